@@ -1,0 +1,4 @@
+// src/driver/batch.cpp
+#include "driver/batch.h"
+
+int runTonewarp(int /*argc*/, char** /*argv*/) { return 0; }

@@ -1,0 +1,23 @@
+// src/mapping/control_change.h
+// Control change mapping: [CC CHANGE] rules, bank select bookkeeping, RPN and
+// NRPN data entry rules, part controller adjustments of the selected entry, the
+// sustain pedal conversion of /p, and controllers 71..74 to and from the NRPNs
+// a GS module uses for them.
+#pragma once
+
+#include <cstdint>
+
+#include "rewriter/conversion_run.h"
+
+// `channel` 0..15 after the rhythm merge, `controller` the first data byte.
+// Reads the value byte and writes the rest of the event.
+void handleControlChange(ConversionRun& run, int channel, int controller);
+
+// The value after the first [CC CHANGE] rule of the controller (clamped to
+// 0..127), or `value` unchanged when there is none.
+std::uint8_t mapController(const ConversionTables& tables, int controller, int value);
+
+// The value to write for part controller k (0..3 in partControllers order):
+// the selected entry's adjustment applied, limited to 0..127. Records the
+// channel's partSource and partSent.
+std::uint8_t adjustPartController(ConversionRun& run, int value, int channel, int k);

@@ -1,0 +1,28 @@
+// src/mapping/curves.h
+// The one value transform behind every rescaling rule: the value is bent
+// through one of eight fixed curves, scaled by a rate in percent and shifted by
+// an offset. applyCurve never limits its result; each caller clamps it (0..127,
+// or 1..127 for note-on velocities) at full width and then writes the low 8 bits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// CurveTable[curve][value], curve 0..7, value 0..127.
+using CurveTable = std::array<std::array<std::int8_t, 128>, 8>;
+const CurveTable& curveTable();
+
+// offset + rate * entry / 100 (truncated towards zero), computed in 32 bits. A
+// curve number outside 0..7 uses curve 0; a value outside 0..127 is limited to
+// 0..127 before the lookup, so nothing is read outside the table.
+std::int32_t applyCurve(int curve, int value, int rate, int offset);
+
+// Limits `value` to low..high in place; the lower bound is tested first.
+template <typename T>
+void clampValue(T& value, T low, T high) {
+  if (value < low) {
+    value = low;
+  } else if (value > high) {
+    value = high;
+  }
+}

@@ -1,0 +1,17 @@
+// src/mapping/notes.h
+// Note mapping and pedal conversion: rewrites every note-off and note-on
+// (status 8n, 9n). Maps the note through the channel's selected drum kit or
+// tone (key shift, drum note map, octave fold), rescales note-on velocities by
+// [VELOCITY], and with /p holds note-offs back while the sustain pedal is down.
+#pragma once
+
+#include "rewriter/conversion_run.h"
+
+// `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
+// the velocity and writes the rest of the event (or drops the event).
+void handleNote(ConversionRun& run, int status, int note);
+
+// Called when an end-of-track event arrives, once its FF 2F is written and
+// before its length byte: writes the note-offs that the pedal conversion still
+// holds, so that no note sounds for ever.
+void writeHeldNotesAtTrackEnd(ConversionRun& run);

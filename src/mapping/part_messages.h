@@ -1,0 +1,31 @@
+// src/mapping/part_messages.h
+// The destination's part set-up, reset and voice reserve messages. The four
+// reset bodies are also what the exclusive rewriter recognises in the source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rewriter/conversion_run.h"
+
+// The bytes after F0 and the length byte of each reset message.
+constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+constexpr std::array<std::uint8_t, 10> gsModel1ResetBody = {0x41, 0x10, 0x42, 0x12, 0x00,
+                                                            0x00, 0x7F, 0x00, 0x01, 0xF7};
+constexpr std::array<std::uint8_t, 5> gmSystemOnBody = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+constexpr std::array<std::uint8_t, 8> xgSystemOnBody = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+
+// Precondition for the three part writers: the last byte written is the Cn of
+// a program change whose data byte is still to come; afterwards the output
+// ends with Cn again.
+void emitPartMode(ConversionRun& run, int channel);
+void emitGsRhythmPart(ConversionRun& run, int channel, int map);
+void emitKorgPartMode(ConversionRun& run, int channel, int first, int second);
+
+// After the F0/F7 of an exclusive event whose length and body were stepped
+// back over: writes the destination's reset (and, for some, further events).
+void emitModuleReset(ConversionRun& run);
+
+// After a complete event: writes the [VOICE RESERVE] message with delta 0, or
+// nothing when the settings have no such section.
+void emitVoiceReserve(ConversionRun& run);

@@ -1,0 +1,21 @@
+// src/mapping/program_change.h
+// Program change and entry selection: writes a bank select before every program
+// change, switches the channel between normal and rhythm part by the source
+// module's rules, selects the matching tone or drum kit entry, patches the bank
+// select values already written and writes the destination program and the
+// entry's part adjustments.
+#pragma once
+
+#include "rewriter/conversion_run.h"
+
+// On entry the delta time and the Cn status byte are written; `programByte` is
+// read but not written.
+void handleProgramChange(ConversionRun& run, int channel, int programByte);
+
+// Precondition: the last byte written is Cn. Writes Bn 00 M 00 20 L 00 Cn in
+// place of it with the default bank values, recording their positions.
+void emitDefaultBank(ConversionRun& run, int channel);
+
+// Right after a Cn status byte: selects the entry, patches the bank select,
+// writes the program data byte and any part adjustments.
+void selectEntry(ConversionRun& run, int channel);

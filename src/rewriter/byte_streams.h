@@ -1,0 +1,120 @@
+// src/rewriter/byte_streams.h
+// The two streams of one conversion. InputStream reads the source front to back;
+// OutputFile writes the result and can go back to patch bytes already written
+// (track lengths, bank select values, a carried delta time) or step back over
+// bytes just written, discarding them. Both buffer 64 KiB: no system or virtual
+// call per byte, and memory that does not grow with the file. Each stream owns
+// its file descriptor and closes it when destroyed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class InputStream {
+ public:
+  static constexpr std::size_t bufferSize = 64 * 1024;
+
+  InputStream();
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  bool open(const std::string& path);  // false when it cannot be opened
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  // The next byte, 0..255, or -1 once the input has ended; from then on
+  // ended() is true and every call returns -1 again.
+  int getByte() {
+    if (next_ == limit_ && !refill()) return -1;
+    return *next_++;
+  }
+  bool ended() const { return ended_; }
+  // True when a read failed (an I/O error rather than the end of the file).
+  bool readFailed() const { return readFailed_; }
+
+  // Bytes consumed so far, counted from the start of the file.
+  std::uint64_t position() const { return base_ + static_cast<std::uint64_t>(next_ - buffer_.data()); }
+  // Size of the file when it was opened (0 for something that is not a regular file).
+  std::uint64_t size() const { return size_; }
+  // Goes back (or forward) to `offset` from the start; clears the end flag.
+  bool seek(std::uint64_t offset);
+
+ private:
+  bool refill();
+
+  int fd_ = -1;
+  std::vector<unsigned char> buffer_;
+  const unsigned char* next_ = nullptr;
+  const unsigned char* limit_ = nullptr;
+  std::uint64_t base_ = 0;  // file offset of buffer_[0]
+  std::uint64_t size_ = 0;
+  bool ended_ = false;
+  bool readFailed_ = false;
+};
+
+// The converted file under construction. It has a write position and a logical
+// end, the end of the data written so far. Writing at the end moves the end
+// along; writing before it overwrites bytes in place. seekFromEnd with a negative
+// offset moves the end back: the bytes stepped over are discarded, even when they
+// have already reached the file, since close() truncates the file to the end.
+// Every write error is remembered: failed() reports it, and close() returns false.
+class OutputFile {
+ public:
+  static constexpr std::size_t bufferSize = 64 * 1024;
+
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates `path` empty (or replaces it) for writing.
+  bool create(const std::string& path);
+  // Takes over an open, empty file descriptor (a mkstemp file, say).
+  void adopt(int fd);
+  // Flushes, truncates to the logical end and closes; false on any error since
+  // the file was created (it is closed in every case).
+  bool close();
+  bool isOpen() const { return fd_ >= 0; }
+  bool failed() const { return failed_; }
+
+  void putByte(int b) {
+    const std::int64_t at = pos_ - windowStart_;
+    if (at >= 0 && at <= windowLength_ && at < static_cast<std::int64_t>(bufferSize)) {
+      buffer_[static_cast<std::size_t>(at)] = static_cast<unsigned char>(b);
+      ++pos_;
+      if (at == windowLength_) ++windowLength_;
+      if (pos_ > end_) end_ = pos_;
+      return;
+    }
+    putByteSlow(b);
+  }
+  std::int64_t tell() const { return pos_; }
+  std::int64_t end() const { return end_; }
+  // Moves the write position to `pos`, not beyond the end; the end stays.
+  void seekTo(std::int64_t pos);
+  // `offset` is 0 or negative: the write position and the end move to end + offset.
+  void seekFromEnd(std::int64_t offset);
+
+  template <typename... B>
+  void writeBytes(B... bytes) {
+    (putByte(static_cast<int>(bytes)), ...);
+  }
+  void writeBytes(const unsigned char* data, std::size_t count);
+  void writeText(const std::string& text);
+
+ private:
+  void putByteSlow(int b);
+  void flushWindow();
+
+  int fd_ = -1;
+  std::vector<unsigned char> buffer_;
+  // The buffer holds the bytes [windowStart_, windowStart_ + windowLength_) of
+  // the file, all written since the window was placed and not yet on disk.
+  std::int64_t windowStart_ = 0;
+  std::int64_t windowLength_ = 0;
+  std::int64_t pos_ = 0;
+  std::int64_t end_ = 0;
+  bool failed_ = false;
+};

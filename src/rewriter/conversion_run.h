@@ -1,0 +1,65 @@
+// src/rewriter/conversion_run.h
+// ConversionRun: the state of one convertFile call, handed to every handler.
+// It owns the two streams and refers to the whole-run tables and channel state
+// of the RunState it was made from. The handlers read the further bytes of
+// their event from `input` and write through `output`; the event loop keeps the
+// invariant that when a handler starts, the write position is the output's end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rewriter/byte_streams.h"
+#include "rewriter/convert_options.h"
+#include "settings/run_state.h"
+
+struct ConversionRun {
+  ConversionRun(RunState& state, const ConvertOptions& options)
+      : tables(state.tables),
+        channels(state.channels),
+        trackAssignments(state.trackAssignments),
+        mergeRhythmToCh10(options.mergeRhythmToCh10),
+        bankSelectException(options.bankSelectException),
+        pedalToNotes(options.pedalToNotes),
+        keepMacBinary(options.keepMacBinary) {}
+
+  InputStream input;
+  OutputFile output;
+  ConversionTables& tables;
+  ChannelStates& channels;
+  const TrackAssignments& trackAssignments;
+
+  // Copies of the options: -1 off, 0 on.
+  std::int16_t mergeRhythmToCh10, bankSelectException, pedalToNotes, keepMacBinary;
+
+  // Framing.
+  std::int64_t trackIndex = 0;                // tracks completed so far
+  std::int64_t trackLengthPos = noPosition;   // output position of the current track's length
+  std::uint64_t onePercent = 0;               // input bytes per percent of progress
+
+  // The current event.
+  std::uint8_t status = 0xFF;          // running status
+  std::uint8_t previousStatus = 0;
+  std::uint8_t statusMode = 0;         // 1: the status byte has been written
+  std::int16_t forceStatus = optionOff;  // 0: the next event's status byte must be written
+  std::uint8_t dataByte1 = 0;
+  std::int32_t eventDelta = 0;         // the event's delta time, carried time included
+  std::int64_t eventDeltaPos = 0;      // output position of its first delta byte
+  std::int32_t pendingDelta = 0;       // delta time of dropped events, for the next event
+  // The last channel status of the current track as read (before the rhythm
+  // merge), 0 when none: a data byte after a meta or exclusive event runs on it.
+  std::uint8_t lastChannelStatus = 0;
+
+  // Channel use: the channels the current track has used, and those of the
+  // completed tracks; sharedChannel once a channel is found in two tracks.
+  std::uint16_t trackChannels = 0;
+  std::uint16_t completedChannels = 0;
+  bool sharedChannel = false;
+  void markChannelUsed(int channel) { trackChannels |= static_cast<std::uint16_t>(1u << (channel & 0x0F)); }
+
+  bool oneSettingsFile = true;
+  std::uint16_t progressCount = 0;
+
+  // Exclusive rule engine: the next pattern cell of each rule in this message.
+  std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity> matchPosition{};
+};

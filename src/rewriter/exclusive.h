@@ -1,0 +1,13 @@
+// src/rewriter/exclusive.h
+// handleExclusive: copies a system exclusive message (status F0 or F7) byte by
+// byte while its watchers look at each data byte: the GS rhythm-part recogniser,
+// the [EXCLUSIVE] rule engine, the voice-reserve recogniser and the four reset
+// recognisers. The first that acts at the closing F7 rewrites the message by
+// stepping back in the output; when none acts the message stays as copied.
+#pragma once
+
+#include "rewriter/conversion_run.h"
+
+// On entry the delta time and the F0/F7 status byte are written and
+// `firstLengthByte` is read but not written.
+void handleExclusive(ConversionRun& run, int firstLengthByte);

@@ -1,0 +1,54 @@
+// src/settings/conversion_tables.cpp
+#include "settings/conversion_tables.h"
+
+#include <new>
+
+void resetTables(ConversionTables& tables, ChannelStates& channels) {
+  for (ChannelState& channel : channels) {
+    const std::uint8_t heldCount = channel.heldCount;  // the track start owns these
+    const auto heldNotes = channel.heldNotes;
+    channel = ChannelState{};
+    channel.heldCount = heldCount;
+    channel.heldNotes = heldNotes;
+  }
+  tables.voiceReserve.fill(unset);
+  for (ExclusiveRule& rule : tables.exclusiveRules) {
+    rule.pattern.fill(cellEndMark);
+    rule.replacement.fill(cellEndMark);
+  }
+  if (tables.records) {
+    tables.records->toneEntries.fill(ToneEntry{});
+    tables.records->drumKits.fill(DrumKitEntry{});
+  }
+  tables.noteCount.fill(0);
+  for (ExcValueSlot& slot : tables.excValueSlots) {
+    slot.rate = 100;
+    slot.offset = 0;
+    slot.curve = 0;
+  }
+  tables.toneCount = tables.drumKitCount = 0;
+  tables.ccRuleCount = tables.nrpnRuleCount = tables.rpnRuleCount = 0;
+  tables.exclusiveRuleCount = 0;
+  tables.usedToneEntries.clear();
+  tables.usedDrumKits.clear();
+  tables.tempoRate = 100;
+  tables.tempoOffset = 0;
+  tables.velocityRate = 100;
+  tables.velocityOffset = 0;
+  tables.velocityCurve = 0;
+  tables.source = ModuleId{};
+  tables.destination = ModuleId{};
+  tables.title.clear();
+}
+
+bool RecordStorage::obtain() {
+  releaseRecords();
+  tables_.records.reset(new (std::nothrow) RecordBlock{});
+  return tables_.records != nullptr;
+}
+
+void RecordStorage::releaseRecords() {
+  tables_.records.reset();
+  tables_.toneCount = 0;
+  tables_.drumKitCount = 0;
+}

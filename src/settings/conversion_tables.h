@@ -1,0 +1,194 @@
+// src/settings/conversion_tables.h
+// ConversionTables, the in-memory form of one loaded settings file, and
+// ChannelState, the running state of the 16 MIDI channels during a conversion.
+// One instance of each lives for the whole run inside RunState (run_state.h);
+// resetTables puts both into their starting state at every settings load. The
+// 960 tone and 42 drum kit records are the only storage obtained per input file:
+// RecordStorage holds them for one conversion and gives them back at its end.
+// Every table has a fixed capacity and a count beside it; entries at and beyond
+// the count are never read. Lookups walk the filled part front to back, and the
+// first match wins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
+constexpr std::int16_t noEntry = -1;     // index: none
+constexpr std::int32_t noPosition = -1;  // output position: none
+constexpr std::uint8_t rhythmPart = 255;  // ChannelState::isRhythm of a rhythm part
+constexpr std::uint8_t normalPart = 0;
+
+// Maker codes as written in the settings file.
+constexpr std::uint8_t makerGs = 41;
+constexpr std::uint8_t makerKorg = 42;
+constexpr std::uint8_t makerXg = 43;
+constexpr std::uint8_t makerGm = 126;
+
+constexpr int channelCount = 16;
+
+// The order of the four part controllers in every four-value field:
+// volume, pan, reverb send, chorus send.
+constexpr std::array<std::uint8_t, 4> partControllers = {7, 10, 91, 93};
+
+struct ModuleId {
+  std::uint8_t maker = makerGm;
+  std::uint8_t model = 0;
+};
+
+// One TONE line of [ADJUST] or "(DRUM" line of [DRUMS]. A partAdjust value
+// below 1000 is added to the incoming controller value; 1000 or more sets it to
+// the value minus 1000. A tone's keyShift below 1000 is added to every note,
+// 1000 or more fixes the note; a kit's keyShift is always added.
+struct ToneEntry {
+  std::uint8_t srcBankMsb = 0, srcBankLsb = 0, srcProgram = 0;
+  std::uint8_t dstBankMsb = 0, dstBankLsb = 0, dstProgram = 0;
+  std::int16_t keyShift = 0;
+  std::array<std::int16_t, 4> partAdjust{};  // in partControllers order
+};
+using DrumKitEntry = ToneEntry;
+
+struct DrumNoteEntry {  // one NOTE line under a kit
+  std::uint8_t srcNote = 0;
+  std::int8_t velocityAdjust = 0;
+  std::uint8_t dstNote = 0;
+};
+
+struct CcRule {  // one line of [CC CHANGE]
+  std::uint8_t controller = 0;
+  std::int16_t rate = 0, offset = 0;  // rate in percent; offset added after scaling
+  std::uint8_t curve = 0;             // 0..7
+};
+
+struct ParamRule {  // one line of [NRPN CHANGE] or [RPN CHANGE]
+  std::uint8_t paramMsb = 0, paramLsb = 0;
+  std::int16_t rate = 0, offset = 0;
+  std::uint8_t curve = 0;
+};
+
+// A cell of an exclusive row: a literal byte 0x00..0xFF, a wildcard code
+// 256..271, or the end mark. A row ends at its first end mark.
+constexpr std::uint16_t cellEndMark = 0x0FFF;
+constexpr std::uint16_t firstCode = 256;
+constexpr std::uint16_t checksumCode = 271;
+constexpr int exclusiveCells = 47;
+constexpr int exclusiveLineCells = 32;  // a settings line fills at most these
+
+struct ExclusiveRule {
+  std::array<std::uint16_t, exclusiveCells> pattern;
+  std::array<std::uint16_t, exclusiveCells> replacement;
+};
+
+// The transform of one wildcard code (slot index = code - 256). `captured` is
+// the data byte last captured for the code by any rule in any message; it lives
+// for the whole run and resetTables leaves it alone.
+struct ExcValueSlot {
+  std::int16_t rate = 100, offset = 0;
+  std::uint8_t curve = 0;
+  std::uint8_t captured = 0;
+};
+
+struct RecordBlock {
+  static constexpr int toneCapacity = 960;
+  static constexpr int drumKitCapacity = 42;
+  std::array<ToneEntry, toneCapacity> toneEntries;
+  std::array<DrumKitEntry, drumKitCapacity> drumKits;
+};
+
+struct ConversionTables {
+  static constexpr int toneCapacity = RecordBlock::toneCapacity;
+  static constexpr int drumKitCapacity = RecordBlock::drumKitCapacity;
+  static constexpr int noteCapacity = 96;  // per kit
+  static constexpr int ccRuleCapacity = 96;
+  static constexpr int nrpnRuleCapacity = 96;
+  static constexpr int rpnRuleCapacity = 8;
+  static constexpr int exclusiveRuleCapacity = 128;
+  static constexpr int excValueSlotCount = 16;
+  static constexpr int titleCapacity = 70;  // 69 characters and the terminator
+
+  ModuleId source, destination;
+
+  // The tone and kit records: present while a RecordStorage holds them.
+  std::unique_ptr<RecordBlock> records;
+  std::int16_t toneCount = 0;
+  std::int16_t drumKitCount = 0;
+
+  std::array<std::array<DrumNoteEntry, noteCapacity>, drumKitCapacity> drumNotes{};
+  std::array<std::int16_t, drumKitCapacity> noteCount{};
+
+  std::array<CcRule, ccRuleCapacity> ccRules{};
+  std::int16_t ccRuleCount = 0;
+  std::array<ParamRule, nrpnRuleCapacity> nrpnRules{};
+  std::int16_t nrpnRuleCount = 0;
+  std::array<ParamRule, rpnRuleCapacity> rpnRules{};
+  std::int16_t rpnRuleCount = 0;
+  std::array<ExclusiveRule, exclusiveRuleCapacity> exclusiveRules{};
+  std::int16_t exclusiveRuleCount = 0;
+  std::array<ExcValueSlot, excValueSlotCount> excValueSlots{};
+
+  std::array<std::uint8_t, 16> voiceReserve{};  // voiceReserve[0] == 255: no [VOICE RESERVE]
+  std::int16_t tempoRate = 100, tempoOffset = 0;
+  std::int16_t velocityRate = 100, velocityOffset = 0;
+  std::uint16_t velocityCurve = 0;
+  // The [TITLE] text with the line end of its settings line (CR LF or LF), at
+  // most 69 characters; emptied by the event loop once it has used it.
+  std::string title;
+
+  // Entries selected since the last load, in order of first selection, each once.
+  std::vector<std::int16_t> usedToneEntries;
+  std::vector<std::int16_t> usedDrumKits;
+
+  std::span<ToneEntry> toneEntries() { return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)}; }
+  std::span<DrumKitEntry> drumKits() { return {records->drumKits.data(), static_cast<std::size_t>(drumKitCount)}; }
+  std::span<const ToneEntry> toneEntries() const {
+    return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)};
+  }
+  std::span<const DrumKitEntry> drumKits() const {
+    return {records->drumKits.data(), static_cast<std::size_t>(drumKitCount)};
+  }
+  std::span<const DrumNoteEntry> notesOfKit(int kit) const {
+    return {drumNotes[kit].data(), static_cast<std::size_t>(noteCount[kit])};
+  }
+};
+
+struct ChannelState {
+  std::uint8_t bankMsb = unset, bankLsb = unset, program = unset;
+  std::uint8_t isRhythm = normalPart;  // rhythmPart or normalPart
+  std::int16_t entryIndex = noEntry;   // into toneEntries (normal) or drumKits (rhythm)
+  std::uint8_t nrpnMsb = unset, nrpnLsb = unset, rpnMsb = unset, rpnLsb = unset;
+  // Output positions of the value bytes of the last bank select MSB / LSB
+  // written for the channel; 64 bits, since outputs may pass 2 GiB.
+  std::int64_t bankMsbPos = noPosition, bankLsbPos = noPosition;
+  std::array<std::uint8_t, 4> partSource = {100, 64, 0, 0};  // last incoming 7, 10, 91, 93
+  std::array<std::uint8_t, 4> partSent = {100, 64, 0, 0};    // last written 7, 10, 91, 93
+  // Pedal conversion: 255 = pedal up; 0..127 notes held, in heldNotes.
+  std::uint8_t heldCount = unset;
+  std::array<std::uint8_t, 256> heldNotes{};
+};
+
+using ChannelStates = std::array<ChannelState, channelCount>;
+
+// Puts the tables and the channel state (but not heldCount and heldNotes, nor
+// the captured exclusive values) into their starting state. The tone and kit
+// records are reset only when storage for them is held.
+void resetTables(ConversionTables& tables, ChannelStates& channels);
+
+// Holds the tone and drum kit records of `tables` for one conversion: obtained
+// by obtain(), given back when the RecordStorage goes out of scope.
+class RecordStorage {
+ public:
+  explicit RecordStorage(ConversionTables& tables) : tables_(tables) {}
+  ~RecordStorage() { releaseRecords(); }
+  RecordStorage(const RecordStorage&) = delete;
+  RecordStorage& operator=(const RecordStorage&) = delete;
+
+  bool obtain();          // false when the storage cannot be had
+  void releaseRecords();  // gives the storage back; the counts become 0
+
+ private:
+  ConversionTables& tables_;
+};

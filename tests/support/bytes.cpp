@@ -1,0 +1,125 @@
+// tests/support/bytes.cpp
+#include "support/bytes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+Bytes hex(const std::string& text) {
+  Bytes out;
+  std::string token;
+  auto flush = [&] {
+    if (!token.empty()) out.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
+    token.clear();
+  };
+  for (const char c : text) {
+    if (c == ' ' || c == ',' || c == '\n' || c == '\t') {
+      flush();
+    } else {
+      token += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::string hexOf(const Bytes& bytes) {
+  std::string out;
+  char buffer[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%02X", bytes[i]);
+    if (i > 0) out += ' ';
+    out += buffer;
+  }
+  return out;
+}
+
+Bytes headerChunk(int format, int tracks, int division) {
+  return bytesOf("MThd") + Bytes{0, 0, 0, 6, static_cast<std::uint8_t>(format >> 8),
+                                 static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(tracks >> 8),
+                                 static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+                                 static_cast<std::uint8_t>(division)};
+}
+
+Bytes trackChunk(const Bytes& events) {
+  const auto n = static_cast<std::uint32_t>(events.size());
+  return bytesOf("MTrk") +
+         Bytes{static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)} +
+         events;
+}
+
+Bytes smfFile(const std::vector<Bytes>& tracks, int format) {
+  if (format < 0) format = tracks.size() == 1 ? 0 : 1;
+  Bytes out = headerChunk(format, static_cast<int>(tracks.size()));
+  for (const Bytes& t : tracks) out = out + trackChunk(t);
+  return out;
+}
+
+std::string settingsText(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tonewarp-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeFile(const std::string& path, const std::string& text) { writeFile(path, bytesOf(text)); }
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+Converted convertBytes(const Bytes& input, const ConvertSetup& setup) {
+  RunState state;
+  return convertBytes(state, input, setup);
+}
+
+Converted convertBytes(RunState& state, const Bytes& input, const ConvertSetup& setup) {
+  TempDir dir;
+  writeFile(dir.file("in.mid"), input);
+  writeFile(dir.file("set.cfg"), setup.settings);
+  ConvertRequest request;
+  request.inputName = dir.file("in.mid");
+  request.tempOutputName = dir.file("out.tmp");
+  request.settingsName = dir.file("set.cfg");
+  if (setup.writeTemplate) request.templateName = dir.file("in.GFC");
+  request.options = setup.options;
+  Converted got;
+  got.result = convertFile(state, request);
+  got.output = readFile(request.tempOutputName);
+  if (setup.writeTemplate) got.templateText = textOf(readFile(request.templateName));
+  return got;
+}

@@ -1,0 +1,65 @@
+// tests/support/bytes.h
+// Byte fixtures for the tests: SMF chunk builders, a temporary directory that
+// removes itself, file helpers, and convertBytes, which runs one conversion on
+// bytes and settings text held in memory.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "rewriter/event_loop.h"
+#include "settings/run_state.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes bytesOf(const std::string& text);
+std::string textOf(const Bytes& bytes);
+// "90 3C 40" -> {0x90, 0x3C, 0x40}; blanks and commas separate.
+Bytes hex(const std::string& text);
+std::string hexOf(const Bytes& bytes);  // "90 3C 40"
+
+Bytes headerChunk(int format = 0, int tracks = 1, int division = 96);
+Bytes trackChunk(const Bytes& events);  // "MTrk", the length, the events
+// A whole file: a format 0/1 header and one chunk per track.
+Bytes smfFile(const std::vector<Bytes>& tracks, int format = -1);
+
+// Settings text: each line gets CR LF.
+std::string settingsText(std::initializer_list<const char*> lines);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const Bytes& bytes);
+void writeFile(const std::string& path, const std::string& text);
+Bytes readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+struct Converted {
+  ConvertResult result;
+  Bytes output;
+  std::string templateText;  // when a template was asked for
+};
+
+struct ConvertSetup {
+  std::string settings;       // settings file text
+  ConvertOptions options;
+  bool writeTemplate = false;
+};
+
+// Writes `input` and the settings to a TempDir and converts them with a fresh
+// RunState (or the given one, so that state can be prepared or inspected).
+Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
+Converted convertBytes(RunState& state, const Bytes& input, const ConvertSetup& setup = {});
