@@ -41,3 +41,205 @@ TEST(EventLoop, RunningStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes tempoEvent(std::uint32_t t) {
+  return Bytes{0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 8),
+               static_cast<std::uint8_t>(t)};
+}
+
+TEST(EventLoop, TempoFollowsTempoChange) {
+  struct TempoCase {
+    const char* name;
+    const char* settingsLine;  // under [TEMPO CHANGE]
+    std::uint32_t in, out;
+  };
+  // clang-format off
+  const TempoCase cases[] = {
+    {"defaults keep 120 bpm",                 "TEMPO,100,0",   500000, 500000},
+    {"92.5 bpm passes through whole beats",   "TEMPO,100,0",   648648, 652173},
+    {"rate 110",                              "TEMPO,110",     500000, 454545},
+    {"offset of 10 bpm",                      "TEMPO,100,10",  500000, 461538},
+    {"tempo 0 is copied",                     "TEMPO,50,0",    0,      0},
+    {"0 bpm or less is copied",               "TEMPO,100,-200", 500000, 500000},
+    {"a huge rate on a tiny tempo does not overflow", "TEMPO,32767,0", 1, 1},
+    {"a result beyond three bytes is copied", "TEMPO,1,0",     500000, 500000},
+  };
+  // clang-format on
+  for (const TempoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertSetup setup;
+    setup.settings = settingsText({"[TEMPO CHANGE]", c.settingsLine});
+    const Converted got = convertBytes(smfFile({tempoEvent(c.in) + endOfTrack}), setup);
+    EXPECT_EQ(got.result.code, ResultCode::converted);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({tempoEvent(c.out) + endOfTrack})));
+  }
+}
+
+TEST(EventLoop, TempoOfAnotherLengthIsCopied) {
+  ConvertSetup setup;
+  setup.settings = settingsText({"[TEMPO CHANGE]", "TEMPO,200,0"});
+  const Bytes track = hex("00 FF 51 04 07 A1 20 00  00 90 3C 40") + endOfTrack;
+  EXPECT_EQ(hexOf(convertBytes(smfFile({track}), setup).output), hexOf(smfFile({track})));
+}
+
+TEST(EventLoop, TitleReplacesTheFirstNameOfTheFirstTrack) {
+  const Bytes name = hex("00 FF 03 03") + bytesOf("Old");
+  const Bytes text = hex("00 FF 01 02") + bytesOf("Tx");
+  const Bytes song = smfFile({name + name + endOfTrack, text + endOfTrack});
+  const Bytes titled = hex("00 FF 03 06") + bytesOf("Song A");
+  struct TitleCase {
+    const char* name;
+    std::string settings;
+  };
+  const TitleCase cases[] = {
+      {"CR LF line end", "[TITLE]\r\nTITLE,Song A\r\n"},
+      {"LF line end", "[TITLE]\nTITLE,Song A\n"},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertSetup setup;
+    setup.settings = c.settings;
+    // Only the first name event of track 0 takes the title; track 1's text stays.
+    EXPECT_EQ(hexOf(convertBytes(song, setup).output),
+              hexOf(smfFile({titled + name + endOfTrack, text + endOfTrack})));
+  }
+}
+
+TEST(Framing, StartOfFile) {
+  const Bytes header = headerChunk(0, 1, 96);
+  const Bytes track = trackChunk(hex("00 90 3C 40") + endOfTrack);
+  Bytes macBinary(128, 0x00);
+  macBinary[1] = 0x05;
+  Bytes riff = bytesOf("RIFF") + Bytes(124, 0x11);
+  struct FramingCase {
+    const char* name;
+    Bytes input;
+    ConvertOptions options;
+    ResultCode result;
+    Bytes output;
+  };
+  ConvertOptions keep;
+  keep.keepMacBinary = optionOn;
+  // clang-format off
+  const FramingCase cases[] = {
+    {"header chunk alone",          header,                     {}, ResultCode::converted,     header},
+    {"MacBinary header dropped",    macBinary + header + track, {}, ResultCode::converted,     header + track},
+    {"MacBinary header kept",       macBinary + header + track, keep, ResultCode::converted,   macBinary + header + track},
+    {"no M at byte 128",            Bytes(200, 0x00),           {}, ResultCode::badMidiFile,   {}},
+    {"RIFF without M at byte 128",  riff + Bytes(10, 0x22),     {}, ResultCode::badMidiFile,   {}},
+    {"RIFF with an SMF at byte 128", riff + header + track,     {}, ResultCode::converted,     header + track},
+    {"M followed by Z",             bytesOf("MZ") + Bytes(60, 0x00), {}, ResultCode::noHeaderChunk, {}},
+    {"empty file",                  {},                         {}, ResultCode::badMidiFile,   {}},
+    {"truncated header",            bytesOf("MThd") + hex("00 00"), {}, ResultCode::converted, bytesOf("MThd") + hex("00 00")},
+  };
+  // clang-format on
+  for (const FramingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertSetup setup;
+    setup.options = c.options;
+    const Converted got = convertBytes(c.input, setup);
+    EXPECT_EQ(got.result.code, c.result);
+    if (c.result == ResultCode::converted) {
+      EXPECT_EQ(hexOf(got.output), hexOf(c.output));
+    } else {
+      EXPECT_NE(got.result.failedName.find("in.mid"), std::string::npos);
+    }
+  }
+}
+
+TEST(Framing, TrackChunks) {
+  const Bytes header3 = headerChunk(1, 3, 96);
+  const Bytes events = hex("00 90 3C 40  10 80 3C 00") + endOfTrack;
+  struct TrackCase {
+    const char* name;
+    Bytes input, output;
+  };
+  Bytes wrongLength = bytesOf("MTrk") + hex("00 00 01 00") + events;  // says 256
+  // clang-format off
+  const TrackCase cases[] = {
+    {"lengths are patched whatever the input said",
+     header3 + wrongLength + wrongLength,
+     header3 + trackChunk(events) + trackChunk(events)},
+    {"a chunk after the last track is dropped",
+     header3 + trackChunk(events) + bytesOf("XFIH") + hex("00 00 00 02 01 02"),
+     header3 + trackChunk(events)},
+    {"a chunk beginning with MT leaves those two bytes",
+     header3 + trackChunk(events) + bytesOf("MTxx") + hex("00 00 00 00"),
+     header3 + trackChunk(events) + bytesOf("MT")},
+    {"a first chunk that is no track ends the conversion",
+     header3 + bytesOf("XFIH") + hex("00 00 00 00"),
+     header3},
+    {"a track the input ends in keeps its length field",
+     header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40"),
+     header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted got = convertBytes(c.input);
+    EXPECT_FALSE(isFatal(got.result.code));
+    EXPECT_EQ(hexOf(got.output), hexOf(c.output));
+  }
+}
+
+TEST(EventLoop, ChannelUsedByTwoTracksGivesTheWarning) {
+  const Bytes ch0 = hex("00 90 3C 40") + endOfTrack;
+  const Bytes ch1 = hex("00 91 3C 40") + endOfTrack;
+  const Bytes meta = hex("00 FF 03 01 41") + endOfTrack;
+  struct ShareCase {
+    const char* name;
+    Bytes input;
+    ResultCode result;
+  };
+  // clang-format off
+  const ShareCase cases[] = {
+    {"two tracks share channel 1",   smfFile({meta, ch0, ch0}), ResultCode::convertedSharedChannel},
+    {"each channel in one track",    smfFile({meta, ch0, ch1}), ResultCode::converted},
+    {"format 0",                     smfFile({ch0}),            ResultCode::converted},
+    {"an unfinished track is not counted",
+     smfFile({ch0}) + bytesOf("MTrk") + hex("00 00 00 04 00 90 3C 40"), ResultCode::converted},
+  };
+  // clang-format on
+  for (const ShareCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convertBytes(c.input).result.code, c.result);
+  }
+}
+
+TEST(EventLoop, ManyTracksAreAllConverted) {
+  std::vector<Bytes> tracks(300, hex("00 FF 01 01 41") + endOfTrack);
+  const Bytes song = smfFile(tracks);
+  const Converted got = convertBytes(song);
+  EXPECT_EQ(got.result.code, ResultCode::converted);
+  EXPECT_EQ(hexOf(got.output), hexOf(song));
+}
+
+TEST(EventLoop, RunningStatusAfterExclusiveTakesTheChannelStatus) {
+  const Bytes track = hex("00 B0 07 64  00 F0 03 7E 01 F7  00 0A 40") + endOfTrack;
+  const Bytes expected = hex("00 B0 07 64  00 F0 03 7E 01 F7  00 B0 0A 40") + endOfTrack;
+  EXPECT_EQ(hexOf(convertBytes(smfFile({track})).output), hexOf(smfFile({expected})));
+}
+
+TEST(EventLoop, PerTrackSettings) {
+  TempDir dir;
+  writeFile(dir.file("a.cfg"), settingsText({"[TEMPO CHANGE]", "TEMPO,200,0"}));
+  writeFile(dir.file("b.cfg"), settingsText({"[TEMPO CHANGE]", "TEMPO,50,0"}));
+  const Bytes tempo = tempoEvent(500000) + endOfTrack;
+  writeFile(dir.file("in.mid"), smfFile({tempo, tempo, tempo}));
+  RunState state;
+  state.trackAssignments.trackSettings[0] = dir.file("a.cfg");
+  state.trackAssignments.trackSettings[1] = dir.file("b.cfg");
+  state.trackAssignments.trackSettingsCount = 2;
+  ConvertRequest request;
+  request.inputName = dir.file("in.mid");
+  request.tempOutputName = dir.file("out.tmp");
+  request.settingsName = "";  // not ".cfg": one settings file per track
+  const ConvertResult result = convertFile(state, request);
+  // The third track has no settings file: the conversion stops at its start.
+  EXPECT_EQ(result.code, ResultCode::settingsUnreadable);
+  EXPECT_EQ(result.failedName, "");
+}
+
+}  // namespace

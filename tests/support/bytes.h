@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "settings/run_state.h"
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Shows a result code as its number in test failures.
+inline void PrintTo(ResultCode code, std::ostream* os) { *os << static_cast<int>(code); }
 
 Bytes operator+(Bytes a, const Bytes& b);
 Bytes bytesOf(const std::string& text);
