@@ -1,9 +1,124 @@
 // src/mapping/part_messages.cpp
 #include "mapping/part_messages.h"
 
-// Not written yet: the part writers leave the output as it is.
-void emitPartMode(ConversionRun& /*run*/, int /*channel*/) {}
-void emitGsRhythmPart(ConversionRun& /*run*/, int /*channel*/, int /*map*/) {}
-void emitKorgPartMode(ConversionRun& /*run*/, int /*channel*/, int /*first*/, int /*second*/) {}
-void emitModuleReset(ConversionRun& /*run*/) {}
-void emitVoiceReserve(ConversionRun& /*run*/) {}
+#include <cstdint>
+
+namespace {
+
+constexpr int destinationProgramWithoutKorgDrums = 69;
+constexpr int rhythmChannel = 9;  // MIDI channel 10
+constexpr int ccReverb = 91;
+constexpr int korgReverbAfterPartMode = 0x30;
+
+// The value that makes the sum of the given bytes and itself a multiple of 128.
+template <typename... B>
+int gsChecksum(B... bytes) {
+  const int sum = (0 + ... + static_cast<int>(bytes));
+  return (128 - sum % 128) % 128;
+}
+
+// The GS part number of a channel: channel 10 is part 10, channels 1..9 are
+// parts 11..19 and channels 11..16 parts 1A..1F.
+int gsPartByte(int channel) {
+  if (channel == rhythmChannel) return 0x10;
+  return channel < rhythmChannel ? channel + 0x11 : channel + 0x10;
+}
+
+int programChangeStatus(int channel) { return 0xC0 | (channel & 0x0F); }
+int controlChangeStatus(int channel) { return 0xB0 | (channel & 0x0F); }
+
+// The XG multi part parameter 08 nn 07 (part mode) set to drum part.
+void emitXgDrumPart(ConversionRun& run, int channel) {
+  OutputFile& out = run.output;
+  out.seekFromEnd(-1);  // the Cn comes again after the message
+  out.writeBytes(0xF0, 0x08, 0x43, 0x10, 0x4C, 0x08, channel & 0x0F, 0x07, 0x01, 0xF7);
+  out.writeBytes(0x00, programChangeStatus(channel));
+}
+
+}  // namespace
+
+// Nothing is written when the destination is of the source's own maker: the
+// file already speaks its dialect.
+void emitPartMode(ConversionRun& run, int channel) {
+  const ConversionTables& tables = run.tables;
+  const ChannelState& state = run.channels[channel];
+  const std::uint8_t source = tables.source.maker;
+  const std::uint8_t destination = tables.destination.maker;
+  if (state.isRhythm == rhythmPart) {
+    if (source != makerGs && destination == makerGs) {
+      // Channel 10's own program is always "the same", so it always gets map 1.
+      emitGsRhythmPart(run, channel, state.program == run.channels[rhythmChannel].program ? 1 : 2);
+    } else if (source != makerXg && destination == makerXg) {
+      emitXgDrumPart(run, channel);
+    } else if (source != makerKorg && destination == makerKorg) {
+      if (state.program != destinationProgramWithoutKorgDrums) emitKorgPartMode(run, channel, 0x1F, 0x1F);
+    }
+    return;
+  }
+  if (source != makerGs && destination == makerGs) {
+    emitGsRhythmPart(run, channel, 0);
+  } else if (source != makerKorg && destination == makerKorg) {
+    emitKorgPartMode(run, channel, 0x0F, 0x30);
+  }
+  // An XG destination needs nothing when a part becomes normal again.
+}
+
+void emitGsRhythmPart(ConversionRun& run, int channel, int map) {
+  OutputFile& out = run.output;
+  const int part = gsPartByte(channel);
+  const int m = map & 0x7F;
+  out.seekFromEnd(-1);
+  out.writeBytes(0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, m, gsChecksum(0x40, part, 0x15, m), 0xF7);
+  if (m != 0) {  // a rhythm map also needs the part's voice assign mode 1
+    out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x14, 0x01,
+                   gsChecksum(0x40, part, 0x14, 0x01), 0xF7);
+  }
+  out.writeBytes(0x00, programChangeStatus(channel));
+}
+
+// The reverb send belongs to the mode change, not to the part's values:
+// partSent does not record it.
+void emitKorgPartMode(ConversionRun& run, int channel, int first, int second) {
+  OutputFile& out = run.output;
+  const int n = channel & 0x0F;
+  out.seekFromEnd(-1);
+  out.writeBytes(0xF0, 0x07, 0x42, 0x30, 0x36, 0x4E, 0x04, 0x00, 0xF7);
+  out.writeBytes(0x00, 0xF0, 0x09, 0x42, 0x30, 0x36, 0x41, 0x20 + n, 0x00, first & 0xFF, 0x00, 0xF7);
+  out.writeBytes(0x00, 0xF0, 0x09, 0x42, 0x30, 0x36, 0x41, 0x30 + n, 0x00, second & 0xFF, 0x00, 0xF7);
+  out.writeBytes(0x00, controlChangeStatus(channel), ccReverb, korgReverbAfterPartMode);
+  out.writeBytes(0x00, programChangeStatus(channel));
+}
+
+void emitModuleReset(ConversionRun& run) {
+  OutputFile& out = run.output;
+  const ModuleId& destination = run.tables.destination;
+  auto writeBody = [&out](const auto& body) {
+    out.putByte(static_cast<int>(body.size()));
+    out.writeBytes(body.data(), body.size());
+  };
+  if (destination.maker == makerXg) {
+    writeBody(xgSystemOnBody);
+  } else if (destination.maker == makerGs && destination.model == 0) {
+    writeBody(gsResetBody);
+    // The GS parameter 40 00 14 set to 1 always follows this reset.
+    out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x14, 0x01, 0x2B, 0xF7);
+    emitVoiceReserve(run);
+  } else if (destination.maker == makerGs && destination.model == 1) {
+    writeBody(gsModel1ResetBody);
+  } else {
+    writeBody(gmSystemOnBody);
+  }
+}
+
+void emitVoiceReserve(ConversionRun& run) {
+  const auto& reserve = run.tables.voiceReserve;
+  if (reserve[0] == unset) return;  // no [VOICE RESERVE] in the settings
+  OutputFile& out = run.output;
+  out.writeBytes(0x00, 0xF0, 0x19, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10);
+  int sum = 0x40 + 0x01 + 0x10;
+  for (const std::uint8_t value : reserve) {
+    out.putByte(value);
+    sum += value;
+  }
+  out.writeBytes((128 - sum % 128) % 128, 0xF7);
+}

@@ -1,11 +1,202 @@
 // src/mapping/program_change.cpp
 #include "mapping/program_change.h"
 
-// Pass-through until entry selection lands: the program byte is copied.
-void handleProgramChange(ConversionRun& run, int /*channel*/, int programByte) {
-  run.output.putByte(programByte);
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "mapping/control_change.h"
+#include "mapping/curves.h"
+#include "mapping/part_messages.h"
+
+namespace {
+
+constexpr int ccBankSelectMsb = 0;
+constexpr int ccBankSelectLsb = 32;
+constexpr int absoluteAdjust = 1000;  // partAdjust at or above: the value minus this
+
+enum class PartKind { normal, rhythm, unchanged };
+
+bool isRhythmChannel(const ChannelState& state) { return state.isRhythm != normalPart; }
+
+// The loaded entries of the channel's current part kind.
+std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
+  return isRhythmChannel(state) ? tables.drumKits() : tables.toneEntries();
 }
 
-void emitDefaultBank(ConversionRun& /*run*/, int /*channel*/) {}
+// The selected entry, or null when there is none. An index that does not lie
+// within the current table (the part kind changed by an exclusive message since
+// the selection) counts as none.
+const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& state) {
+  const std::span<const ToneEntry> table = currentTable(tables, state);
+  if (state.entryIndex < 0 || static_cast<std::size_t>(state.entryIndex) >= table.size()) return nullptr;
+  return &table[static_cast<std::size_t>(state.entryIndex)];
+}
 
-void selectEntry(ConversionRun& /*run*/, int /*channel*/) {}
+bool contains(std::initializer_list<int> programs, int program) {
+  return std::find(programs.begin(), programs.end(), program) != programs.end();
+}
+
+// Maker 42: whether this bank MSB and program make a rhythm part on the model.
+PartKind korgPartKind(std::uint8_t model, int msb, int program) {
+  auto kind = [](bool rhythm) { return rhythm ? PartKind::rhythm : PartKind::normal; };
+  // Model codes 128..255 read as negative and fall under the oldest models.
+  if (static_cast<std::int8_t>(model) <= 1) {
+    return kind((msb == 0 && contains({9, 69}, program)) || msb == 62);
+  }
+  switch (model) {
+    case 2:
+      return kind((msb == 0 && contains({9, 19, 49, 59}, program)) || msb == 62);
+    case 4:
+      switch (msb) {
+        case 82: return kind(contains({9, 19, 49, 59}, program));
+        case 81: return kind(contains({9, 69, 127}, program));
+        case 83: return kind(contains({9, 59, 127}, program));
+        case 91: return kind(program == 9);
+        case 90: return kind(contains({9, 49}, program));
+        case 89: return kind(contains({39, 99}, program));
+        case 61: case 62: case 120: case 126: case 127: return PartKind::rhythm;
+        default: return PartKind::normal;
+      }
+    case 40:
+      switch (msb) {
+        case 0: return kind(contains({8, 40, 72, 88, 104, 120}, program));
+        case 1: return kind(contains({8, 40, 72, 88, 104}, program));
+        case 2: return kind(contains({10, 26, 42, 74, 106}, program));
+        case 3: return kind(contains({10, 26, 42, 58, 74, 90}, program));
+        default: return PartKind::normal;
+      }
+    default:
+      return PartKind::unchanged;  // a model without rhythm rules
+  }
+}
+
+// What the program change makes of the channel under the source's conventions.
+// Sources other than makers 42 and 43 switch parts only through the settings
+// and GS rhythm-part messages.
+PartKind partKindOf(const ModuleId& source, int msb, int program) {
+  if (source.maker == makerKorg) return korgPartKind(source.model, msb, program);
+  if (source.maker == makerXg) return msb == 127 ? PartKind::rhythm : PartKind::normal;
+  return PartKind::unchanged;
+}
+
+void detectRhythmPart(ConversionRun& run, int channel, int programByte) {
+  ChannelState& state = run.channels[channel];
+  const PartKind kind = partKindOf(run.tables.source, state.bankMsb, programByte);
+  std::uint8_t isRhythm = state.isRhythm;
+  if (kind == PartKind::rhythm && state.isRhythm == normalPart) isRhythm = rhythmPart;
+  if (kind == PartKind::normal && state.isRhythm == rhythmPart) isRhythm = normalPart;
+  if (isRhythm == state.isRhythm) return;
+  state.isRhythm = isRhythm;
+  emitPartMode(run, channel);
+}
+
+// The bank MSB a channel without bank select and without a selected entry gets.
+int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
+  if (sourceMaker == makerKorg) return rhythm ? 62 : 56;
+  if (sourceMaker == makerXg) return rhythm ? 127 : 0;
+  return 0;
+}
+
+// First the exact key; then a looser one: bank LSB and program for a maker-43
+// model-0 source (which has no program-only fallback), the program alone for
+// every other source and for every drum kit.
+int findEntry(std::span<const ToneEntry> table, const ModuleId& source, bool rhythm, const ChannelState& state) {
+  auto firstWhere = [&table](auto matches) -> int {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (matches(table[i])) return static_cast<int>(i);
+    }
+    return noEntry;
+  };
+  const int exact = firstWhere([&state](const ToneEntry& e) {
+    return e.srcBankMsb == state.bankMsb && e.srcBankLsb == state.bankLsb && e.srcProgram == state.program;
+  });
+  if (exact != noEntry) return exact;
+  if (!rhythm && source.maker == makerXg && source.model == 0) {
+    return firstWhere(
+        [&state](const ToneEntry& e) { return e.srcBankLsb == state.bankLsb && e.srcProgram == state.program; });
+  }
+  return firstWhere([&state](const ToneEntry& e) { return e.srcProgram == state.program; });
+}
+
+void noteUsed(std::vector<std::int16_t>& used, int index) {
+  const auto i = static_cast<std::int16_t>(index);
+  if (std::find(used.begin(), used.end(), i) == used.end()) used.push_back(i);
+}
+
+// Overwrites a value byte written earlier, possibly in an earlier track.
+void patchByte(OutputFile& out, std::int64_t position, int value) {
+  if (position < 0 || position >= out.end()) return;
+  out.seekTo(position);
+  out.putByte(value);
+}
+
+}  // namespace
+
+void handleProgramChange(ConversionRun& run, int channel, int programByte) {
+  ChannelState& state = run.channels[channel];
+  state.program = static_cast<std::uint8_t>(programByte);
+  // The events written here and below break the source's running status.
+  run.forceStatus = optionOn;
+  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
+  detectRhythmPart(run, channel, state.program);
+  selectEntry(run, channel);
+}
+
+void emitDefaultBank(ConversionRun& run, int channel) {
+  ChannelState& state = run.channels[channel];
+  const ToneEntry* entry = selectedEntry(run.tables, state);
+  if (state.bankLsb == unset) {
+    state.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
+  }
+  if (state.bankMsb == unset) {
+    state.bankMsb =
+        entry != nullptr
+            ? entry->srcBankMsb
+            : mapController(run.tables, ccBankSelectMsb,
+                            defaultBankMsb(run.tables.source.maker, state.isRhythm == rhythmPart));
+  }
+  // Both messages always go out, so that selectEntry has both value bytes to patch.
+  OutputFile& out = run.output;
+  out.seekFromEnd(-1);
+  out.writeBytes(0xB0 | channel, ccBankSelectMsb);
+  state.bankMsbPos = out.tell();
+  out.writeBytes(state.bankMsb, 0x00, ccBankSelectLsb);
+  state.bankLsbPos = out.tell();
+  out.writeBytes(state.bankLsb, 0x00, 0xC0 | channel);
+}
+
+void selectEntry(ConversionRun& run, int channel) {
+  ConversionTables& tables = run.tables;
+  ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  const bool rhythm = isRhythmChannel(state);
+  const std::span<const ToneEntry> table = currentTable(tables, state);
+  const int index = findEntry(table, tables.source, rhythm, state);
+  state.entryIndex = static_cast<std::int16_t>(index);
+  if (index == noEntry) {
+    out.putByte(state.program);  // passes through; the bank select stays as written
+  } else {
+    const ToneEntry& entry = table[static_cast<std::size_t>(index)];
+    noteUsed(rhythm ? tables.usedDrumKits : tables.usedToneEntries, index);
+    state.program = entry.dstProgram;
+    patchByte(out, state.bankMsbPos, entry.dstBankMsb);
+    patchByte(out, state.bankLsbPos, entry.dstBankLsb);
+    out.seekFromEnd(0);
+
+    out.putByte(entry.dstProgram);
+    for (std::size_t k = 0; k < partControllers.size(); ++k) {
+      const int adjust = entry.partAdjust[k];
+      int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
+      clampValue(value, 0, 127);
+      if (value == state.partSent[k]) continue;  // the module has it already
+      state.partSent[k] = static_cast<std::uint8_t>(value);
+      out.writeBytes(0x00, 0xB0 | channel, partControllers[k], value);
+    }
+  }
+  // A bank select applies to the next program change only.
+  state.bankMsb = unset;
+  state.bankLsb = unset;
+}
