@@ -1,16 +1,243 @@
 // src/mapping/control_change.cpp
 #include "mapping/control_change.h"
 
-// Pass-through until control change mapping lands: controller and value are copied.
-void handleControlChange(ConversionRun& run, int /*channel*/, int controller) {
-  const int value = run.input.getByte();
+#include <array>
+
+#include "mapping/curves.h"
+
+namespace {
+
+constexpr int ccBankMsb = 0;
+constexpr int ccDataEntry = 6;
+constexpr int ccVolume = 7;
+constexpr int ccPan = 10;
+constexpr int ccBankLsb = 32;
+constexpr int ccSustain = 64;
+constexpr int ccReverb = 91;
+constexpr int ccChorus = 93;
+constexpr int ccNrpnLsb = 98;
+constexpr int ccNrpnMsb = 99;
+constexpr int ccRpnLsb = 100;
+constexpr int ccRpnMsb = 101;
+
+constexpr int noteOnStatus = 0x90;
+constexpr int controlChangeStatus = 0xB0;
+constexpr int absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
+constexpr int heldCapacity = 127;
+
+// Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them.
+struct SoundControllerNrpn {
+  std::uint8_t controller;
+  std::uint8_t nrpnLsb;
+};
+constexpr std::uint8_t soundControllerNrpnMsb = 1;
+constexpr std::array<SoundControllerNrpn, 4> soundControllerNrpn = {{
+    {71, 0x21},
+    {72, 0x65},
+    {73, 0x63},
+    {74, 0x20},
+}};
+
+const SoundControllerNrpn* soundControllerOf(int controller) {
+  for (const SoundControllerNrpn& pair : soundControllerNrpn) {
+    if (pair.controller == controller) return &pair;
+  }
+  return nullptr;
+}
+
+const SoundControllerNrpn* soundControllerForNrpn(std::uint8_t msb, std::uint8_t lsb) {
+  if (msb != soundControllerNrpnMsb) return nullptr;
+  for (const SoundControllerNrpn& pair : soundControllerNrpn) {
+    if (pair.nrpnLsb == lsb) return &pair;
+  }
+  return nullptr;
+}
+
+int partIndex(int controller) {
+  for (int k = 0; k < static_cast<int>(partControllers.size()); ++k) {
+    if (partControllers[k] == controller) return k;
+  }
+  return -1;
+}
+
+// As in notes.cpp: the selected entry of the channel's present part kind, none
+// when the index does not lie within that table's loaded entries.
+const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
+  const int index = channel.entryIndex;
+  if (channel.isRhythm != normalPart) {
+    return index >= 0 && index < tables.drumKitCount ? &tables.drumKits()[index] : nullptr;
+  }
+  return index >= 0 && index < tables.toneCount ? &tables.toneEntries()[index] : nullptr;
+}
+
+// The first rule of `rules` for the parameter (msb, lsb), or none.
+template <std::size_t N>
+const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16_t count, std::uint8_t msb,
+                               std::uint8_t lsb) {
+  for (std::int16_t i = 0; i < count; ++i) {
+    if (rules[i].paramMsb == msb && rules[i].paramLsb == lsb) return &rules[i];
+  }
+  return nullptr;
+}
+
+int applyParamRule(const ParamRule& rule, int value) {
+  std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
+  clampValue(x, 0, 127);
+  return static_cast<int>(x);
+}
+
+// Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
+// selection. A maker-41 source's sound controller NRPNs become controllers
+// 71..74 for another destination, but only where a rule claims the NRPN.
+void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) {
+  const ConversionTables& tables = run.tables;
+  int controller = ccDataEntry;
+  if (const ParamRule* rule = findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
+    value = applyParamRule(*rule, value);
+  }
+  if (const ParamRule* rule =
+          findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
+    value = applyParamRule(*rule, value);
+    if (tables.source.maker == makerGs && tables.destination.maker != makerGs) {
+      if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
+        controller = pair->controller;
+      }
+    }
+  }
   run.output.writeBytes(controller, value);
 }
 
-std::uint8_t mapController(const ConversionTables& /*tables*/, int /*controller*/, int value) {
+// A maker-41 destination takes controllers 71..74 as NRPNs; the selector is
+// written only when the channel's NRPN selection points elsewhere.
+void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const SoundControllerNrpn& pair,
+                              int value) {
+  if (channel.nrpnMsb == soundControllerNrpnMsb && channel.nrpnLsb == pair.nrpnLsb) {
+    run.output.writeBytes(ccDataEntry, value);
+    return;
+  }
+  channel.nrpnMsb = soundControllerNrpnMsb;
+  channel.nrpnLsb = pair.nrpnLsb;
+  run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry, value);
+}
+
+// With /p every sustain message is written with value 0; the pedal's effect
+// is carried by the note-offs that handleNote held back, written here at
+// pedal-up with its delta time, one after another at delta 0.
+void convertPedal(ConversionRun& run, int channelNumber, int value) {
+  ChannelState& channel = run.channels[channelNumber];
+  if (value >= 64) {
+    run.output.writeBytes(ccSustain, 0x00);
+    if (channel.heldCount == unset) channel.heldCount = 0;  // a repeated pedal-down keeps the held notes
+    return;
+  }
+  if (channel.heldCount >= 1 && channel.heldCount <= heldCapacity) {
+    if (run.statusMode == 1) run.output.seekFromEnd(-1);  // the Bn the event loop wrote
+    const int noteOn = noteOnStatus | channelNumber;
+    for (int i = 0; i < channel.heldCount; ++i) {
+      if (i > 0) run.output.putByte(0x00);
+      run.output.writeBytes(noteOn, channel.heldNotes[i], 0x00);
+    }
+    run.output.writeBytes(0x00, controlChangeStatus | channelNumber, ccSustain, 0x00);
+  } else {
+    run.output.writeBytes(ccSustain, 0x00);
+  }
+  channel.heldCount = unset;
+}
+
+}  // namespace
+
+std::uint8_t mapController(const ConversionTables& tables, int controller, int value) {
+  for (std::int16_t i = 0; i < tables.ccRuleCount; ++i) {
+    const CcRule& rule = tables.ccRules[i];
+    if (rule.controller != controller) continue;
+    std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
+    clampValue(x, 0, 127);
+    return static_cast<std::uint8_t>(x);
+  }
   return static_cast<std::uint8_t>(value);
 }
 
-std::uint8_t adjustPartController(ConversionRun& /*run*/, int value, int /*channel*/, int /*k*/) {
-  return static_cast<std::uint8_t>(value);
+std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumber, int k) {
+  ChannelState& channel = run.channels[channelNumber];
+  std::int32_t r = value;
+  if (const ToneEntry* entry = selectedEntry(run.tables, channel)) {
+    const std::int32_t adjust = entry->partAdjust[k];
+    r = adjust >= absoluteAdjust ? adjust - absoluteAdjust : value + adjust;
+  }
+  clampValue(r, 0, 127);
+  channel.partSource[k] = static_cast<std::uint8_t>(value);
+  channel.partSent[k] = static_cast<std::uint8_t>(r);
+  return static_cast<std::uint8_t>(r);
+}
+
+void handleControlChange(ConversionRun& run, int channelNumber, int controller) {
+  const int value = run.input.getByte() & 0xFF;  // the end of input reads as 255
+  // Every controller passes its [CC CHANGE] rule first; nothing below sees the
+  // source value.
+  const std::uint8_t m = mapController(run.tables, controller, value);
+  ChannelState& channel = run.channels[channelNumber];
+  OutputFile& out = run.output;
+
+  switch (controller) {
+    case ccBankMsb:
+      out.putByte(controller);
+      channel.bankMsbPos = out.tell();
+      out.putByte(m);
+      channel.bankMsb = m;
+      // /b: an LSB that came before its MSB is taken for the MSB and the other
+      // way round. Only the values change; the positions still point at the
+      // bytes of controllers 0 and 32, where the program change patches them.
+      if (isOn(run.bankSelectException) && channel.bankLsb != unset) {
+        channel.bankMsb = channel.bankLsb;
+        channel.bankLsb = m;
+      }
+      return;
+    case ccBankLsb:
+      out.putByte(controller);
+      channel.bankLsbPos = out.tell();
+      out.putByte(m);
+      channel.bankLsb = m;
+      return;
+    case ccDataEntry:
+      writeDataEntry(run, channel, m);
+      return;
+    case ccVolume:
+    case ccPan:
+    case ccReverb:
+    case ccChorus:
+      out.putByte(controller);
+      out.putByte(adjustPartController(run, m, channelNumber, partIndex(controller)));
+      return;
+    case ccSustain:
+      if (isOn(run.pedalToNotes)) {
+        convertPedal(run, channelNumber, m);
+        return;
+      }
+      break;
+    // Each selector clears the selector of the other kind at the same position.
+    case ccNrpnLsb:
+      channel.nrpnLsb = m;
+      channel.rpnLsb = unset;
+      break;
+    case ccNrpnMsb:
+      channel.nrpnMsb = m;
+      channel.rpnMsb = unset;
+      break;
+    case ccRpnLsb:
+      channel.rpnLsb = m;
+      channel.nrpnLsb = unset;
+      break;
+    case ccRpnMsb:
+      channel.rpnMsb = m;
+      channel.nrpnMsb = unset;
+      break;
+    default:
+      if (const SoundControllerNrpn* pair = soundControllerOf(controller);
+          pair != nullptr && run.tables.destination.maker == makerGs) {
+        writeSoundControllerNrpn(run, channel, *pair, m);
+        return;
+      }
+      break;
+  }
+  out.writeBytes(controller, m);
 }
