@@ -1,16 +1,317 @@
 // src/rewriter/exclusive.cpp
+//
+// The message is copied as it is read; the watchers follow it byte by byte and
+// nothing is held back. A watcher that replaces the message steps back to just
+// after the event's F0/F7, which discards the length bytes (one or more) and
+// every data byte copied so far, and writes the new message there. Whatever is
+// left of the declared length after the F7 it acted on is read, so that the
+// next event starts at the right byte: a replacing watcher drops it, the
+// rhythm-part recogniser, which keeps the message, copies it.
+//
+// Per data byte the work is one step of each fixed recogniser and one cell
+// comparison per rule still matching. Rules drop out of the live list at their
+// first mismatch, so a typical message costs the rule count once or twice and
+// then almost nothing; nothing is allocated.
 #include "rewriter/exclusive.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "mapping/curves.h"
+#include "mapping/part_messages.h"
+#include "mapping/program_change.h"
 #include "rewriter/var_len.h"
 
-// Pass-through until the exclusive rewriter lands: the length and the data
-// bytes are copied, stopping at the end of the input.
-void handleExclusive(ConversionRun& run, int firstLengthByte) {
-  run.output.putByte(firstLengthByte);
-  const std::int32_t length = readVarLen(run.input, run.output, firstLengthByte);
-  for (std::int32_t i = 0; i < length; ++i) {
+namespace {
+
+constexpr int endOfExclusive = 0xF7;
+constexpr std::uint8_t gsPartRhythmMap = 0x15;  // GS address 40 p 15
+
+// Follows 41 10 42 12 40 p 15 v s F7, the GS message that sets the rhythm map
+// of part p to v, anywhere in the message. A byte that breaks the sequence
+// sends it back to the start without being tested as a first byte again.
+class RhythmPartRecogniser {
+ public:
+  // True when `b` is the F7 that closes such a message.
+  bool step(int b) {
+    switch (state_) {
+      case 0: return advanceIf(b == 0x41);
+      case 1: return advanceIf(b == 0x10);
+      case 2: return advanceIf(b == 0x42);
+      case 3: return advanceIf(b == 0x12);
+      case 4: return advanceIf(b == 0x40);
+      case 5:
+        if (b >= 0x10 && b <= 0x1F) channel_ = b == 0x10 ? 9 : (b <= 0x19 ? b - 0x11 : b - 0x10);
+        return advanceIf(b >= 0x10 && b <= 0x1F);
+      case 6: return advanceIf(b == gsPartRhythmMap);
+      case 7:
+        map_ = b;
+        return advanceIf(b >= 0 && b <= 2);
+      case 8: return advanceIf(true);  // the checksum, not compared
+      default:
+        if (b == endOfExclusive) return true;  // stays in the final state
+        state_ = 0;
+        return false;
+    }
+  }
+  int channel() const { return channel_; }
+  int map() const { return map_; }
+
+ private:
+  bool advanceIf(bool matched) {
+    state_ = matched ? state_ + 1 : 0;
+    return false;
+  }
+  int state_ = 0;
+  int channel_ = 0;
+  int map_ = 0;
+};
+
+// The voice reserve and reset recognisers follow their message only from the
+// first data byte on, so that stepping back to the status byte replaces
+// exactly that message.
+class VoiceReserveRecogniser {
+ public:
+  static constexpr int messageLength = 25;  // 41 10 42 12 40 01 10, 16 values, checksum, F7
+  // `index` is the position of `b` among the data bytes. True at the closing F7.
+  bool step(int index, int b) {
+    if (!alive_) return false;
+    if (index < static_cast<int>(head_.size())) {
+      alive_ = b == head_[index];
+      return false;
+    }
+    if (index < messageLength - 1) return false;  // the 16 values and the checksum
+    alive_ = false;
+    return index == messageLength - 1 && b == endOfExclusive;
+  }
+
+ private:
+  static constexpr std::array<std::uint8_t, 7> head_ = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
+  bool alive_ = true;
+};
+
+// The four reset bodies, in the order they are tested.
+class ResetRecogniser {
+ public:
+  // True when `b`, the data byte at `index`, completes one of the bodies.
+  bool step(int index, int b) {
+    if (alive_ == 0) return false;
+    bool completed = false;
+    completed |= follow(0, gsResetBody.data(), gsResetBody.size(), index, b);
+    completed |= follow(1, gsModel1ResetBody.data(), gsModel1ResetBody.size(), index, b);
+    completed |= follow(2, xgSystemOnBody.data(), xgSystemOnBody.size(), index, b);
+    completed |= follow(3, gmSystemOnBody.data(), gmSystemOnBody.size(), index, b);
+    return completed;
+  }
+
+ private:
+  bool follow(int bit, const std::uint8_t* body, std::size_t size, int index, int b) {
+    const unsigned mask = 1u << bit;
+    if ((alive_ & mask) == 0) return false;
+    if (index >= static_cast<int>(size) || body[index] != b) {
+      alive_ &= ~mask;
+      return false;
+    }
+    return index + 1 == static_cast<int>(size);
+  }
+  unsigned alive_ = 0x0F;
+};
+
+// The [EXCLUSIVE] rules still matching the message, in table order. A rule's
+// next pattern cell is run.matchPosition[rule]; 0 once it has stopped matching.
+class RuleEngine {
+ public:
+  explicit RuleEngine(ConversionRun& run)
+      : rules_(run.tables.exclusiveRules),
+        slots_(run.tables.excValueSlots),
+        position_(run.matchPosition) {
+    const int count = std::clamp<int>(run.tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
+    for (int r = 0; r < count; ++r) {
+      position_[r] = 1;
+      live_[r] = static_cast<std::uint8_t>(r);
+    }
+    liveCount_ = count;
+  }
+
+  // Compares `b` with the current cell of every live rule. Returns the first
+  // rule that completes at this byte (the later ones are not looked at), or -1.
+  int step(int b) {
+    int kept = 0;
+    for (int i = 0; i < liveCount_; ++i) {
+      const int r = live_[i];
+      std::int16_t& position = position_[r];
+      const std::uint16_t cell = rules_[r].pattern[position];
+      if (cell == b) {
+        if (b == endOfExclusive) {
+          ++position;
+          return r;
+        }
+      } else if (cell >= firstCode && cell <= checksumCode) {
+        slots_[cell - firstCode].captured = static_cast<std::uint8_t>(b);
+      } else {
+        position = 0;  // a different byte, the end mark or a code above 271
+        continue;
+      }
+      if (++position >= exclusiveCells) {
+        position = 0;  // no cell left to close the pattern
+        continue;
+      }
+      live_[kept++] = static_cast<std::uint8_t>(r);
+    }
+    liveCount_ = kept;
+    return -1;
+  }
+
+ private:
+  const std::array<ExclusiveRule, ConversionTables::exclusiveRuleCapacity>& rules_;
+  std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
+  std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity>& position_;
+  std::array<std::uint8_t, ConversionTables::exclusiveRuleCapacity> live_{};
+  int liveCount_ = 0;
+};
+
+// Discards the output back to just after the event's status byte.
+void stepBackTo(OutputFile& output, std::int64_t statusEnd) { output.seekFromEnd(statusEnd - output.end()); }
+
+void skipBytes(InputStream& input, std::int32_t count) {
+  for (std::int32_t i = 0; i < count && input.getByte() >= 0; ++i) {
+  }
+}
+
+// False when the input ends first.
+bool copyBytes(ConversionRun& run, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const int b = run.input.getByte();
-    if (b < 0) break;
+    if (b < 0) return false;
     run.output.putByte(b);
+  }
+  return true;
+}
+
+bool isGsResetReplacement(const std::array<std::uint16_t, exclusiveCells>& cells) {
+  constexpr std::array<std::uint16_t, 7> gsResetHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F};
+  return std::equal(gsResetHead.begin(), gsResetHead.end(), cells.begin() + 1);
+}
+
+// Writes the replacement of `rule` from cell 1 on, after its length. The
+// length counts the cells up to the first F7; cells after it are written as
+// track data that follows the message. Without an F7 the length is the number
+// of cells written.
+void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
+  const auto& cells = rule.replacement;
+  const int end = static_cast<int>(std::find(cells.begin(), cells.end(), cellEndMark) - cells.begin());
+  int length = std::max(end - 1, 0);
+  for (int m = 1; m < end; ++m) {
+    if (cells[m] == endOfExclusive) {
+      length = m;
+      break;
+    }
+  }
+  writeVarLen(run.output, length);
+
+  // The sum runs from cell 5 on: the address and data of a GS message
+  // F0 41 10 42 12 a1 a2 a3 ..., so that a checksum cell yields the GS checksum.
+  int sum = 0;
+  for (int m = 1; m < end; ++m) {
+    const std::uint16_t d = cells[m];
+    int x = 0;
+    if (d == checksumCode) {
+      x = (128 - sum % 128) % 128;
+      sum = x;
+    } else if (d >= firstCode && d < checksumCode) {
+      const ExcValueSlot& slot = run.tables.excValueSlots[d - firstCode];
+      std::int32_t value = applyCurve(slot.curve, slot.captured, slot.rate, slot.offset);
+      clampValue(value, std::int32_t{0}, std::int32_t{127});
+      x = value;
+      if (m >= 5) sum += x;
+    } else if (d < firstCode) {
+      x = d;
+      if (m >= 5) sum += x;
+    }  // a code above 271 has no slot: 00
+    run.output.putByte(x);
+  }
+  if (isGsResetReplacement(cells)) emitVoiceReserve(run);
+}
+
+// The settings' voice reserve message, length byte first.
+void writeVoiceReserveMessage(ConversionRun& run) {
+  run.output.writeBytes(VoiceReserveRecogniser::messageLength, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10);
+  int sum = 0;
+  for (const std::uint8_t value : run.tables.voiceReserve) {
+    run.output.putByte(value);
+    sum += value;
+  }
+  run.output.writeBytes((0x2F - sum) & 0x7F, endOfExclusive);
+}
+
+// After the F7 of a rhythm-part message for a destination other than GS: the
+// rest of the message is copied, then a program change on the part's channel
+// sets the part up again for the destination.
+void appendProgramChange(ConversionRun& run, int channel, std::int32_t remaining) {
+  if (!copyBytes(run, remaining)) return;
+  run.output.writeBytes(0x00, 0xC0 | channel);
+  emitPartMode(run, channel);
+  run.markChannelUsed(channel);
+  ChannelState& state = run.channels[channel];
+  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
+  if (state.program == unset) state.program = 0;
+  selectEntry(run, channel);
+}
+
+}  // namespace
+
+void handleExclusive(ConversionRun& run, int firstLengthByte) {
+  InputStream& input = run.input;
+  OutputFile& output = run.output;
+  if (input.ended()) return;  // the input ended right after the status byte
+  const std::int64_t statusEnd = output.tell();
+  output.putByte(firstLengthByte);
+  const std::int32_t length = readVarLen(input, output, firstLengthByte);
+  if (length <= 0) return;
+
+  RhythmPartRecogniser rhythm;
+  RuleEngine rules(run);
+  VoiceReserveRecogniser voiceReserve;
+  ResetRecogniser resets;
+  const bool haveVoiceReserve = run.tables.voiceReserve[0] != unset;
+
+  for (std::int32_t count = 0; count < length; ++count) {
+    const int b = input.getByte();
+    if (b < 0) return;  // the input ends inside the message: it stops here
+    output.putByte(b);
+    const std::int32_t remaining = length - count - 1;
+    const int index = static_cast<int>(std::min<std::int32_t>(count, VoiceReserveRecogniser::messageLength));
+
+    if (rhythm.step(b)) {
+      ChannelState& state = run.channels[rhythm.channel()];
+      state.isRhythm = rhythm.map() == 0 ? normalPart : rhythmPart;
+      if (run.tables.destination.maker != makerGs) {
+        appendProgramChange(run, rhythm.channel(), remaining);
+        return;
+      }
+    }
+
+    const int rule = rules.step(b);
+    if (rule >= 0) {
+      stepBackTo(output, statusEnd);
+      writeReplacement(run, run.tables.exclusiveRules[rule]);
+      skipBytes(input, remaining);
+      return;
+    }
+
+    if (voiceReserve.step(index, b) && haveVoiceReserve) {
+      stepBackTo(output, statusEnd);
+      writeVoiceReserveMessage(run);
+      skipBytes(input, remaining);
+      return;
+    }
+
+    if (resets.step(index, b)) {
+      stepBackTo(output, statusEnd);
+      emitModuleReset(run);
+      skipBytes(input, remaining);
+      return;
+    }
   }
 }
