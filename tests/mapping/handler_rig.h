@@ -1,0 +1,63 @@
+// tests/mapping/handler_rig.h
+// HandlerRig: one ConversionRun over files in a TempDir, for calling a channel
+// message handler directly with tables and channel state that the test sets up
+// itself (a settings load would reset the channel state, and a selected entry
+// with it). The test fills the tables, sets the channel, and then calls the
+// handler once through call(), which plays the event loop's part: the event's
+// delta time and status byte are already written, and the input holds the
+// bytes the handler reads. A rig serves one call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "rewriter/conversion_run.h"
+#include "support/bytes.h"
+
+class HandlerRig {
+ public:
+  explicit HandlerRig(const ConvertOptions& options = {}) : run(state_, options) {
+    if (!storage_.obtain()) ADD_FAILURE() << "no record storage";
+    resetTables(state_.tables, state_.channels);
+    for (ChannelState& channel : state_.channels) channel.heldCount = unset;
+    if (!run.output.create(dir_.file("out.mid"))) ADD_FAILURE() << "cannot create the output";
+  }
+
+  ConversionTables& tables() { return state_.tables; }
+  ChannelState& channel(int n) { return state_.channels[n]; }
+
+  ToneEntry& addTone(const ToneEntry& tone = {}) {
+    state_.tables.records->toneEntries[state_.tables.toneCount] = tone;
+    return state_.tables.records->toneEntries[state_.tables.toneCount++];
+  }
+  DrumKitEntry& addKit(const DrumKitEntry& kit = {}) {
+    state_.tables.records->drumKits[state_.tables.drumKitCount] = kit;
+    return state_.tables.records->drumKits[state_.tables.drumKitCount++];
+  }
+  void addDrumNote(int kit, const DrumNoteEntry& note) {
+    state_.tables.drumNotes[kit][state_.tables.noteCount[kit]++] = note;
+  }
+
+  // `head` is what the event loop wrote before the handler: the delta time and,
+  // when it holds one more byte than the delta time, the status byte (statusMode
+  // is set from that). `input` holds the bytes the handler reads. Returns every
+  // byte written, head included.
+  template <typename Handler>
+  Bytes call(const Bytes& head, int deltaLength, const Bytes& input, Handler handler) {
+    writeFile(dir_.file("in.mid"), input);
+    if (!run.input.open(dir_.file("in.mid"))) ADD_FAILURE() << "cannot open the input";
+    run.eventDeltaPos = run.output.tell();
+    for (const std::uint8_t b : head) run.output.putByte(b);
+    run.statusMode = static_cast<int>(head.size()) > deltaLength ? 1 : 0;
+    handler(run);
+    run.output.close();
+    return readFile(dir_.file("out.mid"));
+  }
+
+ private:
+  TempDir dir_;
+  RunState state_;
+  RecordStorage storage_{state_.tables};
+
+ public:
+  ConversionRun run;
+};

@@ -1,0 +1,294 @@
+#include "mapping/notes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mapping/control_change.h"
+#include "mapping/handler_rig.h"
+#include "support/bytes.h"
+
+namespace {
+
+const Bytes endOfTrack = hex("00 FF 2F 00");
+
+ConvertOptions pedalOption() {
+  ConvertOptions options;
+  options.pedalToNotes = optionOn;
+  return options;
+}
+
+struct TrackCase {
+  const char* name;
+  std::string settings;
+  Bytes events;    // one track, without its end-of-track event
+  Bytes expected;  // the converted track, without its end-of-track event
+};
+
+void expectTracks(const TrackCase* begin, const TrackCase* end, const ConvertOptions& options = {}) {
+  for (const TrackCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    const Converted got = convertBytes(smfFile({c->events + endOfTrack}), {c->settings, options});
+    EXPECT_EQ(got.result.code, ResultCode::converted);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c->expected + endOfTrack})));
+  }
+}
+
+TEST(Notes, VelocityAndNoteOffs) {
+  const std::string rate50 = settingsText({"[VELOCITY]", "VELOCITY,50,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"no entry and default velocity: copied", "",
+     hex("00 90 3C 64  00 3E 40"), hex("00 90 3C 64  00 3E 40")},
+    {"note 0 with no mapping stays 0", "",
+     hex("00 90 00 40"), hex("00 90 00 40")},
+    {"a note-off loses its release velocity", "",
+     hex("00 80 3C 40"), hex("00 80 3C 00")},
+    {"rate 50: 1 is raised to the floor of 1, 127 becomes 63", rate50,
+     hex("00 90 3C 01  00 3E 7F"), hex("00 90 3C 01  00 3E 3F")},
+    {"a note-on with velocity 0 stays a note-off", settingsText({"[VELOCITY]", "VELOCITY,100,40,0"}),
+     hex("00 90 3C 00  00 3C 10"), hex("00 90 3C 00  00 3C 38")},
+    {"a negative offset stops at velocity 1", settingsText({"[VELOCITY]", "VELOCITY,100,-100,0"}),
+     hex("00 90 3C 64"), hex("00 90 3C 01")},
+    {"a large rate stops at 127", settingsText({"[VELOCITY]", "VELOCITY,32767,0,0"}),
+     hex("00 90 3C 64"), hex("00 90 3C 7F")},
+    {"curve 7 turns 127 into 0, written as 1", settingsText({"[VELOCITY]", "VELOCITY,100,0,7"}),
+     hex("00 90 3C 7F  00 3C 00"), hex("00 90 3C 01  00 3C 00")},
+  };
+  // clang-format on
+  expectTracks(std::begin(cases), std::end(cases));
+}
+
+// Key shift of the selected tone; `note` 60 unless given.
+struct KeyShiftCase {
+  const char* name;
+  std::int16_t keyShift;
+  int note;
+  int expected;
+};
+
+Bytes noteOn(HandlerRig& rig, int status, int note, int velocity) {
+  return rig.call(Bytes{0x00, static_cast<std::uint8_t>(status)}, 1, Bytes{static_cast<std::uint8_t>(velocity)},
+                  [&](ConversionRun& run) { handleNote(run, status, note); });
+}
+
+TEST(Notes, KeyShiftOfTheSelectedTone) {
+  // clang-format off
+  const KeyShiftCase cases[] = {
+    {"shift 12",                      12,  60,  72},
+    {"shifted above 127: source note", 12, 120, 120},
+    {"shifted to 127",                 7, 120, 127},
+    {"shifted to 0: source note",    -60,  60,  60},
+    {"shifted to 1",                 -59,  60,   1},
+    {"1060 fixes every note to 60", 1060,  30,  60},
+    {"1060 on note 100",            1060, 100,  60},
+    {"a fixed note out of range: source note", 1200, 30, 30},
+  };
+  // clang-format on
+  for (const KeyShiftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerRig rig;
+    rig.addTone(ToneEntry{.keyShift = c.keyShift});
+    rig.channel(0).entryIndex = 0;
+    EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)), hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
+  }
+}
+
+TEST(Notes, EntryIndexOutsideTheLoadedEntriesIsNoEntry) {
+  {
+    SCOPED_TRACE("tone index past toneCount");
+    HandlerRig rig;
+    rig.addTone(ToneEntry{.keyShift = 12});
+    rig.channel(0).entryIndex = 1;
+    EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
+  }
+  {
+    SCOPED_TRACE("rhythm part whose index is a tone's, not a kit's");
+    HandlerRig rig;
+    rig.addTone(ToneEntry{.keyShift = 12});
+    rig.addTone(ToneEntry{.keyShift = 12});
+    rig.addKit(DrumKitEntry{.keyShift = 5});
+    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).entryIndex = 1;
+    EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
+  }
+}
+
+struct DrumCase {
+  const char* name;
+  std::int16_t kitShift;
+  int status, note, velocity;
+  Bytes expected;  // note and velocity written
+};
+
+TEST(Notes, DrumNoteMap) {
+  // clang-format off
+  const DrumCase cases[] = {
+    {"first entry wins, with its velocity adjustment", 0, 0x90, 36, 100, hex("23 6E")},
+    {"adjusted velocity stops at 127",                 0, 0x90, 36, 120, hex("23 7F")},
+    {"a note-off keeps velocity 0",                    0, 0x80, 36,  64, hex("23 00")},
+    {"a note-on with velocity 0 is not adjusted",      0, 0x90, 36,   0, hex("23 00")},
+    {"a negative adjustment stops at 1",               0, 0x90, 38,   5, hex("2A 01")},
+    {"a note not in the map keeps its number",         0, 0x90, 50, 100, hex("32 64")},
+    {"kit shift after the map",                        2, 0x90, 36, 100, hex("25 6E")},
+    {"kit shift on an unmapped note",                  2, 0x90, 50, 100, hex("34 64")},
+    {"kit shift 1000 has no fixed form: source note, adjustment kept",
+                                                    1000, 0x90, 36, 100, hex("24 6E")},
+  };
+  // clang-format on
+  for (const DrumCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerRig rig;
+    rig.addKit(DrumKitEntry{.keyShift = c.kitShift});
+    rig.addDrumNote(0, {.srcNote = 36, .velocityAdjust = 10, .dstNote = 35});
+    rig.addDrumNote(0, {.srcNote = 36, .velocityAdjust = 0, .dstNote = 40});
+    rig.addDrumNote(0, {.srcNote = 38, .velocityAdjust = -10, .dstNote = 42});
+    rig.channel(9).isRhythm = rhythmPart;
+    rig.channel(9).entryIndex = 0;
+    const int status = c.status | 9;
+    EXPECT_EQ(hexOf(noteOn(rig, status, c.note, c.velocity)),
+              hexOf(Bytes{0x00, static_cast<std::uint8_t>(status)} + c.expected));
+  }
+}
+
+struct FoldCase {
+  const char* name;
+  int sourceMaker, destinationModel, bankMsb, program;
+  std::int16_t keyShift;
+  int note, expected;
+};
+
+TEST(Notes, OctaveFoldForSomeMaker42Tones) {
+  // clang-format off
+  const FoldCase cases[] = {
+    {"72 folds to 60",                    43, 2,  0,  4,    0,  72,  60},
+    {"66 folds to 54",                    43, 2,  0,  4,    0,  66,  54},
+    {"65 stays",                          43, 2,  0,  4,    0,  65,  65},
+    {"100 folds to 64",                   43, 2,  0,  4,    0, 100,  64},
+    {"the fold follows the shift",        43, 2,  0,  4,   12,  60,  60},
+    {"a maker-42 source is not folded",   42, 2,  0,  4,    0,  72,  72},
+    {"model 1, program 14",               41, 1,  0, 14,    0,  79,  55},
+    {"model 3, program 14",              126, 3,  0, 14,    0,  79,  55},
+    {"model 4, bank 82 program 4",        43, 4, 82,  4,    0,  72,  60},
+    {"model 4, bank 81 program 14",       43, 4, 81, 14,    0,  72,  60},
+    {"model 2 program 14 is not folded",  43, 2,  0, 14,    0,  72,  72},
+    {"model 4 bank 0 is not folded",      43, 4,  0,  4,    0,  72,  72},
+    {"a fixed note is not folded",        43, 2,  0,  4, 1080,  30,  80},
+  };
+  // clang-format on
+  for (const FoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerRig rig;
+    rig.tables().source = {static_cast<std::uint8_t>(c.sourceMaker), 0};
+    rig.tables().destination = {makerKorg, static_cast<std::uint8_t>(c.destinationModel)};
+    rig.addTone(ToneEntry{.dstBankMsb = static_cast<std::uint8_t>(c.bankMsb),
+                          .dstProgram = static_cast<std::uint8_t>(c.program),
+                          .keyShift = c.keyShift});
+    rig.channel(0).entryIndex = 0;
+    EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)),
+              hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
+  }
+}
+
+TEST(Notes, PedalHoldsNoteOffs) {
+  // clang-format off
+  const TrackCase cases[] = {
+    {"a held note struck again ends first, with the carried delta", "",
+     hex("00 B0 40 7F  20 80 3C 40  10 90 3C 64"),
+     hex("00 B0 40 00  30 90 3C 00 00 3C 64")},
+    {"a note-off in running status is taken back too", "",
+     hex("00 B0 40 7F  00 90 3E 64  20 80 3C 40  10 3E 40  05 90 3C 64  00 B0 40 00"),
+     hex("00 B0 40 00  00 90 3E 64  35 90 3C 00 00 3C 64  00 90 3E 00 00 B0 40 00")},
+    {"a note-on with velocity 0 is a note-off and is held", "",
+     hex("00 B0 40 7F  10 90 3C 00  10 B0 40 00"),
+     hex("00 B0 40 00  20 90 3C 00 00 B0 40 00")},
+    {"a note released twice stands twice; a note-on removes the first", "",
+     hex("00 B0 40 7F  10 80 3C 00  10 80 3C 00  10 90 3C 64  10 B0 40 00"),
+     hex("00 B0 40 00  30 90 3C 00 00 3C 64  10 90 3C 00 00 B0 40 00")},
+    {"a note-on for a note that is not held is written as it is", "",
+     hex("00 B0 40 7F  10 80 3C 00  10 90 3E 64  10 B0 40 00"),
+     hex("00 B0 40 00  20 90 3E 64  10 90 3C 00 00 B0 40 00")},
+    {"the pedal of another channel holds nothing here", "",
+     hex("00 B1 40 7F  10 80 3C 40"),
+     hex("00 B1 40 00  10 80 3C 00")},
+    {"after the pedal-up note-offs pass again", "",
+     hex("00 B0 40 7F  00 B0 40 00  10 80 3C 40"),
+     hex("00 B0 40 00  00 B0 40 00  10 80 3C 00")},
+  };
+  // clang-format on
+  expectTracks(std::begin(cases), std::end(cases), pedalOption());
+
+  const TrackCase optionOff[] = {
+      {"without /p nothing is held", "", hex("00 B0 40 7F  20 80 3C 40  10 90 3C 64"),
+       hex("00 B0 40 7F  20 80 3C 00  10 90 3C 64")},
+  };
+  expectTracks(std::begin(optionOff), std::end(optionOff));
+}
+
+TEST(Notes, DroppedEventLeavesNoBytes) {
+  // The input ends right after a held note-off: nothing of it stays in the
+  // output (the track is never finished, so its length is the input's).
+  const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}), {"", pedalOption()});
+  EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + bytesOf("MTrk") + hex("00 00 00 08  00 B0 40 00")));
+}
+
+TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
+  HandlerRig rig(pedalOption());
+  rig.addTone(ToneEntry{.keyShift = 12});
+  rig.channel(0).entryIndex = 0;
+  rig.channel(0).heldCount = 0;
+  rig.run.eventDelta = 0x81;  // written as 81 01
+  const Bytes written = rig.call(hex("81 01 80"), 2, hex("40"), [](ConversionRun& run) { handleNote(run, 0x80, 0x3C); });
+  EXPECT_EQ(hexOf(written), "");
+  EXPECT_EQ(rig.channel(0).heldCount, 1);
+  EXPECT_EQ(rig.channel(0).heldNotes[0], 0x48);
+  EXPECT_EQ(rig.run.pendingDelta, 0x81);
+  EXPECT_EQ(rig.run.forceStatus, optionOn);
+}
+
+TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
+  // clang-format off
+  const TrackCase cases[] = {
+    {"every channel in order, each in the order held, with the end's delta time", "",
+     hex("00 B1 40 7F  00 B0 40 7F  00 91 43 64  00 90 3C 64  00 90 40 64 "
+         "10 80 3C 00  00 81 43 00  00 80 40 00  20 FF 2F 00"),
+     hex("00 B1 40 00  00 B0 40 00  00 91 43 64  00 90 3C 64  00 40 64 "
+         "30 90 3C 00  00 90 40 00  00 91 43 00  00 FF 2F 00")},
+    {"the pedal down with nothing held leaves the end alone", "",
+     hex("00 B0 40 7F  10 90 3C 64  10 80 3C 00  00 90 3C 64  20 FF 2F 00"),
+     hex("00 B0 40 00  10 90 3C 64  10 90 3C 00 00 3C 64  20 FF 2F 00")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted got = convertBytes(smfFile({c.events}), {c.settings, pedalOption()});
+    EXPECT_EQ(got.result.code, ResultCode::converted);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected})));
+  }
+
+  SCOPED_TRACE("the next track starts with the pedal up");
+  const Bytes first = hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00");
+  const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
+  const Converted got = convertBytes(smfFile({first, second}), {"", pedalOption()});
+  EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
+  EXPECT_EQ(hexOf(got.output),
+            hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
+}
+
+TEST(Notes, AChannelHoldsAtMost127Notes) {
+  Bytes events = hex("00 B0 40 7F  00 80");
+  Bytes released = hex("00 90 01 00");
+  for (int note = 1; note <= 127; ++note) {
+    if (note > 1) events = events + Bytes{0x00};
+    events = events + Bytes{static_cast<std::uint8_t>(note), 0x40};
+    if (note > 1) released = released + Bytes{0x00, 0x90, static_cast<std::uint8_t>(note), 0x00};
+  }
+  // The 128th note-off is written through, as with the pedal up; the status
+  // byte comes back since the event before it was taken back.
+  events = events + hex("00 3C 40  00 B0 40 00");
+  const Bytes expected = hex("00 B0 40 00  00 80 3C 00") + released + hex("00 B0 40 00");
+  const Converted got = convertBytes(smfFile({events + endOfTrack}), {"", pedalOption()});
+  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({expected + endOfTrack})));
+}
+
+}  // namespace
