@@ -1,4 +1,208 @@
 // src/driver/batch.cpp
 #include "driver/batch.h"
 
-int runTonewarp(int /*argc*/, char** /*argv*/) { return 0; }
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/placement.h"
+#include "driver/platform.h"
+#include "rewriter/event_loop.h"
+#include "settings/run_state.h"
+#include "settings/track_assignments.h"
+
+namespace {
+
+constexpr int exitSuccess = 0;
+constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
+
+// The outcome of one listed file: the run goes on after the first two.
+enum class FileOutcome { converted, leftUnconverted, fatal };
+
+class BatchRun {
+ public:
+  BatchRun(const Console& console, RunState& state, const CommandLine& line)
+      : console_(console), state_(state), line_(line) {}
+
+  // Reads the track assignment files, lists the inputs and converts them one
+  // after the other. Returns the exit status.
+  int run(const std::string& libraryDir);
+
+ private:
+  int loadTrackFiles(const std::string& libraryDir);
+  int listInputs(std::vector<std::string>& inputs);
+  FileOutcome convertOne(const std::string& inputName);
+  void removeTemplate(const std::string& templateName);
+
+  const Console& console_;
+  RunState& state_;
+  CommandLine line_;
+  std::vector<FileId> backupsMade_;
+  int fatalStatus_ = 0;
+};
+
+int BatchRun::loadTrackFiles(const std::string& libraryDir) {
+  for (const std::string& trackFileName : line_.trackFileNames) {
+    if (loadTrackAssignments(state_.trackAssignments, resolveInLibrary(trackFileName, libraryDir)) != -1) {
+      return fatalError(console_, ResultCode::badFileName, trackFileName);
+    }
+  }
+  // The settings files a track assignment file names are looked up the same way.
+  TrackAssignments& assignments = state_.trackAssignments;
+  for (int track = 0; track < assignments.trackSettingsCount; ++track) {
+    assignments.trackSettings[track] = resolveInLibrary(assignments.trackSettings[track], libraryDir);
+  }
+  return exitSuccess;
+}
+
+// Every match of every pattern is listed before the first conversion, so that
+// no output or backup of this run is taken as an input. A file reached twice
+// (by two patterns, or by two spellings of one name) is listed once: converted
+// twice in place, it would lose its original to the first result.
+int BatchRun::listInputs(std::vector<std::string>& inputs) {
+  if (line_.inputPatterns.empty()) return fatalError(console_, ResultCode::badFileName, "");
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& pattern : line_.inputPatterns) {
+    const std::vector<std::string> matches = findMatchingFiles(pattern);
+    if (matches.empty()) return fatalError(console_, ResultCode::badFileName, pattern);
+    for (const std::string& name : matches) {
+      FileId id;
+      if (!identifyFile(name, id) || !seen.insert({id.device, id.inode}).second) continue;
+      inputs.push_back(name);
+    }
+  }
+  return exitSuccess;
+}
+
+void BatchRun::removeTemplate(const std::string& templateName) {
+  if (!templateName.empty()) ::unlink(templateName.c_str());
+}
+
+FileOutcome BatchRun::convertOne(const std::string& inputName) {
+  const std::string templateName = line_.writeTemplate ? templateNameOf(inputName) : std::string();
+
+  // The temporary output is made beside the file it will replace, so that a
+  // rename puts it there; in place it gets the input's permission bits.
+  TempOutput temp;
+  if (line_.inPlace) {
+    mode_t mode = 0644;
+    permissionsOf(inputName, mode);
+    if (!temp.createBeside(inputName, mode)) {
+      printWarning(console_, Text::noTemporaryFile, inputName);
+      return FileOutcome::leftUnconverted;
+    }
+  } else {
+    mode_t mode = 0;
+    if (!permissionsOf(line_.outputName, mode)) mode = defaultFilePermissions();
+    if (!temp.createBeside(line_.outputName, mode)) {
+      fatalStatus_ = fatalError(console_, ResultCode::badMidiFile, line_.outputName);
+      return FileOutcome::fatal;
+    }
+  }
+
+  printConversionStart(console_, inputName);
+  ConvertRequest request;
+  request.inputName = inputName;
+  request.tempOutputName = temp.name();
+  request.settingsName = line_.settingsName;
+  request.templateName = templateName;
+  request.options = line_.options;
+  request.progress = console_.out;
+  const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
+  if (isFatal(result.code)) {
+    temp.discard();
+    removeTemplate(templateName);
+    fatalStatus_ = fatalError(console_, result.code, result.failedName);
+    return FileOutcome::fatal;
+  }
+  printConversionDone(console_);
+
+  if (line_.inPlace) {
+    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);
+    if (placement != Placement::placed) {
+      temp.discard();
+      removeTemplate(templateName);
+      const std::string backupName = backupNameOf(inputName);
+      switch (placement) {
+        case Placement::backupMadeThisRun:
+          printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
+          break;
+        case Placement::replaceFailed:
+          printWarning(console_, Text::replaceFailed, inputName);
+          break;
+        default:
+          printWarning(console_, Text::backupFailed, inputName, backupName);
+          break;
+      }
+      return FileOutcome::leftUnconverted;
+    }
+  } else if (!placeCopy(temp.name(), line_.outputName)) {
+    temp.discard();
+    removeTemplate(templateName);
+    fatalStatus_ = fatalError(console_, ResultCode::badMidiFile, line_.outputName);
+    return FileOutcome::fatal;
+  }
+  temp.keep();
+
+  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_);
+  return FileOutcome::converted;
+}
+
+int BatchRun::run(const std::string& libraryDir) {
+  line_.settingsName = resolveInLibrary(line_.settingsName, libraryDir);
+  if (const int status = loadTrackFiles(libraryDir); status != exitSuccess) return status;
+
+  std::vector<std::string> inputs;
+  if (const int status = listInputs(inputs); status != exitSuccess) return status;
+
+  bool someUnconverted = false;
+  for (const std::string& inputName : inputs) {
+    switch (convertOne(inputName)) {
+      case FileOutcome::converted:
+        break;
+      case FileOutcome::leftUnconverted:
+        someUnconverted = true;
+        break;
+      case FileOutcome::fatal:
+        return fatalStatus_;
+    }
+  }
+  return someUnconverted ? exitSomeUnconverted : exitSuccess;
+}
+
+}  // namespace
+
+int runTonewarp(int argc, char** argv) {
+  Console console;
+  console.encoding = consoleUsesUtf8() ? ConsoleEncoding::utf8 : ConsoleEncoding::shiftJis;
+
+  // Everything of the run lives here, on the heap: the tables are large.
+  const std::unique_ptr<RunState> state(new (std::nothrow) RunState);
+  if (state == nullptr) return fatalError(console, ResultCode::outOfMemory, "");
+
+  printBanner(console);
+  if (argc < 2) {
+    printUsage(console);
+    return exitSuccess;
+  }
+  const Environment environment = readEnvironment();
+  const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment);
+  switch (line.request) {
+    case Request::help:
+      printUsage(console);
+      return exitSuccess;
+    case Request::version:
+      return exitSuccess;
+    case Request::convert:
+      break;
+  }
+  BatchRun batch(console, *state, line);
+  return batch.run(environment.libraryDir);
+}

@@ -1,0 +1,202 @@
+// src/driver/platform.cpp
+#include "driver/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view directoryPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string_view fileNamePart(std::string_view path) { return path.substr(directoryPart(path).size()); }
+
+std::string_view extensionOf(std::string_view path) {
+  const std::string_view name = fileNamePart(path);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
+}
+
+bool hasExtension(std::string_view path, std::string_view extension) {
+  return equalsIgnoringCase(extensionOf(path), extension);
+}
+
+bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
+bool matchesWildcards(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one point of return: the last "*" seen and the name
+  // position it has swallowed up to. Linear in practice, never recursive.
+  std::size_t p = 0, n = 0;
+  std::size_t starAt = std::string_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+namespace {
+
+class Directory {
+ public:
+  explicit Directory(const std::string& path) : dir_(opendir(path.c_str())) {}
+  ~Directory() {
+    if (dir_ != nullptr) closedir(dir_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+}  // namespace
+
+std::vector<std::string> findMatchingFiles(const std::string& pattern) {
+  std::vector<std::string> found;
+  if (!hasWildcards(pattern)) {
+    if (isRegularFile(pattern)) found.push_back(pattern);
+    return found;
+  }
+  const std::string dirPart(directoryPart(pattern));
+  const std::string_view namePattern = fileNamePart(pattern);
+  Directory dir(dirPart.empty() ? std::string(".") : dirPart);
+  if (dir.get() == nullptr) return found;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (!matchesWildcards(namePattern, name)) continue;
+    std::string path = dirPart + std::string(name);
+    if (isRegularFile(path)) found.push_back(std::move(path));
+  }
+  std::sort(found.begin(), found.end());  // std::string compares bytes as unsigned char
+  return found;
+}
+
+bool identifyFile(const std::string& path, FileId& id) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool permissionsOf(const std::string& path, mode_t& mode) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  mode = st.st_mode & 07777;
+  return true;
+}
+
+mode_t defaultFilePermissions() {
+  // umask can only be read by setting it; it is put back at once.
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+namespace {
+
+bool namesUtf8(std::string_view codeset) {
+  std::string letters;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_') letters += lowerAscii(c);
+  }
+  return letters == "utf8";
+}
+
+// "ja_JP.UTF-8@variant" -> "UTF-8"
+std::string_view codesetOfLocaleName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view codeset = name.substr(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
+}
+
+}  // namespace
+
+bool consoleUsesUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = namesUtf8(nl_langinfo(CODESET));
+  } else {
+    // A locale that is not installed: its name still says what the terminal speaks.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const std::string value = environmentValue(variable);
+      if (value.empty()) continue;
+      utf8 = namesUtf8(codesetOfLocaleName(value));
+      break;
+    }
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
+TempOutput::~TempOutput() { discard(); }
+
+bool TempOutput::createBeside(const std::string& path, mode_t permissions) {
+  std::string name = std::string(directoryPart(path)) + ".tonewarp-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  fd_ = fd;
+  name_ = std::move(name);
+  kept_ = false;
+  fchmod(fd_, permissions);  // should it fail, the file keeps mkstemp's safe 0600
+  return true;
+}
+
+void TempOutput::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!name_.empty() && !kept_) ::unlink(name_.c_str());
+  name_.clear();
+}
+
+int TempOutput::releaseDescriptor() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}

@@ -1,0 +1,84 @@
+// src/driver/platform.h
+// The platform layer: what the batch driver needs from Linux, kept in one place.
+// Names are split, compared, matched and sorted byte by byte in ASCII, never
+// through the locale. Directory search follows the old wildcard rules ("*" and
+// "?" in the file-name part, ASCII case ignored) and lists only regular files
+// that are not hidden. A TempOutput is a hidden mkstemp file beside the file it
+// will replace; it removes itself unless it was given its final name. Nothing
+// here prints, and nothing holds state between calls.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+char lowerAscii(char c);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// The directory part of a path, up to and including its last "/" or "\";
+// empty when there is none. fileNamePart is the rest.
+std::string_view directoryPart(std::string_view path);
+std::string_view fileNamePart(std::string_view path);
+// From the last dot of the file-name part, dot included; empty when it has none.
+std::string_view extensionOf(std::string_view path);
+bool hasExtension(std::string_view path, std::string_view extension);  // ASCII case ignored
+
+bool hasWildcards(std::string_view pattern);
+// "*" matches any run of bytes (none included), "?" exactly one byte, every
+// other byte itself with ASCII case ignored.
+bool matchesWildcards(std::string_view pattern, std::string_view name);
+
+// The files a pattern names, each as the directory part of the pattern
+// followed by the name found. A pattern with wildcards lists the regular files
+// (links followed) of its directory whose names match and do not begin with a
+// dot, sorted byte-wise; one without names that one file when it is regular.
+// Empty when nothing matches or the directory cannot be read.
+std::vector<std::string> findMatchingFiles(const std::string& pattern);
+
+// The identity of a file: two names reach the same file when both agree.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
+bool fileExists(const std::string& path);
+bool isRegularFile(const std::string& path);
+// The permission bits of an existing file; false when it cannot be stat'ed.
+bool permissionsOf(const std::string& path, mode_t& mode);
+// The permission bits a newly created file gets under the process's umask.
+mode_t defaultFilePermissions();
+
+// The value of an environment variable; empty when unset.
+std::string environmentValue(const char* name);
+
+// True when the locale of the environment (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
+// The locale is consulted for this alone and set back to "C" at once.
+bool consoleUsesUtf8();
+
+// A hidden temporary file, ".tonewarp-XXXXXX" in the directory of another
+// file, created with mkstemp. Its descriptor can be handed over to whoever
+// writes it; the file itself is removed when the TempOutput goes, unless
+// keep() says that it has taken its final name.
+class TempOutput {
+ public:
+  TempOutput() = default;
+  ~TempOutput();
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  // Creates the file beside `path`; false when it cannot be created.
+  bool createBeside(const std::string& path, mode_t permissions);
+  const std::string& name() const { return name_; }
+  // Gives up the descriptor: the caller closes it from now on.
+  int releaseDescriptor();
+  void keep() { kept_ = true; }
+  void discard();  // closes and removes the file now
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
