@@ -96,7 +96,7 @@ bool InputStream::seek(std::uint64_t offset) {
 
 // ---- OutputFile ----
 
-OutputFile::OutputFile() : buffer_(bufferSize) {}
+OutputFile::OutputFile() : buffer_(bufferSize) { startWindow(0); }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -112,41 +112,79 @@ bool OutputFile::create(const std::string& path) {
 void OutputFile::adopt(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
-  windowStart_ = windowLength_ = pos_ = end_ = 0;
   failed_ = false;
+  end_ = 0;
+  startWindow(0);
+}
+
+// An empty window at `at`, which must be the end: appending mode.
+void OutputFile::startWindow(std::int64_t at) {
+  windowStart_ = at;
+  next_ = windowEnd_ = buffer_.data();
+  appendLimit_ = buffer_.data() + buffer_.size();
 }
 
 void OutputFile::flushWindow() {
-  if (windowLength_ > 0 && fd_ >= 0 && !failed_) {
-    if (!writeAll(fd_, buffer_.data(), static_cast<std::size_t>(windowLength_), windowStart_)) failed_ = true;
-  }
-  windowStart_ += windowLength_;
-  windowLength_ = 0;
+  unsigned char* const held = appending() ? next_ : windowEnd_;
+  const std::size_t count = static_cast<std::size_t>(held - buffer_.data());
+  if (count > 0 && fd_ >= 0 && !failed_ && !writeAll(fd_, buffer_.data(), count, windowStart_)) failed_ = true;
 }
 
 void OutputFile::putByteSlow(int b) {
-  // The write position lies outside the window (a patch far back, or the return
-  // to the end after one, or a full buffer): put the window on disk and start a
-  // new one at the write position.
-  flushWindow();
-  windowStart_ = pos_;
-  buffer_[0] = static_cast<unsigned char>(b);
-  windowLength_ = 1;
-  ++pos_;
-  if (pos_ > end_) end_ = pos_;
+  if (appending()) {
+    // The buffer is full: put it on disk and go on appending in a fresh one.
+    flushWindow();
+    startWindow(tell());
+    *next_++ = static_cast<unsigned char>(b);
+    return;
+  }
+  // Patching before the end. Within the bytes held, or right after them while
+  // there is room, the byte goes into the buffer; elsewhere the window is put
+  // on disk and a new one starts at the write position.
+  if (next_ < windowEnd_ || (next_ == windowEnd_ && windowEnd_ < buffer_.data() + buffer_.size())) {
+    *next_++ = static_cast<unsigned char>(b);
+    if (next_ > windowEnd_) windowEnd_ = next_;
+  } else {
+    const std::int64_t at = tell();
+    flushWindow();
+    windowStart_ = at;
+    next_ = windowEnd_ = buffer_.data();
+    *next_++ = static_cast<unsigned char>(b);
+    windowEnd_ = next_;
+  }
+  if (tell() > end_) end_ = tell();
 }
 
-void OutputFile::seekTo(std::int64_t pos) { pos_ = std::clamp<std::int64_t>(pos, 0, end_); }
+void OutputFile::seekTo(std::int64_t pos) {
+  const std::int64_t end = this->end();
+  pos = std::clamp<std::int64_t>(pos, 0, end);
+  if (appending()) {
+    windowEnd_ = next_;
+    appendLimit_ = nullptr;
+    end_ = end;
+  }
+  const std::int64_t held = windowEnd_ - buffer_.data();
+  if (pos >= windowStart_ && pos <= windowStart_ + held) {
+    next_ = buffer_.data() + (pos - windowStart_);
+  } else {
+    flushWindow();
+    windowStart_ = pos;
+    next_ = windowEnd_ = buffer_.data();
+  }
+}
 
 void OutputFile::seekFromEnd(std::int64_t offset) {
-  end_ = std::max<std::int64_t>(0, end_ + std::min<std::int64_t>(offset, 0));
-  pos_ = end_;
-  // Bytes of the window beyond the new end are discarded with it.
-  if (end_ < windowStart_) {
-    windowStart_ = end_;
-    windowLength_ = 0;
-  } else if (end_ < windowStart_ + windowLength_) {
-    windowLength_ = end_ - windowStart_;
+  const std::int64_t end = std::max<std::int64_t>(0, this->end() + std::min<std::int64_t>(offset, 0));
+  // Back to appending at the (new) end. Bytes held beyond it are discarded
+  // with it; bytes already on disk beyond it are overwritten or cut at close.
+  unsigned char* const held = appending() ? next_ : windowEnd_;
+  const std::int64_t heldEnd = windowStart_ + (held - buffer_.data());
+  if (end >= windowStart_ && end <= heldEnd) {
+    next_ = buffer_.data() + (end - windowStart_);
+    appendLimit_ = buffer_.data() + buffer_.size();
+  } else {
+    flushWindow();
+    startWindow(end);
   }
 }
 
@@ -160,9 +198,11 @@ void OutputFile::writeText(const std::string& text) {
 
 bool OutputFile::close() {
   if (fd_ < 0) return !failed_;
+  const std::int64_t end = this->end();
   flushWindow();
-  if (!failed_ && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0) failed_ = true;
+  if (!failed_ && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) failed_ = true;
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
+  startWindow(0);
   return !failed_;
 }

@@ -80,18 +80,14 @@ class OutputFile {
   bool failed() const { return failed_; }
 
   void putByte(int b) {
-    const std::int64_t at = pos_ - windowStart_;
-    if (at >= 0 && at <= windowLength_ && at < static_cast<std::int64_t>(bufferSize)) {
-      buffer_[static_cast<std::size_t>(at)] = static_cast<unsigned char>(b);
-      ++pos_;
-      if (at == windowLength_) ++windowLength_;
-      if (pos_ > end_) end_ = pos_;
+    if (next_ < appendLimit_) {  // appending at the end: the common case
+      *next_++ = static_cast<unsigned char>(b);
       return;
     }
     putByteSlow(b);
   }
-  std::int64_t tell() const { return pos_; }
-  std::int64_t end() const { return end_; }
+  std::int64_t tell() const { return windowStart_ + (next_ - buffer_.data()); }
+  std::int64_t end() const { return appending() ? tell() : end_; }
   // Moves the write position to `pos`, not beyond the end; the end stays.
   void seekTo(std::int64_t pos);
   // `offset` is 0 or negative: the write position and the end move to end + offset.
@@ -107,14 +103,20 @@ class OutputFile {
  private:
   void putByteSlow(int b);
   void flushWindow();
+  // While appending, the write position is the end and the fast path of
+  // putByte runs; a seekTo before the end leaves that mode until seekFromEnd.
+  bool appending() const { return appendLimit_ != nullptr; }
+  void startWindow(std::int64_t at);
 
   int fd_ = -1;
   std::vector<unsigned char> buffer_;
-  // The buffer holds the bytes [windowStart_, windowStart_ + windowLength_) of
-  // the file, all written since the window was placed and not yet on disk.
+  // The buffer holds the bytes [windowStart_, windowStart_ + windowLength())
+  // of the file, all written since the window was placed and not yet on disk.
+  // next_ is the write position within it.
   std::int64_t windowStart_ = 0;
-  std::int64_t windowLength_ = 0;
-  std::int64_t pos_ = 0;
-  std::int64_t end_ = 0;
+  unsigned char* next_ = nullptr;
+  unsigned char* windowEnd_ = nullptr;     // end of the bytes held (while not appending)
+  unsigned char* appendLimit_ = nullptr;   // buffer end while appending, else null
+  std::int64_t end_ = 0;                   // the logical end (while not appending)
   bool failed_ = false;
 };

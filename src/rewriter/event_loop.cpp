@@ -169,35 +169,38 @@ bool readEventHead(ConversionRun& run) {
     writeVarLen(out, run.eventDelta);
   }
 
-  run.previousStatus = run.status;
+  // The decisions are made in locals and stored once: this runs for every event.
+  const std::uint8_t previous = run.status;
+  std::uint8_t status = previous;
+  std::uint8_t mode = 0;
   const auto s = static_cast<std::uint8_t>(in.getByte());
   if (s < 0x80) {
     run.dataByte1 = s;
-    if (isExclusiveOrMeta(run.previousStatus) && run.lastChannelStatus != 0) {
+    if (isExclusiveOrMeta(previous) && run.lastChannelStatus != 0) {
       // Running status across a meta or exclusive event: real files rely on
       // it, so the last channel status of the track is taken, written again.
-      run.status = run.lastChannelStatus;
-      run.statusMode = 1;
-    } else {
-      run.status = run.previousStatus;
-      run.statusMode = 0;
+      status = run.lastChannelStatus;
+      mode = 1;
     }
   } else {
-    run.status = s;
+    status = s;
     run.dataByte1 = static_cast<std::uint8_t>(in.getByte());
-    run.statusMode = (s == run.previousStatus && mayRunOn(s)) ? 0 : 1;
+    mode = (s == previous && mayRunOn(s)) ? 0 : 1;
   }
 
-  if (run.status < 0xF0) {
-    run.markChannelUsed(run.status & 0x0F);
-    run.lastChannelStatus = run.status;
-    if (isOn(run.mergeRhythmToCh10) && run.channels[run.status & 0x0F].isRhythm == rhythmPart) {
-      run.status = static_cast<std::uint8_t>((run.status & 0xF0) | 9);
+  if (status < 0xF0) {
+    run.markChannelUsed(status & 0x0F);
+    run.lastChannelStatus = status;
+    if (isOn(run.mergeRhythmToCh10) && run.channels[status & 0x0F].isRhythm == rhythmPart) {
+      status = static_cast<std::uint8_t>((status & 0xF0) | 9);
     }
   }
 
-  if (run.statusMode == 0 && run.forceStatus == optionOn) run.statusMode = 1;
-  if (run.statusMode == 1) out.putByte(run.status);
+  if (mode == 0 && run.forceStatus == optionOn) mode = 1;
+  if (mode == 1) out.putByte(status);
+  run.previousStatus = previous;
+  run.status = status;
+  run.statusMode = mode;
   run.forceStatus = optionOff;
   run.pendingDelta = 0;
   return true;

@@ -21,7 +21,7 @@ std::int32_t readQuantity(InputStream& input, int first, Sink sink) {
 
 }  // namespace
 
-std::int32_t readVarLen(InputStream& input, OutputFile& output, int first) {
+std::int32_t readVarLenTail(InputStream& input, OutputFile& output, int first) {
   return readQuantity(input, first, [&output](int b) { output.putByte(b); });
 }
 

@@ -14,7 +14,12 @@ constexpr std::int32_t maxVarLen = 0x0FFFFFFF;  // the largest value four bytes 
 // `output` unchanged, and returns the value. Reading stops at the end of the
 // input (whose -1 is not copied) and after at most four bytes in all, so a
 // quantity never runs on through a broken file.
-std::int32_t readVarLen(InputStream& input, OutputFile& output, int first);
+std::int32_t readVarLenTail(InputStream& input, OutputFile& output, int first);
+inline std::int32_t readVarLen(InputStream& input, OutputFile& output, int first) {
+  // Most delta times and lengths take one byte: nothing more to read.
+  if (static_cast<unsigned>(first) < 0x80) return first;
+  return readVarLenTail(input, output, first);
+}
 
 // The same without copying: the bytes are only consumed.
 std::int32_t skipVarLen(InputStream& input, int first);
