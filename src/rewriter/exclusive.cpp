@@ -36,22 +36,26 @@ class RhythmPartRecogniser {
   // True when `b` is the F7 that closes such a message.
   bool step(int b) {
     switch (state_) {
-      case 0: return advanceIf(b == 0x41);
-      case 1: return advanceIf(b == 0x10);
-      case 2: return advanceIf(b == 0x42);
-      case 3: return advanceIf(b == 0x12);
-      case 4: return advanceIf(b == 0x40);
-      case 5:
-        if (b >= 0x10 && b <= 0x1F) channel_ = b == 0x10 ? 9 : (b <= 0x19 ? b - 0x11 : b - 0x10);
-        return advanceIf(b >= 0x10 && b <= 0x1F);
-      case 6: return advanceIf(b == gsPartRhythmMap);
+      case 5:  // the part: 10 is channel 9, 11..19 channels 0..8, 1A..1F channels 10..15
+        channel_ = b == 0x10 ? 9 : (b <= 0x19 ? b - 0x11 : b - 0x10);
+        advanceIf(b >= 0x10 && b <= 0x1F);
+        return false;
+      case 6:
+        advanceIf(b == gsPartRhythmMap);
+        return false;
       case 7:
         map_ = b;
-        return advanceIf(b >= 0 && b <= 2);
-      case 8: return advanceIf(true);  // the checksum, not compared
-      default:
+        advanceIf(b >= 0 && b <= 2);
+        return false;
+      case 8:  // the checksum, not compared
+        state_ = 9;
+        return false;
+      case 9:
         if (b == endOfExclusive) return true;  // stays in the final state
         state_ = 0;
+        return false;
+      default:
+        advanceIf(b == head_[state_]);
         return false;
     }
   }
@@ -59,11 +63,10 @@ class RhythmPartRecogniser {
   int map() const { return map_; }
 
  private:
-  bool advanceIf(bool matched) {
-    state_ = matched ? state_ + 1 : 0;
-    return false;
-  }
-  int state_ = 0;
+  void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
+
+  static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
+  int state_ = 0;  // 0..4: bytes of head_ matched; then part, 15, map, checksum
   int channel_ = 0;
   int map_ = 0;
 };
@@ -123,10 +126,9 @@ class ResetRecogniser {
 class RuleEngine {
  public:
   explicit RuleEngine(ConversionRun& run)
-      : rules_(run.tables.exclusiveRules),
-        slots_(run.tables.excValueSlots),
-        position_(run.matchPosition) {
-    const int count = std::clamp<int>(run.tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
+      : rules_(run.tables.exclusiveRules), slots_(run.tables.excValueSlots), position_(run.matchPosition) {
+    const int count =
+        std::clamp<int>(run.tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
     for (int r = 0; r < count; ++r) {
       position_[r] = 1;
       live_[r] = static_cast<std::uint8_t>(r);
