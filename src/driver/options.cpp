@@ -125,7 +125,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, const Env
 }
 
 std::string resolveInLibrary(const std::string& name, const std::string& libraryDir) {
-  if (name.empty() || libraryDir.empty() || !directoryPart(name).empty() || fileExists(name)) return name;
+  if (name.empty() || libraryDir.empty() || !directoryPart(name).empty() || pathExists(name)) return name;
   const std::string dir = (libraryDir.back() == '/') ? libraryDir : libraryDir + "/";
   if (isRegularFile(dir + name)) return dir + name;
   // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.

@@ -109,7 +109,7 @@ bool identifyFile(const std::string& path, FileId& id) {
   return true;
 }
 
-bool fileExists(const std::string& path) {
+bool pathExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }

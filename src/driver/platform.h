@@ -44,7 +44,7 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
-bool fileExists(const std::string& path);
+bool pathExists(const std::string& path);
 bool isRegularFile(const std::string& path);
 // The permission bits of an existing file; false when it cannot be stat'ed.
 bool permissionsOf(const std::string& path, mode_t& mode);

@@ -1,0 +1,118 @@
+// tests/driver/platform_test.cpp
+#include "driver/platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/bytes.h"
+
+namespace {
+
+struct WildcardCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(Wildcards, MatchAsTheOldFileSystemDid) {
+  // clang-format off
+  const WildcardCase cases[] = {
+      {"*.mid",    "song.mid",    true},
+      {"*.mid",    "SONG.MID",    true},   // ASCII case ignored
+      {"*.MID",    "song.Mid",    true},
+      {"*.mid",    ".mid",        true},   // "*" takes none (dot files are left out by the search)
+      {"*.mid",    "song.midi",   false},
+      {"*.mid",    "song.mi",     false},
+      {"s?ng.mid", "song.mid",    true},
+      {"s?ng.mid", "sng.mid",     false},  // "?" is exactly one
+      {"s?ng.mid", "soong.mid",   false},
+      {"*o*o*.mid", "foo-bo.mid", true},   // backtracking over several stars
+      {"*o*o*.mid", "fo.mid",     false},
+      {"a*",       "a",           true},
+      {"**",       "",            true},
+      {"?",        "",            false},
+      {"song.mid", "song.mid",    true},
+      {"\xC4.mid", "\xE4.mid",    false},  // bytes above 0x7F compare exactly, whatever the locale
+      {"\xC4.mid", "\xC4.MID",    true},
+  };
+  // clang-format on
+  for (const WildcardCase& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+    EXPECT_EQ(matchesWildcards(c.pattern, c.name), c.matches);
+  }
+}
+
+TEST(Names, PartsAndExtensions) {
+  EXPECT_EQ(directoryPart("dir/sub/a.mid"), "dir/sub/");
+  EXPECT_EQ(directoryPart("C:\\MIDI\\A.MID"), "C:\\MIDI\\");
+  EXPECT_EQ(directoryPart("a.mid"), "");
+  EXPECT_EQ(fileNamePart("dir/a.mid"), "a.mid");
+  EXPECT_EQ(extensionOf("dir.x/a"), "");  // a dot of the directory part does not count
+  EXPECT_EQ(extensionOf("a.b.CFG"), ".CFG");
+  EXPECT_EQ(extensionOf("a."), ".");
+  EXPECT_TRUE(hasExtension("SONG.MID", ".mid"));
+  EXPECT_FALSE(hasExtension("SONG.SMF", ".mid"));
+  EXPECT_FALSE(hasExtension("song.mid.bak", ".mid"));
+}
+
+TEST(DirectorySearch, ListsRegularVisibleFilesSortedBytewise) {
+  TempDir dir;
+  for (const char* name : {"b.mid", "A.MID", "a.mid", "C.Mid", ".hidden.mid", "notes.txt", "_.mid"}) {
+    writeFile(dir.file(name), std::string("x"));
+  }
+  ASSERT_EQ(mkdir(dir.file("folder.mid").c_str(), 0755), 0);               // directories are left out
+  ASSERT_EQ(symlink("b.mid", dir.file("link.mid").c_str()), 0);            // a link to a file is listed
+  ASSERT_EQ(symlink("missing", dir.file("dangling.mid").c_str()), 0);      // one to nothing is not
+  const std::string prefix = dir.path() + "/";
+  const std::vector<std::string> expected = {prefix + "A.MID", prefix + "C.Mid", prefix + "_.mid",
+                                             prefix + "a.mid", prefix + "b.mid", prefix + "link.mid"};
+  EXPECT_EQ(findMatchingFiles(prefix + "*.mid"), expected);
+  EXPECT_EQ(findMatchingFiles(prefix + "?.MID"),
+            (std::vector<std::string>{prefix + "A.MID", prefix + "C.Mid", prefix + "_.mid", prefix + "a.mid",
+                                      prefix + "b.mid"}));
+  EXPECT_TRUE(findMatchingFiles(prefix + "*.smf").empty());
+  EXPECT_TRUE(findMatchingFiles(dir.file("nowhere") + "/*.mid").empty());
+}
+
+TEST(DirectorySearch, NameWithoutWildcardsIsThatFileAlone) {
+  TempDir dir;
+  writeFile(dir.file("a.mid"), std::string("x"));
+  writeFile(dir.file(".b.mid"), std::string("x"));
+  ASSERT_EQ(mkdir(dir.file("d.mid").c_str(), 0755), 0);
+  EXPECT_EQ(findMatchingFiles(dir.file("a.mid")), std::vector<std::string>{dir.file("a.mid")});
+  EXPECT_EQ(findMatchingFiles(dir.file(".b.mid")), std::vector<std::string>{dir.file(".b.mid")});  // named outright
+  EXPECT_TRUE(findMatchingFiles(dir.file("A.MID")).empty());  // spelt exactly: the file system decides
+  EXPECT_TRUE(findMatchingFiles(dir.file("d.mid")).empty());
+}
+
+TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
+  TempDir dir;
+  std::string name;
+  {
+    TempOutput temp;
+    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0640));
+    name = temp.name();
+    EXPECT_EQ(directoryPart(name), dir.path() + "/");
+    EXPECT_EQ(fileNamePart(name).substr(0, 10), ".tonewarp-");
+    EXPECT_FALSE(hasExtension(name, ".mid"));
+    mode_t mode = 0;
+    ASSERT_TRUE(permissionsOf(name, mode));
+    EXPECT_EQ(mode, 0640u);
+    const int fd = temp.releaseDescriptor();
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::close(fd), 0);  // the caller closes a released descriptor
+  }
+  EXPECT_FALSE(fileExists(name));
+  {
+    TempOutput temp;
+    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0600));
+    name = temp.name();
+    temp.keep();
+  }
+  EXPECT_TRUE(fileExists(name));
+  TempOutput nowhere;
+  EXPECT_FALSE(nowhere.createBeside(dir.file("missing/song.mid"), 0600));
+}
+
+}  // namespace
