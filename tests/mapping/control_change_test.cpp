@@ -1,0 +1,328 @@
+#include "mapping/control_change.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "mapping/handler_rig.h"
+#include "support/bytes.h"
+
+namespace {
+
+const Bytes endOfTrack = hex("00 FF 2F 00");
+constexpr std::int64_t firstEventPos = 14 + 8;  // after the header chunk and the track header
+
+ConvertOptions withOption(std::int16_t ConvertOptions::*option) {
+  ConvertOptions options;
+  options.*option = optionOn;
+  return options;
+}
+
+struct TrackCase {
+  const char* name;
+  std::string settings;
+  Bytes events;    // one track, without its end-of-track event
+  Bytes expected;  // the converted track, without its end-of-track event
+};
+
+template <std::size_t N>
+void expectTracks(const TrackCase (&cases)[N], const ConvertOptions& options = {}) {
+  for (const TrackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), {c.settings, options});
+    EXPECT_EQ(got.result.code, ResultCode::converted);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
+  }
+}
+
+std::string settings(std::initializer_list<const char*> lines) { return settingsText(lines); }
+
+TEST(ControlChange, CopiedWithoutRulesAndRecordsPartValues) {
+  RunState state;
+  const Bytes events =
+      hex("00 B0 07 64  00 B0 0A 30  00 B0 5B 28  00 B0 5D 00  00 B0 01 7F  00 B0 4A 40  00 B0 40 7F");
+  const Converted got = convertBytes(state, smfFile({events + endOfTrack}));
+  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({events + endOfTrack})));
+  const std::array<std::uint8_t, 4> expected = {0x64, 0x30, 0x28, 0x00};
+  EXPECT_EQ(state.channels[0].partSource, expected);
+  EXPECT_EQ(state.channels[0].partSent, expected);
+}
+
+TEST(ControlChange, CcChangeRules) {
+  // clang-format off
+  const TrackCase cases[] = {
+    {"rate 80 on volume", settings({"[CC CHANGE]", "CC#  7,  7, 80,  0,0"}),
+     hex("00 B0 07 64"), hex("00 B0 07 50")},
+    {"the largest rate stops at 127 and does not wrap", settings({"[CC CHANGE]", "CC#,1,32767,1,0"}),
+     hex("00 B0 01 00  00 B0 01 7F"), hex("00 B0 01 01  00 B0 01 7F")},
+    {"a negative result stops at 0", settings({"[CC CHANGE]", "CC#,11,100,-80,0"}),
+     hex("00 B0 0B 40"), hex("00 B0 0B 00")},
+    {"curve 7 reverses", settings({"[CC CHANGE]", "CC#,11,100,0,7"}),
+     hex("00 B0 0B 00  00 B0 0B 7F"), hex("00 B0 0B 7F  00 B0 0B 00")},
+    {"the first rule of a controller wins", settings({"[CC CHANGE]", "CC#,11,50,0,0", "CC#,11,200,0,0"}),
+     hex("00 B0 0B 40"), hex("00 B0 0B 20")},
+    {"a rule for another controller changes nothing", settings({"[CC CHANGE]", "CC#,11,50,0,0"}),
+     hex("00 B0 01 40"), hex("00 B0 01 40")},
+    {"every channel", settings({"[CC CHANGE]", "CC#,1,50,0,0"}),
+     hex("00 BF 01 40"), hex("00 BF 01 20")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+TEST(ControlChange, BankSelectRecordsValuesAndPositions) {
+  {
+    SCOPED_TRACE("a rule for controller 0 changes the MSB written and looked up");
+    RunState state;
+    const Bytes events = hex("00 B0 00 01  00 B0 20 02");
+    const Converted got =
+        convertBytes(state, smfFile({events + endOfTrack}), {settings({"[CC CHANGE]", "CC#,0,100,5,0"}), {}});
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 00 06  00 B0 20 02") + endOfTrack})));
+    EXPECT_EQ(state.channels[0].bankMsb, 6);
+    EXPECT_EQ(state.channels[0].bankLsb, 2);
+    EXPECT_EQ(state.channels[0].bankMsbPos, firstEventPos + 3);
+    EXPECT_EQ(state.channels[0].bankLsbPos, firstEventPos + 7);
+  }
+  struct ExceptionCase {
+    const char* name;
+    ConvertOptions options;
+    Bytes events;
+    int bankMsb, bankLsb;
+  };
+  // clang-format off
+  const ExceptionCase cases[] = {
+    {"/b: an LSB before the MSB is exchanged with it", withOption(&ConvertOptions::bankSelectException),
+     hex("00 B0 20 05  00 B0 00 03"), 5, 3},
+    {"/b: MSB first is taken as it is", withOption(&ConvertOptions::bankSelectException),
+     hex("00 B0 00 03  00 B0 20 05"), 3, 5},
+    {"without /b an LSB first is taken as it is", {},
+     hex("00 B0 20 05  00 B0 00 03"), 3, 5},
+  };
+  // clang-format on
+  for (const ExceptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunState state;
+    const Converted got = convertBytes(state, smfFile({c.events + endOfTrack}), {"", c.options});
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.events + endOfTrack})));  // the bytes stay
+    EXPECT_EQ(state.channels[0].bankMsb, c.bankMsb);
+    EXPECT_EQ(state.channels[0].bankLsb, c.bankLsb);
+    // The positions still point at the bytes of controllers 0 and 32.
+    const bool lsbFirst = c.events[2] == 0x20;
+    EXPECT_EQ(state.channels[0].bankLsbPos, firstEventPos + (lsbFirst ? 3 : 7));
+    EXPECT_EQ(state.channels[0].bankMsbPos, firstEventPos + (lsbFirst ? 7 : 3));
+  }
+}
+
+TEST(ControlChange, DataEntryRules) {
+  const char* rpnDouble = "RPN,0,0,200,0,0";
+  // clang-format off
+  const TrackCase cases[] = {
+    {"RPN rule", settings({"[RPN CHANGE]", rpnDouble}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 06 02"), hex("00 B0 65 00  00 B0 64 00  00 B0 06 04")},
+    {"no matching rule: copied", settings({"[RPN CHANGE]", "RPN,0,1,200,0,0"}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 06 02"), hex("00 B0 65 00  00 B0 64 00  00 B0 06 02")},
+    {"the [CC CHANGE] rule of controller 6 comes first",
+     settings({"[CC CHANGE]", "CC#,6,200,0,0", "[RPN CHANGE]", rpnDouble}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 06 02"), hex("00 B0 65 00  00 B0 64 00  00 B0 06 08")},
+    {"the result stops at 127", settings({"[RPN CHANGE]", rpnDouble}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 06 50"), hex("00 B0 65 00  00 B0 64 00  00 B0 06 7F")},
+    {"NRPN rule", settings({"[NRPN CHANGE]", "NRPN,1,8,50,0,0"}),
+     hex("00 B0 63 01  00 B0 62 08  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 08  00 B0 06 20")},
+    {"an NRPN selector clears the RPN one at its position", settings({"[RPN CHANGE]", rpnDouble}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 62 05  00 B0 06 02"),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 62 05  00 B0 06 02")},
+    {"an RPN selector clears the NRPN one: a rule for (1, 20) no longer matches",
+     settings({"[NRPN CHANGE]", "NRPN,1,32,200,0,0"}),
+     hex("00 B0 63 01  00 B0 62 20  00 B0 64 00  00 B0 06 20"),
+     hex("00 B0 63 01  00 B0 62 20  00 B0 64 00  00 B0 06 20")},
+  };
+  // clang-format on
+  expectTracks(cases);
+
+  SCOPED_TRACE("selector state after 63 01, 62 20, 64 00");
+  RunState state;
+  convertBytes(state, smfFile({hex("00 B0 63 01  00 B0 62 20  00 B0 64 00") + endOfTrack}));
+  EXPECT_EQ(state.channels[0].nrpnMsb, 1);
+  EXPECT_EQ(state.channels[0].nrpnLsb, unset);
+  EXPECT_EQ(state.channels[0].rpnMsb, unset);
+  EXPECT_EQ(state.channels[0].rpnLsb, 0);
+}
+
+TEST(ControlChange, GsSoundControllerNrpnsBecomeControllers) {
+  auto makers = [](const char* source, const char* destination, const char* rule) {
+    return settings({"[SOURCE]", source, "[DESTINATION]", destination, "[NRPN CHANGE]", rule});
+  };
+  const Bytes selectAndEnter = hex("00 B0 63 01  00 B0 62 20  00 B0 06 40");
+  // clang-format off
+  const TrackCase cases[] = {
+    {"maker 41 to 43 with a rule: controller 74",
+     makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,32,100,0,0"),
+     selectAndEnter, hex("00 B0 63 01  00 B0 62 20  00 B0 4A 40")},
+    {"the value follows the rule", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,32,50,0,0"),
+     selectAndEnter, hex("00 B0 63 01  00 B0 62 20  00 B0 4A 20")},
+    {"21 gives 71", makers("MIDI,41,0", "MIDI,126,0", "NRPN,1,33,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 21  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 21  00 B0 47 40")},
+    {"63 gives 73", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,99,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 63  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 63  00 B0 49 40")},
+    {"65 gives 72", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,101,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 65  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 65  00 B0 48 40")},
+    {"66 is no sound controller", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,102,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 66  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 66  00 B0 06 40")},
+    {"no rule: data entry stays", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,33,100,0,0"),
+     selectAndEnter, selectAndEnter},
+    {"a maker-41 destination keeps the NRPN", makers("MIDI,41,0", "MIDI,41,0", "NRPN,1,32,100,0,0"),
+     selectAndEnter, selectAndEnter},
+    {"a maker-43 source keeps the NRPN", makers("MIDI,43,0", "MIDI,126,0", "NRPN,1,32,100,0,0"),
+     selectAndEnter, selectAndEnter},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
+  const std::string gs = settings({"[DESTINATION]", "MIDI,41,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"selector written once, then data entry alone", gs,
+     hex("00 B0 4A 40  00 B0 4A 50  00 B0 47 30"),
+     hex("00 B0 63 01 00 62 20 00 06 40  00 B0 06 50  00 B0 63 01 00 62 21 00 06 30")},
+    {"72 and 73", gs,
+     hex("00 B0 48 10  00 B0 49 20"),
+     hex("00 B0 63 01 00 62 65 00 06 10  00 B0 63 01 00 62 63 00 06 20")},
+    {"in running status", gs,
+     hex("00 B0 07 64  00 4A 40"), hex("00 B0 07 64  00 63 01 00 62 20 00 06 40")},
+    {"an NRPN selection already in place", gs,
+     hex("00 B0 63 01  00 B0 62 65  00 B0 48 30"), hex("00 B0 63 01  00 B0 62 65  00 B0 06 30")},
+    {"also from a maker-41 source", settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,41,0"}),
+     hex("00 B1 4A 40"), hex("00 B1 63 01 00 62 20 00 06 40")},
+    {"the [CC CHANGE] rule applies, the NRPN rule does not",
+     settings({"[DESTINATION]", "MIDI,41,0", "[CC CHANGE]", "CC#,74,50,0,0", "[NRPN CHANGE]", "NRPN,1,32,200,0,0"}),
+     hex("00 B0 4A 40"), hex("00 B0 63 01 00 62 20 00 06 20")},
+    {"the RPN selection stays", settings({"[DESTINATION]", "MIDI,41,0", "[RPN CHANGE]", "RPN,0,0,200,0,0"}),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 4A 40  00 B0 06 02"),
+     hex("00 B0 65 00  00 B0 64 00  00 B0 63 01 00 62 20 00 06 40  00 B0 06 04")},
+    {"another destination: copied", settings({"[DESTINATION]", "MIDI,43,0"}),
+     hex("00 B0 4A 40  00 B0 47 30"), hex("00 B0 4A 40  00 B0 47 30")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+TEST(ControlChange, PedalConversion) {
+  // clang-format off
+  const TrackCase cases[] = {
+    {"held note-offs follow the pedal-up", "",
+     hex("10 B0 40 7F  20 80 3C 40  10 80 40 40  10 B0 40 00"),
+     hex("10 B0 40 00  40 90 3C 00 00 90 40 00 00 B0 40 00")},
+    {"pedal-up with nothing held", "",
+     hex("00 B0 40 00"), hex("00 B0 40 00")},
+    {"63 is up and 64 is down, both written as 0", "",
+     hex("00 B0 40 3F  00 B0 40 40  10 80 3C 00  00 B0 40 3F"),
+     hex("00 B0 40 00  00 B0 40 00  10 90 3C 00 00 B0 40 00")},
+    {"a repeated pedal-down keeps the held notes", "",
+     hex("00 B0 40 7F  10 80 3C 00  00 B0 40 7F  10 B0 40 00"),
+     hex("00 B0 40 00  10 B0 40 00  10 90 3C 00 00 B0 40 00")},
+    {"pedal-up in running status: nothing to step back over", "",
+     hex("00 B0 40 7F  00 90 3C 40  10 80 3C 00  00 B0 07 64  10 40 00"),
+     hex("00 B0 40 00  00 90 3C 40  10 B0 07 64  10 90 3C 00 00 B0 40 00")},
+    {"another channel", "",
+     hex("00 B1 40 7F  10 81 3C 00  10 B1 40 00"),
+     hex("00 B1 40 00  20 91 3C 00 00 B1 40 00")},
+    {"the decision takes the value after [CC CHANGE]", settings({"[CC CHANGE]", "CC#,64,40,0,0"}),
+     hex("00 B0 40 7F  10 80 3C 40"), hex("00 B0 40 00  10 80 3C 00")},
+  };
+  // clang-format on
+  expectTracks(cases, withOption(&ConvertOptions::pedalToNotes));
+
+  const TrackCase optionOff[] = {
+      {"without /p the pedal is copied", "", hex("00 B0 40 7F  00 B0 40 00"),
+       hex("00 B0 40 7F  00 B0 40 00")},
+  };
+  expectTracks(optionOff);
+}
+
+struct AdjustCase {
+  const char* name;
+  int controller;
+  std::int16_t adjust;  // partAdjust of the selected tone for that controller
+  int value, expected;
+};
+
+TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
+  // clang-format off
+  const AdjustCase cases[] = {
+    {"volume 1000 sets 0",                7, 1000, 0x64, 0x00},
+    {"volume 1000 sets 0 from 127",       7, 1000, 0x7F, 0x00},
+    {"volume 1100 sets 100",              7, 1100, 0x10, 0x64},
+    {"volume 1200 stops at 127",          7, 1200, 0x10, 0x7F},
+    {"pan -100 on 64 stops at 0",        10, -100, 0x40, 0x00},
+    {"pan 50 on 100 stops at 127",       10,   50, 0x64, 0x7F},
+    {"reverb +10",                       91,   10, 0x28, 0x32},
+    {"chorus 999 adds 999",              93,  999, 0x00, 0x7F},
+    {"chorus -10",                       93,  -10, 0x28, 0x1E},
+    {"no adjustment",                     7,    0, 0x55, 0x55},
+  };
+  // clang-format on
+  for (const AdjustCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerRig rig;
+    ToneEntry tone;
+    const int k = c.controller == 7 ? 0 : c.controller == 10 ? 1 : c.controller == 91 ? 2 : 3;
+    tone.partAdjust[k] = c.adjust;
+    rig.addTone(tone);
+    rig.channel(0).entryIndex = 0;
+    const Bytes written = rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(c.value)},
+                                   [&](ConversionRun& run) { handleControlChange(run, 0, c.controller); });
+    EXPECT_EQ(hexOf(written), hexOf(Bytes{0x00, 0xB0, static_cast<std::uint8_t>(c.controller),
+                                          static_cast<std::uint8_t>(c.expected)}));
+    EXPECT_EQ(rig.channel(0).partSource[k], c.value);
+    EXPECT_EQ(rig.channel(0).partSent[k], c.expected);
+  }
+}
+
+TEST(ControlChange, PartControllerEntryChoice) {
+  auto volume = [](HandlerRig& rig, int value) {
+    return rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(value)},
+                    [](ConversionRun& run) { handleControlChange(run, 0, 7); });
+  };
+  {
+    SCOPED_TRACE("a rhythm part takes the kit's adjustment");
+    HandlerRig rig;
+    ToneEntry tone;
+    tone.partAdjust[0] = 1010;
+    DrumKitEntry kit;
+    kit.partAdjust[0] = 1050;
+    rig.addTone(tone);
+    rig.addKit(kit);
+    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).entryIndex = 0;
+    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 32");
+  }
+  {
+    SCOPED_TRACE("an index outside the loaded kits is no entry");
+    HandlerRig rig;
+    ToneEntry tone;
+    tone.partAdjust[0] = 1010;
+    rig.addTone(tone);
+    rig.addTone(tone);
+    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).entryIndex = 1;
+    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 64");
+  }
+  {
+    SCOPED_TRACE("the [CC CHANGE] rule comes first; partSource keeps its result");
+    HandlerRig rig;
+    ToneEntry tone;
+    tone.partAdjust[0] = 10;
+    rig.addTone(tone);
+    rig.channel(0).entryIndex = 0;
+    rig.tables().ccRules[0] = {7, 50, 0, 0};
+    rig.tables().ccRuleCount = 1;
+    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 3C");
+    EXPECT_EQ(rig.channel(0).partSource[0], 0x32);
+    EXPECT_EQ(rig.channel(0).partSent[0], 0x3C);
+  }
+}
+
+}  // namespace
