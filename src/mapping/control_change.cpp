@@ -92,7 +92,8 @@ int applyParamRule(const ParamRule& rule, int value) {
 void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) {
   const ConversionTables& tables = run.tables;
   int controller = ccDataEntry;
-  if (const ParamRule* rule = findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
+  if (const ParamRule* rule =
+          findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
     value = applyParamRule(*rule, value);
   }
   if (const ParamRule* rule =
@@ -117,7 +118,8 @@ void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const S
   }
   channel.nrpnMsb = soundControllerNrpnMsb;
   channel.nrpnLsb = pair.nrpnLsb;
-  run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry, value);
+  run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry,
+                        value);
 }
 
 // With /p every sustain message is written with value 0; the pedal's effect

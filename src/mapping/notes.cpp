@@ -9,8 +9,8 @@ namespace {
 
 constexpr int noteOffStatus = 0x80;
 constexpr int noteOnStatus = 0x90;
-constexpr int fixedNoteBase = 1000;   // a tone keyShift of 1000 or more fixes the note
-constexpr int heldCapacity = 127;     // notes one channel can hold back
+constexpr int fixedNoteBase = 1000;  // a tone keyShift of 1000 or more fixes the note
+constexpr int heldCapacity = 127;    // notes one channel can hold back
 
 // The entry the channel's last program change selected, from the table of its
 // present part kind; none when the index does not lie within the loaded entries
@@ -32,8 +32,9 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
   const int model = tables.destination.model;
   const int bank = tone.dstBankMsb;
   const int program = tone.dstProgram;
-  return ((model == 1 || model == 3) && bank == 0 && program == 14) || (model == 2 && bank == 0 && program == 4) ||
-         (model == 4 && bank == 82 && program == 4) || (model == 4 && bank == 81 && program == 14);
+  return ((model == 1 || model == 3) && bank == 0 && program == 14) ||
+         (model == 2 && bank == 0 && program == 4) || (model == 4 && bank == 82 && program == 4) ||
+         (model == 4 && bank == 81 && program == 14);
 }
 
 // The output note for `note`; a drum note's own velocity adjustment is applied
@@ -72,19 +73,22 @@ void dropEvent(ConversionRun& run) {
   run.forceStatus = optionOn;
 }
 
-bool holdsNotes(const ChannelState& channel) { return channel.heldCount >= 1 && channel.heldCount <= heldCapacity; }
+bool holdsNotes(const ChannelState& channel) {
+  return channel.heldCount >= 1 && channel.heldCount <= heldCapacity;
+}
 
 }  // namespace
 
 void handleNote(ConversionRun& run, int status, int note) {
   const int channelNumber = status & 0x0F;
   ChannelState& channel = run.channels[channelNumber];
-  int velocity = run.input.getByte() & 0xFF;  // the end of input reads as 255
+  int velocity = run.input.getByte() & 0xFF;           // the end of input reads as 255
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 
   const int mapped = mapNote(run.tables, channel, note, velocity);
   if (velocity != 0) {
-    velocity = applyCurve(run.tables.velocityCurve, velocity, run.tables.velocityRate, run.tables.velocityOffset);
+    velocity =
+        applyCurve(run.tables.velocityCurve, velocity, run.tables.velocityRate, run.tables.velocityOffset);
     clampValue(velocity, 1, 127);  // a note-on never becomes a note-off
   }
 

@@ -50,8 +50,8 @@ TEST(Notes, VelocityAndNoteOffs) {
      hex("00 90 3C 00  00 3C 10"), hex("00 90 3C 00  00 3C 38")},
     {"a negative offset stops at velocity 1", settingsText({"[VELOCITY]", "VELOCITY,100,-100,0"}),
      hex("00 90 3C 64"), hex("00 90 3C 01")},
-    {"a large rate stops at 127", settingsText({"[VELOCITY]", "VELOCITY,32767,0,0"}),
-     hex("00 90 3C 64"), hex("00 90 3C 7F")},
+    {"the largest rate stops at 127 and does not wrap", settingsText({"[VELOCITY]", "VELOCITY,32767,1,0"}),
+     hex("00 90 3C 7F  00 3E 01"), hex("00 90 3C 7F  00 3E 7F")},
     {"curve 7 turns 127 into 0, written as 1", settingsText({"[VELOCITY]", "VELOCITY,100,0,7"}),
      hex("00 90 3C 7F  00 3C 00"), hex("00 90 3C 01  00 3C 00")},
   };
@@ -68,7 +68,8 @@ struct KeyShiftCase {
 };
 
 Bytes noteOn(HandlerRig& rig, int status, int note, int velocity) {
-  return rig.call(Bytes{0x00, static_cast<std::uint8_t>(status)}, 1, Bytes{static_cast<std::uint8_t>(velocity)},
+  return rig.call(Bytes{0x00, static_cast<std::uint8_t>(status)}, 1,
+                  Bytes{static_cast<std::uint8_t>(velocity)},
                   [&](ConversionRun& run) { handleNote(run, status, note); });
 }
 
@@ -90,7 +91,8 @@ TEST(Notes, KeyShiftOfTheSelectedTone) {
     HandlerRig rig;
     rig.addTone(ToneEntry{.keyShift = c.keyShift});
     rig.channel(0).entryIndex = 0;
-    EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)), hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
+    EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)),
+              hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
   }
 }
 
@@ -238,7 +240,8 @@ TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
   rig.channel(0).entryIndex = 0;
   rig.channel(0).heldCount = 0;
   rig.run.eventDelta = 0x81;  // written as 81 01
-  const Bytes written = rig.call(hex("81 01 80"), 2, hex("40"), [](ConversionRun& run) { handleNote(run, 0x80, 0x3C); });
+  const Bytes written =
+      rig.call(hex("81 01 80"), 2, hex("40"), [](ConversionRun& run) { handleNote(run, 0x80, 0x3C); });
   EXPECT_EQ(hexOf(written), "");
   EXPECT_EQ(rig.channel(0).heldCount, 1);
   EXPECT_EQ(rig.channel(0).heldNotes[0], 0x48);
@@ -271,8 +274,8 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
   const Converted got = convertBytes(smfFile({first, second}), {"", pedalOption()});
   EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
-  EXPECT_EQ(hexOf(got.output),
-            hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
+  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"),
+                                              hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
 }
 
 TEST(Notes, AChannelHoldsAtMost127Notes) {
