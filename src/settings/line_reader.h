@@ -1,0 +1,48 @@
+// src/settings/line_reader.h
+// The line rules shared by the settings file reader and the track assignment
+// file reader. A file is read front to back, once, through one 64 KiB buffer,
+// with no translation of line ends. The first byte of a line decides its class;
+// the rest is read in pieces of bounded length: a comment's rest (254 bytes at
+// most), a header's rest or a value text (126 bytes at most), each through the
+// line feed. A line longer than its piece is cut, and its remainder is read as
+// a new line. The key field of a data line is passed over byte by byte up to
+// and including the first comma, across line ends. One LineReader reads one
+// file and closes it when destroyed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "rewriter/byte_streams.h"
+
+class LineReader {
+ public:
+  static constexpr std::size_t commentLimit = 254;  // bytes after ";"
+  static constexpr std::size_t textLimit = 126;     // bytes after "[", or after the key field's comma
+
+  bool open(const std::string& path) { return input_.open(path); }  // false when it cannot be opened
+
+  // The first byte of the next line, 0..255, or -1 at the end of the file.
+  int firstByte() { return input_.getByte(); }
+  // Passes over the rest of a comment line.
+  void skipComment() { readPiece(commentLimit); }
+  // Passes over the key field, the comma included. False when the file ends
+  // before a comma: the line then has no value text.
+  bool skipKeyField();
+  // Reads the rest of a header line, or the value text after the key field.
+  void readText() { readPiece(textLimit); }
+
+  // Every byte of the piece last read, NUL bytes included.
+  std::string_view piece() const { return {buffer_.data(), length_}; }
+  // The piece as the text of its line: it ends at the first NUL byte, if any.
+  const char* text() const { return buffer_.data(); }
+
+ private:
+  void readPiece(std::size_t limit);
+
+  InputStream input_;
+  std::array<char, commentLimit + 1> buffer_{};  // the longest piece and its terminator
+  std::size_t length_ = 0;
+};
