@@ -1,0 +1,217 @@
+// tests/settings/tables_text.h
+// Compact text forms of loaded tables, so that a test compares a whole table
+// with one expected line and a failure shows what was read. Entries are
+// separated by "; ".
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "settings/conversion_tables.h"
+#include "settings/settings_reader.h"
+#include "support/bytes.h"
+
+namespace tablestext {
+
+inline std::string joined(const std::string& all, const std::string& next) {
+  return all.empty() ? next : all + "; " + next;
+}
+
+// "0/0/24>0/0/25 k0 a0,0,0,0": source bank MSB/LSB/program > destination, key
+// shift, volume, pan, reverb, chorus adjustments.
+inline std::string entryText(const ToneEntry& e) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%d/%d/%d>%d/%d/%d k%d a%d,%d,%d,%d", e.srcBankMsb, e.srcBankLsb,
+                e.srcProgram, e.dstBankMsb, e.dstBankLsb, e.dstProgram, e.keyShift, e.partAdjust[0],
+                e.partAdjust[1], e.partAdjust[2], e.partAdjust[3]);
+  return line;
+}
+
+inline std::string tones(const ConversionTables& t) {
+  std::string out;
+  if (!t.records) return t.toneCount == 0 ? "" : "tones without records";
+  for (const ToneEntry& e : t.toneEntries()) out = joined(out, entryText(e));
+  return out;
+}
+
+// A kit and its notes: "0/0/16>0/0/16 k0 a0,0,0,0 [35>36 v0, 40>38 v-10]".
+inline std::string kits(const ConversionTables& t) {
+  std::string out;
+  if (!t.records) return t.drumKitCount == 0 ? "" : "kits without records";
+  for (int k = 0; k < t.drumKitCount; ++k) {
+    std::string kit = entryText(t.records->drumKits[static_cast<std::size_t>(k)]) + " [";
+    bool first = true;
+    for (const DrumNoteEntry& n : t.notesOfKit(k)) {
+      kit += (first ? "" : ", ") + std::to_string(n.srcNote) + ">" + std::to_string(n.dstNote) + " v" +
+             std::to_string(n.velocityAdjust);
+      first = false;
+    }
+    out = joined(out, kit + "]");
+  }
+  return out;
+}
+
+inline std::string ccRules(const ConversionTables& t) {
+  std::string out;
+  for (int i = 0; i < t.ccRuleCount; ++i) {
+    const CcRule& r = t.ccRules[static_cast<std::size_t>(i)];
+    out = joined(out, std::to_string(r.controller) + " " + std::to_string(r.rate) + " " + std::to_string(r.offset) +
+                          " " + std::to_string(r.curve));
+  }
+  return out;
+}
+
+inline std::string paramRules(const ParamRule* rules, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    const ParamRule& r = rules[i];
+    out = joined(out, std::to_string(r.paramMsb) + " " + std::to_string(r.paramLsb) + " " + std::to_string(r.rate) +
+                          " " + std::to_string(r.offset) + " " + std::to_string(r.curve));
+  }
+  return out;
+}
+inline std::string nrpnRules(const ConversionTables& t) { return paramRules(t.nrpnRules.data(), t.nrpnRuleCount); }
+inline std::string rpnRules(const ConversionTables& t) { return paramRules(t.rpnRules.data(), t.rpnRuleCount); }
+
+// "41/0>43/0": source maker/model > destination maker/model.
+inline std::string modules(const ConversionTables& t) {
+  return std::to_string(t.source.maker) + "/" + std::to_string(t.source.model) + ">" +
+         std::to_string(t.destination.maker) + "/" + std::to_string(t.destination.model);
+}
+
+inline std::string voiceReserve(const ConversionTables& t) {
+  std::string out;
+  for (const std::uint8_t v : t.voiceReserve) out += (out.empty() ? "" : " ") + std::to_string(v);
+  return out;
+}
+
+// A row up to its first end mark, in hex: "F0 7D 01 100 F7".
+inline std::string cells(const std::array<std::uint16_t, exclusiveCells>& row) {
+  std::string out;
+  for (const std::uint16_t cell : row) {
+    if (cell == cellEndMark) break;
+    char hexCell[16];
+    std::snprintf(hexCell, sizeof hexCell, "%02X", static_cast<unsigned>(cell));
+    out += (out.empty() ? "" : " ") + std::string(hexCell);
+  }
+  return out;
+}
+
+// "pattern > replacement" per rule.
+inline std::string exclusiveRules(const ConversionTables& t) {
+  std::string out;
+  for (int i = 0; i < t.exclusiveRuleCount; ++i) {
+    const ExclusiveRule& r = t.exclusiveRules[static_cast<std::size_t>(i)];
+    out = joined(out, cells(r.pattern) + " > " + cells(r.replacement));
+  }
+  return out;
+}
+
+// Only the slots that differ from rate 100, offset 0, curve 0: "code:rate,offset,curve".
+inline std::string excValues(const ConversionTables& t) {
+  std::string out;
+  for (int i = 0; i < ConversionTables::excValueSlotCount; ++i) {
+    const ExcValueSlot& s = t.excValueSlots[static_cast<std::size_t>(i)];
+    if (s.rate == 100 && s.offset == 0 && s.curve == 0) continue;
+    out = joined(out, std::to_string(firstCode + i) + ":" + std::to_string(s.rate) + "," + std::to_string(s.offset) +
+                          "," + std::to_string(s.curve));
+  }
+  return out;
+}
+
+// "velocity 90 5 0 tempo 110 0".
+inline std::string values(const ConversionTables& t) {
+  return "velocity " + std::to_string(t.velocityRate) + " " + std::to_string(t.velocityOffset) + " " +
+         std::to_string(t.velocityCurve) + " tempo " + std::to_string(t.tempoRate) + " " +
+         std::to_string(t.tempoOffset);
+}
+
+// The title with CR and LF written as \r and \n.
+inline std::string title(const ConversionTables& t) {
+  std::string out;
+  for (const char c : t.title) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The channels marked as rhythm parts, by index: "9".
+inline std::string rhythmChannels(const ChannelStates& channels) {
+  std::string out;
+  for (int c = 0; c < channelCount; ++c) {
+    if (channels[static_cast<std::size_t>(c)].isRhythm == rhythmPart) out += (out.empty() ? "" : " ") + std::to_string(c);
+  }
+  return out;
+}
+
+// The settings file of the reader's worked example, with CR LF line ends.
+inline std::string workedExample() {
+  return settingsText({
+      ";  Example",
+      "[SOURCE]",
+      "MIDI,41,0",
+      "[DESTINATION]",
+      "MIDI,43,0",
+      "[CC CHANGE]",
+      "CC#  7,  7, 80,  0,0",
+      "CC# 11, 11,100, 10,2",
+      "[NRPN CHANGE]",
+      "NRPN No. 0, 1,  8,100,  0,0",
+      "[RPN CHANGE]",
+      "RPN No. 0, 0,  0, 50,  0,0",
+      "[VOICE RESERVE] parts 1-16",
+      "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8",
+      "[EXCLUSIVE]",
+      "(No.0  ,F0,7D,01,100,F7",
+      " No.0  ,F0,7D,02,100,F7",
+      "[EXC VALUE]",
+      "EXC VALUE,100,50,0,0",
+      "[VELOCITY]",
+      "VELOCITY,90,5,0",
+      "[TEMPO CHANGE]",
+      "TEMPO,110",
+      "[TITLE]",
+      "TITLE,Demo song",
+      "[ADJUST]",
+      "TONE    ,    0,  0, 24,     0,   0,  0, 25 ,   0,   0,   0,   0",
+      "TONE    ,    8,  0, 24,   -10,   0,  0, 25 ,  12,1064,   0,   0",
+      "[DRUMS]",
+      "(DRUM   ,    0,  0, 16,     0,   0,  0, 16 ,   0,   0,   0,   0",
+      "NOTE # 35, 35,  0, 36",
+      "NOTE # 40, 40,-10, 38",
+      ";",
+  });
+}
+
+}  // namespace tablestext
+
+// A run's tables with record storage held, loaded from settings text written to
+// a temporary file.
+class LoadedSettings {
+ public:
+  LoadedSettings() : state_(std::make_unique<RunState>()), storage_(state_->tables) { storage_.obtain(); }
+
+  std::int16_t load(const std::string& text) {
+    writeFile(path(), text);
+    return loadSettings(state_->tables, state_->channels, path());
+  }
+  std::int16_t loadFile(const std::string& fileName) {
+    return loadSettings(state_->tables, state_->channels, fileName);
+  }
+  std::string path() const { return dir_.file("settings.cfg"); }
+  const TempDir& dir() const { return dir_; }
+  ConversionTables& tables() { return state_->tables; }
+  ChannelStates& channels() { return state_->channels; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<RunState> state_;
+  RecordStorage storage_;
+};
