@@ -1,0 +1,354 @@
+// tests/driver/cli_test.cpp
+// End-to-end: runs the built program in a temporary directory with an explicit
+// environment and compares its files, its console bytes and its exit status.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "support/bytes.h"
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;  // standard output, bytes as written
+  std::string err;
+};
+
+using EnvironmentMap = std::map<std::string, std::string>;
+
+// The child gets LC_ALL=C (Shift_JIS texts), a settings library that does
+// not exist, the sanitizer options of this process, and `overrides`; nothing else.
+ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& arguments, const EnvironmentMap& overrides = {}) {
+  EnvironmentMap environment = {{"LC_ALL", "C"}, {"TONEWARP_SETTINGS_DIR", "/nonexistent-tonewarp-library"}};
+  for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(passed)) environment[passed] = value;
+  }
+  for (const auto& [key, value] : overrides) environment[key] = value;
+  std::vector<std::string> envText;
+  for (const auto& [key, value] : environment) envText.push_back(key + "=" + value);
+
+  std::vector<std::string> argText = {TONEWARP_PROGRAM};
+  argText.insert(argText.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  TempDir capture;
+  const std::string outPath = capture.file("out"), errPath = capture.file("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  ProgramRun run;
+  const int spawned = posix_spawn(&pid, TONEWARP_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = textOf(readFile(outPath));
+  run.err = textOf(readFile(errPath));
+  return run;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {  // dot files included
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string sjis(Text text) { return consoleText(ConsoleEncoding::shiftJis, text); }
+std::string sjis(Text text, const std::string& name, const std::string& other = {}) {
+  return formatText(consoleText(ConsoleEncoding::shiftJis, text), name, other);
+}
+
+const std::string banner = sjis(Text::title) + "Copyright (C) 2026 TONEWARP project\n\n";
+const std::string eleven(11, '\b');
+
+std::string convertedLine(const std::string& name) {
+  return name + " " + sjis(Text::converting) + "   0%" + eleven + sjis(Text::converted);
+}
+std::string startedLine(const std::string& name) { return name + " " + sjis(Text::converting) + "   0%"; }
+
+// A small song whose conversion is visible: the tempo and the title change.
+const Bytes song = smfFile({hex("00 FF 03 02 41 42  00 FF 51 03 07 A1 20  00 C0 05  00 90 3C 40  60 80 3C 40"
+                                "  00 FF 2F 00")});
+const std::string settings = settingsText({"[TEMPO CHANGE]", "TEMPO,110,0", "[TITLE]", "TITLE,Title"});
+
+// What the converter itself makes of `input` with `settings`.
+Bytes convertedSong(const Bytes& input = song) {
+  ConvertSetup setup;
+  setup.settings = settings;
+  const Converted got = convertBytes(input, setup);
+  EXPECT_FALSE(isFatal(got.result.code));
+  return got.output;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir.file(name); }
+  void put(const std::string& name, const Bytes& bytes = song) const { writeFile(path(name), bytes); }
+  void putSettings(const std::string& name = "set.cfg") const { writeFile(path(name), settings); }
+  ProgramRun run(const std::vector<std::string>& arguments, const EnvironmentMap& environment = {}) const {
+    return runProgram(dir.path(), arguments, environment);
+  }
+  TempDir dir;
+};
+
+std::string usageText() {
+  std::string text = "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n";
+  for (const Text line : {Text::usageNewMid, Text::usageMergeRhythm, Text::usageMacBinary, Text::usageTemplate,
+                          Text::usageOutputName, Text::usageBankSelect, Text::usagePedal}) {
+    text += sjis(line);
+  }
+  return text;
+}
+
+TEST_F(Cli, UsageHelpAndVersion) {
+  const ProgramRun bare = run({});
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.out, banner + usageText());
+  EXPECT_EQ(bare.err, "");
+  for (const char* help : {"--help", "-h", "/?", "--HELP"}) {
+    SCOPED_TRACE(help);
+    const ProgramRun got = run({"a.mid", help});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, banner + usageText());
+  }
+  for (const char* version : {"--version", "-V"}) {
+    SCOPED_TRACE(version);
+    const ProgramRun got = run({version, "x.mid"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, banner);
+  }
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(Cli, NothingToConvertIsMessageZero) {
+  put("a.smf");
+  struct {
+    std::vector<std::string> arguments;
+    std::string name;
+  } cases[] = {
+      {{"/b", "-p", "a.smf"}, ""},           // no pattern at all: the empty name
+      {{"x*.mid", "set.cfg"}, "x*.mid"},     // a pattern that matches nothing
+      {{"a.smf", "missing.trk"}, "missing.trk"},  // a track file that cannot be read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun got = run(c.arguments);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, banner + sjis(Text::badFileName, c.name));
+  }
+}
+
+TEST_F(Cli, WithoutSettingsTheFirstFileStopsTheRun) {
+  put("A.MID");
+  for (const EnvironmentMap& environment : {EnvironmentMap{}, EnvironmentMap{{"SMF_CONFIG", "settings.txt"}}}) {
+    // SMF_CONFIG without ".cfg" selects per-track settings, and no track has any.
+    const ProgramRun got = run({"A.MID"}, environment);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, banner + startedLine("A.MID") + sjis(Text::settingsUnreadable, ""));
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"A.MID"});  // no temporary file left
+    EXPECT_EQ(readFile(path("A.MID")), song);
+  }
+}
+
+TEST_F(Cli, InPlaceKeepsABackup) {
+  put("SONG.MID");
+  putSettings();
+  ASSERT_EQ(chmod(path("SONG.MID").c_str(), 0640), 0);
+  const ProgramRun got = run({"SONG.MID", "set.cfg"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, banner + convertedLine("SONG.MID"));
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(readFile(path("SONG.MID")), convertedSong());
+  EXPECT_NE(convertedSong(), song);
+  EXPECT_EQ(readFile(path("SONG.MI_")), song);
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"SONG.MID", "SONG.MI_", "set.cfg"}));
+  struct stat st {};
+  ASSERT_EQ(stat(path("SONG.MID").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the input's permission bits
+}
+
+TEST_F(Cli, AnOldBackupIsReplaced) {
+  put("SONG.MID");
+  put("SONG.MI_", bytesOf("an earlier original"));
+  putSettings();
+  const ProgramRun got = run({"SONG.MID", "set.cfg"}, {{"SMF_CONFIG", "other.cfg"}});  // the argument wins
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(readFile(path("SONG.MID")), convertedSong());
+  EXPECT_EQ(readFile(path("SONG.MI_")), song);
+}
+
+TEST_F(Cli, CopyModeOutputs) {
+  ASSERT_EQ(mkdir(path("out").c_str(), 0755), 0);
+  struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    EnvironmentMap environment;
+    std::string output;
+  } cases[] = {
+      {"/n in the current directory", {"A.MID", "/n"}, {}, "NEW.MID"},
+      {"/n with SMF_NEWMIDDIR", {"A.MID", "/N"}, {{"SMF_NEWMIDDIR", "out"}}, "out/NEW.MID"},
+      {"/f is not joined with SMF_NEWMIDDIR", {"A.MID", "/fOUT.MID"}, {{"SMF_NEWMIDDIR", "out"}}, "OUT.MID"},
+      {"-f with an absolute name", {"A.MID", "-f" + path("out/abs.mid")}, {}, "out/abs.mid"},
+  };
+  putSettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("A.MID");
+    put(c.output, bytesOf("an earlier output"));
+    EnvironmentMap environment = c.environment;
+    environment["SMF_CONFIG"] = "set.cfg";
+    const ProgramRun got = run(c.arguments, environment);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, banner + convertedLine("A.MID"));
+    EXPECT_EQ(readFile(path(c.output)), convertedSong());
+    EXPECT_EQ(readFile(path("A.MID")), song);  // the input stays unchanged
+    EXPECT_FALSE(fileExists(path("A.MI_")));
+  }
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "NEW.MID", "OUT.MID", "out", "set.cfg"}));
+  EXPECT_EQ(filesIn(path("out")), (std::vector<std::string>{"NEW.MID", "abs.mid"}));
+}
+
+TEST_F(Cli, AnEmptyOutputNameIsMessageThree) {
+  put("A.MID");
+  putSettings();
+  const ProgramRun got = run({"A.MID", "set.cfg", "/f"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, banner + convertedLine("A.MID") + sjis(Text::badMidiFile, ""));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg"}));
+
+  const ProgramRun nowhere = run({"A.MID", "set.cfg", "-fmissing/X.MID"});  // its directory does not exist
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.out, banner + sjis(Text::badMidiFile, "missing/X.MID"));
+}
+
+TEST_F(Cli, PatternsInOrderEachSortedAndEveryFileOnce) {
+  for (const char* name : {"b2.mid", "B1.MID", "a.Mid", "a.mid", "_x.MID", ".hidden.mid"}) put(name);
+  putSettings();
+  // "a.mid" is reached three times: by name, by another spelling and by "*.MID".
+  const ProgramRun got = run({"[ab]*.mid", "b*.mid", "a.mid", "./a.mid", "*.MID", "set.cfg"});
+  EXPECT_EQ(got.status, 1);  // "[ab]*.mid" matches nothing: brackets are no wildcard here
+  EXPECT_EQ(got.out, banner + sjis(Text::badFileName, "[ab]*.mid"));
+  EXPECT_EQ(readFile(path("a.mid")), song);  // nothing was converted before the run stopped
+
+  const ProgramRun run2 = run({"b*.mid", "a.mid", "./a.mid", "*.MID", "set.cfg"});
+  EXPECT_EQ(run2.status, 0);
+  EXPECT_EQ(run2.out, banner + convertedLine("B1.MID") + convertedLine("b2.mid") + convertedLine("a.mid") +
+                          convertedLine("_x.MID") + convertedLine("a.Mid"));
+  EXPECT_EQ(run2.err, "");
+  EXPECT_EQ(readFile(path("a.mid")), convertedSong());
+  EXPECT_EQ(readFile(path("a.mi_")), song);  // converted once: the backup is the original
+  EXPECT_EQ(readFile(path(".hidden.mid")), song);
+}
+
+TEST_F(Cli, TemplateAndSharedChannelWarning) {
+  // Two tracks play on channel 1: converted, then the FORMAT 1 warning.
+  const Bytes shared = smfFile({hex("00 90 3C 40  60 80 3C 40  00 FF 2F 00"), hex("00 90 3E 40  60 80 3E 40  00 FF 2F 00")});
+  put("DUO.MID", shared);
+  putSettings();
+  const ProgramRun got = run({"/cfg", "DUO.MID", "set.cfg"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, banner + convertedLine("DUO.MID") + sjis(Text::sharedChannel));
+  EXPECT_EQ(readFile(path("DUO.MID")), convertedSong(shared));
+  EXPECT_EQ(readFile(path("DUO.MI_")), shared);
+  EXPECT_TRUE(fileExists(path("DUO.GFC")));  // GFC, not CFG
+}
+
+TEST_F(Cli, AFailedConversionLeavesNothingBehind) {
+  put("BAD.MID", hex("4D 5A 00 06 00 00 00 01"));  // M followed by Z: no header chunk
+  put("GOOD.MID");
+  putSettings();
+  const ProgramRun got = run({"/cfg", "*.MID", "set.cfg"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, banner + startedLine("BAD.MID") + sjis(Text::noHeaderChunk, "BAD.MID"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"BAD.MID", "GOOD.MID", "set.cfg"}));
+  EXPECT_EQ(readFile(path("GOOD.MID")), song);  // the run stopped at the first failure
+}
+
+TEST_F(Cli, ConsoleEncodingFollowsTheLocale) {
+  put("A.MID");
+  putSettings();
+  const ProgramRun utf8 = run({"A.MID", "set.cfg"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(utf8.out, "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
+                      "Copyright (C) 2026 TONEWARP project\n\n"
+                      "A.MID 変換中   0%" + eleven + "コンバート終了\n");
+  const ProgramRun shiftJis = run({"A.MID", "set.cfg"}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(shiftJis.out, banner + convertedLine("A.MID"));
+  EXPECT_EQ(shiftJis.out.find("変換中"), std::string::npos);
+}
+
+TEST_F(Cli, AFileThatCannotBeBackedUpIsLeftAndTheRunEndsWithTwo) {
+  put("A.MID");
+  put("B.MID");
+  putSettings();
+  ASSERT_EQ(mkdir(path("A.MI_").c_str(), 0755), 0);  // a directory that is not empty: no backup there
+  put("A.MI_/keep");
+  const ProgramRun got = run({"/cfg", "*.MID", "set.cfg"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.out, banner + convertedLine("A.MID") + convertedLine("B.MID"));
+  EXPECT_EQ(got.err, sjis(Text::backupFailed, "A.MID", "A.MI_"));
+  EXPECT_EQ(readFile(path("A.MID")), song);
+  EXPECT_EQ(readFile(path("B.MID")), convertedSong());
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "A.MI_", "B.GFC", "B.MID", "B.MI_", "set.cfg"}));
+}
+
+TEST_F(Cli, NamesNotFoundAreLookedUpInTheSettingsLibrary) {
+  TempDir library;
+  writeFile(library.file("gs2xg.cfg"), settings);
+  writeFile(library.file("song.trk"), settingsText({"[TRACK]", "TRACK 1,gs2xg.cfg"}));
+  put("A.MID");
+  put("B.MID");
+  const EnvironmentMap withLibrary = {{"TONEWARP_SETTINGS_DIR", library.path()}};
+  const ProgramRun byName = run({"A.MID", "GS2XG.CFG"}, withLibrary);
+  EXPECT_EQ(byName.status, 0);
+  EXPECT_EQ(readFile(path("A.MID")), convertedSong());
+  const ProgramRun perTrack = run({"B.MID", "song.trk"}, withLibrary);  // the track file's names too
+  EXPECT_EQ(perTrack.status, 0);
+  EXPECT_EQ(readFile(path("B.MID")), convertedSong());
+  const ProgramRun without = run({"B.MID", "gs2xg.cfg"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.out, banner + startedLine("B.MID") + sjis(Text::settingsUnreadable, "gs2xg.cfg"));
+}
+
+TEST_F(Cli, ConvertsTheShippedDemo) {
+  const std::string examples = std::string(TONEWARP_SOURCE_DIR) + "/examples/";
+  writeFile(path("demo.mid"), readFile(examples + "demo.mid"));
+  const ProgramRun got = run({"demo.mid", examples + "demo.cfg", "/n"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, banner + convertedLine("demo.mid"));
+  const Bytes result = readFile(path("NEW.MID"));
+  ASSERT_GE(result.size(), 14u);
+  EXPECT_EQ(textOf(Bytes(result.begin(), result.begin() + 4)), "MThd");
+  const std::string text = textOf(result);
+  EXPECT_NE(text.find("TONEWARP demo for XG"), std::string::npos);  // the [TITLE] of demo.cfg
+}
+
+}  // namespace
