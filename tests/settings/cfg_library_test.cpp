@@ -1,0 +1,649 @@
+// tests/settings/cfg_library_test.cpp
+// The shipped settings library (cfg/*.cfg). Every file must load into the
+// tables it was written for, with no line lost to the reader's line rules (an
+// empty line or a missing comma swallows the next line; a misspelt header
+// leaves the previous section in force), must convert a small song of its
+// source family into a sound file for its destination, and must give a
+// template that reads back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/conversion_tables.h"
+#include "settings/run_state.h"
+#include "settings/settings_reader.h"
+#include "support/bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string libraryDir = std::string(TONEWARP_SOURCE_DIR) + "/cfg";
+
+std::vector<std::string> libraryFiles() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(libraryDir)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".cfg") names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// An independent reading of a settings file, line by line, as its author meant
+// it: every line ends at its LF, the first byte decides the class, the key
+// field ends at the first comma of the same line. Whatever the reader would
+// take differently (a line without a comma, an empty line, a line too long for
+// the reader's buffer, a header that selects nothing) is reported here.
+
+using Values = std::vector<long>;
+
+struct WalkedKit {
+  Values values;
+  std::vector<Values> notes;
+};
+
+struct WalkedFile {
+  std::vector<Values> tones;
+  std::vector<WalkedKit> kits;
+  std::vector<Values> ccRules, nrpnRules, rpnRules;
+  std::optional<Values> source, destination;
+  int otherLines = 0;  // data lines of the sections compared by count only
+};
+
+// The section names the reader knows, each with its closing bracket.
+const char* const sectionNames[] = {"CC CHANGE]", "ADJUST]",      "DRUMS]",        "NRPN CHANGE]", "RPN CHANGE]",
+                                    "SOURCE]",    "DESTINATION]", "VOICE RESERVE]", "TEMPO CHANGE]", "VELOCITY]",
+                                    "EXCLUSIVE]", "TITLE]",       "EXC VALUE]"};
+
+// Comma-separated decimal numbers, blanks around them allowed; stops at the
+// first field that is not a number (a label after the last value, say).
+Values numbersOf(const std::string& text) {
+  Values out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    std::string field = text.substr(start, comma - start);
+    const auto first = field.find_first_not_of(" \t");
+    const auto last = field.find_last_not_of(" \t");
+    if (first == std::string::npos) break;
+    field = field.substr(first, last - first + 1);
+    char* end = nullptr;
+    const long value = std::strtol(field.c_str(), &end, 10);
+    if (end == field.c_str() || *end != '\0') break;
+    out.push_back(value);
+    start = comma + 1;
+  }
+  return out;
+}
+
+// Fills `walked`; a fatal failure stops the walk at the faulty line.
+void walkSettings(const std::string& text, const std::string& name, WalkedFile& walked) {
+  std::string section;  // "" before the first header
+  std::size_t pos = 0;
+  int lineNumber = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    EXPECT_NE(lf, std::string::npos) << name << ": the last line has no line end";
+    if (lf == std::string::npos) lf = text.size();
+    std::string line = text.substr(pos, lf - pos);
+    pos = lf + 1;
+    ++lineNumber;
+    SCOPED_TRACE(name + " line " + std::to_string(lineNumber) + ": " + line);
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << "every line ends with CR LF";
+    line.pop_back();
+    ASSERT_FALSE(line.empty()) << "an empty line swallows the key field of the next one";
+    ASSERT_EQ(line.find('\r'), std::string::npos);
+    const char first = line[0];
+    ASSERT_FALSE(std::isspace(static_cast<unsigned char>(first))) << "a line beginning with white space is a data line";
+    if (first == ';') {
+      EXPECT_LE(line.size() + 1, 255u) << "a comment longer than the reader's buffer goes on as a new line";
+      continue;
+    }
+    if (first == '[') {
+      EXPECT_LE(line.size() + 1, 127u);
+      const std::string rest = line.substr(1);
+      bool known = false;
+      for (const char* sectionName : sectionNames) {
+        if (rest.rfind(sectionName, 0) == 0) {
+          section = sectionName;
+          known = true;
+          break;
+        }
+      }
+      EXPECT_TRUE(known) << "a header that selects nothing leaves the previous section in force";
+      continue;
+    }
+    const std::size_t comma = line.find(',', 1);
+    ASSERT_NE(comma, std::string::npos) << "a line without a comma swallows the lines after it";
+    const std::string valueText = line.substr(comma + 1);
+    EXPECT_LE(valueText.size() + 2, 126u) << "the value text goes on as a new line past 126 bytes";
+    const Values values = numbersOf(valueText);
+    ASSERT_FALSE(section.empty()) << "a line before the first header is ignored";
+    auto expectColumns = [&values](std::size_t columns) {
+      EXPECT_EQ(values.size(), columns) << "every column of the line is given, as a number";
+    };
+    if (section == "ADJUST]") {
+      expectColumns(11);
+      walked.tones.push_back(values);
+    } else if (section == "DRUMS]" && first == '(') {
+      expectColumns(11);
+      walked.kits.push_back({values, {}});
+    } else if (section == "DRUMS]") {
+      expectColumns(3);
+      ASSERT_FALSE(walked.kits.empty()) << "a NOTE line before the first (DRUM line is ignored";
+      walked.kits.back().notes.push_back(values);
+    } else if (first == '(') {
+      ASSERT_EQ(section, "EXCLUSIVE]") << "opening lines count in [DRUMS] and [EXCLUSIVE] only";
+      ++walked.otherLines;
+    } else if (section == "CC CHANGE]") {
+      expectColumns(4);
+      walked.ccRules.push_back(values);
+    } else if (section == "NRPN CHANGE]" || section == "RPN CHANGE]") {
+      expectColumns(5);
+      (section == "RPN CHANGE]" ? walked.rpnRules : walked.nrpnRules).push_back(values);
+    } else if (section == "SOURCE]" || section == "DESTINATION]") {
+      expectColumns(2);
+      (section == "SOURCE]" ? walked.source : walked.destination) = values;
+    } else {
+      ++walked.otherLines;
+    }
+  }
+}
+
+// Loads `path` into `state` with record storage held by `storage`.
+void loadInto(RunState& state, RecordStorage& storage, const std::string& path) {
+  ASSERT_TRUE(storage.obtain());
+  ASSERT_EQ(loadSettings(state.tables, state.channels, path), -1) << path;
+}
+
+void expectEntry(const ToneEntry& entry, const Values& v) {
+  ASSERT_EQ(v.size(), 11u);
+  EXPECT_EQ(entry.srcBankMsb, v[0]);
+  EXPECT_EQ(entry.srcBankLsb, v[1]);
+  EXPECT_EQ(entry.srcProgram, v[2]);
+  EXPECT_EQ(entry.partAdjust[0], v[3]);
+  EXPECT_EQ(entry.dstBankMsb, v[4]);
+  EXPECT_EQ(entry.dstBankLsb, v[5]);
+  EXPECT_EQ(entry.dstProgram, v[6]);
+  EXPECT_EQ(entry.keyShift, v[7]);
+  EXPECT_EQ(entry.partAdjust[1], v[8]);
+  EXPECT_EQ(entry.partAdjust[2], v[9]);
+  EXPECT_EQ(entry.partAdjust[3], v[10]);
+}
+
+// Every line the walk found is in the tables, in file order, with its values.
+void expectTablesMatch(const ConversionTables& tables, const WalkedFile& walked) {
+  ASSERT_EQ(tables.toneCount, static_cast<int>(walked.tones.size()));
+  for (std::size_t i = 0; i < walked.tones.size(); ++i) {
+    SCOPED_TRACE("tone entry " + std::to_string(i));
+    expectEntry(tables.toneEntries()[i], walked.tones[i]);
+  }
+  ASSERT_EQ(tables.drumKitCount, static_cast<int>(walked.kits.size()));
+  for (std::size_t k = 0; k < walked.kits.size(); ++k) {
+    SCOPED_TRACE("drum kit " + std::to_string(k));
+    expectEntry(tables.drumKits()[k], walked.kits[k].values);
+    const std::vector<Values>& notes = walked.kits[k].notes;
+    ASSERT_EQ(tables.noteCount[k], static_cast<int>(notes.size()));
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+      const DrumNoteEntry& note = tables.notesOfKit(static_cast<int>(k))[n];
+      EXPECT_EQ(note.srcNote, notes[n][0]);
+      EXPECT_EQ(note.velocityAdjust, notes[n][1]);
+      EXPECT_EQ(note.dstNote, notes[n][2]);
+    }
+  }
+  ASSERT_EQ(tables.ccRuleCount, static_cast<int>(walked.ccRules.size()));
+  for (std::size_t i = 0; i < walked.ccRules.size(); ++i) {
+    EXPECT_EQ(tables.ccRules[i].controller, walked.ccRules[i][0]);
+    EXPECT_EQ(tables.ccRules[i].rate, walked.ccRules[i][1]);
+    EXPECT_EQ(tables.ccRules[i].offset, walked.ccRules[i][2]);
+    EXPECT_EQ(tables.ccRules[i].curve, walked.ccRules[i][3]);
+  }
+  EXPECT_EQ(tables.nrpnRuleCount, static_cast<int>(walked.nrpnRules.size()));
+  EXPECT_EQ(tables.rpnRuleCount, static_cast<int>(walked.rpnRules.size()));
+  if (walked.source) {
+    EXPECT_EQ(tables.source.maker, (*walked.source)[0]);
+    EXPECT_EQ(tables.source.model, (*walked.source)[1]);
+  }
+  if (walked.destination) {
+    EXPECT_EQ(tables.destination.maker, (*walked.destination)[0]);
+    EXPECT_EQ(tables.destination.model, (*walked.destination)[1]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What each file is: its modules and the size of its tables.
+
+struct LibraryCase {
+  const char* file;
+  int sourceMaker, sourceModel, destinationMaker, destinationModel;
+  int tones, kits, notes, ccRules;
+};
+
+// clang-format off
+const LibraryCase library[] = {
+  {"gm2gs.cfg",   126, 0,  41, 0,  128, 33,   0, 0},
+  {"gm2xg.cfg",   126, 0,  43, 0,  128, 33,   0, 0},
+  {"gs2gm.cfg",    41, 0, 126, 0,  226, 26, 238, 0},
+  {"gs2xg.cfg",    41, 0,  43, 0,  226, 26, 187, 1},
+  {"korg2gm.cfg",  42, 4, 126, 0,  128, 42,   0, 0},
+  {"korg2gs.cfg",  42, 4,  41, 0,  128, 42,   0, 0},
+  {"korg2xg.cfg",  42, 4,  43, 0,  128, 42,   0, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  244, 24, 450, 0},
+  {"xg2gs.cfg",    43, 1,  41, 0,  244, 24, 396, 0},
+};
+// clang-format on
+
+const LibraryCase* caseOf(const std::string& file) {
+  for (const LibraryCase& c : library) {
+    if (file == c.file) return &c;
+  }
+  return nullptr;
+}
+
+TEST(CfgLibrary, EveryFileIsListedAndEveryListedFileShips) {
+  const std::vector<std::string> files = libraryFiles();
+  for (const std::string& file : files) EXPECT_NE(caseOf(file), nullptr) << file << " has no row in `library`";
+  for (const LibraryCase& c : library) {
+    EXPECT_NE(std::find(files.begin(), files.end(), c.file), files.end()) << c.file << " is missing from cfg/";
+  }
+}
+
+TEST(CfgLibrary, EveryLineLoads) {
+  for (const LibraryCase& c : library) {
+    SCOPED_TRACE(c.file);
+    const std::string path = libraryDir + "/" + c.file;
+    const std::string text = textOf(readFile(path));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0], ';') << "each file opens with its comment heading";
+    WalkedFile walked;
+    walkSettings(text, c.file, walked);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    RunState state;
+    RecordStorage storage(state.tables);
+    loadInto(state, storage, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    expectTablesMatch(state.tables, walked);
+
+    const ConversionTables& t = state.tables;
+    EXPECT_EQ(t.source.maker, c.sourceMaker);
+    EXPECT_EQ(t.source.model, c.sourceModel);
+    EXPECT_EQ(t.destination.maker, c.destinationMaker);
+    EXPECT_EQ(t.destination.model, c.destinationModel);
+    EXPECT_EQ(state.channels[9].isRhythm, rhythmPart) << "[SOURCE] makes channel 10 a rhythm part";
+    EXPECT_EQ(t.toneCount, c.tones);
+    EXPECT_EQ(t.drumKitCount, c.kits);
+    int notes = 0;
+    for (int k = 0; k < t.drumKitCount; ++k) notes += t.noteCount[k];
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(t.ccRuleCount, c.ccRules);
+    EXPECT_LE(t.toneCount, ConversionTables::toneCapacity);
+    EXPECT_LE(t.drumKitCount, ConversionTables::drumKitCapacity);
+
+    // Every capital tone has a line of its own, and comes before any other
+    // line of its program, so that the program-only fall-back lands on it.
+    for (int program = 0; program < 128; ++program) {
+      const auto tones = t.toneEntries();
+      const auto first = std::find_if(tones.begin(), tones.end(),
+                                      [program](const ToneEntry& e) { return e.srcProgram == program; });
+      ASSERT_NE(first, tones.end()) << "program " << program;
+      EXPECT_EQ(first->srcBankMsb, 0) << "program " << program;
+      EXPECT_EQ(first->srcBankLsb, 0) << "program " << program;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A structural reading of an output file: chunks, events, running status.
+
+struct Event {
+  int status;   // with running status resolved
+  Bytes data;   // channel message data bytes, or a meta or exclusive body
+  int metaType = -1;
+};
+
+struct ParsedSmf {
+  std::vector<std::vector<Event>> tracks;
+};
+
+std::uint32_t readVarLen(const Bytes& b, std::size_t& at, std::size_t end, bool& ok) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (at >= end) {
+      ok = false;
+      return 0;
+    }
+    const std::uint8_t byte = b[at++];
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return value;
+  }
+  ok = false;
+  return 0;
+}
+
+std::uint32_t bigEndian(const Bytes& b, std::size_t at, int width) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < width; ++i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+// Fails the test (non-fatally) at the first fault and returns what it read.
+ParsedSmf parseSmf(const Bytes& file) {
+  ParsedSmf smf;
+  if (file.size() < 14 || textOf(Bytes(file.begin(), file.begin() + 4)) != "MThd") {
+    ADD_FAILURE() << "no header chunk";
+    return smf;
+  }
+  EXPECT_EQ(bigEndian(file, 4, 4), 6u) << "header length";
+  const std::uint32_t trackCount = bigEndian(file, 10, 2);
+  std::size_t at = 14;
+  while (at < file.size()) {
+    if (file.size() - at < 8 || textOf(Bytes(file.begin() + at, file.begin() + at + 4)) != "MTrk") {
+      ADD_FAILURE() << "no track chunk at " << at;
+      return smf;
+    }
+    const std::uint32_t length = bigEndian(file, at + 4, 4);
+    const std::size_t end = at + 8 + length;
+    if (end > file.size()) {
+      ADD_FAILURE() << "track " << smf.tracks.size() << " claims " << length << " bytes past the end of the file";
+      return smf;
+    }
+    std::vector<Event>& events = smf.tracks.emplace_back();
+    at += 8;
+    int running = 0;
+    bool ended = false;
+    bool ok = true;
+    while (at < end && ok) {
+      EXPECT_FALSE(ended) << "events after the end of track in track " << smf.tracks.size() - 1;
+      readVarLen(file, at, end, ok);
+      if (!ok || at >= end) break;
+      Event event;
+      int status = file[at];
+      if (status & 0x80) {
+        ++at;
+      } else if (running == 0) {
+        ok = false;
+        break;
+      } else {
+        status = running;
+      }
+      event.status = status;
+      if (status == 0xFF) {
+        if (at >= end) { ok = false; break; }
+        event.metaType = file[at++];
+        const std::uint32_t n = readVarLen(file, at, end, ok);
+        if (!ok || n > end - at) { ok = false; break; }
+        event.data.assign(file.begin() + at, file.begin() + at + n);
+        at += n;
+        if (event.metaType == 0x2F) ended = true;
+      } else if (status == 0xF0 || status == 0xF7) {
+        const std::uint32_t n = readVarLen(file, at, end, ok);
+        if (!ok || n > end - at) { ok = false; break; }
+        event.data.assign(file.begin() + at, file.begin() + at + n);
+        at += n;
+      } else if (status >= 0x80 && status < 0xF0) {
+        running = status;
+        const int size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        for (int i = 0; i < size; ++i) {
+          if (at >= end || (file[at] & 0x80)) { ok = false; break; }
+          event.data.push_back(file[at++]);
+        }
+      } else {
+        ok = false;
+      }
+      if (ok) events.push_back(event);
+    }
+    EXPECT_TRUE(ok && at == end) << "track " << smf.tracks.size() - 1 << " does not parse up to its length";
+    EXPECT_TRUE(ended && !events.empty() && events.back().metaType == 0x2F && events.back().data.empty())
+        << "track " << smf.tracks.size() - 1 << " does not end with FF 2F 00";
+    at = end;
+  }
+  EXPECT_EQ(smf.tracks.size(), trackCount) << "track count of the header";
+  return smf;
+}
+
+struct ProgramPick {
+  int channel, msb, lsb, program;  // as the module receives it, bank select included
+};
+
+// The last program change of every channel, with the bank select values in
+// force at that moment (as the module would take them).
+std::map<int, ProgramPick> lastPrograms(const ParsedSmf& smf) {
+  std::map<int, ProgramPick> picks;
+  int msb[16], lsb[16];
+  std::fill(std::begin(msb), std::end(msb), -1);
+  std::fill(std::begin(lsb), std::end(lsb), -1);
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      const int channel = e.status & 0x0F;
+      if ((e.status & 0xF0) == 0xB0 && e.data[0] == 0) msb[channel] = e.data[1];
+      if ((e.status & 0xF0) == 0xB0 && e.data[0] == 32) lsb[channel] = e.data[1];
+      if ((e.status & 0xF0) == 0xC0) picks[channel] = {channel, msb[channel], lsb[channel], e.data[0]};
+    }
+  }
+  return picks;
+}
+
+std::vector<int> noteOns(const ParsedSmf& smf, int channel) {
+  std::vector<int> notes;
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      if (e.status == (0x90 | channel) && e.data[1] != 0) notes.push_back(e.data[0]);
+    }
+  }
+  return notes;
+}
+
+std::vector<Bytes> exclusiveBodies(const ParsedSmf& smf) {
+  std::vector<Bytes> bodies;
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      if (e.status == 0xF0) bodies.push_back(e.data);
+    }
+  }
+  return bodies;
+}
+
+bool containsBody(const std::vector<Bytes>& bodies, const Bytes& wanted) {
+  return std::find(bodies.begin(), bodies.end(), wanted) != bodies.end();
+}
+
+// Exclusive bodies as the output holds them after the F0 and the length.
+const Bytes gsReset = hex("41 10 42 12 40 00 7F 00 41 F7");
+const Bytes xgSystemOn = hex("43 10 4C 00 00 7E 00 F7");
+const Bytes gmSystemOn = hex("7E 7F 09 01 F7");
+
+const Bytes& resetOf(int maker) {
+  if (maker == makerGs) return gsReset;
+  if (maker == makerXg) return xgSystemOn;
+  return gmSystemOn;
+}
+
+// One small song per source family: a reset, program changes with and
+// without bank select, a drum kit on channel 10 with a note of the family's
+// own, and a second rhythm part on channel 11.
+// clang-format off
+const Bytes gsSong = smfFile({hex(
+    "00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"   // GS reset
+    " 00 B0 00 08  00 B0 20 00  00 C0 00"      // ch 1: variation 8, Piano 1w
+    " 00 B1 00 00  00 B1 20 02  00 C1 30"      // ch 2: capital 48 under the SC-88 map
+    " 00 C2 18"                                // ch 3: program 24, no bank select
+    " 00 B9 00 00  00 C9 10"                   // ch 10: Power set
+    " 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"  // ch 11 becomes a rhythm part
+    " 00 CA 18"                                // ch 11: Electronic set
+    " 00 90 3C 64  00 99 1B 64"                // a note, and High Q on ch 10
+    " 60 80 3C 40  00 89 1B 40"
+    " 00 FF 2F 00")});
+const Bytes xgSong = smfFile({hex(
+    "00 F0 05 7E 7F 09 01 F7"                  // GM System On
+    " 00 F0 08 43 10 4C 00 00 7E 00 F7"        // XG System On
+    " 00 B0 00 00  00 B0 20 01  00 C0 00"      // ch 1: GrndPnoK
+    " 00 B1 00 40  00 B1 20 00  00 C1 40"      // ch 2: SFX voice 64, PhonCall
+    " 00 B2 00 00  00 B2 20 05  00 C2 00"      // ch 3: a variation no line names
+    " 00 B9 00 7F  00 B9 20 00  00 C9 10"      // ch 10: Rock Kit
+    " 00 BA 00 7F  00 BA 20 00  00 CA 18"      // ch 11: Electro Kit
+    " 00 90 3C 64  00 99 0F 64"                // a note, and Hi Q on ch 10
+    " 60 80 3C 40  00 89 0F 40"
+    " 00 FF 2F 00")});
+const Bytes gmSong = smfFile({hex(
+    "00 F0 05 7E 7F 09 01 F7"                  // GM System On
+    " 00 C0 00"                                // ch 1: program 0
+    " 00 B1 00 08  00 C1 05"                   // ch 2: a bank select GM does not know
+    " 00 C2 18"                                // ch 3: program 24
+    " 00 C9 10"                                // ch 10: program 16
+    " 00 90 3C 64  00 99 23 64"
+    " 60 80 3C 40  00 89 23 40"
+    " 00 FF 2F 00")});
+const Bytes korgSong = smfFile({hex(
+    "00 F0 05 7E 7F 09 01 F7"                  // GM System On
+    " 00 B0 00 00  00 B0 20 00  00 C0 00"      // ch 1: GM map, program 0
+    " 00 B1 00 38  00 B1 20 00  00 C1 10"      // ch 2: GM-b bank 56, program 16
+    " 00 C2 18"                                // ch 3: program 24, no bank select
+    " 00 B9 00 3D  00 B9 20 00  00 C9 10"      // ch 10: bank 61 Power
+    " 00 BA 00 3D  00 BA 20 00  00 CA 18"      // ch 11 becomes a rhythm part: Electro
+    " 00 90 3C 64  00 99 24 64"
+    " 60 80 3C 40  00 89 24 40"
+    " 00 FF 2F 00")});
+// clang-format on
+
+struct SongCase {
+  const char* file;
+  const Bytes* song;
+  std::vector<ProgramPick> picks;  // channels 0, 1, 2, 9, 10
+  int drumNote;                    // the note-on of channel 10 after conversion
+  Bytes rhythmMessage;             // an exclusive body the output must hold; empty: none
+};
+
+const Bytes xgDrumPart11 = hex("43 10 4C 08 0A 07 01 F7");
+const Bytes gsRhythmPart11 = hex("41 10 42 12 40 1A 15 02 0F F7");
+
+// clang-format off
+const SongCase songs[] = {
+  {"gs2xg.cfg", &gsSong,
+   {{0, 0, 1, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 127, 0, 16}, {10, 127, 0, 24}}, 15, xgDrumPart11},
+  {"gs2gm.cfg", &gsSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+  {"xg2gs.cfg", &xgSong,
+   {{0, 8, 0, 0}, {1, 1, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 16}, {10, 0, 0, 24}}, 27, gsRhythmPart11},
+  {"xg2gm.cfg", &xgSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+  {"gm2gs.cfg", &gmSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 5}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 35, {}},
+  {"gm2xg.cfg", &gmSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 5}, {2, 0, 0, 24}, {9, 127, 0, 0}}, 35, {}},
+  {"korg2gs.cfg", &korgSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 0, 0, 16}, {10, 0, 0, 24}}, 36, gsRhythmPart11},
+  {"korg2xg.cfg", &korgSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 127, 0, 16}, {10, 127, 0, 24}}, 36, xgDrumPart11},
+  {"korg2gm.cfg", &korgSong,
+   {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 36, {}},
+};
+// clang-format on
+
+TEST(CfgLibrary, EveryFileConvertsASongOfItsSource) {
+  for (const LibraryCase& c : library) {
+    EXPECT_TRUE(std::any_of(std::begin(songs), std::end(songs),
+                            [&c](const SongCase& s) { return std::string(s.file) == c.file; }))
+        << c.file << " has no song";
+  }
+  for (const SongCase& s : songs) {
+    SCOPED_TRACE(s.file);
+    const LibraryCase* c = caseOf(s.file);
+    ASSERT_NE(c, nullptr);
+    ConvertSetup setup;
+    setup.settings = textOf(readFile(libraryDir + "/" + s.file));
+    const Converted got = convertBytes(*s.song, setup);
+    ASSERT_EQ(got.result.code, ResultCode::converted) << got.result.failedName;
+    const ParsedSmf smf = parseSmf(got.output);
+    if (::testing::Test::HasFailure()) return;
+
+    const std::vector<Bytes> bodies = exclusiveBodies(smf);
+    EXPECT_TRUE(containsBody(bodies, resetOf(c->destinationMaker))) << "the destination's reset";
+    for (const Bytes* other : {&gsReset, &xgSystemOn, &gmSystemOn}) {
+      if (*other != resetOf(c->destinationMaker)) {
+        EXPECT_FALSE(containsBody(bodies, *other)) << "a reset of another family is left: " << hexOf(*other);
+      }
+    }
+    if (!s.rhythmMessage.empty()) {
+      EXPECT_TRUE(containsBody(bodies, s.rhythmMessage)) << "rhythm part message " << hexOf(s.rhythmMessage);
+    }
+
+    const std::map<int, ProgramPick> picks = lastPrograms(smf);
+    for (const ProgramPick& want : s.picks) {
+      SCOPED_TRACE("channel " + std::to_string(want.channel + 1));
+      const auto found = picks.find(want.channel);
+      ASSERT_NE(found, picks.end());
+      EXPECT_EQ(found->second.msb, want.msb);
+      EXPECT_EQ(found->second.lsb, want.lsb);
+      EXPECT_EQ(found->second.program, want.program);
+    }
+    EXPECT_EQ(noteOns(smf, 9), std::vector<int>{s.drumNote});
+    EXPECT_EQ(noteOns(smf, 0), std::vector<int>{0x3C});
+  }
+}
+
+TEST(CfgLibrary, TemplateReadsBack) {
+  for (const SongCase& s : songs) {
+    SCOPED_TRACE(s.file);
+    const std::string path = libraryDir + "/" + s.file;
+    RunState state;
+    ConvertSetup setup;
+    setup.settings = textOf(readFile(path));
+    setup.writeTemplate = true;
+    const Converted got = convertBytes(state, *s.song, setup);
+    ASSERT_EQ(got.result.code, ResultCode::converted) << got.result.failedName;
+    const std::vector<std::int16_t> usedTones = state.tables.usedToneEntries;
+    const std::vector<std::int16_t> usedKits = state.tables.usedDrumKits;
+    EXPECT_FALSE(usedTones.empty());
+    EXPECT_FALSE(usedKits.empty());
+
+    WalkedFile walked;
+    walkSettings(got.templateText, "template", walked);
+    if (::testing::Test::HasFatalFailure()) return;
+    TempDir dir;
+    writeFile(dir.file("song.GFC"), got.templateText);
+    RunState back;
+    RecordStorage backStorage(back.tables);
+    loadInto(back, backStorage, dir.file("song.GFC"));
+    if (::testing::Test::HasFatalFailure()) return;
+    expectTablesMatch(back.tables, walked);
+
+    // The template holds the entries the song selected, in order of first
+    // use, each as the library file gives it.
+    RunState original;
+    RecordStorage originalStorage(original.tables);
+    loadInto(original, originalStorage, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    const ConversionTables& o = original.tables;
+    const ConversionTables& b = back.tables;
+    EXPECT_EQ(b.source.maker, o.source.maker);
+    EXPECT_EQ(b.source.model, o.source.model);
+    EXPECT_EQ(b.destination.maker, o.destination.maker);
+    EXPECT_EQ(b.destination.model, o.destination.model);
+    EXPECT_EQ(b.ccRuleCount, o.ccRuleCount);
+    ASSERT_EQ(b.toneCount, static_cast<int>(usedTones.size()));
+    ASSERT_EQ(b.drumKitCount, static_cast<int>(usedKits.size()));
+    auto sameEntry = [](const ToneEntry& x, const ToneEntry& y) {
+      return x.srcBankMsb == y.srcBankMsb && x.srcBankLsb == y.srcBankLsb && x.srcProgram == y.srcProgram &&
+             x.dstBankMsb == y.dstBankMsb && x.dstBankLsb == y.dstBankLsb && x.dstProgram == y.dstProgram &&
+             x.keyShift == y.keyShift && x.partAdjust == y.partAdjust;
+    };
+    for (std::size_t i = 0; i < usedTones.size(); ++i) {
+      EXPECT_TRUE(sameEntry(b.toneEntries()[i], o.toneEntries()[usedTones[i]])) << "tone " << i;
+    }
+    for (std::size_t k = 0; k < usedKits.size(); ++k) {
+      EXPECT_TRUE(sameEntry(b.drumKits()[k], o.drumKits()[usedKits[k]])) << "kit " << k;
+      EXPECT_EQ(b.noteCount[k], o.noteCount[usedKits[k]]) << "kit " << k;
+    }
+  }
+}
+
+}  // namespace
