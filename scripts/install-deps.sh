@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing TONEWARP needs, and only what is missing:
+# CMake, make, g++ and GoogleTest from the Debian packages. Runs without a
+# terminal (CI has no standard input); as root, or through sudo otherwise.
+set -euo pipefail
+
+packages=(cmake make g++ libgtest-dev googletest)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg -s "$package" 2>/dev/null | grep -q '^Status: install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update </dev/null
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null

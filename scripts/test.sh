@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds TONEWARP and runs every test twice: a Release build in build/, then a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
+# where any sanitizer report fails the run. The end-to-end tests run the
+# program of their own build, so the second pass tests the sanitized program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+jobs="$(nproc)"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$jobs"
+ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTONEWARP_SANITIZE=ON
+cmake --build build-asan --parallel "$jobs"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
