@@ -60,16 +60,6 @@ int partIndex(int controller) {
   return -1;
 }
 
-// As in notes.cpp: the selected entry of the channel's present part kind, none
-// when the index does not lie within that table's loaded entries.
-const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
-  const int index = channel.entryIndex;
-  if (channel.isRhythm != normalPart) {
-    return index >= 0 && index < tables.drumKitCount ? &tables.drumKits()[index] : nullptr;
-  }
-  return index >= 0 && index < tables.toneCount ? &tables.toneEntries()[index] : nullptr;
-}
-
 // The first rule of `rules` for the parameter (msb, lsb), or none.
 template <std::size_t N>
 const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16_t count, std::uint8_t msb,

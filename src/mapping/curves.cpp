@@ -67,12 +67,8 @@ constexpr CurveTable curves = buildCurveTable();
 
 }  // namespace
 
-const CurveTable& curveTable() { return curves; }
+// Constant-initialised: no guard, no start-up work.
+const CurveTable curveTableData = curves;
 
-std::int32_t applyCurve(int curve, int value, int rate, int offset) {
-  if (curve < 0 || curve > 7) curve = 0;
-  clampValue(value, 0, 127);
-  const std::int32_t bent = curves[curve][value];
-  // rate is 16-bit, so rate * 127 fits 32 bits; division truncates towards zero.
-  return offset + (rate * bent) / 100;
-}
+const CurveTable& curveTable() { return curveTableData; }
+

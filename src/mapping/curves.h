@@ -12,11 +12,6 @@
 using CurveTable = std::array<std::array<std::int8_t, 128>, 8>;
 const CurveTable& curveTable();
 
-// offset + rate * entry / 100 (truncated towards zero), computed in 32 bits. A
-// curve number outside 0..7 uses curve 0; a value outside 0..127 is limited to
-// 0..127 before the lookup, so nothing is read outside the table.
-std::int32_t applyCurve(int curve, int value, int rate, int offset);
-
 // Limits `value` to low..high in place; the lower bound is tested first.
 template <typename T>
 void clampValue(T& value, T low, T high) {
@@ -26,3 +21,17 @@ void clampValue(T& value, T low, T high) {
     value = high;
   }
 }
+
+extern const CurveTable curveTableData;
+
+// offset + rate * entry / 100 (truncated towards zero), computed in 32 bits. A
+// curve number outside 0..7 uses curve 0; a value outside 0..127 is limited to
+// 0..127 before the lookup, so nothing is read outside the table.
+inline std::int32_t applyCurve(int curve, int value, int rate, int offset) {
+  if (curve < 0 || curve > 7) curve = 0;
+  clampValue(value, 0, 127);
+  const std::int32_t bent = curveTableData[curve][value];
+  // rate is 16-bit, so rate * 127 fits 32 bits; division truncates towards zero.
+  return offset + (rate * bent) / 100;
+}
+

@@ -12,18 +12,6 @@ constexpr int noteOnStatus = 0x90;
 constexpr int fixedNoteBase = 1000;  // a tone keyShift of 1000 or more fixes the note
 constexpr int heldCapacity = 127;    // notes one channel can hold back
 
-// The entry the channel's last program change selected, from the table of its
-// present part kind; none when the index does not lie within the loaded entries
-// of that table (an exclusive message can switch the part kind without a new
-// selection).
-const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
-  const int index = channel.entryIndex;
-  if (channel.isRhythm != normalPart) {
-    return index >= 0 && index < tables.drumKitCount ? &tables.drumKits()[index] : nullptr;
-  }
-  return index >= 0 && index < tables.toneCount ? &tables.toneEntries()[index] : nullptr;
-}
-
 // The maker-42 destination tones whose notes above 65 are folded down by whole
 // octaves into 54..65, keeping their pitch class. A maker-42 source was written
 // for them already and is left alone.
@@ -39,7 +27,7 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
 
 // The output note for `note`; a drum note's own velocity adjustment is applied
 // to `velocity` on the way (note-ons only).
-int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
+[[gnu::noinline]] int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
   const ToneEntry* entry = selectedEntry(tables, channel);
   if (entry == nullptr) return note;
   int mapped = note;
@@ -77,40 +65,45 @@ bool holdsNotes(const ChannelState& channel) {
   return channel.heldCount >= 1 && channel.heldCount <= heldCapacity;
 }
 
+
+// The pedal conversion's side of a note (/p): true when the event was taken
+// back. Out of line, so that the common path of handleNote stays short.
+[[gnu::noinline]] bool convertForPedal(ConversionRun& run, ChannelState& channel, int mapped, int velocity) {
+  if (velocity == 0 && channel.heldCount < heldCapacity) {
+    // Pedal down (heldCount 0..126): the note-off waits for the pedal-up.
+    channel.heldNotes[channel.heldCount++] = static_cast<std::uint8_t>(mapped);
+    dropEvent(run);
+    return true;
+  }
+  if (velocity != 0 && holdsNotes(channel)) {
+    // A held note struck again ends first, in the event's own status.
+    const auto first = channel.heldNotes.begin();
+    const auto last = first + channel.heldCount;
+    const auto held = std::find(first, last, static_cast<std::uint8_t>(mapped));
+    if (held != last) {
+      run.output.writeBytes(mapped, 0x00, 0x00);
+      std::copy(held + 1, last, held);
+      --channel.heldCount;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void handleNote(ConversionRun& run, int status, int note) {
-  const int channelNumber = status & 0x0F;
-  ChannelState& channel = run.channels[channelNumber];
+  ChannelState& channel = run.channels[status & 0x0F];
   int velocity = run.input.getByte() & 0xFF;           // the end of input reads as 255
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 
-  const int mapped = mapNote(run.tables, channel, note, velocity);
+  const int mapped = channel.entryIndex == noEntry ? note : mapNote(run.tables, channel, note, velocity);
   if (velocity != 0) {
     velocity =
         applyCurve(run.tables.velocityCurve, velocity, run.tables.velocityRate, run.tables.velocityOffset);
     clampValue(velocity, 1, 127);  // a note-on never becomes a note-off
   }
 
-  if (isOn(run.pedalToNotes)) {
-    if (velocity == 0 && channel.heldCount < heldCapacity) {
-      // Pedal down (heldCount 0..126): the note-off waits for the pedal-up.
-      channel.heldNotes[channel.heldCount++] = static_cast<std::uint8_t>(mapped);
-      dropEvent(run);
-      return;
-    }
-    if (velocity != 0 && holdsNotes(channel)) {
-      // A held note struck again ends first, in the event's own status.
-      const auto first = channel.heldNotes.begin();
-      const auto last = first + channel.heldCount;
-      const auto held = std::find(first, last, static_cast<std::uint8_t>(mapped));
-      if (held != last) {
-        run.output.writeBytes(mapped, 0x00, 0x00);
-        std::copy(held + 1, last, held);
-        --channel.heldCount;
-      }
-    }
-  }
+  if (isOn(run.pedalToNotes) && convertForPedal(run, channel, mapped, velocity)) return;
   run.output.writeBytes(mapped, velocity);
 }
 

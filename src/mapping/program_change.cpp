@@ -26,15 +26,6 @@ std::span<const ToneEntry> currentTable(const ConversionTables& tables, const Ch
   return isRhythmChannel(state) ? tables.drumKits() : tables.toneEntries();
 }
 
-// The selected entry, or null when there is none. An index that does not lie
-// within the current table (the part kind changed by an exclusive message since
-// the selection) counts as none.
-const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& state) {
-  const std::span<const ToneEntry> table = currentTable(tables, state);
-  if (state.entryIndex < 0 || static_cast<std::size_t>(state.entryIndex) >= table.size()) return nullptr;
-  return &table[static_cast<std::size_t>(state.entryIndex)];
-}
-
 bool contains(std::initializer_list<int> programs, int program) {
   return std::find(programs.begin(), programs.end(), program) != programs.end();
 }

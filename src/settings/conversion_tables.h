@@ -172,6 +172,18 @@ struct ChannelState {
 
 using ChannelStates = std::array<ChannelState, channelCount>;
 
+// The entry the channel's last program change selected, from the table of its
+// present part kind (drum kits for a rhythm part, tones otherwise); none when
+// the index does not lie within that table's loaded entries, as after an
+// exclusive message switched the part kind without a new selection.
+inline const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
+  const int index = channel.entryIndex;
+  if (channel.isRhythm != normalPart) {
+    return index >= 0 && index < tables.drumKitCount ? &tables.records->drumKits[index] : nullptr;
+  }
+  return index >= 0 && index < tables.toneCount ? &tables.records->toneEntries[index] : nullptr;
+}
+
 // Puts the tables and the channel state (but not heldCount and heldNotes, nor
 // the captured exclusive values) into their starting state. The tone and kit
 // records are reset only when storage for them is held.
