@@ -9,9 +9,9 @@
 // rhythm-part recogniser, which keeps the message, copies it.
 //
 // Per data byte the work is one step of each fixed recogniser and one cell
-// comparison per rule still matching. Rules drop out of the live list at their
-// first mismatch, so a typical message costs the rule count once or twice and
-// then almost nothing; nothing is allocated.
+// comparison per rule still matching; a rule drops out of the live list at its
+// first mismatch, and nothing is allocated. Rules that share a head (41 10 42
+// 12 40 for GS messages) all stay in the list over that head.
 #include "rewriter/exclusive.h"
 
 #include <algorithm>
@@ -121,17 +121,19 @@ class ResetRecogniser {
   unsigned alive_ = 0x0F;
 };
 
-// The [EXCLUSIVE] rules still matching the message, in table order. A rule's
-// next pattern cell is run.matchPosition[rule]; 0 once it has stopped matching.
+// The [EXCLUSIVE] rules still matching the message, in table order. Every
+// rule compares its cell 1 with the first data byte, and a rule that stops
+// matching drops out of the list, so all the rules left have reached the same
+// cell: one index serves them, and run.matchPosition keeps it for each rule
+// (0 once the rule has stopped matching).
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run)
-      : rules_(run.tables.exclusiveRules), slots_(run.tables.excValueSlots), position_(run.matchPosition) {
+  explicit RuleEngine(ConversionRun& run) : slots_(run.tables.excValueSlots), position_(run.matchPosition) {
     const int count =
         std::clamp<int>(run.tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
     for (int r = 0; r < count; ++r) {
       position_[r] = 1;
-      live_[r] = static_cast<std::uint8_t>(r);
+      live_[r] = {run.tables.exclusiveRules[r].pattern.data(), static_cast<std::uint8_t>(r)};
     }
     liveCount_ = count;
   }
@@ -139,38 +141,42 @@ class RuleEngine {
   // Compares `b` with the current cell of every live rule. Returns the first
   // rule that completes at this byte (the later ones are not looked at), or -1.
   int step(int b) {
+    const int cell = cell_;
+    const auto next = static_cast<std::int16_t>(cell + 1 < exclusiveCells ? cell + 1 : 0);
     int kept = 0;
     for (int i = 0; i < liveCount_; ++i) {
-      const int r = live_[i];
-      std::int16_t& position = position_[r];
-      const std::uint16_t cell = rules_[r].pattern[position];
-      if (cell == b) {
+      const LiveRule rule = live_[i];
+      const std::uint16_t c = rule.pattern[cell];
+      if (c == b) {
         if (b == endOfExclusive) {
-          ++position;
-          return r;
+          position_[rule.index] = static_cast<std::int16_t>(cell + 1);
+          return rule.index;
         }
-      } else if (cell >= firstCode && cell <= checksumCode) {
-        slots_[cell - firstCode].captured = static_cast<std::uint8_t>(b);
+      } else if (c >= firstCode && c <= checksumCode) {
+        slots_[c - firstCode].captured = static_cast<std::uint8_t>(b);
       } else {
-        position = 0;  // a different byte, the end mark or a code above 271
+        position_[rule.index] = 0;  // a different byte, the end mark or a code above 271
         continue;
       }
-      if (++position >= exclusiveCells) {
-        position = 0;  // no cell left to close the pattern
-        continue;
-      }
-      live_[kept++] = static_cast<std::uint8_t>(r);
+      position_[rule.index] = next;  // 0 when no cell is left to close the pattern
+      live_[kept] = rule;
+      kept += next != 0;
     }
     liveCount_ = kept;
+    cell_ = next;
     return -1;
   }
 
  private:
-  const std::array<ExclusiveRule, ConversionTables::exclusiveRuleCapacity>& rules_;
+  struct LiveRule {
+    const std::uint16_t* pattern;
+    std::uint8_t index;
+  };
   std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
   std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity>& position_;
-  std::array<std::uint8_t, ConversionTables::exclusiveRuleCapacity> live_{};
+  std::array<LiveRule, ConversionTables::exclusiveRuleCapacity> live_{};
   int liveCount_ = 0;
+  int cell_ = 1;
 };
 
 // Discards the output back to just after the event's status byte.
