@@ -31,13 +31,13 @@ __attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char*
 // takes back into the same 8 bits.
 int signed8(std::uint8_t value) { return static_cast<std::int8_t>(value); }
 
-// The title without the line end of its settings line.
+// The title without the line end of its settings line: CR LF, a lone LF, or
+// the CR that is left when the cut to 69 characters split a CR LF (the
+// rewriter leaves out the same bytes).
 std::string titleText(const std::string& title) {
   std::string text = title;
-  if (!text.empty() && text.back() == '\n') {
-    text.pop_back();
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
 }
 

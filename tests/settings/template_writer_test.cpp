@@ -132,6 +132,8 @@ TEST(TemplateWriter, Lines) {
      "[TITLE]\r\nTITLE,Demo song\r\n", nullptr, ";\r\n;\r\n;  Demo song  \r\n;\r\n", ""},
     {"a title read with a lone LF",
      "[TITLE]\nTITLE,Demo song\n", nullptr, ";\r\n;  Demo song  \r\n;\r\n", "\n\r\n"},
+    {"a title cut inside its CR LF leaves out the CR",
+     "[TITLE]\r\nTITLE," + std::string(68, 'a') + "\r\n", nullptr, "\r\n;  " + std::string(68, 'a') + "  \r\n", ""},
     {"a row that begins with the end mark prints FFF",
      "[EXCLUSIVE]\r\n No.0,F0,0F\r\n", nullptr,
      "\r\n;\r\n[EXCLUSIVE]\r\n(No.0  ,FFF\r\n No.0  ,F0,0F\r\n;\r\n;\r\n[VELOCITY]", ""},
