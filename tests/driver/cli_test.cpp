@@ -349,6 +349,14 @@ TEST_F(Cli, ConvertsTheShippedDemo) {
   EXPECT_EQ(textOf(Bytes(result.begin(), result.begin() + 4)), "MThd");
   const std::string text = textOf(result);
   EXPECT_NE(text.find("TONEWARP demo for XG"), std::string::npos);  // the [TITLE] of demo.cfg
+
+  // demo.trk names its settings from the top of the source tree; the files
+  // it reads and writes are the copies here.
+  const ProgramRun perTrack =
+      runProgram(TONEWARP_SOURCE_DIR, {path("demo.mid"), "examples/demo.trk", "-f" + path("TRACKS.MID")});
+  EXPECT_EQ(perTrack.status, 0);
+  EXPECT_EQ(perTrack.out, banner + convertedLine(path("demo.mid")));
+  EXPECT_EQ(readFile(path("TRACKS.MID")), result);  // the same settings for every track
 }
 
 }  // namespace
