@@ -50,7 +50,10 @@ TEST(TrackAssignments, Lines) {
   std::string expectedMany;
   for (int n = 0; n < 49; ++n) {
     many += "TRACK," + std::to_string(n) + ".cfg\r\n";
-    if (n < 48) expectedMany += (n == 0 ? "" : "|") + std::to_string(n) + ".cfg";
+    if (n >= 48) continue;
+    if (n > 0) expectedMany += '|';
+    expectedMany += std::to_string(n);
+    expectedMany += ".cfg";
   }
   const std::string longName(100, 'n');
   // clang-format off
