@@ -9,7 +9,7 @@
 // It prints figures and never fails on them. Usage:
 //   bench_convert [--mb N] [--files N] [--huge] [--settings FILE] [--work DIR]
 #include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,8 +25,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -158,27 +156,34 @@ struct RunFigures {
   int status = -1;
 };
 
-// Runs a command (through /bin/sh when `shell` is set) with output to /dev/null.
+// Runs a command in `cwd` with its output to /dev/null. fork, not posix_spawn:
+// a vfork-style child shares this process's memory until it execs, and the
+// kernel would then report this process's peak as the child's.
 RunFigures runCommand(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const auto start = Clock::now();
-  pid_t pid = 0;
   RunFigures f;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return f;
+  // The child's figure starts from this process's size at the fork: give the
+  // freed song buffers back first.
+  malloc_trim(0);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return f;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   f.peakKiB = usage.ru_maxrss;
   f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
   return f;
 }
 
