@@ -7,7 +7,8 @@
 //    each file (in this process: read and write, the cheapest copy there is);
 //  - peak memory of the converter on each, and on a 200 MB song with --huge.
 // It prints figures and never fails on them. Usage:
-//   bench_convert [--mb N] [--files N] [--huge] [--settings FILE] [--work DIR]
+//   bench_convert [--mb N] [--files N] [--huge] [--settings FILE] [--work DIR] [--keep]
+// --keep leaves the generated files in the work folder, for a profiler.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
   std::size_t mb = 20;
   int fileCount = 1000;
   bool huge = false;
+  bool keep = false;
   fs::path work = fs::temp_directory_path() / "tonewarp-bench";
   std::string settingsArg;
   for (int i = 1; i < argc; ++i) {
@@ -226,6 +228,7 @@ int main(int argc, char** argv) {
     if (a == "--mb" && i + 1 < argc) mb = std::stoul(argv[++i]);
     else if (a == "--files" && i + 1 < argc) fileCount = std::stoi(argv[++i]);
     else if (a == "--huge") huge = true;
+    else if (a == "--keep") keep = true;
     else if (a == "--settings" && i + 1 < argc) settingsArg = argv[++i];
     else if (a == "--work" && i + 1 < argc) work = argv[++i];
   }
@@ -299,6 +302,6 @@ int main(int argc, char** argv) {
     std::printf("\n200 MB song: %7.3f s  %8.1f MB/s  peak %ld KiB  status %d\n", conv.seconds,
                 static_cast<double>(fs::file_size(hugeSong)) / 1e6 / conv.seconds, conv.peakKiB, conv.status);
   }
-  fs::remove_all(work);
+  if (!keep) fs::remove_all(work);
   return 0;
 }
