@@ -1,0 +1,116 @@
+// tests/fuzz/convert_file_fuzz.cpp
+// A whole conversion on bytes split into option bits, a settings file and an
+// SMF (fuzz_support.h gives the layout). Beyond "no crash, no leak, no
+// undefined behaviour" it checks:
+// - the output is at most outputFactor times the input plus outputSlack
+//   bytes. The event loop consumes at least one input byte per event, so the
+//   conversion ends; this bounds what an event can make of itself. The
+//   largest growth per input byte is a program change in running status (two
+//   bytes, delta and program): forced status and bank select (8 bytes in place
+//   of the Cn), a part mode change for a maker-42 destination (39 bytes in
+//   place of the Cn again), the program and four part controller adjustments
+//   (17), 64 bytes in all. A carried delta time (4 bytes) needs a dropped
+//   event of at least 3 input bytes before it, and every held note-off that is
+//   written later (4 bytes) was such a dropped event. Exclusive replacements
+//   and resets reach at most 77 bytes from 3 input bytes. The title (69 bytes
+//   at most, once per file) is the one addition not paid for by input bytes.
+// - a valid input (fuzz_support.h's strict reading) with settings that have no
+//   [EXCLUSIVE] rule (which may write any bytes) converts without a fatal code
+//   into a valid output with the same header and the same number of tracks.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "rewriter/event_loop.h"
+#include "settings/run_state.h"
+
+namespace {
+
+constexpr std::size_t outputFactor = 32;
+constexpr std::size_t outputSlack = 128;
+
+struct Paths {
+  std::string settings, perTrackSettings, input, output, templ;
+};
+
+const Paths& paths() {
+  static const Paths p = [] {
+    const std::string& dir = fuzz::scratchDir();
+    return Paths{dir + "/song.cfg", dir + "/song.set", dir + "/song.mid", dir + "/out.mid", dir + "/song.GFC"};
+  }();
+  return p;
+}
+
+std::FILE* nullConsole() {
+  static std::FILE* const file = std::fopen("/dev/null", "w");
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::ConversionCase c = fuzz::splitCase(data, size);
+  const Paths& p = paths();
+
+  fuzz::Bytes smf(c.smf.begin(), c.smf.end());
+  if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
+    smf = fuzz::shapeValidSmf(smf.data(), smf.size());
+    const fuzz::SmfShape shaped = fuzz::checkSmf(smf);
+    if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
+  }
+  const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
+  const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
+  if (!fuzz::writeWhole(settingsName, c.settings.data(), c.settings.size()) ||
+      !fuzz::writeWhole(p.input, smf.data(), smf.size())) {
+    fuzz::propertyFailed("cannot write the scratch files");
+  }
+
+  auto state = std::make_unique<RunState>();
+  if (perTrack) {
+    const int assigned = c.assignedTracks % (TrackAssignments::capacity + 1);
+    for (int t = 0; t < assigned; ++t) state->trackAssignments.trackSettings[t] = settingsName;
+    state->trackAssignments.trackSettingsCount = static_cast<std::int16_t>(assigned);
+  }
+
+  ConvertRequest request;
+  request.inputName = p.input;
+  request.tempOutputName = p.output;
+  request.settingsName = settingsName;
+  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) request.templateName = p.templ;
+  auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
+  request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
+  request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
+  request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
+  request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
+  if ((c.flags & fuzz::caseFlag::progress) != 0) request.progress = nullConsole();
+
+  ::unlink(p.output.c_str());  // a conversion that fails early creates none
+  const ConvertResult result = convertFile(*state, request);
+  const fuzz::Bytes output = fuzz::readWhole(p.output);
+
+  if (output.size() > outputFactor * smf.size() + outputSlack) {
+    fuzz::propertyFailed("the output outgrew its bound", std::to_string(smf.size()) + " bytes in, " +
+                                                             std::to_string(output.size()) + " bytes out");
+  }
+
+  const bool settingsRead = !perTrack || c.assignedTracks % (TrackAssignments::capacity + 1) != 0;
+  const fuzz::SmfShape in = fuzz::checkSmf(smf);
+  // Per track, a track beyond the names stops the conversion: only files it
+  // reads to the end are judged.
+  const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks % (TrackAssignments::capacity + 1);
+  if (in.valid && settingsRead && allTracksNamed && state->tables.exclusiveRuleCount == 0) {
+    if (isFatal(result.code)) {
+      fuzz::propertyFailed("a valid file failed to convert",
+                           "result " + std::to_string(static_cast<int>(result.code)) + " " + result.failedName);
+    }
+    const fuzz::SmfShape out = fuzz::checkSmf(output);
+    if (!out.valid) fuzz::propertyFailed("a valid file converted into an invalid one", out.fault);
+    if (out.tracks != in.tracks) fuzz::propertyFailed("the number of tracks changed");
+    if (std::memcmp(output.data(), smf.data(), 14) != 0) fuzz::propertyFailed("the header chunk changed");
+  }
+  return 0;
+}

@@ -1,0 +1,353 @@
+// tests/fuzz/fuzz_support.cpp
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fuzz {
+
+ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
+  ConversionCase c;
+  if (size > 0) c.flags = data[0];
+  if (size > 1) c.assignedTracks = data[1];
+  const std::size_t start = size < 2 ? size : 2;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + start, size - start);
+  const std::size_t at = rest.find(caseSeparator);
+  if (at == std::string_view::npos) {
+    c.smf = rest;
+  } else {
+    c.settings = rest.substr(0, at);
+    c.smf = rest.substr(at + caseSeparator.size());
+  }
+  return c;
+}
+
+Bytes joinCase(std::uint8_t flags, std::uint8_t assignedTracks, std::string_view settings, const Bytes& smf) {
+  Bytes out{flags, assignedTracks};
+  out.insert(out.end(), settings.begin(), settings.end());
+  out.insert(out.end(), caseSeparator.begin(), caseSeparator.end());
+  out.insert(out.end(), smf.begin(), smf.end());
+  return out;
+}
+
+namespace {
+
+std::string makeScratchDir() {
+  std::string base = "/dev/shm";
+  if (!std::filesystem::is_directory(base)) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
+  std::string pattern = base + "/tonewarp-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  return pattern;
+}
+
+void removeScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchDir(), ignored);
+}
+
+}  // namespace
+
+const std::string& scratchDir() {
+  static const std::string dir = [] {
+    std::string made = makeScratchDir();
+    return made;
+  }();
+  static const bool cleanupRegistered = std::atexit(removeScratchDir) == 0;
+  (void)cleanupRegistered;
+  return dir;
+}
+
+bool writeWhole(const std::string& path, const void* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const auto* p = static_cast<const char*>(data);
+  bool ok = true;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+Bytes readWhole(const std::string& path) {
+  Bytes out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// A quantity of at most four bytes that ends inside [i, end).
+bool readQuantity(const std::uint8_t* d, std::size_t end, std::size_t& i, std::uint32_t& value) {
+  value = 0;
+  for (int count = 0; count < 4; ++count) {
+    if (i >= end) return false;
+    const std::uint8_t b = d[i++];
+    value = (value << 7) | (b & 0x7Fu);
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+int dataBytesOf(int status) {
+  const int kind = status & 0xF0;
+  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+// The fault of one track's events, empty when there is none.
+std::string trackFault(const std::uint8_t* d, std::size_t end) {
+  std::size_t i = 0;
+  int running = 0;
+  while (i < end) {
+    const std::size_t at = i;
+    std::uint32_t value = 0;
+    if (!readQuantity(d, end, i, value)) return "delta time at " + std::to_string(at);
+    if (i >= end) return "nothing after the delta time at " + std::to_string(at);
+    int status = d[i];
+    if (status < 0x80) {
+      if (running == 0) return "data byte without running status at " + std::to_string(i);
+      status = running;
+    } else {
+      ++i;
+    }
+    if (status < 0xF0) {
+      for (int k = 0; k < dataBytesOf(status); ++k) {
+        if (i >= end) return "channel message cut off at " + std::to_string(at);
+        if (d[i] >= 0x80) return "data byte 0x80 or above at " + std::to_string(i);
+        ++i;
+      }
+      running = status;
+      continue;
+    }
+    if (status == 0xFF) {
+      if (i >= end) return "meta event without type at " + std::to_string(at);
+      const int type = d[i++];
+      if (type >= 0x80) return "meta type 0x80 or above at " + std::to_string(at);
+      if (!readQuantity(d, end, i, value)) return "meta length at " + std::to_string(at);
+      if (value > end - i) return "meta data past the chunk at " + std::to_string(at);
+      i += value;
+      if (type == 0x2F) {
+        if (value != 0) return "end of track with data at " + std::to_string(at);
+        if (i != end) return "events after the end of track at " + std::to_string(i);
+        return {};
+      }
+      running = 0;
+      continue;
+    }
+    if (status == 0xF0 || status == 0xF7) {
+      if (!readQuantity(d, end, i, value)) return "exclusive length at " + std::to_string(at);
+      if (value > end - i) return "exclusive data past the chunk at " + std::to_string(at);
+      i += value;
+      running = 0;
+      continue;
+    }
+    return "status byte " + std::to_string(status) + " at " + std::to_string(at);
+  }
+  return "no end of track";
+}
+
+}  // namespace
+
+SmfShape checkSmf(const std::uint8_t* d, std::size_t size) {
+  SmfShape shape;
+  if (size < 14 || std::memcmp(d, "MThd", 4) != 0) {
+    shape.fault = "no header chunk";
+    return shape;
+  }
+  if (be32(d + 4) != 6) {
+    shape.fault = "header length is not 6";
+    return shape;
+  }
+  const int declared = (d[10] << 8) | d[11];
+  std::size_t p = 14;
+  int tracks = 0;
+  while (p < size) {
+    if (size - p < 8 || std::memcmp(d + p, "MTrk", 4) != 0) {
+      shape.fault = "chunk at " + std::to_string(p) + " is not a track";
+      return shape;
+    }
+    const std::uint32_t length = be32(d + p + 4);
+    if (length > size - p - 8) {
+      shape.fault = "track " + std::to_string(tracks) + " runs past the end";
+      return shape;
+    }
+    const std::string fault = trackFault(d + p + 8, length);
+    if (!fault.empty()) {
+      shape.fault = "track " + std::to_string(tracks) + ": " + fault;
+      return shape;
+    }
+    p += 8 + length;
+    ++tracks;
+  }
+  if (tracks != declared) {
+    shape.fault = "header says " + std::to_string(declared) + " tracks, file has " + std::to_string(tracks);
+    return shape;
+  }
+  shape.valid = true;
+  shape.tracks = tracks;
+  return shape;
+}
+
+namespace {
+
+void putQuantity(Bytes& out, std::uint32_t value) {
+  std::uint8_t groups[4];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0 && n < 4);
+  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+  out.push_back(groups[0]);
+}
+
+}  // namespace
+
+Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
+  std::size_t i = 0;
+  auto next = [&]() -> int { return i < n ? d[i++] : -1; };
+  const int format = n > 0 ? d[0] % 3 : 1;
+  const int division = n > 2 ? (d[1] << 8) | d[2] : 96;
+  i = n < 3 ? n : 3;
+
+  std::vector<Bytes> tracks;
+  Bytes track;
+  int running = 0;
+  auto closeTrack = [&](const Bytes& delta) {
+    track.insert(track.end(), delta.begin(), delta.end());
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    tracks.push_back(track);
+    track.clear();
+    running = 0;
+  };
+
+  Bytes lastDelta{0x00};
+  while (i < n) {
+    Bytes event;
+    bool complete = false;
+    for (int k = 0; k < 4; ++k) {
+      int b = next();
+      if (b < 0) break;
+      if (k == 3) b &= 0x7F;
+      event.push_back(static_cast<std::uint8_t>(b));
+      if ((b & 0x80) == 0) {
+        complete = true;
+        break;
+      }
+    }
+    if (!complete) break;
+    const Bytes delta = event;
+    int kind = next();
+    if (kind < 0) break;
+    if (kind < 0x80 && running == 0) kind |= 0x80;
+
+    complete = false;
+    if (kind < 0x80) {  // a data byte on the running status
+      event.push_back(static_cast<std::uint8_t>(kind));
+      complete = true;
+      for (int k = 1; k < dataBytesOf(running); ++k) {
+        const int b = next();
+        if (b < 0) {
+          complete = false;
+          break;
+        }
+        event.push_back(static_cast<std::uint8_t>(b & 0x7F));
+      }
+    } else if (kind < 0xF0) {
+      event.push_back(static_cast<std::uint8_t>(kind));
+      complete = true;
+      for (int k = 0; k < dataBytesOf(kind); ++k) {
+        const int b = next();
+        if (b < 0) {
+          complete = false;
+          break;
+        }
+        event.push_back(static_cast<std::uint8_t>(b & 0x7F));
+      }
+      running = kind;
+    } else if (kind == 0xF0 || kind == 0xF7 || kind == 0xFF) {
+      event.push_back(static_cast<std::uint8_t>(kind));
+      if (kind == 0xFF) {
+        const int type = next();
+        if (type < 0) break;
+        if ((type & 0x7F) == 0x2F) {
+          closeTrack(delta);
+          continue;
+        }
+        event.push_back(static_cast<std::uint8_t>(type & 0x7F));
+      }
+      const int first = next();
+      if (first < 0) break;
+      std::uint32_t length = static_cast<std::uint32_t>(first & 0x7F);
+      if ((first & 0x80) != 0) {
+        const int second = next();
+        if (second < 0) break;
+        length = (length << 7) | static_cast<std::uint32_t>(second & 0x7F);
+      }
+      putQuantity(event, length);
+      if (length > n - i) break;
+      event.insert(event.end(), d + i, d + i + length);
+      i += length;
+      running = 0;
+      complete = true;
+    } else {  // F1..FE but F7: the end of this track
+      closeTrack(delta);
+      continue;
+    }
+    if (!complete) break;
+    track.insert(track.end(), event.begin(), event.end());
+  }
+  closeTrack(lastDelta);
+
+  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format)};
+  const std::size_t count = tracks.size();
+  out.push_back(static_cast<std::uint8_t>(count >> 8));
+  out.push_back(static_cast<std::uint8_t>(count));
+  out.push_back(static_cast<std::uint8_t>(division >> 8));
+  out.push_back(static_cast<std::uint8_t>(division));
+  for (const Bytes& t : tracks) {
+    const auto length = static_cast<std::uint32_t>(t.size());
+    out.insert(out.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(length >> 24),
+                           static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), t.begin(), t.end());
+  }
+  return out;
+}
+
+void propertyFailed(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "\n*** property failed: %s\n", what);
+  if (!detail.empty()) std::fprintf(stderr, "    %s\n", detail.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace fuzz
