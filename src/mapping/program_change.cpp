@@ -117,6 +117,11 @@ void noteUsed(std::vector<std::int16_t>& used, int index) {
   if (std::find(used.begin(), used.end(), i) == used.end()) used.push_back(i);
 }
 
+// A bank or program from the settings as the data byte it becomes: a value of
+// 128 or more (a -1 in a settings line reads as 255) would be taken for a
+// status byte, so it is limited to 127 like every other data byte.
+int dataByte(std::uint8_t value) { return std::min<int>(value, 127); }
+
 // Overwrites a value byte written earlier, possibly in an earlier track.
 void patchByte(OutputFile& out, std::int64_t position, int value) {
   if (position < 0 || position >= out.end()) return;
@@ -154,9 +159,9 @@ void emitDefaultBank(ConversionRun& run, int channel) {
   out.seekFromEnd(-1);
   out.writeBytes(0xB0 | channel, ccBankSelectMsb);
   state.bankMsbPos = out.tell();
-  out.writeBytes(state.bankMsb, 0x00, ccBankSelectLsb);
+  out.writeBytes(dataByte(state.bankMsb), 0x00, ccBankSelectLsb);
   state.bankLsbPos = out.tell();
-  out.writeBytes(state.bankLsb, 0x00, 0xC0 | channel);
+  out.writeBytes(dataByte(state.bankLsb), 0x00, 0xC0 | channel);
 }
 
 void selectEntry(ConversionRun& run, int channel) {
@@ -168,16 +173,16 @@ void selectEntry(ConversionRun& run, int channel) {
   const int index = findEntry(table, tables.source, rhythm, state);
   state.entryIndex = static_cast<std::int16_t>(index);
   if (index == noEntry) {
-    out.putByte(state.program);  // passes through; the bank select stays as written
+    out.putByte(dataByte(state.program));  // passes through; the bank select stays as written
   } else {
     const ToneEntry& entry = table[static_cast<std::size_t>(index)];
     noteUsed(rhythm ? tables.usedDrumKits : tables.usedToneEntries, index);
     state.program = entry.dstProgram;
-    patchByte(out, state.bankMsbPos, entry.dstBankMsb);
-    patchByte(out, state.bankLsbPos, entry.dstBankLsb);
+    patchByte(out, state.bankMsbPos, dataByte(entry.dstBankMsb));
+    patchByte(out, state.bankLsbPos, dataByte(entry.dstBankLsb));
     out.seekFromEnd(0);
 
-    out.putByte(entry.dstProgram);
+    out.putByte(dataByte(entry.dstProgram));
     for (std::size_t k = 0; k < partControllers.size(); ++k) {
       const int adjust = entry.partAdjust[k];
       int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
