@@ -25,9 +25,9 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
          (model == 4 && bank == 81 && program == 14);
 }
 
-// The output note for `note`; a drum note's own velocity adjustment is applied
-// to `velocity` on the way (note-ons only).
-[[gnu::noinline]] int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
+}  // namespace
+
+int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
   const ToneEntry* entry = selectedEntry(tables, channel);
   if (entry == nullptr) return note;
   int mapped = note;
@@ -52,6 +52,14 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
   // A note the module cannot play falls back to the source note.
   return (mapped < 1 || mapped > 127) ? note : mapped;
 }
+
+int noteOnVelocity(const ConversionTables& tables, int velocity) {
+  std::int32_t v = applyCurve(tables.velocityCurve, velocity, tables.velocityRate, tables.velocityOffset);
+  clampValue(v, 1, 127);  // a note-on never becomes a note-off
+  return v;
+}
+
+namespace {
 
 // Takes the event back: the output ends at its delta time again, the delta
 // travels on to the next event, and that event writes its status byte.

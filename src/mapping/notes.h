@@ -11,6 +11,14 @@
 // the velocity and writes the rest of the event (or drops the event).
 void handleNote(ConversionRun& run, int status, int note);
 
+// The output note for `note` on a channel whose entryIndex is not noEntry; a
+// drum note's own velocity adjustment is applied to `velocity` on the way
+// (note-ons only). handleNote's mapping, for the event loop's plain path too.
+int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity);
+
+// A note-on velocity (1..255 as read) after [VELOCITY]: 1..127.
+int noteOnVelocity(const ConversionTables& tables, int velocity);
+
 // Called when an end-of-track event arrives, once its FF 2F is written and
 // before its length byte: writes the note-offs that the pedal conversion still
 // holds, so that no note sounds for ever.

@@ -31,6 +31,11 @@ class InputStream {
     return *next_++;
   }
   bool ended() const { return ended_; }
+  // For a reader that takes many bytes at once: the bytes buffered and not
+  // yet read are [cursor(), bufferEnd()); moveCursor(p) consumes those before p.
+  const unsigned char* cursor() const { return next_; }
+  const unsigned char* bufferEnd() const { return limit_; }
+  void moveCursor(const unsigned char* p) { next_ = p; }
   // True when a read failed (an I/O error rather than the end of the file).
   bool readFailed() const { return readFailed_; }
 
@@ -86,6 +91,12 @@ class OutputFile {
     }
     putByteSlow(b);
   }
+  // For a writer of many bytes at once: while appending, room() bytes from
+  // cursor() on may be written, and moveCursor(p) appends those before p.
+  // Outside appending mode the room is 0.
+  unsigned char* cursor() { return next_; }
+  std::size_t room() const { return appending() ? static_cast<std::size_t>(appendLimit_ - next_) : 0; }
+  void moveCursor(unsigned char* p) { next_ = p; }
   std::int64_t tell() const { return windowStart_ + (next_ - buffer_.data()); }
   std::int64_t end() const { return appending() ? tell() : end_; }
   // Moves the write position to `pos`, not beyond the end; the end stays.

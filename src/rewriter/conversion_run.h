@@ -60,6 +60,11 @@ struct ConversionRun {
   bool oneSettingsFile = true;
   std::uint16_t progressCount = 0;
 
+  // The event loop's plain path: velocityMap[v] is noteOnVelocity of v (0 for
+  // 0) under the [VELOCITY] rate, offset and curve that velocityMapKey names.
+  std::array<std::uint8_t, 256> velocityMap{};
+  std::int64_t velocityMapKey = -1;
+
   // Exclusive rule engine: the next pattern cell of each rule in this message.
   std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity> matchPosition{};
 };

@@ -2,6 +2,11 @@
 #include "rewriter/event_loop.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 
 #include "mapping/control_change.h"
 #include "mapping/notes.h"
@@ -206,10 +211,153 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
+// The controllers below 128 for which handleControlChange does more than
+// write the controller and its [CC CHANGE] value, as two 64-bit masks: always;
+// with /p (the sustain pedal); for a maker-41 destination (71..74).
+constexpr std::array<std::uint64_t, 2> controllerBits(std::initializer_list<int> controllers) {
+  std::array<std::uint64_t, 2> bits{};
+  for (const int c : controllers) bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+  return bits;
+}
+constexpr std::array<std::uint64_t, 2> ownControllers = controllerBits({0, 6, 7, 10, 32, 91, 93, 98, 99, 100, 101});
+constexpr std::array<std::uint64_t, 2> pedalControllers = controllerBits({64});
+constexpr std::array<std::uint64_t, 2> soundControllers = controllerBits({71, 72, 73, 74});
+
+void prepareVelocityMap(ConversionRun& run) {
+  const ConversionTables& tables = run.tables;
+  const std::int64_t key = (static_cast<std::int64_t>(tables.velocityCurve) << 32) |
+                           (static_cast<std::int64_t>(static_cast<std::uint16_t>(tables.velocityRate)) << 16) |
+                           static_cast<std::uint16_t>(tables.velocityOffset);
+  if (key == run.velocityMapKey) return;
+  run.velocityMap[0] = 0;
+  for (int v = 1; v < 256; ++v) run.velocityMap[v] = static_cast<std::uint8_t>(noteOnVelocity(tables, v));
+  run.velocityMapKey = key;
+}
+
+// The plain path of the event loop: handles, straight from the stream buffers
+// and with the running state in locals, the events that need no handler and
+// no step back: notes without /p, key and channel pressure, pitch bends and
+// controllers that are only rescaled. Each one is read and written exactly as
+// readEventHead and its handler would. Stops before any other event, before
+// an event that might not lie whole in the input buffer or fit the output
+// buffer, and before an event whose progress display is due (the caller has
+// counted the first event; each further one is counted here). Returns the
+// number of events handled. The delta time, status and data byte of the
+// event in hand are not kept in `run`: only the handlers read them.
+[[gnu::noinline]] int runPlainEvents(ConversionRun& run, bool counting) {
+  constexpr std::ptrdiff_t maxEvent = 8;  // four delta bytes, a status and two data bytes, and one spare
+  if (run.pendingDelta != 0) return 0;
+  const unsigned char* in = run.input.cursor();
+  const unsigned char* const inEnd = run.input.bufferEnd();
+  if (inEnd - in < maxEvent || run.output.room() < static_cast<std::size_t>(maxEvent)) return 0;
+  unsigned char* out = run.output.cursor();
+  unsigned char* const outEnd = out + run.output.room();
+  prepareVelocityMap(run);
+
+  const ConversionTables& tables = run.tables;
+  ChannelStates& channels = run.channels;
+  const std::uint8_t* const velocityMap = run.velocityMap.data();
+  const bool merge = isOn(run.mergeRhythmToCh10);
+  const bool pedal = isOn(run.pedalToNotes);
+  // The status kinds (status >> 4) and the controllers below 128 left to the handlers.
+  const unsigned handlerKinds = (1u << 0xC) | (pedal ? (1u << 0x8) | (1u << 0x9) : 0u);
+  const bool soundNrpn = tables.destination.maker == makerGs;
+  std::uint64_t handlerControllers[2];
+  for (int i = 0; i < 2; ++i) {
+    handlerControllers[i] =
+        ownControllers[i] | (pedal ? pedalControllers[i] : 0) | (soundNrpn ? soundControllers[i] : 0);
+  }
+  // Events the progress count allows: the first, and one for each count left.
+  const int limit = counting ? 101 - run.progressCount : std::numeric_limits<int>::max();
+
+  std::uint8_t status = run.status;
+  std::uint8_t previous = run.previousStatus;
+  std::uint8_t lastChannelStatus = run.lastChannelStatus;
+  std::uint16_t trackChannels = run.trackChannels;
+  bool writeStatus = false;
+  bool force = run.forceStatus == optionOn;
+  int handled = 0;
+
+  while (handled < limit && inEnd - in >= maxEvent && outEnd - out >= maxEvent) {
+    int deltaLength = 1;
+    if (in[0] >= 0x80) {
+      while (deltaLength < 4 && (in[deltaLength - 1] & 0x80) != 0) ++deltaLength;
+    }
+    const unsigned char* data = in + deltaLength;
+    std::uint8_t eventStatus = status;
+    if (*data < 0x80) {
+      if (status >= 0xF0) break;  // running status after a meta or exclusive event, or none
+      writeStatus = force;
+    } else {
+      eventStatus = *data++;
+      if (eventStatus >= 0xF0) break;
+      writeStatus = force || !(eventStatus == status && mayRunOn(eventStatus));
+    }
+    const unsigned kind = eventStatus >> 4;
+    if (((handlerKinds >> kind) & 1) != 0) break;
+    if (kind == 0xB && data[0] < 0x80 && ((handlerControllers[data[0] >> 6] >> (data[0] & 63)) & 1) != 0) break;
+
+    trackChannels |= static_cast<std::uint16_t>(1u << (eventStatus & 0x0F));
+    lastChannelStatus = eventStatus;
+    if (merge && channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
+      eventStatus = static_cast<std::uint8_t>((eventStatus & 0xF0) | 9);
+    }
+    std::memcpy(out, in, 4);  // the delta time; what lies beyond it is overwritten
+    out += deltaLength;
+    *out = eventStatus;
+    out += writeStatus ? 1 : 0;
+
+    const unsigned first = data[0];
+    const unsigned second = data[1];
+    out[0] = static_cast<unsigned char>(first);
+    if (kind <= 0x9) {
+      int velocity = kind == 0x8 ? 0 : static_cast<int>(second);
+      const ChannelState& channel = channels[eventStatus & 0x0F];
+      if (channel.entryIndex != noEntry) {
+        int v = velocity;
+        out[0] = static_cast<unsigned char>(mapNote(tables, channel, static_cast<int>(first), v));
+        velocity = v;
+      }
+      out[1] = velocityMap[static_cast<std::uint8_t>(velocity)];
+      out += 2;
+      in = data + 2;
+    } else if (kind == 0xB) {
+      out[1] = tables.ccRuleCount == 0 ? static_cast<std::uint8_t>(second)
+                                       : mapController(tables, static_cast<int>(first), static_cast<int>(second));
+      out += 2;
+      in = data + 2;
+    } else if (kind == 0xD) {
+      out += 1;
+      in = data + 1;
+    } else {  // 0xA, 0xE
+      out[1] = static_cast<unsigned char>(second);
+      out += 2;
+      in = data + 2;
+    }
+    previous = status;
+    status = eventStatus;
+    force = false;
+    ++handled;
+  }
+
+  if (handled == 0) return 0;
+  run.input.moveCursor(in);
+  run.output.moveCursor(out);
+  run.status = status;
+  run.previousStatus = previous;
+  run.statusMode = writeStatus ? 1 : 0;
+  run.forceStatus = optionOff;
+  run.lastChannelStatus = lastChannelStatus;
+  run.trackChannels = trackChannels;
+  if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - 1);
+  return handled;
+}
+
 void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress) {
   int lastShown = -1;
   for (;;) {
     if (progress != nullptr) showProgress(run, progress, lastShown);
+    if (runPlainEvents(run, progress != nullptr) > 0) continue;
     if (!readEventHead(run)) return;
     const std::uint8_t status = run.status;
     switch (status >> 4) {
