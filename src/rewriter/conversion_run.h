@@ -11,6 +11,7 @@
 
 #include "rewriter/byte_streams.h"
 #include "rewriter/convert_options.h"
+#include "rewriter/rule_tree.h"
 #include "settings/run_state.h"
 
 struct ConversionRun {
@@ -65,6 +66,6 @@ struct ConversionRun {
   std::array<std::uint8_t, 256> velocityMap{};
   std::int64_t velocityMapKey = -1;
 
-  // Exclusive rule engine: the next pattern cell of each rule in this message.
-  std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity> matchPosition{};
+  // The [EXCLUSIVE] patterns merged over their shared cells, for the rule engine.
+  RuleTree exclusiveRuleTree;
 };

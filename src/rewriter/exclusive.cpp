@@ -8,15 +8,17 @@
 // next event starts at the right byte: a replacing watcher drops it, the
 // rhythm-part recogniser, which keeps the message, copies it.
 //
-// Per data byte the work is one step of each fixed recogniser and one cell
-// comparison per rule still matching; a rule drops out of the live list at its
-// first mismatch, and nothing is allocated. Rules that share a head (41 10 42
-// 12 40 for GS messages) all stay in the list over that head.
+// Per data byte the work is one step of each fixed recogniser and one lookup
+// per node of the rule tree still matching: rules that share a head (41 10 42
+// 12 40 for GS messages) are one node over that head, and a rule drops out at
+// its first mismatch. Nothing is allocated per message; the tree is built once
+// per settings load.
 #include "rewriter/exclusive.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "mapping/curves.h"
 #include "mapping/part_messages.h"
@@ -121,62 +123,69 @@ class ResetRecogniser {
   unsigned alive_ = 0x0F;
 };
 
-// The [EXCLUSIVE] rules still matching the message, in table order. Every
-// rule compares its cell 1 with the first data byte, and a rule that stops
-// matching drops out of the list, so all the rules left have reached the same
-// cell: one index serves them, and run.matchPosition keeps it for each rule
-// (0 once the rule has stopped matching).
+// The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
+// tree they have reached: every rule compares its cell 1 with the first data
+// byte, and a rule that stops matching drops out, so all the rules left have
+// reached the same cell. Per data byte each live node looks up the byte among
+// its literal cells and captures it for each of its wildcard codes. The rules
+// are taken in table order: at a closing F7 the first rule whose pattern it
+// completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run) : slots_(run.tables.excValueSlots), position_(run.matchPosition) {
-    const int count =
-        std::clamp<int>(run.tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
-    for (int r = 0; r < count; ++r) {
-      position_[r] = 1;
-      live_[r] = {run.tables.exclusiveRules[r].pattern.data(), static_cast<std::uint8_t>(r)};
-    }
-    liveCount_ = count;
+  explicit RuleEngine(ConversionRun& run) : tree_(run.exclusiveRuleTree), slots_(run.tables.excValueSlots) {
+    tree_.prepare(run.tables);
+    if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
   }
 
-  // Compares `b` with the current cell of every live rule. Returns the first
-  // rule that completes at this byte (the later ones are not looked at), or -1.
+  // Returns the first rule that completes at this byte, or -1.
   int step(int b) {
-    const int cell = cell_;
-    const auto next = static_cast<std::int16_t>(cell + 1 < exclusiveCells ? cell + 1 : 0);
+    if (liveCount_ == 0) return -1;
+    int completed = noRule;
+    if (b == endOfExclusive) {
+      for (int i = 0; i < liveCount_; ++i) {
+        const RuleTree::Edge* edge = literalEdge(tree_.nodes[live_[i]], b);
+        if (edge != nullptr) completed = std::min<int>(completed, edge->firstRule);
+      }
+    }
     int kept = 0;
     for (int i = 0; i < liveCount_; ++i) {
-      const LiveRule rule = live_[i];
-      const std::uint16_t c = rule.pattern[cell];
-      if (c == b) {
-        if (b == endOfExclusive) {
-          position_[rule.index] = static_cast<std::int16_t>(cell + 1);
-          return rule.index;
-        }
-      } else if (c >= firstCode && c <= checksumCode) {
-        slots_[c - firstCode].captured = static_cast<std::uint8_t>(b);
-      } else {
-        position_[rule.index] = 0;  // a different byte, the end mark or a code above 271
-        continue;
+      const RuleTree::Node& node = tree_.nodes[live_[i]];
+      const RuleTree::Edge* const edges = tree_.edges.data() + node.firstEdge;
+      for (int e = node.literalCount; e < node.edgeCount; ++e) {  // the wildcard codes
+        const RuleTree::Edge& edge = edges[e];
+        if (edge.firstRule >= completed) continue;
+        slots_[edge.cell - firstCode].captured = static_cast<std::uint8_t>(b);
+        if (edge.child != RuleTree::noChild) next_[kept++] = edge.child;
       }
-      position_[rule.index] = next;  // 0 when no cell is left to close the pattern
-      live_[kept] = rule;
-      kept += next != 0;
+      if (completed != noRule) continue;
+      const RuleTree::Edge* edge = literalEdge(node, b);
+      if (edge != nullptr && edge->child != RuleTree::noChild) next_[kept++] = edge->child;
     }
+    if (completed != noRule) return completed;
+    std::swap(live_, next_);
     liveCount_ = kept;
-    cell_ = next;
     return -1;
   }
 
  private:
-  struct LiveRule {
-    const std::uint16_t* pattern;
-    std::uint8_t index;
-  };
+  static constexpr int noRule = ConversionTables::exclusiveRuleCapacity;
+
+  const RuleTree::Edge* literalEdge(const RuleTree::Node& node, int b) const {
+    const RuleTree::Edge* const first = tree_.edges.data() + node.firstEdge;
+    const RuleTree::Edge* const last = first + node.literalCount;
+    const RuleTree::Edge* edge =
+        std::lower_bound(first, last, b, [](const RuleTree::Edge& e, int value) { return e.cell < value; });
+    return edge != last && edge->cell == b ? edge : nullptr;
+  }
+
+  RuleTree& tree_;
   std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
-  std::array<std::int16_t, ConversionTables::exclusiveRuleCapacity>& position_;
-  std::array<LiveRule, ConversionTables::exclusiveRuleCapacity> live_{};
+  // Each rule is in one node at a time, so there are never more live nodes
+  // than rules; live_ and next_ take turns in the two lists.
+  std::array<std::uint16_t, ConversionTables::exclusiveRuleCapacity> lists_[2]{};
+  std::uint16_t* live_ = lists_[0].data();
+  std::uint16_t* next_ = lists_[1].data();
   int liveCount_ = 0;
-  int cell_ = 1;
 };
 
 // Discards the output back to just after the event's status byte.

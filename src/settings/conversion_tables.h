@@ -111,6 +111,9 @@ struct ConversionTables {
   static constexpr int titleCapacity = 70;  // 69 characters and the terminator
 
   ModuleId source, destination;
+  // Counts the settings loads of the run: what is derived from the tables
+  // notes the count it was built at and is built again after the next load.
+  std::uint32_t loadCount = 0;
 
   // The tone and kit records: present while a RecordStorage holds them.
   std::unique_ptr<RecordBlock> records;

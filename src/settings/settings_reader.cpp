@@ -241,6 +241,7 @@ void SettingsLoad::dataLine(const char* text) {
 }  // namespace
 
 std::int16_t loadSettings(ConversionTables& tables, ChannelStates& channels, const std::string& fileName) {
+  ++tables.loadCount;
   resetTables(tables, channels);
   LineReader reader;
   if (!reader.open(fileName)) return 1;

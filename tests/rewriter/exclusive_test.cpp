@@ -109,6 +109,14 @@ TEST(Exclusive, RuleEngineEdges) {
       "(No.1,F0,7D,33,01,F7", " No.1,F0,7E,100,F7",                 // writes rule 0's capture
       "(No.2,F0,7C,F7", " No.2,F0,7C,100,F7",                       // writes the last capture of any message
   });
+  // At the F7 that completes rule 1, rule 0 (before it) captures the F7 for
+  // code 101, rule 2 (after it) is not looked at and leaves 102 alone.
+  const std::string capturesBeforeTheWinner = settingsText({
+      "[EXCLUSIVE]", "(No.0,F0,7D,101,F7", " No.0,F0,7B,F7",
+      "(No.1,F0,7D,F7", " No.1,F0,7D,0A,F7",
+      "(No.2,F0,7D,102,F7", " No.2,F0,7B,F7",
+      "(No.3,F0,7C,F7", " No.3,F0,7C,101,102,F7",
+  });
   const auto replacedBy = [](const char* replacement) {
     return settingsText({"[EXCLUSIVE]", "(No.0,F0,7D,01,F7", replacement});
   };
@@ -126,6 +134,9 @@ TEST(Exclusive, RuleEngineEdges) {
     {"captures are shared across rules and messages", sharedCaptures,
      hex("00 F0 04 7D 33 01 F7  00 F0 02 7C F7  00 F0 04 7D 45 02 F7  00 F0 02 7C F7"),
      hex("00 F0 03 7E 33 F7     00 F0 03 7C 33 F7  00 F0 03 7D 02 F7  00 F0 03 7C 45 F7")},
+    {"only the rules before the winner capture its F7", capturesBeforeTheWinner,
+     hex("00 F0 02 7D F7     00 F0 02 7C F7"),
+     hex("00 F0 03 7D 0A F7  00 F0 04 7C 7F 00 F7")},
     {"cells after the first F7 are written as track data", replacedBy(" No.0,F0,7E,7F,09,01,F7,00,B0,07,64"),
      hex("00 F0 03 7D 01 F7"),
      hex("00 F0 05 7E 7F 09 01 F7  00 B0 07 64")},

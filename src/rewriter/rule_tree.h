@@ -1,0 +1,42 @@
+// src/rewriter/rule_tree.h
+// RuleTree: the [EXCLUSIVE] patterns merged over the cells they share, so that
+// rules with the same head (41 10 42 12 40 for GS messages) are followed as one
+// while they agree. A node stands for the rules whose cells 1..k are all equal
+// (literal bytes or wildcard codes alike); its edges are the different cells
+// k+1 of those rules that can match a byte at all, literal bytes first in
+// rising order, then the wildcard codes in rising order. Each edge knows the
+// first rule (in table order) that takes it. The tree is derived from the
+// tables and built again for each settings load (prepare compares the load
+// count and the number of rules it was built for).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "settings/conversion_tables.h"
+
+struct RuleTree {
+  static constexpr std::uint16_t noChild = 0xFFFF;  // the rules of the edge are not followed beyond it
+  struct Edge {
+    std::uint16_t cell;       // a literal byte 0x00..0xFF or a wildcard code 256..271
+    std::uint16_t child;      // the node after the cell, or noChild
+    std::uint8_t firstRule;   // the lowest rule index taking the edge
+  };
+  struct Node {
+    std::uint32_t firstEdge = 0;
+    std::uint16_t literalCount = 0;
+    std::uint16_t edgeCount = 0;
+  };
+
+  // Builds the tree for the tables unless it is built for them already. The
+  // root, node 0, stands for every rule before cell 1; without rules there
+  // are no nodes.
+  void prepare(const ConversionTables& tables);
+
+  std::vector<Node> nodes;
+  std::vector<Edge> edges;
+
+ private:
+  std::uint32_t builtForLoad_ = 0;
+  std::int32_t builtForCount_ = -1;
+};
