@@ -80,9 +80,15 @@ inline std::string modules(const ConversionTables& t) {
          std::to_string(t.destination.maker) + "/" + std::to_string(t.destination.model);
 }
 
+// Appends `word` to `out`, a blank between words.
+inline void joinWord(std::string& out, const std::string& word) {
+  if (!out.empty()) out += ' ';
+  out += word;
+}
+
 inline std::string voiceReserve(const ConversionTables& t) {
   std::string out;
-  for (const std::uint8_t v : t.voiceReserve) out += (out.empty() ? "" : " ") + std::to_string(v);
+  for (const std::uint8_t v : t.voiceReserve) joinWord(out, std::to_string(v));
   return out;
 }
 
@@ -93,7 +99,7 @@ inline std::string cells(const std::array<std::uint16_t, exclusiveCells>& row) {
     if (cell == cellEndMark) break;
     char hexCell[16];
     std::snprintf(hexCell, sizeof hexCell, "%02X", static_cast<unsigned>(cell));
-    out += (out.empty() ? "" : " ") + std::string(hexCell);
+    joinWord(out, std::string(hexCell));
   }
   return out;
 }
@@ -146,7 +152,7 @@ inline std::string title(const ConversionTables& t) {
 inline std::string rhythmChannels(const ChannelStates& channels) {
   std::string out;
   for (int c = 0; c < channelCount; ++c) {
-    if (channels[static_cast<std::size_t>(c)].isRhythm == rhythmPart) out += (out.empty() ? "" : " ") + std::to_string(c);
+    if (channels[static_cast<std::size_t>(c)].isRhythm == rhythmPart) joinWord(out, std::to_string(c));
   }
   return out;
 }
