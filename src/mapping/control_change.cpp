@@ -139,14 +139,20 @@ void convertPedal(ConversionRun& run, int channelNumber, int value) {
 }  // namespace
 
 std::uint8_t mapController(const ConversionTables& tables, int controller, int value) {
-  for (std::int16_t i = 0; i < tables.ccRuleCount; ++i) {
-    const CcRule& rule = tables.ccRules[i];
-    if (rule.controller != controller) continue;
-    std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
-    clampValue(x, 0, 127);
-    return static_cast<std::uint8_t>(x);
+  const CcRule* rule = nullptr;
+  const TableIndexes& indexes = tables.indexes;
+  if (indexes.built && indexes.ccRuleCount == tables.ccRuleCount) {
+    const int first = controller >= 0 && controller < TableIndexes::keyCount ? indexes.firstCcRule[controller] : -1;
+    if (first >= 0) rule = &tables.ccRules[static_cast<std::size_t>(first)];
+  } else {
+    for (std::int16_t i = 0; i < tables.ccRuleCount && rule == nullptr; ++i) {
+      if (tables.ccRules[i].controller == controller) rule = &tables.ccRules[i];
+    }
   }
-  return static_cast<std::uint8_t>(value);
+  if (rule == nullptr) return static_cast<std::uint8_t>(value);
+  std::int32_t x = applyCurve(rule->curve, value, rule->rate, rule->offset);
+  clampValue(x, 0, 127);
+  return static_cast<std::uint8_t>(x);
 }
 
 std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumber, int k) {

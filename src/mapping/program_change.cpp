@@ -94,8 +94,21 @@ int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
 // First the exact key; then a looser one: bank LSB and program for a maker-43
 // model-0 source (which has no program-only fallback), the program alone for
 // every other source and for every drum kit.
-int findEntry(std::span<const ToneEntry> table, const ModuleId& source, bool rhythm, const ChannelState& state) {
-  auto firstWhere = [&table](auto matches) -> int {
+// With the tables' program index the search walks only the entries of the
+// program, in table order, which finds the same first entry.
+int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, const ModuleId& source,
+              bool rhythm, const ChannelState& state) {
+  const TableIndexes& indexes = tables.indexes;
+  const bool indexed = indexes.built && indexes.toneCount == tables.toneCount &&
+                       indexes.drumKitCount == tables.drumKitCount;
+  auto firstWhere = [&](auto matches) -> int {
+    if (indexed) {
+      const std::int16_t* next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
+      for (int i = (rhythm ? indexes.firstKit : indexes.firstTone)[state.program]; i != noEntry; i = next[i]) {
+        if (matches(table[static_cast<std::size_t>(i)])) return i;
+      }
+      return noEntry;
+    }
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (matches(table[i])) return static_cast<int>(i);
     }
@@ -170,7 +183,7 @@ void selectEntry(ConversionRun& run, int channel) {
   OutputFile& out = run.output;
   const bool rhythm = isRhythmChannel(state);
   const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index = findEntry(table, tables.source, rhythm, state);
+  const int index = findEntry(tables, table, tables.source, rhythm, state);
   state.entryIndex = static_cast<std::int16_t>(index);
   if (index == noEntry) {
     out.putByte(dataByte(state.program));  // passes through; the bank select stays as written

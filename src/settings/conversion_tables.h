@@ -99,6 +99,22 @@ struct RecordBlock {
   std::array<DrumKitEntry, drumKitCapacity> drumKits;
 };
 
+// Lookups derived from the tables of one load, built at its end. They answer
+// exactly what a walk of the table front to back would (the first match in
+// file order); one whose table count differs from the count it was built for
+// (tables filled by other means) is not used, and the table is walked.
+struct TableIndexes {
+  static constexpr int keyCount = 256;  // controller and program numbers as read, 0..255
+  bool built = false;
+  std::int16_t ccRuleCount = 0, toneCount = 0, drumKitCount = 0;  // the counts built for
+  std::array<std::int8_t, keyCount> firstCcRule{};  // per controller: its first rule, or -1
+  // Per source program: its first tone / kit, and from each entry the next
+  // one of the same program, in table order; -1 ends a chain.
+  std::array<std::int16_t, keyCount> firstTone{}, firstKit{};
+  std::array<std::int16_t, RecordBlock::toneCapacity> nextTone{};
+  std::array<std::int16_t, RecordBlock::drumKitCapacity> nextKit{};
+};
+
 struct ConversionTables {
   static constexpr int toneCapacity = RecordBlock::toneCapacity;
   static constexpr int drumKitCapacity = RecordBlock::drumKitCapacity;
@@ -140,6 +156,8 @@ struct ConversionTables {
   // The [TITLE] text with the line end of its settings line (CR LF or LF), at
   // most 69 characters; emptied by the event loop once it has used it.
   std::string title;
+
+  TableIndexes indexes;
 
   // Entries selected since the last load, in order of first selection, each once.
   std::vector<std::int16_t> usedToneEntries;

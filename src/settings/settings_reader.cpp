@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -238,10 +239,35 @@ void SettingsLoad::dataLine(const char* text) {
   }
 }
 
+void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first, std::span<std::int16_t> next) {
+  std::fill(first.begin(), first.end(), noEntry);
+  // From the last entry back, so that each chain ends up in table order.
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    std::int16_t& head = first[entries[i].srcProgram];
+    next[i] = head;
+    head = static_cast<std::int16_t>(i);
+  }
+}
+
+void buildIndexes(ConversionTables& tables) {
+  TableIndexes& x = tables.indexes;
+  x.firstCcRule.fill(-1);
+  for (int i = tables.ccRuleCount - 1; i >= 0; --i) {
+    x.firstCcRule[tables.ccRules[static_cast<std::size_t>(i)].controller] = static_cast<std::int8_t>(i);
+  }
+  buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
+  buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
+  x.ccRuleCount = tables.ccRuleCount;
+  x.toneCount = tables.toneCount;
+  x.drumKitCount = tables.drumKitCount;
+  x.built = true;
+}
+
 }  // namespace
 
 std::int16_t loadSettings(ConversionTables& tables, ChannelStates& channels, const std::string& fileName) {
   ++tables.loadCount;
+  tables.indexes.built = false;
   resetTables(tables, channels);
   LineReader reader;
   if (!reader.open(fileName)) return 1;
@@ -269,5 +295,6 @@ std::int16_t loadSettings(ConversionTables& tables, ChannelStates& channels, con
       load.dataLine(reader.text());
     }
   }
+  buildIndexes(tables);
   return -1;
 }
