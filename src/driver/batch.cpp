@@ -177,12 +177,8 @@ int BatchRun::run(const std::string& libraryDir) {
   return someUnconverted ? exitSomeUnconverted : exitSuccess;
 }
 
-}  // namespace
 
-int runTonewarp(int argc, char** argv) {
-  Console console;
-  console.encoding = consoleUsesUtf8() ? ConsoleEncoding::utf8 : ConsoleEncoding::shiftJis;
-
+int runWithConsole(const Console& console, int argc, char** argv) {
   // Everything of the run lives here, on the heap: the tables are large.
   const std::unique_ptr<RunState> state(new (std::nothrow) RunState);
   if (state == nullptr) return fatalError(console, ResultCode::outOfMemory, "");
@@ -205,4 +201,18 @@ int runTonewarp(int argc, char** argv) {
   }
   BatchRun batch(console, *state, line);
   return batch.run(environment.libraryDir);
+}
+
+}  // namespace
+
+int runTonewarp(int argc, char** argv) {
+  Console console;
+  console.encoding = consoleUsesUtf8() ? ConsoleEncoding::utf8 : ConsoleEncoding::shiftJis;
+  // Memory that cannot be had ends the run with message 5, as at start-up;
+  // the conversion itself reports it as its result.
+  try {
+    return runWithConsole(console, argc, argv);
+  } catch (const std::bad_alloc&) {
+    return fatalError(console, ResultCode::outOfMemory, "");
+  }
 }

@@ -1,12 +1,15 @@
 // src/rewriter/event_loop.cpp
 #include "rewriter/event_loop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <new>
 
 #include "mapping/control_change.h"
 #include "mapping/notes.h"
@@ -391,15 +394,14 @@ void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress
   }
 }
 
-}  // namespace
-
-ConvertResult convertFile(RunState& state, const ConvertRequest& request) {
-  return convertFile(state, request, -1);
-}
-
-ConvertResult convertFile(RunState& state, const ConvertRequest& request, int outputFd) {
+// The conversion proper. `outputFd` becomes -1 once run.output owns it.
+ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int& outputFd) {
+  const bool outputOpen = outputFd >= 0;
   ConversionRun run(state, request.options);
-  if (outputFd >= 0) run.output.adopt(outputFd);  // closed by run.output on every path
+  if (outputOpen) {
+    run.output.adopt(outputFd);  // closed by run.output on every path
+    outputFd = -1;
+  }
 
   RecordStorage storage(state.tables);
   if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
@@ -414,7 +416,7 @@ ConvertResult convertFile(RunState& state, const ConvertRequest& request, int ou
   }
 
   if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName};
-  if (outputFd < 0 && !run.output.create(request.tempOutputName)) {
+  if (!outputOpen && !run.output.create(request.tempOutputName)) {
     return {ResultCode::badMidiFile, request.tempOutputName};
   }
   run.onePercent = run.input.size() / 100;
@@ -435,4 +437,21 @@ ConvertResult convertFile(RunState& state, const ConvertRequest& request, int ou
     return {ResultCode::templateUnwritable, request.templateName};
   }
   return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
+}
+
+}  // namespace
+
+ConvertResult convertFile(RunState& state, const ConvertRequest& request) {
+  return convertFile(state, request, -1);
+}
+
+ConvertResult convertFile(RunState& state, const ConvertRequest& request, int outputFd) {
+  // Memory that cannot be had is a result like any other failure: nothing
+  // thrown leaves the converter, and every file it opened is closed.
+  try {
+    return convertWithRun(state, request, outputFd);
+  } catch (const std::bad_alloc&) {
+    if (outputFd >= 0) ::close(outputFd);
+    return {ResultCode::outOfMemory, {}};
+  }
 }
