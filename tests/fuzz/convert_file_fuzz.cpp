@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::Bytes smf(c.smf.begin(), c.smf.end());
   if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
+    if (c.repeatEvents) smf = fuzz::repeatRecipe(smf.data(), smf.size(), fuzz::repeatedSize);
     smf = fuzz::shapeValidSmf(smf.data(), smf.size());
     const fuzz::SmfShape shaped = fuzz::checkSmf(smf);
     if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
@@ -71,9 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto state = std::make_unique<RunState>();
   if (perTrack) {
-    const int assigned = c.assignedTracks % (TrackAssignments::capacity + 1);
-    for (int t = 0; t < assigned; ++t) state->trackAssignments.trackSettings[t] = settingsName;
-    state->trackAssignments.trackSettingsCount = static_cast<std::int16_t>(assigned);
+    for (int t = 0; t < c.assignedTracks; ++t) state->trackAssignments.trackSettings[t] = settingsName;
+    state->trackAssignments.trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
   }
 
   ConvertRequest request;
@@ -97,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              std::to_string(output.size()) + " bytes out");
   }
 
-  const bool settingsRead = !perTrack || c.assignedTracks % (TrackAssignments::capacity + 1) != 0;
+  const bool settingsRead = !perTrack || c.assignedTracks != 0;
   const fuzz::SmfShape in = fuzz::checkSmf(smf);
   // Per track, a track beyond the names stops the conversion: only files it
   // reads to the end are judged.
-  const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks % (TrackAssignments::capacity + 1);
+  const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks;
   if (in.valid && settingsRead && allTracksNamed && state->tables.exclusiveRuleCount == 0) {
     if (isFatal(result.code)) {
       fuzz::propertyFailed("a valid file failed to convert",

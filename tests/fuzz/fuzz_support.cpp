@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,10 @@ namespace fuzz {
 ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
   ConversionCase c;
   if (size > 0) c.flags = data[0];
-  if (size > 1) c.assignedTracks = data[1];
+  if (size > 1) {
+    c.assignedTracks = std::min(data[1] & 0x3F, 48);
+    c.repeatEvents = (data[1] & repeatShapedEvents) == repeatShapedEvents;
+  }
   const std::size_t start = size < 2 ? size : 2;
   const std::string_view rest(reinterpret_cast<const char*>(data) + start, size - start);
   const std::size_t at = rest.find(caseSeparator);
@@ -340,6 +344,13 @@ Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
                            static_cast<std::uint8_t>(length)});
     out.insert(out.end(), t.begin(), t.end());
   }
+  return out;
+}
+
+Bytes repeatRecipe(const std::uint8_t* data, std::size_t size, std::size_t atLeast) {
+  Bytes out(data, data + size);
+  if (size <= 3) return out;
+  while (out.size() < atLeast) out.insert(out.end(), data + 3, data + size);
   return out;
 }
 

@@ -32,9 +32,17 @@ constexpr std::uint8_t shapeSmf = 0x80;      // the SMF bytes go through shapeVa
 }  // namespace caseFlag
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};
 
+// The second byte: bits 0..5 give the number of tracks whose settings name is
+// the settings file in per-track mode (at most 48); bits 6 and 7 together
+// repeat the events of a shaped SMF until it passes the streams' 64 KiB
+// buffers (two bits, since such runs are slow: rare, and not by one flip).
+constexpr std::uint8_t repeatShapedEvents = 0xC0;
+constexpr std::size_t repeatedSize = 66 * 1024;
+
 struct ConversionCase {
   std::uint8_t flags = 0;
-  std::uint8_t assignedTracks = 0;  // per-track mode: tracks 0..n-1 name the settings file (at most 48)
+  int assignedTracks = 0;  // per-track mode: tracks 0..n-1 name the settings file
+  bool repeatEvents = false;
   std::string_view settings;
   std::string_view smf;
 };
@@ -69,6 +77,9 @@ inline SmfShape checkSmf(const Bytes& bytes) { return checkSmf(bytes.data(), byt
 // two-byte length and the data, or F1..FE but F7, which closes the track).
 // Every track ends with FF 2F 00 and the header counts them.
 Bytes shapeValidSmf(const std::uint8_t* data, std::size_t size);
+// The recipe with its events (all but the first three bytes) repeated until it
+// holds at least `size` bytes.
+Bytes repeatRecipe(const std::uint8_t* data, std::size_t size, std::size_t atLeast);
 
 // Prints what went wrong and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void propertyFailed(const char* what, const std::string& detail = {});
