@@ -2,6 +2,7 @@
 #include "mapping/notes.h"
 
 #include <algorithm>
+#include <span>
 
 #include "mapping/curves.h"
 
@@ -25,6 +26,20 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
          (model == 4 && bank == 81 && program == 14);
 }
 
+// The first NOTE line of the kit for `note`, or none.
+const DrumNoteEntry* findDrumNote(const ConversionTables& tables, int kit, int note) {
+  const TableIndexes& indexes = tables.indexes;
+  const std::span<const DrumNoteEntry> notes = tables.notesOfKit(kit);
+  if (indexes.built && indexes.noteCount[kit] == tables.noteCount[kit]) {
+    const int n = note >= 0 && note < TableIndexes::keyCount ? indexes.firstDrumNote[kit][note] : -1;
+    return n >= 0 ? &notes[static_cast<std::size_t>(n)] : nullptr;
+  }
+  for (const DrumNoteEntry& drumNote : notes) {
+    if (drumNote.srcNote == note) return &drumNote;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
@@ -33,14 +48,12 @@ int mapNote(const ConversionTables& tables, const ChannelState& channel, int not
   int mapped = note;
   if (channel.isRhythm != normalPart) {
     const int kit = channel.entryIndex;
-    for (const DrumNoteEntry& drumNote : tables.notesOfKit(kit)) {
-      if (drumNote.srcNote != note) continue;
-      mapped = drumNote.dstNote;
+    if (const DrumNoteEntry* drumNote = findDrumNote(tables, kit, note)) {
+      mapped = drumNote->dstNote;
       if (velocity != 0) {
-        velocity += drumNote.velocityAdjust;
+        velocity += drumNote->velocityAdjust;
         clampValue(velocity, 1, 127);
       }
-      break;
     }
     mapped += entry->keyShift;  // a kit's shift has no fixed-note form
   } else if (entry->keyShift >= fixedNoteBase) {

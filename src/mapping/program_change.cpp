@@ -125,9 +125,20 @@ int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, 
   return firstWhere([&state](const ToneEntry& e) { return e.srcProgram == state.program; });
 }
 
-void noteUsed(std::vector<std::int16_t>& used, int index) {
-  const auto i = static_cast<std::int16_t>(index);
-  if (std::find(used.begin(), used.end(), i) == used.end()) used.push_back(i);
+// `index` lies within the loaded entries, so below the capacity the bits cover.
+void noteUsed(std::vector<std::int16_t>& used, ConversionRun::UsedEntryBits& cache, int index) {
+  auto& bits = cache.bits;
+  if (cache.count != used.size()) {
+    bits = {};
+    for (const std::int16_t i : used) bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
+    cache.count = used.size();
+  }
+  std::uint64_t& word = bits[static_cast<std::size_t>(index) / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+  if ((word & bit) != 0) return;
+  word |= bit;
+  used.push_back(static_cast<std::int16_t>(index));
+  cache.count = used.size();
 }
 
 // A bank or program from the settings as the data byte it becomes: a value of
@@ -189,7 +200,11 @@ void selectEntry(ConversionRun& run, int channel) {
     out.putByte(dataByte(state.program));  // passes through; the bank select stays as written
   } else {
     const ToneEntry& entry = table[static_cast<std::size_t>(index)];
-    noteUsed(rhythm ? tables.usedDrumKits : tables.usedToneEntries, index);
+    if (rhythm) {
+      noteUsed(tables.usedDrumKits, run.usedKitBits, index);
+    } else {
+      noteUsed(tables.usedToneEntries, run.usedToneBits, index);
+    }
     state.program = entry.dstProgram;
     patchByte(out, state.bankMsbPos, dataByte(entry.dstBankMsb));
     patchByte(out, state.bankLsbPos, dataByte(entry.dstBankLsb));

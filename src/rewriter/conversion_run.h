@@ -66,6 +66,15 @@ struct ConversionRun {
   std::array<std::uint8_t, 256> velocityMap{};
   std::int64_t velocityMapKey = -1;
 
+  // The entries tables.usedToneEntries and usedDrumKits hold, as bits, for
+  // the test that records each entry once; derived again from the list when
+  // its length differs from `count` (the list was cleared).
+  struct UsedEntryBits {
+    std::array<std::uint64_t, (ConversionTables::toneCapacity + 63) / 64> bits{};
+    std::size_t count = 0;
+  };
+  UsedEntryBits usedToneBits, usedKitBits;
+
   // The [EXCLUSIVE] patterns merged over their shared cells, for the rule engine.
   RuleTree exclusiveRuleTree;
 };

@@ -113,6 +113,9 @@ struct TableIndexes {
   std::array<std::int16_t, keyCount> firstTone{}, firstKit{};
   std::array<std::int16_t, RecordBlock::toneCapacity> nextTone{};
   std::array<std::int16_t, RecordBlock::drumKitCapacity> nextKit{};
+  // Per kit and source note: its first NOTE line, or -1; with the note counts built for.
+  std::array<std::array<std::int8_t, keyCount>, RecordBlock::drumKitCapacity> firstDrumNote{};
+  std::array<std::int16_t, RecordBlock::drumKitCapacity> noteCount{};
 };
 
 struct ConversionTables {

@@ -257,6 +257,13 @@ void buildIndexes(ConversionTables& tables) {
   }
   buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
   buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
+  for (int k = 0; k < ConversionTables::drumKitCapacity; ++k) {
+    std::array<std::int8_t, TableIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
+    first.fill(-1);
+    const std::span<const DrumNoteEntry> notes = tables.notesOfKit(k);
+    for (std::size_t n = notes.size(); n-- > 0;) first[notes[n].srcNote] = static_cast<std::int8_t>(n);
+  }
+  x.noteCount = tables.noteCount;
   x.ccRuleCount = tables.ccRuleCount;
   x.toneCount = tables.toneCount;
   x.drumKitCount = tables.drumKitCount;
