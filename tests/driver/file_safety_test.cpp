@@ -54,9 +54,9 @@ Bytes songOf(unsigned seed, std::size_t size) {
   while (events.size() < size) {
     const auto note = static_cast<std::uint8_t>(36 + random() % 48);
     const auto channel = static_cast<std::uint8_t>(random() % 2 == 0 ? 0 : 9);
-    events = events + Bytes{0x00, static_cast<std::uint8_t>(0x90 | channel), note, 0x50, 0x10,
-                            static_cast<std::uint8_t>(0x80 | channel), note, 0x00};
-    if (random() % 16 == 0) events = events + hex("00 B0 07 64  00 C0 00");
+    events.insert(events.end(), {0x00, static_cast<std::uint8_t>(0x90 | channel), note, 0x50, 0x10,
+                                 static_cast<std::uint8_t>(0x80 | channel), note, 0x00});
+    if (random() % 16 == 0) events.insert(events.end(), {0x00, 0xB0, 0x07, 0x64, 0x00, 0xC0, 0x00});
   }
   return smfFile({hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7  00 FF 51 03 07 A1 20") + endOfTrack,
                   events + endOfTrack});
