@@ -214,17 +214,56 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
-// The controllers below 128 for which handleControlChange does more than
-// write the controller and its [CC CHANGE] value, as two 64-bit masks: always;
-// with /p (the sustain pedal); for a maker-41 destination (71..74).
-constexpr std::array<std::uint64_t, 2> controllerBits(std::initializer_list<int> controllers) {
-  std::array<std::uint64_t, 2> bits{};
-  for (const int c : controllers) bits[c >> 6] |= std::uint64_t{1} << (c & 63);
-  return bits;
+// How the plain path treats a controller below 128: written with its
+// [CC CHANGE] value and nothing more; one of the four part controllers; bank
+// select MSB or LSB (whose value positions are remembered); left to the
+// handler always, with /p only (the sustain pedal), or for a maker-41
+// destination only (71..74, which it turns into NRPNs).
+enum ControllerKind : std::uint8_t {
+  plainController,
+  partController,
+  bankMsbController,
+  bankLsbController,
+  handlerController,
+  pedalController,
+  soundController,
+};
+
+constexpr std::array<std::uint8_t, 128> controllerKinds = [] {
+  std::array<std::uint8_t, 128> kinds{};
+  for (const int c : {7, 10, 91, 93}) kinds[static_cast<std::size_t>(c)] = partController;
+  kinds[0] = bankMsbController;
+  kinds[32] = bankLsbController;
+  for (const int c : {6, 98, 99, 100, 101}) kinds[static_cast<std::size_t>(c)] = handlerController;
+  kinds[64] = pedalController;
+  for (const int c : {71, 72, 73, 74}) kinds[static_cast<std::size_t>(c)] = soundController;
+  return kinds;
+}();
+
+// Of the four part controllers, in partControllers order.
+int partIndexOf(int controller) {
+  switch (controller) {
+    case 7: return 0;
+    case 10: return 1;
+    case 91: return 2;
+    default: return 3;
+  }
 }
-constexpr std::array<std::uint64_t, 2> ownControllers = controllerBits({0, 6, 7, 10, 32, 91, 93, 98, 99, 100, 101});
-constexpr std::array<std::uint64_t, 2> pedalControllers = controllerBits({64});
-constexpr std::array<std::uint64_t, 2> soundControllers = controllerBits({71, 72, 73, 74});
+
+// What the plain path needs beyond the run: derived from the options and the
+// tables of the current settings load, made again when the load changes.
+struct PlainSetup {
+  std::uint32_t load = 0;
+  bool valid = false;
+  bool merge = false;
+  bool pedal = false;
+  bool bankException = false;
+  // Bit k: events of status kind k (status >> 4) are left to the handlers.
+  unsigned handlerKinds = 0;
+  // Per controller below 128: its ControllerKind, with those the handler
+  // takes under the present options and destination turned into handlerController.
+  std::array<std::uint8_t, 128> controllers{};
+};
 
 void prepareVelocityMap(ConversionRun& run) {
   const ConversionTables& tables = run.tables;
@@ -237,39 +276,53 @@ void prepareVelocityMap(ConversionRun& run) {
   run.velocityMapKey = key;
 }
 
+void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
+  // [VELOCITY] may be set without a load (tables filled by hand): its table checks its own key.
+  prepareVelocityMap(run);
+  if (setup.valid && setup.load == run.tables.loadCount) return;
+  setup.load = run.tables.loadCount;
+  setup.valid = true;
+  setup.merge = isOn(run.mergeRhythmToCh10);
+  setup.pedal = isOn(run.pedalToNotes);
+  setup.bankException = isOn(run.bankSelectException);
+  setup.handlerKinds = (1u << 0xC) | (setup.pedal ? (1u << 0x8) | (1u << 0x9) : 0u);
+  const bool soundNrpn = run.tables.destination.maker == makerGs;
+  for (std::size_t c = 0; c < setup.controllers.size(); ++c) {
+    std::uint8_t kind = controllerKinds[c];
+    if ((kind == pedalController && setup.pedal) || (kind == soundController && soundNrpn)) {
+      kind = handlerController;
+    } else if (kind == pedalController || kind == soundController) {
+      kind = plainController;
+    }
+    setup.controllers[c] = kind;
+  }
+}
+
 // The plain path of the event loop: handles, straight from the stream buffers
-// and with the running state in locals, the events that need no handler and
-// no step back: notes without /p, key and channel pressure, pitch bends and
-// controllers that are only rescaled. Each one is read and written exactly as
-// readEventHead and its handler would. Stops before any other event, before
-// an event that might not lie whole in the input buffer or fit the output
-// buffer, and before an event whose progress display is due (the caller has
-// counted the first event; each further one is counted here). Returns the
-// number of events handled. The delta time, status and data byte of the
-// event in hand are not kept in `run`: only the handlers read them.
-[[gnu::noinline]] int runPlainEvents(ConversionRun& run, bool counting) {
+// and with the running state in locals, the events that need no step back and
+// no further reading or writing than their own bytes: notes without /p, key
+// and channel pressure, pitch bends, and controllers but data entry, the
+// parameter selectors and those that /p or the destination claim. Each one is
+// read and written exactly as readEventHead and its handler would. Stops
+// before any other event, before an event that might not lie whole in the
+// input buffer or fit the output buffer, and before an event whose progress
+// display is due (the caller has counted the first event; each further one is
+// counted here). Returns the number of events handled. The delta time, status
+// and data byte of the event in hand are not kept in `run`: only the handlers
+// read them.
+[[gnu::noinline]] int runPlainEvents(ConversionRun& run, const PlainSetup& setup, bool counting) {
   constexpr std::ptrdiff_t maxEvent = 8;  // four delta bytes, a status and two data bytes, and one spare
   if (run.pendingDelta != 0) return 0;
   const unsigned char* in = run.input.cursor();
   const unsigned char* const inEnd = run.input.bufferEnd();
   if (inEnd - in < maxEvent || run.output.room() < static_cast<std::size_t>(maxEvent)) return 0;
   unsigned char* out = run.output.cursor();
+  unsigned char* const outStart = out;
   unsigned char* const outEnd = out + run.output.room();
-  prepareVelocityMap(run);
 
   const ConversionTables& tables = run.tables;
   ChannelStates& channels = run.channels;
   const std::uint8_t* const velocityMap = run.velocityMap.data();
-  const bool merge = isOn(run.mergeRhythmToCh10);
-  const bool pedal = isOn(run.pedalToNotes);
-  // The status kinds (status >> 4) and the controllers below 128 left to the handlers.
-  const unsigned handlerKinds = (1u << 0xC) | (pedal ? (1u << 0x8) | (1u << 0x9) : 0u);
-  const bool soundNrpn = tables.destination.maker == makerGs;
-  std::uint64_t handlerControllers[2];
-  for (int i = 0; i < 2; ++i) {
-    handlerControllers[i] =
-        ownControllers[i] | (pedal ? pedalControllers[i] : 0) | (soundNrpn ? soundControllers[i] : 0);
-  }
   // Events the progress count allows: the first, and one for each count left.
   const int limit = counting ? 101 - run.progressCount : std::numeric_limits<int>::max();
 
@@ -297,12 +350,14 @@ void prepareVelocityMap(ConversionRun& run) {
       writeStatus = force || !(eventStatus == status && mayRunOn(eventStatus));
     }
     const unsigned kind = eventStatus >> 4;
-    if (((handlerKinds >> kind) & 1) != 0) break;
-    if (kind == 0xB && data[0] < 0x80 && ((handlerControllers[data[0] >> 6] >> (data[0] & 63)) & 1) != 0) break;
+    if (((setup.handlerKinds >> kind) & 1) != 0) break;
+    const std::uint8_t controllerKind =
+        kind == 0xB && data[0] < 0x80 ? setup.controllers[data[0]] : std::uint8_t{plainController};
+    if (controllerKind >= handlerController) break;
 
     trackChannels |= static_cast<std::uint16_t>(1u << (eventStatus & 0x0F));
     lastChannelStatus = eventStatus;
-    if (merge && channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
+    if (setup.merge && channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
       eventStatus = static_cast<std::uint8_t>((eventStatus & 0xF0) | 9);
     }
     std::memcpy(out, in, 4);  // the delta time; what lies beyond it is overwritten
@@ -325,8 +380,30 @@ void prepareVelocityMap(ConversionRun& run) {
       out += 2;
       in = data + 2;
     } else if (kind == 0xB) {
-      out[1] = tables.ccRuleCount == 0 ? static_cast<std::uint8_t>(second)
-                                       : mapController(tables, static_cast<int>(first), static_cast<int>(second));
+      const std::uint8_t m = tables.ccRuleCount == 0
+                                 ? static_cast<std::uint8_t>(second)
+                                 : mapController(tables, static_cast<int>(first), static_cast<int>(second));
+      if (controllerKind == plainController) {
+        out[1] = m;
+      } else if (controllerKind == partController) {
+        out[1] = adjustPartController(run, m, eventStatus & 0x0F, partIndexOf(static_cast<int>(first)));
+      } else {
+        out[1] = m;
+        ChannelState& channel = channels[eventStatus & 0x0F];
+        const std::int64_t valuePosition = run.output.tell() + (out + 1 - outStart);
+        if (controllerKind == bankMsbController) {
+          channel.bankMsbPos = valuePosition;
+          channel.bankMsb = m;
+          // /b: an LSB that came before its MSB is taken for the MSB and the other way round.
+          if (setup.bankException && channel.bankLsb != unset) {
+            channel.bankMsb = channel.bankLsb;
+            channel.bankLsb = m;
+          }
+        } else {
+          channel.bankLsbPos = valuePosition;
+          channel.bankLsb = m;
+        }
+      }
       out += 2;
       in = data + 2;
     } else if (kind == 0xD) {
@@ -358,9 +435,11 @@ void prepareVelocityMap(ConversionRun& run) {
 
 void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress) {
   int lastShown = -1;
+  PlainSetup plain;
   for (;;) {
     if (progress != nullptr) showProgress(run, progress, lastShown);
-    if (runPlainEvents(run, progress != nullptr) > 0) continue;
+    preparePlainSetup(run, plain);
+    if (runPlainEvents(run, plain, progress != nullptr) > 0) continue;
     if (!readEventHead(run)) return;
     const std::uint8_t status = run.status;
     switch (status >> 4) {
