@@ -236,114 +236,111 @@ void putQuantity(Bytes& out, std::uint32_t value) {
 }  // namespace
 
 Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
+  // Written straight into the file, one event after the other; an event that
+  // the recipe cuts off is taken back and the recipe ends there.
   std::size_t i = 0;
   auto next = [&]() -> int { return i < n ? d[i++] : -1; };
   const int format = n > 0 ? d[0] % 3 : 1;
   const int division = n > 2 ? (d[1] << 8) | d[2] : 96;
   i = n < 3 ? n : 3;
 
-  std::vector<Bytes> tracks;
-  Bytes track;
-  int running = 0;
-  auto closeTrack = [&](const Bytes& delta) {
-    track.insert(track.end(), delta.begin(), delta.end());
-    track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    tracks.push_back(track);
-    track.clear();
+  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0, 0,
+            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+  out.reserve(n * 2 + 64);
+  std::size_t tracks = 0;
+  std::size_t trackStart = 0;  // of the current chunk's data
+  int running = 0;             // the running status of the current track, 0: none
+  auto openTrack = [&] {
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    trackStart = out.size();
     running = 0;
   };
+  auto closeTrack = [&] {
+    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    const auto length = static_cast<std::uint32_t>(out.size() - trackStart);
+    out[trackStart - 4] = static_cast<std::uint8_t>(length >> 24);
+    out[trackStart - 3] = static_cast<std::uint8_t>(length >> 16);
+    out[trackStart - 2] = static_cast<std::uint8_t>(length >> 8);
+    out[trackStart - 1] = static_cast<std::uint8_t>(length);
+    ++tracks;
+  };
+  auto put = [&out](int b) { out.push_back(static_cast<std::uint8_t>(b)); };
 
-  Bytes lastDelta{0x00};
-  while (i < n) {
-    Bytes event;
+  openTrack();
+  for (;;) {
+    const std::size_t mark = out.size();
     bool complete = false;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k) {  // the delta time
       int b = next();
       if (b < 0) break;
       if (k == 3) b &= 0x7F;
-      event.push_back(static_cast<std::uint8_t>(b));
+      put(b);
       if ((b & 0x80) == 0) {
         complete = true;
         break;
       }
     }
-    if (!complete) break;
-    const Bytes delta = event;
-    int kind = next();
-    if (kind < 0) break;
+    int kind = complete ? next() : -1;
+    if (kind < 0) {
+      out.resize(mark);
+      out.push_back(0x00);  // the delta time of the final end of track
+      break;
+    }
     if (kind < 0x80 && running == 0) kind |= 0x80;
 
-    complete = false;
-    if (kind < 0x80) {  // a data byte on the running status
-      event.push_back(static_cast<std::uint8_t>(kind));
-      complete = true;
-      for (int k = 1; k < dataBytesOf(running); ++k) {
-        const int b = next();
-        if (b < 0) {
-          complete = false;
-          break;
-        }
-        event.push_back(static_cast<std::uint8_t>(b & 0x7F));
+    if (kind < 0xF0) {
+      int dataBytes = dataBytesOf(kind < 0x80 ? running : kind);
+      if (kind < 0x80) {  // a data byte on the running status
+        put(kind);
+        --dataBytes;
+      } else {
+        put(kind);
+        running = kind;
       }
-    } else if (kind < 0xF0) {
-      event.push_back(static_cast<std::uint8_t>(kind));
-      complete = true;
-      for (int k = 0; k < dataBytesOf(kind); ++k) {
+      for (; dataBytes > 0; --dataBytes) {
         const int b = next();
-        if (b < 0) {
-          complete = false;
-          break;
-        }
-        event.push_back(static_cast<std::uint8_t>(b & 0x7F));
+        if (b < 0) break;
+        put(b & 0x7F);
       }
-      running = kind;
+      complete = dataBytes == 0;
     } else if (kind == 0xF0 || kind == 0xF7 || kind == 0xFF) {
-      event.push_back(static_cast<std::uint8_t>(kind));
-      if (kind == 0xFF) {
-        const int type = next();
-        if (type < 0) break;
-        if ((type & 0x7F) == 0x2F) {
-          closeTrack(delta);
-          continue;
-        }
-        event.push_back(static_cast<std::uint8_t>(type & 0x7F));
-      }
-      const int first = next();
-      if (first < 0) break;
-      std::uint32_t length = static_cast<std::uint32_t>(first & 0x7F);
-      if ((first & 0x80) != 0) {
-        const int second = next();
-        if (second < 0) break;
-        length = (length << 7) | static_cast<std::uint32_t>(second & 0x7F);
-      }
-      putQuantity(event, length);
-      if (length > n - i) break;
-      event.insert(event.end(), d + i, d + i + length);
-      i += length;
+      complete = false;
+      put(kind);
       running = 0;
-      complete = true;
+      const int type = kind == 0xFF ? next() : 0;
+      if ((type & 0x7F) == 0x2F) {  // the end of this track
+        out.pop_back();
+        closeTrack();
+        openTrack();
+        continue;
+      }
+      if (kind == 0xFF && type >= 0) put(type & 0x7F);
+      const int first = type < 0 ? -1 : next();
+      const int second = (first & 0x80) != 0 ? next() : 0;
+      if (first >= 0 && second >= 0) {
+        std::uint32_t length = static_cast<std::uint32_t>(first & 0x7F);
+        if ((first & 0x80) != 0) length = (length << 7) | static_cast<std::uint32_t>(second & 0x7F);
+        if (length <= n - i) {
+          putQuantity(out, length);
+          out.insert(out.end(), d + i, d + i + length);
+          i += length;
+          complete = true;
+        }
+      }
     } else {  // F1..FE but F7: the end of this track
-      closeTrack(delta);
+      closeTrack();
+      openTrack();
       continue;
     }
-    if (!complete) break;
-    track.insert(track.end(), event.begin(), event.end());
+    if (!complete) {
+      out.resize(mark);
+      out.push_back(0x00);
+      break;
+    }
   }
-  closeTrack(lastDelta);
-
-  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format)};
-  const std::size_t count = tracks.size();
-  out.push_back(static_cast<std::uint8_t>(count >> 8));
-  out.push_back(static_cast<std::uint8_t>(count));
-  out.push_back(static_cast<std::uint8_t>(division >> 8));
-  out.push_back(static_cast<std::uint8_t>(division));
-  for (const Bytes& t : tracks) {
-    const auto length = static_cast<std::uint32_t>(t.size());
-    out.insert(out.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(length >> 24),
-                           static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
-                           static_cast<std::uint8_t>(length)});
-    out.insert(out.end(), t.begin(), t.end());
-  }
+  closeTrack();
+  out[10] = static_cast<std::uint8_t>(tracks >> 8);
+  out[11] = static_cast<std::uint8_t>(tracks);
   return out;
 }
 
