@@ -40,7 +40,6 @@ struct ConversionRun {
 
   // The current event.
   std::uint8_t status = 0xFF;          // running status
-  std::uint8_t previousStatus = 0;
   std::uint8_t statusMode = 0;         // 1: the status byte has been written
   std::int16_t forceStatus = optionOff;  // 0: the next event's status byte must be written
   std::uint8_t dataByte1 = 0;

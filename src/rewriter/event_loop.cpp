@@ -206,7 +206,6 @@ bool readEventHead(ConversionRun& run) {
 
   if (mode == 0 && run.forceStatus == optionOn) mode = 1;
   if (mode == 1) out.putByte(status);
-  run.previousStatus = previous;
   run.status = status;
   run.statusMode = mode;
   run.forceStatus = optionOff;
@@ -307,34 +306,29 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
 // before any other event, before an event that might not lie whole in the
 // input buffer or fit the output buffer, and before an event whose progress
 // display is due (the caller has counted the first event; each further one is
-// counted here). Returns the number of events handled. The delta time, status
-// and data byte of the event in hand are not kept in `run`: only the handlers
-// read them.
+// counted here). Returns the number of events handled. The delta time and
+// data byte of the event in hand are not kept in `run`: only the handlers read
+// them.
 [[gnu::noinline]] int runPlainEvents(ConversionRun& run, const PlainSetup& setup, bool counting) {
   constexpr std::ptrdiff_t maxEvent = 8;  // four delta bytes, a status and two data bytes, and one spare
   if (run.pendingDelta != 0) return 0;
   const unsigned char* in = run.input.cursor();
-  const unsigned char* const inEnd = run.input.bufferEnd();
-  if (inEnd - in < maxEvent || run.output.room() < static_cast<std::size_t>(maxEvent)) return 0;
+  const std::ptrdiff_t inAvailable = run.input.bufferEnd() - in;
+  const std::size_t outAvailable = run.output.room();
+  if (inAvailable < maxEvent || outAvailable < static_cast<std::size_t>(maxEvent)) return 0;
+  // Each event starts at or before these, so that it lies whole in the buffers.
+  const unsigned char* const inLast = in + (inAvailable - maxEvent);
   unsigned char* out = run.output.cursor();
-  unsigned char* const outStart = out;
-  unsigned char* const outEnd = out + run.output.room();
+  unsigned char* const outLast = out + (outAvailable - maxEvent);
 
-  const ConversionTables& tables = run.tables;
-  ChannelStates& channels = run.channels;
-  const std::uint8_t* const velocityMap = run.velocityMap.data();
   // Events the progress count allows: the first, and one for each count left.
   const int limit = counting ? 101 - run.progressCount : std::numeric_limits<int>::max();
-
+  int remaining = limit;
   std::uint8_t status = run.status;
-  std::uint8_t previous = run.previousStatus;
-  std::uint8_t lastChannelStatus = run.lastChannelStatus;
-  std::uint16_t trackChannels = run.trackChannels;
-  bool writeStatus = false;
   bool force = run.forceStatus == optionOn;
-  int handled = 0;
+  bool writeStatus = false;
 
-  while (handled < limit && inEnd - in >= maxEvent && outEnd - out >= maxEvent) {
+  while (remaining > 0 && in <= inLast && out <= outLast) {
     int deltaLength = 1;
     if (in[0] >= 0x80) {
       while (deltaLength < 4 && (in[deltaLength - 1] & 0x80) != 0) ++deltaLength;
@@ -355,9 +349,9 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
         kind == 0xB && data[0] < 0x80 ? setup.controllers[data[0]] : std::uint8_t{plainController};
     if (controllerKind >= handlerController) break;
 
-    trackChannels |= static_cast<std::uint16_t>(1u << (eventStatus & 0x0F));
-    lastChannelStatus = eventStatus;
-    if (setup.merge && channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
+    run.markChannelUsed(eventStatus & 0x0F);
+    run.lastChannelStatus = eventStatus;
+    if (setup.merge && run.channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
       eventStatus = static_cast<std::uint8_t>((eventStatus & 0xF0) | 9);
     }
     std::memcpy(out, in, 4);  // the delta time; what lies beyond it is overwritten
@@ -370,16 +364,17 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
     out[0] = static_cast<unsigned char>(first);
     if (kind <= 0x9) {
       int velocity = kind == 0x8 ? 0 : static_cast<int>(second);
-      const ChannelState& channel = channels[eventStatus & 0x0F];
+      const ChannelState& channel = run.channels[eventStatus & 0x0F];
       if (channel.entryIndex != noEntry) {
         int v = velocity;
-        out[0] = static_cast<unsigned char>(mapNote(tables, channel, static_cast<int>(first), v));
+        out[0] = static_cast<unsigned char>(mapNote(run.tables, channel, static_cast<int>(first), v));
         velocity = v;
       }
-      out[1] = velocityMap[static_cast<std::uint8_t>(velocity)];
+      out[1] = run.velocityMap[static_cast<std::uint8_t>(velocity)];
       out += 2;
       in = data + 2;
     } else if (kind == 0xB) {
+      const ConversionTables& tables = run.tables;
       const std::uint8_t m = tables.ccRuleCount == 0
                                  ? static_cast<std::uint8_t>(second)
                                  : mapController(tables, static_cast<int>(first), static_cast<int>(second));
@@ -389,8 +384,9 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
         out[1] = adjustPartController(run, m, eventStatus & 0x0F, partIndexOf(static_cast<int>(first)));
       } else {
         out[1] = m;
-        ChannelState& channel = channels[eventStatus & 0x0F];
-        const std::int64_t valuePosition = run.output.tell() + (out + 1 - outStart);
+        ChannelState& channel = run.channels[eventStatus & 0x0F];
+        // The output's cursor is where this run of events began.
+        const std::int64_t valuePosition = run.output.tell() + (out + 1 - run.output.cursor());
         if (controllerKind == bankMsbController) {
           channel.bankMsbPos = valuePosition;
           channel.bankMsb = m;
@@ -414,21 +410,18 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
       out += 2;
       in = data + 2;
     }
-    previous = status;
     status = eventStatus;
     force = false;
-    ++handled;
+    --remaining;
   }
 
+  const int handled = limit - remaining;
   if (handled == 0) return 0;
   run.input.moveCursor(in);
   run.output.moveCursor(out);
   run.status = status;
-  run.previousStatus = previous;
   run.statusMode = writeStatus ? 1 : 0;
   run.forceStatus = optionOff;
-  run.lastChannelStatus = lastChannelStatus;
-  run.trackChannels = trackChannels;
   if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - 1);
   return handled;
 }
