@@ -152,7 +152,17 @@ void showProgress(ConversionRun& run, std::FILE* progress, int& lastShown) {
   run.progressCount = 0;
   if (run.onePercent == 0) return;
   const auto percent = static_cast<int>(static_cast<std::uint32_t>(run.input.position() / run.onePercent));
-  std::fprintf(progress, "\b\b\b\b%3d%%", percent);
+  if (percent >= 0 && percent <= 999) {
+    // What "\b\b\b\b%3d%%" prints, without the formatting machinery: this
+    // runs every hundred events.
+    char text[8] = {'\b', '\b', '\b', '\b', ' ', ' ', ' ', '%'};
+    text[6] = static_cast<char>('0' + percent % 10);
+    if (percent >= 10) text[5] = static_cast<char>('0' + percent / 10 % 10);
+    if (percent >= 100) text[4] = static_cast<char>('0' + percent / 100);
+    std::fwrite(text, 1, sizeof text, progress);
+  } else {
+    std::fprintf(progress, "\b\b\b\b%3d%%", percent);
+  }
   // The same value again changes nothing on the screen: flush only on a change.
   if (percent != lastShown) std::fflush(progress);
   lastShown = percent;
