@@ -68,7 +68,7 @@ bool InputStream::refill() {
   base_ += static_cast<std::uint64_t>(limit_ - buffer_.data());
   next_ = limit_ = buffer_.data();
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = ::read(fd_, buffer_.data(), bufferSize);
     if (n > 0) {
       limit_ = buffer_.data() + n;
       return true;
@@ -121,7 +121,7 @@ void OutputFile::adopt(int fd) {
 void OutputFile::startWindow(std::int64_t at) {
   windowStart_ = at;
   next_ = windowEnd_ = buffer_.data();
-  appendLimit_ = buffer_.data() + buffer_.size();
+  appendLimit_ = buffer_.data() + bufferSize;
 }
 
 void OutputFile::flushWindow() {
@@ -141,7 +141,7 @@ void OutputFile::putByteSlow(int b) {
   // Patching before the end. Within the bytes held, or right after them while
   // there is room, the byte goes into the buffer; elsewhere the window is put
   // on disk and a new one starts at the write position.
-  if (next_ < windowEnd_ || (next_ == windowEnd_ && windowEnd_ < buffer_.data() + buffer_.size())) {
+  if (next_ < windowEnd_ || (next_ == windowEnd_ && windowEnd_ < buffer_.data() + bufferSize)) {
     *next_++ = static_cast<unsigned char>(b);
     if (next_ > windowEnd_) windowEnd_ = next_;
   } else {
@@ -181,7 +181,7 @@ void OutputFile::seekFromEnd(std::int64_t offset) {
   const std::int64_t heldEnd = windowStart_ + (held - buffer_.data());
   if (end >= windowStart_ && end <= heldEnd) {
     next_ = buffer_.data() + (end - windowStart_);
-    appendLimit_ = buffer_.data() + buffer_.size();
+    appendLimit_ = buffer_.data() + bufferSize;
   } else {
     flushWindow();
     startWindow(end);

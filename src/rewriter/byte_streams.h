@@ -8,8 +8,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The block a stream buffers: left uninitialised, so that a small file
+// touches (and the system provides) only the pages it uses.
+class StreamBuffer {
+ public:
+  explicit StreamBuffer(std::size_t size) : bytes_(new unsigned char[size]) {}
+  unsigned char* data() { return bytes_.get(); }
+  const unsigned char* data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+};
 
 class InputStream {
  public:
@@ -50,7 +63,7 @@ class InputStream {
   bool refill();
 
   int fd_ = -1;
-  std::vector<unsigned char> buffer_;
+  StreamBuffer buffer_;
   const unsigned char* next_ = nullptr;
   const unsigned char* limit_ = nullptr;
   std::uint64_t base_ = 0;  // file offset of buffer_[0]
@@ -120,7 +133,7 @@ class OutputFile {
   void startWindow(std::int64_t at);
 
   int fd_ = -1;
-  std::vector<unsigned char> buffer_;
+  StreamBuffer buffer_;
   // The buffer holds the bytes [windowStart_, windowStart_ + windowLength())
   // of the file, all written since the window was placed and not yet on disk.
   // next_ is the write position within it.
