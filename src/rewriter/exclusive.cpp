@@ -181,8 +181,9 @@ class RuleEngine {
   RuleTree& tree_;
   std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
   // Each rule is in one node at a time, so there are never more live nodes
-  // than rules; live_ and next_ take turns in the two lists.
-  std::array<std::uint16_t, ConversionTables::exclusiveRuleCapacity> lists_[2]{};
+  // than rules; live_ and next_ take turns in the two lists, whose entries
+  // are written before they are read (not cleared for every message).
+  std::array<std::uint16_t, ConversionTables::exclusiveRuleCapacity> lists_[2];
   std::uint16_t* live_ = lists_[0].data();
   std::uint16_t* next_ = lists_[1].data();
   int liveCount_ = 0;

@@ -12,11 +12,10 @@ bool canMatch(std::uint16_t cell) { return cell <= checksumCode; }  // a byte or
 
 }  // namespace
 
-void RuleTree::prepare(const ConversionTables& tables) {
+void RuleTree::build(const ConversionTables& tables) {
   const int count = std::clamp<int>(tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
-  if (builtForLoad_ == tables.loadCount && builtForCount_ == count) return;
   builtForLoad_ = tables.loadCount;
-  builtForCount_ = count;
+  builtForCount_ = tables.exclusiveRuleCount;
   nodes.clear();
   edges.clear();
   if (count == 0) return;

@@ -31,12 +31,16 @@ struct RuleTree {
   // Builds the tree for the tables unless it is built for them already. The
   // root, node 0, stands for every rule before cell 1; without rules there
   // are no nodes.
-  void prepare(const ConversionTables& tables);
+  void prepare(const ConversionTables& tables) {
+    if (builtForLoad_ != tables.loadCount || builtForCount_ != tables.exclusiveRuleCount) build(tables);
+  }
 
   std::vector<Node> nodes;
   std::vector<Edge> edges;
 
  private:
+  void build(const ConversionTables& tables);
+
   std::uint32_t builtForLoad_ = 0;
   std::int32_t builtForCount_ = -1;
 };
