@@ -323,13 +323,9 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
   constexpr std::ptrdiff_t maxEvent = 8;  // four delta bytes, a status and two data bytes, and one spare
   if (run.pendingDelta != 0) return 0;
   const unsigned char* in = run.input.cursor();
-  const std::ptrdiff_t inAvailable = run.input.bufferEnd() - in;
-  const std::size_t outAvailable = run.output.room();
-  if (inAvailable < maxEvent || outAvailable < static_cast<std::size_t>(maxEvent)) return 0;
-  // Each event starts at or before these, so that it lies whole in the buffers.
-  const unsigned char* const inLast = in + (inAvailable - maxEvent);
+  const unsigned char* const inEnd = run.input.bufferEnd();
   unsigned char* out = run.output.cursor();
-  unsigned char* const outLast = out + (outAvailable - maxEvent);
+  unsigned char* const outEnd = out + run.output.room();
 
   // Events the progress count allows: the first, and one for each count left.
   const int limit = counting ? 101 - run.progressCount : std::numeric_limits<int>::max();
@@ -338,7 +334,14 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
   bool force = run.forceStatus == optionOn;
   bool writeStatus = false;
 
-  while (remaining > 0 && in <= inLast && out <= outLast) {
+  // Events that surely lie whole in the input buffer and fit the output
+  // buffer, counted afresh when used up: one test per event instead of three.
+  std::ptrdiff_t sure = 0;
+  for (;;) {
+    if (sure == 0) {
+      sure = std::min<std::ptrdiff_t>({remaining, (inEnd - in) / maxEvent, (outEnd - out) / maxEvent});
+      if (sure <= 0) break;
+    }
     int deltaLength = 1;
     if (in[0] >= 0x80) {
       while (deltaLength < 4 && (in[deltaLength - 1] & 0x80) != 0) ++deltaLength;
@@ -423,6 +426,7 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
     status = eventStatus;
     force = false;
     --remaining;
+    --sure;
   }
 
   const int handled = limit - remaining;
