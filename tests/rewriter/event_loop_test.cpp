@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "support/bytes.h"
 
 namespace {
@@ -214,6 +217,45 @@ TEST(EventLoop, ManyTracksAreAllConverted) {
   const Converted got = convertBytes(song);
   EXPECT_EQ(got.result.code, ResultCode::converted);
   EXPECT_EQ(hexOf(got.output), hexOf(song));
+}
+
+// A long track (several input and output buffers) of events that convert to
+// themselves under empty settings: running status wherever it may be used,
+// delta times of one to four bytes, now and then a text event. The events are
+// cut at every place by the buffer ends.
+TEST(EventLoop, LongTrackOfPassingEventsConvertsToItself) {
+  std::mt19937 random(7);
+  const auto pick = [&random](unsigned n) { return static_cast<std::uint8_t>(random() % n); };
+  Bytes events;
+  int status = -1;
+  while (events.size() < 300 * 1024) {
+    const int deltaLength = 1 + pick(4);
+    for (int i = 1; i < deltaLength; ++i) events.push_back(static_cast<std::uint8_t>(0x80 | pick(128)));
+    events.push_back(pick(128));
+    if (pick(50) == 0) {
+      events.insert(events.end(), {0xFF, 0x01, 0x02, 0x41, 0x42});
+      status = -1;
+      continue;
+    }
+    constexpr std::uint8_t kinds[] = {0x80, 0x90, 0x90, 0x90, 0xA0, 0xB0, 0xD0, 0xE0};
+    const int next = kinds[pick(8)] | pick(3);
+    // A controller status may be repeated; a repeated status of another kind is left out.
+    if (next != status || ((next & 0xF0) == 0xB0 && pick(2) == 0)) events.push_back(static_cast<std::uint8_t>(next));
+    status = next;
+    events.push_back(pick(128));
+    switch (next & 0xF0) {
+      case 0x80: events.push_back(0x00); break;  // a note-off's velocity is written as 0
+      case 0x90: events.push_back(pick(128)); break;
+      case 0xD0: break;
+      default: events.push_back(pick(128)); break;
+    }
+  }
+  const Bytes song = smfFile({events + endOfTrack});
+  const Converted got = convertBytes(song);
+  EXPECT_EQ(got.result.code, ResultCode::converted);
+  ASSERT_EQ(got.output.size(), song.size());
+  const auto differs = std::mismatch(song.begin(), song.end(), got.output.begin());
+  EXPECT_TRUE(differs.first == song.end()) << "first difference at byte " << (differs.first - song.begin());
 }
 
 TEST(EventLoop, RunningStatusAfterExclusiveTakesTheChannelStatus) {
