@@ -17,6 +17,8 @@
 // - a valid input (fuzz_support.h's strict reading) with settings that have no
 //   [EXCLUSIVE] rule (which may write any bytes) converts without a fatal code
 //   into a valid output with the same header and the same number of tracks.
+// - a template written after a conversion reads back into the tables it was
+//   written from, with the entries the conversion selected (table_compare.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,8 @@
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
 #include "settings/run_state.h"
+#include "settings/settings_reader.h"
+#include "table_compare.h"
 
 namespace {
 
@@ -48,6 +52,24 @@ const Paths& paths() {
 std::FILE* nullConsole() {
   static std::FILE* const file = std::fopen("/dev/null", "w");
   return file;
+}
+
+// The records are given back when a conversion ends, so the tables the
+// template was written from are loaded again from the same settings file (the
+// last load of a conversion, per track too, is that file), with the used
+// entries of the conversion.
+void checkTemplate(const RunState& converted, const std::string& settingsName, const std::string& templateName) {
+  auto written = std::make_unique<RunState>();
+  RecordStorage writtenStorage(written->tables);
+  auto read = std::make_unique<RunState>();
+  RecordStorage readStorage(read->tables);
+  if (!writtenStorage.obtain() || !readStorage.obtain()) return;
+  if (loadSettings(written->tables, written->channels, settingsName) != -1) fuzz::propertyFailed("settings unread");
+  written->tables.usedToneEntries = converted.tables.usedToneEntries;
+  written->tables.usedDrumKits = converted.tables.usedDrumKits;
+  if (loadSettings(read->tables, read->channels, templateName) != -1) fuzz::propertyFailed("template unread");
+  fuzz::compareTemplateTables(written->tables, read->tables, read->channels, converted.tables.usedToneEntries,
+                              converted.tables.usedDrumKits);
 }
 
 }  // namespace
@@ -96,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::propertyFailed("the output outgrew its bound", std::to_string(smf.size()) + " bytes in, " +
                                                              std::to_string(output.size()) + " bytes out");
   }
+
+  if (!request.templateName.empty() && !isFatal(result.code)) checkTemplate(*state, settingsName, p.templ);
 
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   const fuzz::SmfShape in = fuzz::checkSmf(smf);

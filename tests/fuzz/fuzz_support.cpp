@@ -351,6 +351,19 @@ Bytes repeatRecipe(const std::uint8_t* data, std::size_t size, std::size_t atLea
   return out;
 }
 
+std::string commentFiller(std::size_t size) {
+  std::string out;
+  while (size > 0) {
+    std::size_t line = std::min<std::size_t>(size, 200);
+    if (size - line == 1) --line;  // no line of a single byte is left for the end
+    out += ';';
+    out.append(line - 2, 'x');
+    out += '\n';
+    size -= line;
+  }
+  return out;
+}
+
 void propertyFailed(const char* what, const std::string& detail) {
   std::fprintf(stderr, "\n*** property failed: %s\n", what);
   if (!detail.empty()) std::fprintf(stderr, "    %s\n", detail.c_str());

@@ -81,6 +81,11 @@ Bytes shapeValidSmf(const std::uint8_t* data, std::size_t size);
 // holds at least `size` bytes.
 Bytes repeatRecipe(const std::uint8_t* data, std::size_t size, std::size_t atLeast);
 
+// Comment lines of `size` bytes in all (at least 2), to put in front of a
+// settings or track assignment file so that its text straddles the readers'
+// 64 KiB buffer.
+std::string commentFiller(std::size_t size);
+
 // Prints what went wrong and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void propertyFailed(const char* what, const std::string& detail = {});
 

@@ -22,19 +22,6 @@
 
 namespace {
 
-std::string commentFiller(std::size_t size) {
-  std::string out;
-  while (size > 0) {
-    std::size_t line = std::min<std::size_t>(size, 200);
-    if (size - line == 1) --line;
-    out += ';';
-    out.append(line - 2, 'x');
-    out += '\n';
-    size -= line;
-  }
-  return out;
-}
-
 struct Model {
   std::array<std::string, TrackAssignments::capacity> names;
   int count = 0;
@@ -88,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = fuzz::scratchDir() + "/in.trk";
 
   std::string file;
-  if ((flags & 0x01) != 0) file = commentFiller(InputStream::bufferSize - (data[1] & 0x7F) - 3);
+  if ((flags & 0x01) != 0) file = fuzz::commentFiller(InputStream::bufferSize - (data[1] & 0x7F) - 3);
   file.append(reinterpret_cast<const char*>(data) + 2, size - 2);
   if (!fuzz::writeWhole(path, file.data(), file.size())) fuzz::propertyFailed("cannot write the file");
 
