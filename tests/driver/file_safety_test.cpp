@@ -111,14 +111,21 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
   }
 
   std::mt19937 random(2026);
-  std::uniform_int_distribution<long> killPoint(0, fullRun.count());
   int killedMidway = 0;
   for (int attempt = 0; attempt < 24; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     TempDir dir;
     writeBatch(dir, originals);
-    const ProgramRun killed = convertBatch(dir, std::chrono::microseconds(killPoint(random)));
-    if (killed.signal == SIGKILL) ++killedMidway;
+    const auto killPoint = std::chrono::microseconds(std::uniform_int_distribution<long>(0, fullRun.count())(random));
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun killed = convertBatch(dir, killPoint);
+    if (killed.signal == SIGKILL) {
+      ++killedMidway;
+    } else {
+      // The run ended before its kill point: later kill points stay within such a run.
+      fullRun = std::min(fullRun, std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - start));
+    }
 
     // Right after the kill: originals or complete conversions, nothing half-written.
     std::set<std::string> convertedBefore;
