@@ -7,34 +7,11 @@
 
 #include "mapping/handler_rig.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
 constexpr std::int64_t firstEventPos = 14 + 8;  // after the header chunk and the track header
-
-ConvertOptions withOption(std::int16_t ConvertOptions::*option) {
-  ConvertOptions options;
-  options.*option = optionOn;
-  return options;
-}
-
-struct TrackCase {
-  const char* name;
-  std::string settings;
-  Bytes events;    // one track, without its end-of-track event
-  Bytes expected;  // the converted track, without its end-of-track event
-};
-
-template <std::size_t N>
-void expectTracks(const TrackCase (&cases)[N], const ConvertOptions& options = {}) {
-  for (const TrackCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), {c.settings, options});
-    EXPECT_EQ(got.result.code, ResultCode::converted);
-    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
-  }
-}
 
 std::string settings(std::initializer_list<const char*> lines) { return settingsText(lines); }
 

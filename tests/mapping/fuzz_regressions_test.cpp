@@ -6,16 +6,10 @@
 #include <string>
 
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
-
-ConvertSetup withSettings(const std::string& settings) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  return setup;
-}
 
 // A bank or program of 128 or more in the settings (-1 reads as 255) was written
 // as it was and became a status byte in the middle of the track.

@@ -7,32 +7,10 @@
 #include "mapping/control_change.h"
 #include "mapping/handler_rig.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
-
-ConvertOptions pedalOption() {
-  ConvertOptions options;
-  options.pedalToNotes = optionOn;
-  return options;
-}
-
-struct TrackCase {
-  const char* name;
-  std::string settings;
-  Bytes events;    // one track, without its end-of-track event
-  Bytes expected;  // the converted track, without its end-of-track event
-};
-
-void expectTracks(const TrackCase* begin, const TrackCase* end, const ConvertOptions& options = {}) {
-  for (const TrackCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->name);
-    const Converted got = convertBytes(smfFile({c->events + endOfTrack}), {c->settings, options});
-    EXPECT_EQ(got.result.code, ResultCode::converted);
-    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c->expected + endOfTrack})));
-  }
-}
 
 TEST(Notes, VelocityAndNoteOffs) {
   const std::string rate50 = settingsText({"[VELOCITY]", "VELOCITY,50,0,0"});
@@ -56,7 +34,7 @@ TEST(Notes, VelocityAndNoteOffs) {
      hex("00 90 3C 7F  00 3C 00"), hex("00 90 3C 01  00 3C 00")},
   };
   // clang-format on
-  expectTracks(std::begin(cases), std::end(cases));
+  expectTracks(cases);
 }
 
 // Key shift of the selected tone; `note` 60 unless given.
@@ -218,24 +196,24 @@ TEST(Notes, PedalHoldsNoteOffs) {
      hex("00 B0 40 00  00 B0 40 00  10 80 3C 00")},
   };
   // clang-format on
-  expectTracks(std::begin(cases), std::end(cases), pedalOption());
+  expectTracks(cases, withOption(&ConvertOptions::pedalToNotes));
 
   const TrackCase optionOff[] = {
       {"without /p nothing is held", "", hex("00 B0 40 7F  20 80 3C 40  10 90 3C 64"),
        hex("00 B0 40 7F  20 80 3C 00  10 90 3C 64")},
   };
-  expectTracks(std::begin(optionOff), std::end(optionOff));
+  expectTracks(optionOff);
 }
 
 TEST(Notes, DroppedEventLeavesNoBytes) {
   // The input ends right after a held note-off: nothing of it stays in the
   // output (the track is never finished, so its length is the input's).
-  const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}), {"", pedalOption()});
+  const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}), {"", withOption(&ConvertOptions::pedalToNotes)});
   EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + bytesOf("MTrk") + hex("00 00 00 08  00 B0 40 00")));
 }
 
 TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
-  HandlerRig rig(pedalOption());
+  HandlerRig rig(withOption(&ConvertOptions::pedalToNotes));
   rig.addTone(ToneEntry{.keyShift = 12});
   rig.channel(0).entryIndex = 0;
   rig.channel(0).heldCount = 0;
@@ -264,7 +242,7 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   // clang-format on
   for (const TrackCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(smfFile({c.events}), {c.settings, pedalOption()});
+    const Converted got = convertBytes(smfFile({c.events}), {c.settings, withOption(&ConvertOptions::pedalToNotes)});
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected})));
   }
@@ -272,7 +250,7 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   SCOPED_TRACE("the next track starts with the pedal up");
   const Bytes first = hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00");
   const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
-  const Converted got = convertBytes(smfFile({first, second}), {"", pedalOption()});
+  const Converted got = convertBytes(smfFile({first, second}), {"", withOption(&ConvertOptions::pedalToNotes)});
   EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"),
                                               hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
@@ -290,7 +268,7 @@ TEST(Notes, AChannelHoldsAtMost127Notes) {
   // byte comes back since the event before it was taken back.
   events = events + hex("00 3C 40  00 B0 40 00");
   const Bytes expected = hex("00 B0 40 00  00 80 3C 00") + released + hex("00 B0 40 00");
-  const Converted got = convertBytes(smfFile({events + endOfTrack}), {"", pedalOption()});
+  const Converted got = convertBytes(smfFile({events + endOfTrack}), {"", withOption(&ConvertOptions::pedalToNotes)});
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({expected + endOfTrack})));
 }
 

@@ -7,30 +7,10 @@
 #include <string>
 
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
-
-struct TrackCase {
-  const char* name;
-  std::string settings;
-  Bytes events;    // one track, without its end-of-track event
-  Bytes expected;  // the converted track, without its end-of-track event
-};
-
-ConvertSetup withSettings(const std::string& settings) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  return setup;
-}
-
-void expectConverted(const TrackCase& c) {
-  SCOPED_TRACE(c.name);
-  const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(c.settings));
-  EXPECT_EQ(got.result.code, ResultCode::converted);
-  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
-}
 
 std::string sourceAndDestination(const char* source, const char* destination) {
   return settingsText({"[SOURCE]", source, "[DESTINATION]", destination});
@@ -77,11 +57,11 @@ TEST(PartMode, GsDestination) {
      hex("00 BA 00 7F  00 BA 00 7F 00 20 00 00 CA 05")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 TEST(PartMode, XgDestination) {
-  expectConverted({"a drum part message on the way in, nothing on the way out",
+  expectTrack({"a drum part message on the way in, nothing on the way out",
                    sourceAndDestination("MIDI,42,0", "MIDI,43,0"),
                    hex("00 B2 00 3E  00 C2 00  00 B2 00 00  00 C2 00"),
                    hex("00 B2 00 3E  00 B2 00 3E 00 20 00"
@@ -120,7 +100,7 @@ TEST(PartMode, Maker42Destination) {
          "  00 B3 5B 30  00 C3 05  00 B3 5B 30")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 // emitModuleReset and emitVoiceReserve run on their own: their output is what

@@ -7,36 +7,16 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
-
-struct TrackCase {
-  const char* name;
-  std::string settings;
-  Bytes events;    // one track, without its end-of-track event
-  Bytes expected;  // the converted track, without its end-of-track event
-};
-
-ConvertSetup withSettings(const std::string& settings) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  return setup;
-}
-
-void expectConverted(const TrackCase& c) {
-  SCOPED_TRACE(c.name);
-  const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(c.settings));
-  EXPECT_EQ(got.result.code, ResultCode::converted);
-  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
-}
 
 // Columns of a TONE or (DRUM line: source MSB, LSB, program, volume, destination
 // MSB, LSB, program, key shift, pan, reverb, chorus.
 
 TEST(ProgramChange, WorkedExample) {
-  expectConverted({"default bank patched to the entry's, program 5 becomes 20",
+  expectTrack({"default bank patched to the entry's, program 5 becomes 20",
                    settingsText({"[ADJUST]", "TONE,0,0,5,0,8,0,20,0,0,0,0"}), hex("10 C0 05"),
                    hex("10 B0 00 08 00 20 00 00 C0 14")});
 }
@@ -87,7 +67,7 @@ TEST(ProgramChange, BankSelect) {
      hex("00 B0 00 01  00 B0 20 00  00 C0 0A  00 B0 00 00 00 20 00 00 C0 07")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 TEST(ProgramChange, BankSelectPatchedAcrossTrackBoundary) {
@@ -126,7 +106,7 @@ TEST(ProgramChange, DefaultBankBySourceMaker) {
      hex("00 B0 00 01 00 20 00 00 C0 07  00 B0 00 0A 00 20 03 00 C0 06")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 TEST(ProgramChange, EntrySearch) {
@@ -163,7 +143,7 @@ TEST(ProgramChange, EntrySearch) {
      hex("00 C0 07"), hex("00 B0 00 00 00 20 00 00 C0 07")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
@@ -255,7 +235,7 @@ TEST(ProgramChange, PartAdjustments) {
      hex("00 C9 05"), hex("00 B9 00 00 00 20 00 00 C9 05  00 B9 5B 28")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectConverted(c);
+  for (const TrackCase& c : cases) expectTrack(c);
 }
 
 TEST(ProgramChange, UsedEntriesInOrderOfFirstSelection) {

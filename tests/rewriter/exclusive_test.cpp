@@ -9,10 +9,10 @@
 #include <string>
 
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
 
 const char* const gsSource = "[SOURCE]\r\nMIDI,41,0";
 const std::string gsToXg = settingsText({gsSource, "[DESTINATION]", "MIDI,43,0"});
@@ -21,26 +21,6 @@ const char* const voiceReserveLines = "[VOICE RESERVE]\r\nVOICE RESERVE,2,2,2,2,
 // What emitVoiceReserve and the voice reserve recogniser write for those values.
 const Bytes settingsVoiceReserve =
     hex("F0 19 41 10 42 12 40 01 10  02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00  15 F7");
-
-ConvertSetup withSettings(const std::string& settings) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  return setup;
-}
-
-struct TrackCase {
-  const char* name;
-  std::string settings;
-  Bytes events;    // one track, without its end-of-track event
-  Bytes expected;  // the converted track, without its end-of-track event
-};
-
-void expectTracks(const TrackCase& c) {
-  SCOPED_TRACE(c.name);
-  const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(c.settings));
-  EXPECT_EQ(got.result.code, ResultCode::converted);
-  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
-}
 
 TEST(Exclusive, RulesAndResets) {
   const std::string captureRule = settingsText({
@@ -100,7 +80,7 @@ TEST(Exclusive, RulesAndResets) {
      hex("00 F0 00  00 FF 01 01 41")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectTracks(c);
+  expectTracks(cases);
 }
 
 TEST(Exclusive, RuleEngineEdges) {
@@ -169,7 +149,7 @@ TEST(Exclusive, RuleEngineEdges) {
      hex("00 F7 03 7D 0A F7")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectTracks(c);
+  expectTracks(cases);
 }
 
 // Long messages take two length bytes; a replacement steps back over both, and
@@ -199,7 +179,7 @@ TEST(Exclusive, LengthsAndEarlyEnd) {
      hex("60") + settingsVoiceReserve},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectTracks(c);
+  expectTracks(cases);
 }
 
 TEST(Exclusive, ResetRecognisers) {
@@ -233,7 +213,7 @@ TEST(Exclusive, ResetRecognisers) {
      hex("00 F0 09 41 10 42 12 40 00 7F 00 41  00 FF 01 01 41")},
   };
   // clang-format on
-  for (const TrackCase& c : cases) expectTracks(c);
+  expectTracks(cases);
 }
 
 struct RhythmCase {
