@@ -217,3 +217,36 @@ TEST(TemplateWriter, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// In per-track mode every track loads its own settings file, and the template
+// describes the last load: the last track's tables and the entries selected
+// since that track began.
+TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
+  TempDir dir;
+  writeFile(dir.file("a.cfg"), settingsText({"[VELOCITY]", "VELOCITY,90,0,0", "[ADJUST]",
+                                             "TONE,0,0,5,0,0,0,20,0,0,0,0"}));
+  writeFile(dir.file("b.cfg"), settingsText({"[VELOCITY]", "VELOCITY,80,1,0", "[ADJUST]",
+                                             "TONE,0,0,7,0,0,0,30,0,0,0,0", "TONE,0,0,5,0,0,0,21,0,0,0,0"}));
+  const Bytes endOfTrack = hex("00 FF 2F 00");
+  writeFile(dir.file("in.mid"), smfFile({hex("00 C0 05") + endOfTrack, hex("00 C1 07") + endOfTrack}));
+  RunState state;
+  state.trackAssignments.trackSettings[0] = dir.file("a.cfg");
+  state.trackAssignments.trackSettings[1] = dir.file("b.cfg");
+  state.trackAssignments.trackSettingsCount = 2;
+  ConvertRequest request;
+  request.inputName = dir.file("in.mid");
+  request.tempOutputName = dir.file("out.tmp");
+  request.settingsName = dir.file("none.trk");  // not ".cfg": one settings file per track
+  request.templateName = dir.file("in.GFC");
+  ASSERT_EQ(convertFile(state, request).code, ResultCode::converted);
+  const std::string text = textOf(readFile(request.templateName));
+  EXPECT_NE(text.find("VELOCITY,80,1,0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("TONE    ,    0,  0,  7,     0,   0,  0, 30 ,   0,   0,   0,   0\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("VELOCITY,90"), std::string::npos) << "track 0's settings are not in force any more";
+  EXPECT_EQ(text.find(", 20 ,"), std::string::npos) << "track 0's selection was made before the last load";
+  EXPECT_EQ(text.find(", 21 ,"), std::string::npos) << "an entry never selected is left out";
+}
+
+}  // namespace
