@@ -440,13 +440,15 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
   return handled;
 }
 
-void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress) {
+void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress, bool plainPath) {
   int lastShown = -1;
   PlainSetup plain;
   for (;;) {
     if (progress != nullptr) showProgress(run, progress, lastShown);
-    preparePlainSetup(run, plain);
-    if (runPlainEvents(run, plain, progress != nullptr) > 0) continue;
+    if (plainPath) {
+      preparePlainSetup(run, plain);
+      if (runPlainEvents(run, plain, progress != nullptr) > 0) continue;
+    }
     if (!readEventHead(run)) return;
     const std::uint8_t status = run.status;
     switch (status >> 4) {
@@ -511,7 +513,7 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   if (header != ResultCode::converted) return {header, request.inputName};
 
   ConvertResult result;
-  if (copyTrackHeader(run) == -1) runEventLoop(run, result, request.progress);
+  if (copyTrackHeader(run) == -1) runEventLoop(run, result, request.progress, request.plainPath);
   if (isFatal(result.code)) return result;
 
   const bool readFailed = run.input.readFailed();

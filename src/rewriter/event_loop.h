@@ -25,6 +25,9 @@ struct ConvertRequest {
   ConvertOptions options;
   // Where the percentage is kept up to date ("\b\b\b\b%3d%"); null: not shown.
   std::FILE* progress = nullptr;
+  // False: every event goes through readEventHead and its handler, none
+  // through the plain path. The output is the same either way; tests compare them.
+  bool plainPath = true;
 };
 
 struct ConvertResult {

@@ -1,0 +1,291 @@
+// tests/rewriter/plain_path_test.cpp
+// The event loop's plain path re-implements what readEventHead and the
+// handlers do for the common events. Every song here is converted with the
+// plain path and without it; the output bytes, the template, the result and
+// the progress text must be the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rewriter/event_loop.h"
+#include "support/bytes.h"
+
+namespace {
+
+struct Outcome {
+  ConvertResult result;
+  Bytes output;
+  Bytes templateBytes;
+  std::string progress;
+};
+
+Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
+                    bool plainPath) {
+  TempDir dir;
+  writeFile(dir.file("in.mid"), song);
+  writeFile(dir.file("set.cfg"), settings);
+  ConvertRequest request;
+  request.inputName = dir.file("in.mid");
+  request.tempOutputName = dir.file("out.tmp");
+  request.settingsName = dir.file("set.cfg");
+  request.templateName = dir.file("in.GFC");
+  request.options = options;
+  request.plainPath = plainPath;
+  std::FILE* console = progress ? std::tmpfile() : nullptr;
+  request.progress = console;
+  RunState state;
+  Outcome got;
+  got.result = convertFile(state, request);
+  got.output = readFile(request.tempOutputName);
+  if (fileExists(request.templateName)) got.templateBytes = readFile(request.templateName);
+  if (console != nullptr) {
+    std::rewind(console);
+    for (int c = std::fgetc(console); c != EOF; c = std::fgetc(console)) got.progress.push_back(static_cast<char>(c));
+    std::fclose(console);
+  }
+  return got;
+}
+
+void putVarLen(Bytes& out, std::uint32_t v, int minLength) {
+  std::uint8_t tmp[4];
+  int n = 0;
+  tmp[n++] = v & 0x7F;
+  while ((v >>= 7) > 0 || n < minLength) tmp[n++] = static_cast<std::uint8_t>(0x80 | (v & 0x7F));
+  while (n > 0) out.push_back(tmp[--n]);
+}
+
+// Events of every kind the loop meets, in and out of running status, on a few
+// channels, with delta times of one to four bytes (overlong ones too).
+class SongMaker {
+ public:
+  explicit SongMaker(std::uint32_t seed) : rng_(seed) {}
+
+  Bytes track(std::size_t size, bool first) {
+    Bytes t;
+    std::uint8_t running = 0;
+    if (first) add(t, {0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'});
+    while (t.size() < size) {
+      delta(t);
+      const std::uint8_t ch = channel();
+      const unsigned r = pick(1000);
+      auto status = [&](std::uint8_t s) {
+        // Running status is left out now and then even where it may not run on.
+        if (s != running || pick(4) == 0) t.push_back(s);
+        running = s;
+      };
+      if (r < 450) {
+        const std::uint8_t kind = pick(3) == 0 ? 0x80 : 0x90;
+        status(static_cast<std::uint8_t>(kind | ch));
+        add(t, {data(), static_cast<std::uint8_t>(pick(5) == 0 ? 0 : data())});
+      } else if (r < 650) {
+        static const std::uint8_t controllers[] = {7, 10, 91, 93, 0, 32, 1, 11, 64, 71, 72, 73, 74, 6, 98, 99, 100, 101, 121, 38};
+        status(static_cast<std::uint8_t>(0xB0 | ch));
+        add(t, {controllers[pick(sizeof controllers)], data()});
+      } else if (r < 700) {
+        status(static_cast<std::uint8_t>(0xE0 | ch));
+        add(t, {data(), data()});
+      } else if (r < 730) {
+        status(static_cast<std::uint8_t>(0xA0 | ch));
+        add(t, {data(), data()});
+      } else if (r < 760) {
+        status(static_cast<std::uint8_t>(0xD0 | ch));
+        t.push_back(data());
+      } else if (r < 860) {
+        // Bank select and a program change, now and then without one of them.
+        const std::uint8_t msb = pickOf({0, 0, 1, 3, 8, 127});
+        const std::uint8_t lsb = pickOf({0, 0, 1, 2});
+        if (pick(4) != 0) {
+          status(static_cast<std::uint8_t>(0xB0 | ch));
+          add(t, {0x00, msb});
+          delta(t);
+        }
+        if (pick(4) != 0) {
+          status(static_cast<std::uint8_t>(0xB0 | ch));
+          add(t, {0x20, lsb});
+          delta(t);
+        }
+        status(static_cast<std::uint8_t>(0xC0 | ch));
+        t.push_back(pickOf({0, 5, 7, 16, 25, 40, 1}));
+      } else if (r < 900) {
+        // A GS rhythm part message, a GS reset, or another exclusive message.
+        const unsigned kind = pick(3);
+        if (kind == 0) {
+          const std::uint8_t part = static_cast<std::uint8_t>(0x10 | pick(16));
+          const std::uint8_t on = static_cast<std::uint8_t>(pick(3));
+          const int sum = 0x40 + part + 0x15 + on;
+          add(t, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, on,
+                  static_cast<std::uint8_t>((128 - sum % 128) % 128), 0xF7});
+        } else if (kind == 1) {
+          add(t, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+        } else {
+          add(t, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+        }
+        running = 0xF0;
+      } else if (r < 930) {
+        const unsigned kind = pick(3);
+        if (kind == 0) {
+          add(t, {0xFF, 0x51, 0x03, data(), data(), data()});
+        } else if (kind == 1) {
+          add(t, {0xFF, 0x01, 0x03, 'a', 'b', 'c'});
+        } else {
+          add(t, {0xFF, 0x7F, 0x02, data(), data()});
+        }
+        running = 0xFF;
+      } else if (r < 935) {
+        // A system common status: the loop drops the byte after it.
+        add(t, {0xF3, data()});
+        running = 0xF3;
+      } else {
+        // A run of notes in running status, the common case.
+        status(static_cast<std::uint8_t>(0x90 | ch));
+        const unsigned n = 1 + pick(40);
+        for (unsigned i = 0; i < n; ++i) {
+          if (i > 0) delta(t);
+          add(t, {data(), data()});
+        }
+      }
+    }
+    add(t, {0x00, 0xFF, 0x2F, 0x00});
+    return t;
+  }
+
+  Bytes song(int tracks, std::size_t trackSize) {
+    std::vector<Bytes> chunks;
+    for (int i = 0; i < tracks; ++i) chunks.push_back(track(trackSize, i == 0));
+    return smfFile(chunks);
+  }
+
+  unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+ private:
+  void add(Bytes& t, std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) t.push_back(b);
+  }
+  std::uint8_t data() { return static_cast<std::uint8_t>(pick(128)); }
+  std::uint8_t channel() { return pickOf({0, 0, 1, 2, 9, 9, 15}); }
+  std::uint8_t pickOf(std::initializer_list<std::uint8_t> values) { return values.begin()[pick(values.size())]; }
+  void delta(Bytes& t) {
+    const unsigned r = pick(100);
+    const std::uint32_t v = r < 60 ? 0 : r < 85 ? pick(128) : r < 95 ? pick(1u << 14) : pick(1u << 28);
+    putVarLen(t, v, pick(20) == 0 ? 1 + static_cast<int>(pick(4)) : 1);
+  }
+
+  std::mt19937 rng_;
+};
+
+// Settings that leave each kind of event to the plain path or take it away:
+// none; entries with key shifts, drum note maps and part adjustments; [CC
+// CHANGE] on part and bank controllers; [VELOCITY]; destinations of the
+// three makers; an exclusive rule.
+std::vector<std::string> settingsCases() {
+  const std::string entries = settingsText({
+      "[ADJUST]",
+      "TONE,0,0,5,0,8,0,20,12,0,0,0",
+      "TONE,1,0,7,10,8,1,21,1060,1064,-10,1020",
+      "TONE,3,2,16,1050,0,0,16,-12,-20,1000,5",
+      "TONE,0,0,40,-30,0,0,41,0,10,20,30",
+      "[DRUMS]",
+      "(DRUM,127,0,0,0,127,0,25,0,0,0,0",
+      "NOTE,36,10,35",
+      "NOTE,38,-20,40",
+      "NOTE,42,200,44",
+      "(DRUM,0,0,16,20,0,0,16,3,1030,0,0",
+      "NOTE,40,0,50",
+      "(DRUM,0,0,25,0,0,0,26,0,0,-5,0",
+  });
+  const std::string rules = settingsText({
+      "[CC CHANGE]",
+      "CC,7,50,10,0",
+      "CC,10,100,0,7",
+      "CC,0,100,1,0",
+      "CC,32,200,0,2",
+      "CC,11,120,-5,3",
+      "CC,64,100,0,7",
+      "CC,74,50,0,0",
+      "CC,7,10,0,0",
+      "[VELOCITY]",
+      "VELOCITY,80,10,4",
+      "[TEMPO CHANGE]",
+      "TEMPO,110,-3",
+  });
+  auto modules = [](const char* source, const char* destination) {
+    return "[SOURCE]\r\nMIDI," + std::string(source) + "\r\n[DESTINATION]\r\nMIDI," + destination + "\r\n";
+  };
+  return {
+      "",
+      modules("41,0", "43,0"),
+      modules("41,0", "41,0") + entries,
+      modules("43,0", "42,0") + entries + rules,
+      modules("42,1", "41,1") + rules,
+      modules("41,0", "43,0") + entries + rules,
+      modules("43,1", "126,0") + entries + rules +
+          settingsText({"[EXCLUSIVE]", "(No.1,F0,7E,7F,09,01,F7", " No.1,F0,7E,7F,09,02,F7"}),
+  };
+}
+
+void expectSame(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress) {
+  const Outcome plain = convertWith(song, settings, options, progress, true);
+  const Outcome general = convertWith(song, settings, options, progress, false);
+  EXPECT_EQ(plain.result.code, general.result.code);
+  EXPECT_EQ(plain.result.failedName.empty(), general.result.failedName.empty());
+  ASSERT_EQ(plain.output.size(), general.output.size());
+  std::size_t firstDifference = 0;
+  while (firstDifference < plain.output.size() && plain.output[firstDifference] == general.output[firstDifference]) {
+    ++firstDifference;
+  }
+  EXPECT_EQ(firstDifference, plain.output.size()) << "the outputs differ from byte " << firstDifference;
+  EXPECT_TRUE(plain.templateBytes == general.templateBytes) << "the templates differ";
+  EXPECT_EQ(plain.progress, general.progress);
+}
+
+ConvertOptions optionsOf(unsigned bits) {
+  ConvertOptions o;
+  o.mergeRhythmToCh10 = (bits & 1) != 0 ? optionOn : optionOff;
+  o.bankSelectException = (bits & 2) != 0 ? optionOn : optionOff;
+  o.pedalToNotes = (bits & 4) != 0 ? optionOn : optionOff;
+  o.keepMacBinary = (bits & 8) != 0 ? optionOn : optionOff;
+  return o;
+}
+
+TEST(PlainPath, SmallSongsUnderEverySettingsAndOption) {
+  const std::vector<std::string> settings = settingsCases();
+  SongMaker maker(7);
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    for (unsigned bits = 0; bits < 16; ++bits) {
+      const Bytes song = maker.song(1 + static_cast<int>(maker.pick(4)), 200 + maker.pick(3000));
+      SCOPED_TRACE("settings " + std::to_string(s) + ", options " + std::to_string(bits));
+      expectSame(song, settings[s], optionsOf(bits), (bits & 1) != 0);
+    }
+  }
+}
+
+TEST(PlainPath, SongsPastTheStreamBuffers) {
+  // Tracks of 40 to 200 KiB: events are cut by the ends of both buffers, at
+  // every kind of place, and the progress figure is shown hundreds of times.
+  const std::vector<std::string> settings = settingsCases();
+  SongMaker maker(11);
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    const unsigned bits = maker.pick(16);
+    const Bytes song = maker.song(1 + static_cast<int>(maker.pick(3)), 40000 + maker.pick(160000));
+    SCOPED_TRACE("settings " + std::to_string(s) + ", options " + std::to_string(bits));
+    expectSame(song, settings[s], optionsOf(bits), true);
+  }
+}
+
+TEST(PlainPath, SongsCutShort) {
+  // An input that ends inside an event, near a buffer end or not.
+  const std::vector<std::string> settings = settingsCases();
+  SongMaker maker(13);
+  const Bytes whole = maker.song(2, 70000);
+  for (const std::size_t length : {std::size_t{60}, std::size_t{1001}, std::size_t{65533}, std::size_t{65536},
+                                   std::size_t{65539}, whole.size() - 3}) {
+    const Bytes song(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    SCOPED_TRACE("length " + std::to_string(length));
+    expectSame(song, settings[5], optionsOf(static_cast<unsigned>(length) & 15), true);
+  }
+}
+
+}  // namespace
