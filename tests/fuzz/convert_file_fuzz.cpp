@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
     if (c.repeatEvents) smf = fuzz::repeatRecipe(smf.data(), smf.size(), fuzz::repeatedSize);
     smf = fuzz::shapeValidSmf(smf.data(), smf.size());
-    const fuzz::SmfShape shaped = fuzz::checkSmf(smf);
+    const fuzz::SmfShape shaped = fuzz::checkSmf(smf, /*runningAfterMeta=*/true);
     if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
   }
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!request.templateName.empty() && !isFatal(result.code)) checkTemplate(*state, settingsName, p.templ);
 
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
-  const fuzz::SmfShape in = fuzz::checkSmf(smf);
+  // The input may run on a channel status across meta and exclusive events;
+  // the output may not (the converter writes the status byte again there).
+  const fuzz::SmfShape in = fuzz::checkSmf(smf, /*runningAfterMeta=*/true);
   // Per track, a track beyond the names stops the conversion: only files it
   // reads to the end are judged.
   const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks;

@@ -127,7 +127,7 @@ int dataBytesOf(int status) {
 }
 
 // The fault of one track's events, empty when there is none.
-std::string trackFault(const std::uint8_t* d, std::size_t end) {
+std::string trackFault(const std::uint8_t* d, std::size_t end, bool runningAfterMeta) {
   std::size_t i = 0;
   int running = 0;
   while (i < end) {
@@ -163,14 +163,14 @@ std::string trackFault(const std::uint8_t* d, std::size_t end) {
         if (i != end) return "events after the end of track at " + std::to_string(i);
         return {};
       }
-      running = 0;
+      if (!runningAfterMeta) running = 0;
       continue;
     }
     if (status == 0xF0 || status == 0xF7) {
       if (!readQuantity(d, end, i, value)) return "exclusive length at " + std::to_string(at);
       if (value > end - i) return "exclusive data past the chunk at " + std::to_string(at);
       i += value;
-      running = 0;
+      if (!runningAfterMeta) running = 0;
       continue;
     }
     return "status byte " + std::to_string(status) + " at " + std::to_string(at);
@@ -180,7 +180,7 @@ std::string trackFault(const std::uint8_t* d, std::size_t end) {
 
 }  // namespace
 
-SmfShape checkSmf(const std::uint8_t* d, std::size_t size) {
+SmfShape checkSmf(const std::uint8_t* d, std::size_t size, bool runningAfterMeta) {
   SmfShape shape;
   if (size < 14 || std::memcmp(d, "MThd", 4) != 0) {
     shape.fault = "no header chunk";
@@ -203,7 +203,7 @@ SmfShape checkSmf(const std::uint8_t* d, std::size_t size) {
       shape.fault = "track " + std::to_string(tracks) + " runs past the end";
       return shape;
     }
-    const std::string fault = trackFault(d + p + 8, length);
+    const std::string fault = trackFault(d + p + 8, length, runningAfterMeta);
     if (!fault.empty()) {
       shape.fault = "track " + std::to_string(tracks) + ": " + fault;
       return shape;
@@ -241,6 +241,7 @@ Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
   std::size_t i = 0;
   auto next = [&]() -> int { return i < n ? d[i++] : -1; };
   const int format = n > 0 ? d[0] % 3 : 1;
+  const bool runningAfterMeta = n > 0 && (d[0] & 0x80) != 0;
   const int division = n > 2 ? (d[1] << 8) | d[2] : 96;
   i = n < 3 ? n : 3;
 
@@ -306,7 +307,7 @@ Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
     } else if (kind == 0xF0 || kind == 0xF7 || kind == 0xFF) {
       complete = false;
       put(kind);
-      running = 0;
+      if (!runningAfterMeta) running = 0;
       const int type = kind == 0xFF ? next() : 0;
       if ((type & 0x7F) == 0x2F) {  // the end of this track
         out.pop_back();

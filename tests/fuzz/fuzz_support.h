@@ -61,17 +61,22 @@ Bytes readWhole(const std::string& path);
 // it exactly and end with its only end-of-track event FF 2F 00. Events are
 // channel messages with data bytes below 0x80 (running status allowed after a
 // channel message only), F0 or F7 with a length, or meta events. Quantities
-// take at most four bytes.
+// take at most four bytes. With `runningAfterMeta`, a channel message may also
+// run on the last channel status across meta and exclusive events, as real
+// files do and the converter accepts (it writes the status byte again).
 struct SmfShape {
   bool valid = false;
   int tracks = 0;
   std::string fault;  // what is wrong, when not valid
 };
-SmfShape checkSmf(const std::uint8_t* data, std::size_t size);
-inline SmfShape checkSmf(const Bytes& bytes) { return checkSmf(bytes.data(), bytes.size()); }
+SmfShape checkSmf(const std::uint8_t* data, std::size_t size, bool runningAfterMeta = false);
+inline SmfShape checkSmf(const Bytes& bytes, bool runningAfterMeta = false) {
+  return checkSmf(bytes.data(), bytes.size(), runningAfterMeta);
+}
 
 // Reads `data` as a recipe for a valid SMF and returns the file: the first
-// three bytes give format and division, then events follow one after the
+// three bytes give format (and, with bit 7 of the first, running status
+// across meta and exclusive events) and division, then events follow one after the
 // other (delta time, then a kind byte: a channel status with its data bytes,
 // a data byte that runs on the last channel status, F0/F7 or FF with a one- or
 // two-byte length and the data, or F1..FE but F7, which closes the track).

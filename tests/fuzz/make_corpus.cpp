@@ -254,6 +254,9 @@ void conversionSeeds(const std::filesystem::path& dir) {
        hex("01 00 60  00 C0 04  00 B0 00 08  00 20 00  00 C1 19  00 91 3C 40  10 3C 00  00 C0 00 "
            "00 F0 0A 41 10 42 12 40 12 15 02 17 F7  00 C2 00  00 92 24 64  00 F4"),
        fuzz::repeatShapedEvents);
+  seed("shaped_running_after_meta", flag::shapeSmf, gsToXg,
+       hex("81 00 60  00 90 3C 40  00 FF 01 02 41 42  10 3C 00  00 F0 03 7E 01 F7  00 3E 40  00 C0 05 "
+           "00 FF 03 01 41  00 06"));
   seed("shaped_pedal", flag::shapeSmf | flag::pedalToNotes, gsToXg,
        hex("00 00 60  00 B0 40 7F  00 90 3C 40  10 3C 00  00 B0 40 00  00 90 3C 40  10 80 3C 00  00 F2"));
   seed("shaped_korg", flag::shapeSmf, gsToKorg,
