@@ -143,7 +143,7 @@ TEST(HostileInputs, ShortAndForeignFiles) {
   };
   std::vector<std::string> names(13);
   for (std::size_t n = 1; n <= 13; ++n) {
-    names[n - 1] = std::to_string(n) + " bytes";
+    names[n - 1] = std::to_string(n) + (n < 4 ? " bytes" : " bytes, a truncated header");
     const Bytes prefix(fullHeader.begin(), fullHeader.begin() + static_cast<long>(n));
     // "M", "MT" and "MTh" are no header chunk; from "MThd" on the header is
     // copied as far as it goes and nothing follows it.
@@ -172,6 +172,7 @@ TEST(HostileInputs, BrokenFraming) {
       {"delta time runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10") + noteEvents + hex("81 82"),
        {0, ""}},
       {"meta length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 85"), {0, ""}},
+      {"exclusive length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 81"), {0, ""}},
       {"five-byte delta time", smfFile({hex("FF FF FF FF 7F 90 3C 40") + endOfTrack}), {0, ""}},
       {"exclusive length 0x0FFFFFFF", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42"),
        {0, "", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42")}},
