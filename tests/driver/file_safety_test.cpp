@@ -325,6 +325,25 @@ TEST_F(Permissions, InputThatCannotBeRenamedAndBackupThatCannotBeRemoved) {
   EXPECT_NE(readFile(dir + "/own.mid"), own);
 }
 
+TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
+  // a.miD and a.mid share the backup name a.mi_: the second would overwrite the
+  // first one's original, so it stays as it is.
+  TempDir dir;
+  const Bytes upper = songOf(9, 1000), lower = songOf(10, 1000);
+  writeFile(dir.file("a.miD"), upper);
+  writeFile(dir.file("a.mid"), lower);
+  writeFile(dir.file("gs2xg.cfg"), gsToXg);
+  RunOptions options;
+  options.workDir = dir.path();
+  const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
+  EXPECT_EQ(got.err, "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
+  EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.miD", "a.mi_", "a.mid", "gs2xg.cfg"}));
+  EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
+  EXPECT_NE(readFile(dir.file("a.miD")), upper);
+  EXPECT_EQ(readFile(dir.file("a.mid")), lower);
+}
+
 TEST(FileSafety, HiddenLeftoversAreIgnored) {
   TempDir dir;
   const Bytes song = songOf(6, 1000);
