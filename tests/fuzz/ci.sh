@@ -28,7 +28,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 build="${TONEWARP_FUZZ_BUILD:-build-fuzz}"
-targets=(convert_file settings_template track_assignments)
+targets=(convert_file plain_path settings_template track_assignments)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTONEWARP_FUZZ=ON -DTONEWARP_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzz}"
@@ -39,8 +39,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Runs and input sizes per target: 10 to 30 seconds each on one core.
-declare -A runs=([convert_file]=15000 [settings_template]=30000 [track_assignments]=30000)
-declare -A maxLen=([convert_file]=8192 [settings_template]=4096 [track_assignments]=4096)
+declare -A runs=([convert_file]=15000 [plain_path]=10000 [settings_template]=30000 [track_assignments]=30000)
+declare -A maxLen=([convert_file]=8192 [plain_path]=8192 [settings_template]=4096 [track_assignments]=4096)
+# plain_path converts the cases of convert_file (twice each) and has no corpus of its own.
+declare -A corpusOf=([plain_path]=convert_file)
 
 # Comparisons of pointers reach libFuzzer's dictionary: without address space
 # randomisation the same seed makes the same run. Where it cannot be turned
@@ -71,7 +73,7 @@ check() {
 
 for target in "${targets[@]}"; do
   program="$build/tests/fuzz/${target}_fuzz"
-  corpus="tests/fuzz/corpus/$target"
+  corpus="tests/fuzz/corpus/${corpusOf[$target]:-$target}"
   mkdir -p "$work/$target"
   check "replay $target" "$program" -runs=0 -timeout=20 -rss_limit_mb=2048 "$corpus"
   check "fuzz $target" "${fixed[@]}" "$program" -seed=1 -runs="${runs[$target]}" -max_len="${maxLen[$target]}" \
