@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,9 +29,16 @@ bool writeAll(int fd, const unsigned char* data, std::size_t count, std::int64_t
 
 }  // namespace
 
+void StreamBuffer::resize(std::size_t size, std::size_t keep) {
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+  if (keep > 0) std::memcpy(bytes.get(), bytes_.get(), std::min(keep, size));
+  bytes_ = std::move(bytes);
+  size_ = size;
+}
+
 // ---- InputStream ----
 
-InputStream::InputStream() : buffer_(bufferSize) {}
+InputStream::InputStream() = default;
 
 InputStream::~InputStream() { close(); }
 
@@ -46,6 +55,11 @@ bool InputStream::open(const std::string& path) {
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(info.st_size);
+  // Room for the whole file and the byte that shows its end, within limits;
+  // a file that grows after this is read in more pieces.
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(size_ + 1, smallestBuffer, bufferSize));
+  if (buffer_.size() != wanted) buffer_.resize(wanted, 0);
   base_ = 0;
   next_ = limit_ = buffer_.data();
   ended_ = false;
@@ -68,7 +82,7 @@ bool InputStream::refill() {
   base_ += static_cast<std::uint64_t>(limit_ - buffer_.data());
   next_ = limit_ = buffer_.data();
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), bufferSize);
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       limit_ = buffer_.data() + n;
       return true;
@@ -96,7 +110,10 @@ bool InputStream::seek(std::uint64_t offset) {
 
 // ---- OutputFile ----
 
-OutputFile::OutputFile() : buffer_(bufferSize) { startWindow(0); }
+OutputFile::OutputFile() {
+  buffer_.resize(smallestBuffer, 0);
+  startWindow(0);
+}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -121,7 +138,7 @@ void OutputFile::adopt(int fd) {
 void OutputFile::startWindow(std::int64_t at) {
   windowStart_ = at;
   next_ = windowEnd_ = buffer_.data();
-  appendLimit_ = buffer_.data() + bufferSize;
+  appendLimit_ = bufferEnd();
 }
 
 void OutputFile::flushWindow() {
@@ -132,6 +149,16 @@ void OutputFile::flushWindow() {
 
 void OutputFile::putByteSlow(int b) {
   if (appending()) {
+    if (buffer_.size() < bufferSize) {
+      // A buffer smaller than the largest grows, the bytes held kept.
+      const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
+      buffer_.resize(std::clamp(buffer_.size() * 2, smallestBuffer, bufferSize), held);
+      next_ = buffer_.data() + held;
+      windowEnd_ = buffer_.data();
+      appendLimit_ = bufferEnd();
+      *next_++ = static_cast<unsigned char>(b);
+      return;
+    }
     // The buffer is full: put it on disk and go on appending in a fresh one.
     flushWindow();
     startWindow(tell());
@@ -141,7 +168,7 @@ void OutputFile::putByteSlow(int b) {
   // Patching before the end. Within the bytes held, or right after them while
   // there is room, the byte goes into the buffer; elsewhere the window is put
   // on disk and a new one starts at the write position.
-  if (next_ < windowEnd_ || (next_ == windowEnd_ && windowEnd_ < buffer_.data() + bufferSize)) {
+  if (next_ < windowEnd_ || (next_ == windowEnd_ && windowEnd_ < bufferEnd())) {
     *next_++ = static_cast<unsigned char>(b);
     if (next_ > windowEnd_) windowEnd_ = next_;
   } else {
@@ -181,7 +208,7 @@ void OutputFile::seekFromEnd(std::int64_t offset) {
   const std::int64_t heldEnd = windowStart_ + (held - buffer_.data());
   if (end >= windowStart_ && end <= heldEnd) {
     next_ = buffer_.data() + (end - windowStart_);
-    appendLimit_ = buffer_.data() + bufferSize;
+    appendLimit_ = bufferEnd();
   } else {
     flushWindow();
     startWindow(end);

@@ -2,9 +2,12 @@
 // The two streams of one conversion. InputStream reads the source front to back;
 // OutputFile writes the result and can go back to patch bytes already written
 // (track lengths, bank select values, a carried delta time) or step back over
-// bytes just written, discarding them. Both buffer 64 KiB: no system or virtual
-// call per byte, and memory that does not grow with the file. Each stream owns
-// its file descriptor and closes it when destroyed.
+// bytes just written, discarding them. Both buffer up to 64 KiB: no system or
+// virtual call per byte, and memory that does not grow with the file. A small
+// file gets a buffer of about its size (the input's from its size at open, the
+// output's grown as it fills), so that a batch of small files does not take
+// 128 KiB per file that the allocator would give back to the system each time.
+// Each stream owns its file descriptor and closes it when destroyed.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +19,22 @@
 // touches (and the system provides) only the pages it uses.
 class StreamBuffer {
  public:
-  explicit StreamBuffer(std::size_t size) : bytes_(new unsigned char[size]) {}
+  StreamBuffer() = default;
   unsigned char* data() { return bytes_.get(); }
   const unsigned char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // A block of `size` bytes that starts with the first `keep` bytes of this one.
+  void resize(std::size_t size, std::size_t keep);
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;
+  std::size_t size_ = 0;
 };
 
 class InputStream {
  public:
-  static constexpr std::size_t bufferSize = 64 * 1024;
+  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer
+  static constexpr std::size_t smallestBuffer = 4 * 1024;
 
   InputStream();
   ~InputStream();
@@ -80,7 +88,8 @@ class InputStream {
 // Every write error is remembered: failed() reports it, and close() returns false.
 class OutputFile {
  public:
-  static constexpr std::size_t bufferSize = 64 * 1024;
+  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer
+  static constexpr std::size_t smallestBuffer = 4 * 1024;
 
   OutputFile();
   ~OutputFile();
@@ -127,6 +136,7 @@ class OutputFile {
  private:
   void putByteSlow(int b);
   void flushWindow();
+  unsigned char* bufferEnd() { return buffer_.data() + buffer_.size(); }
   // While appending, the write position is the end and the fast path of
   // putByte runs; a seekTo before the end leaves that mode until seekFromEnd.
   bool appending() const { return appendLimit_ != nullptr; }
