@@ -131,6 +131,7 @@ void OutputFile::adopt(int fd) {
   fd_ = fd;
   failed_ = false;
   end_ = 0;
+  fileSize_ = 0;
   startWindow(0);
 }
 
@@ -144,7 +145,12 @@ void OutputFile::startWindow(std::int64_t at) {
 void OutputFile::flushWindow() {
   unsigned char* const held = appending() ? next_ : windowEnd_;
   const std::size_t count = static_cast<std::size_t>(held - buffer_.data());
-  if (count > 0 && fd_ >= 0 && !failed_ && !writeAll(fd_, buffer_.data(), count, windowStart_)) failed_ = true;
+  if (count == 0 || fd_ < 0 || failed_) return;
+  if (!writeAll(fd_, buffer_.data(), count, windowStart_)) {
+    failed_ = true;
+    return;
+  }
+  fileSize_ = std::max(fileSize_, windowStart_ + static_cast<std::int64_t>(count));
 }
 
 void OutputFile::putByteSlow(int b) {
@@ -227,7 +233,9 @@ bool OutputFile::close() {
   if (fd_ < 0) return !failed_;
   const std::int64_t end = this->end();
   flushWindow();
-  if (!failed_ && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) failed_ = true;
+  // A file that holds more than the end is cut; one that ends there (as most
+  // do: steps back rarely reach bytes already on disk) needs no call.
+  if (!failed_ && fileSize_ != end && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) failed_ = true;
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   startWindow(0);

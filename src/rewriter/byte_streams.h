@@ -98,7 +98,8 @@ class OutputFile {
 
   // Creates `path` empty (or replaces it) for writing.
   bool create(const std::string& path);
-  // Takes over an open, empty file descriptor (a mkstemp file, say).
+  // Takes over an open file descriptor (a mkstemp file, say), which must be
+  // empty: close() cuts the file only where it holds more than the end.
   void adopt(int fd);
   // Flushes, truncates to the logical end and closes; false on any error since
   // the file was created (it is closed in every case).
@@ -152,5 +153,8 @@ class OutputFile {
   unsigned char* windowEnd_ = nullptr;     // end of the bytes held (while not appending)
   unsigned char* appendLimit_ = nullptr;   // buffer end while appending, else null
   std::int64_t end_ = 0;                   // the logical end (while not appending)
+  // Size of the file: it starts empty (created with truncation, or adopted
+  // empty) and grows only by the windows put on disk.
+  std::int64_t fileSize_ = 0;
   bool failed_ = false;
 };
