@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -144,7 +145,19 @@ LoopStep handleMeta(ConversionRun& run, ConvertResult& result) {
   return LoopStep::next;
 }
 
-void showProgress(ConversionRun& run, std::FILE* progress, int& lastShown) {
+// What the console shows: the last percentage written, and when the stream
+// was last flushed.
+struct ProgressShown {
+  int percent = -1;
+  std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
+};
+
+// A changed figure is flushed when the last flush is 20 ms old: a small file
+// converts in far less, and one write per figure would cost more than its
+// conversion; the figures still reach the stream in order.
+constexpr std::chrono::milliseconds progressFlushInterval{20};
+
+void showProgress(ConversionRun& run, std::FILE* progress, ProgressShown& shown) {
   if (run.progressCount != 100) {
     ++run.progressCount;
     return;
@@ -164,8 +177,14 @@ void showProgress(ConversionRun& run, std::FILE* progress, int& lastShown) {
     std::fprintf(progress, "\b\b\b\b%3d%%", percent);
   }
   // The same value again changes nothing on the screen: flush only on a change.
-  if (percent != lastShown) std::fflush(progress);
-  lastShown = percent;
+  if (percent != shown.percent) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown.flushed >= progressFlushInterval) {
+      std::fflush(progress);
+      shown.flushed = now;
+    }
+  }
+  shown.percent = percent;
 }
 
 // Reads the delta time and status of one event and writes them under the
@@ -441,10 +460,10 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
 }
 
 void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress, bool plainPath) {
-  int lastShown = -1;
+  ProgressShown shown;
   PlainSetup plain;
   for (;;) {
-    if (progress != nullptr) showProgress(run, progress, lastShown);
+    if (progress != nullptr) showProgress(run, progress, shown);
     if (plainPath) {
       preparePlainSetup(run, plain);
       if (runPlainEvents(run, plain, progress != nullptr) > 0) continue;
