@@ -12,10 +12,14 @@ void resetTables(ConversionTables& tables, ChannelStates& channels) {
     channel.heldNotes = heldNotes;
   }
   tables.voiceReserve.fill(unset);
-  for (ExclusiveRule& rule : tables.exclusiveRules) {
-    rule.pattern.fill(cellEndMark);
-    rule.replacement.fill(cellEndMark);
-  }
+  // One rule of end marks copied into every slot: block moves rather than
+  // 47 two-byte stores per row.
+  static constexpr ExclusiveRule clearedRule = [] {
+    ExclusiveRule rule{};
+    for (std::size_t i = 0; i < rule.pattern.size(); ++i) rule.pattern[i] = rule.replacement[i] = cellEndMark;
+    return rule;
+  }();
+  tables.exclusiveRules.fill(clearedRule);
   if (tables.records) {
     tables.records->toneEntries.fill(ToneEntry{});
     tables.records->drumKits.fill(DrumKitEntry{});
