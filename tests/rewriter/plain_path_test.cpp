@@ -22,21 +22,31 @@ struct Outcome {
   std::string progress;
 };
 
+// With `trackSettings`, per-track mode: track i loads trackSettings[i].
 Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
-                    bool plainPath) {
+                    bool plainPath, const std::vector<std::string>& trackSettings = {}) {
   TempDir dir;
+  RunState state;
   writeFile(dir.file("in.mid"), song);
   writeFile(dir.file("set.cfg"), settings);
   ConvertRequest request;
   request.inputName = dir.file("in.mid");
   request.tempOutputName = dir.file("out.tmp");
   request.settingsName = dir.file("set.cfg");
+  if (!trackSettings.empty()) {
+    request.settingsName = dir.file("tracks.trk");
+    for (std::size_t t = 0; t < trackSettings.size(); ++t) {
+      const std::string name = dir.file("track" + std::to_string(t) + ".set");
+      writeFile(name, trackSettings[t]);
+      state.trackAssignments.trackSettings[t] = name;
+    }
+    state.trackAssignments.trackSettingsCount = static_cast<std::int16_t>(trackSettings.size());
+  }
   request.templateName = dir.file("in.GFC");
   request.options = options;
   request.plainPath = plainPath;
   std::FILE* console = progress ? std::tmpfile() : nullptr;
   request.progress = console;
-  RunState state;
   Outcome got;
   got.result = convertFile(state, request);
   got.output = readFile(request.tempOutputName);
@@ -226,9 +236,10 @@ std::vector<std::string> settingsCases() {
   };
 }
 
-void expectSame(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress) {
-  const Outcome plain = convertWith(song, settings, options, progress, true);
-  const Outcome general = convertWith(song, settings, options, progress, false);
+void expectSame(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
+                const std::vector<std::string>& trackSettings = {}) {
+  const Outcome plain = convertWith(song, settings, options, progress, true, trackSettings);
+  const Outcome general = convertWith(song, settings, options, progress, false, trackSettings);
   EXPECT_EQ(plain.result.code, general.result.code);
   EXPECT_EQ(plain.result.failedName.empty(), general.result.failedName.empty());
   ASSERT_EQ(plain.output.size(), general.output.size());
@@ -272,6 +283,20 @@ TEST(PlainPath, SongsPastTheStreamBuffers) {
     const Bytes song = maker.song(1 + static_cast<int>(maker.pick(3)), 40000 + maker.pick(160000));
     SCOPED_TRACE("settings " + std::to_string(s) + ", options " + std::to_string(bits));
     expectSame(song, settings[s], optionsOf(bits), true);
+  }
+}
+
+TEST(PlainPath, SettingsPerTrack) {
+  // Each track loads other settings: what the plain path derives from the
+  // tables must follow every load.
+  const std::vector<std::string> settings = settingsCases();
+  SongMaker maker(17);
+  for (unsigned bits = 0; bits < 16; ++bits) {
+    std::vector<std::string> tracks;
+    for (int t = 0; t < 4; ++t) tracks.push_back(settings[maker.pick(static_cast<unsigned>(settings.size()))]);
+    const Bytes song = maker.song(4, 500 + maker.pick(20000));
+    SCOPED_TRACE("options " + std::to_string(bits));
+    expectSame(song, "", optionsOf(bits), true, tracks);
   }
 }
 
