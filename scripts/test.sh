@@ -3,6 +3,8 @@
 # build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 # where any sanitizer report fails the run. The end-to-end tests run the
 # program of their own build, so the second pass tests the sanitized program.
+# Last, the fuzz targets (built with clang in build-fuzz/) replay their seed
+# corpus and fuzz briefly with a fixed seed, so that the run is reproducible.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +20,5 @@ cmake --build build-asan --parallel "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+
+bash tests/fuzz/ci.sh

@@ -9,23 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(clang libclang-rt-14-dev cmake make)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg -s "$package" 2>/dev/null | grep -q '^Status: install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then
-    as_root=(sudo)
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update </dev/null
-  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 build="${TONEWARP_FUZZ_BUILD:-build-fuzz}"
 targets=(convert_file plain_path settings_template track_assignments)
