@@ -77,3 +77,9 @@ struct ConversionRun {
   // The [EXCLUSIVE] patterns merged over their shared cells, for the rule engine.
   RuleTree exclusiveRuleTree;
 };
+
+// A repeated status byte of these kinds is left out, as running status allows;
+// a repeated control change status, and every status from F0 up, is written again.
+constexpr bool mayRunOn(std::uint8_t status) {
+  return (status >= 0x80 && status <= 0xAF) || (status >= 0xC0 && status <= 0xEF);
+}
