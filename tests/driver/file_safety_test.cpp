@@ -67,10 +67,15 @@ std::string backupOf(const std::string& name) { return name.substr(0, name.size(
 // A batch of inputs: many small songs and a few large ones.
 std::map<std::string, Bytes> batchOfSongs() {
   std::map<std::string, Bytes> songs;
-  for (unsigned i = 0; i < 24; ++i) {
-    songs["s" + std::to_string(10 + i) + ".mid"] = songOf(i, 200 + 97 * i);
-  }
-  for (unsigned i = 0; i < 3; ++i) songs["big" + std::to_string(i) + ".mid"] = songOf(100 + i, 150000);
+  // Names are built with append: GCC 12 warns falsely on "s" + std::string here.
+  auto name = [](const char* stem, unsigned number) {
+    std::string n = stem;
+    n += std::to_string(number);
+    n += ".mid";
+    return n;
+  };
+  for (unsigned i = 0; i < 24; ++i) songs[name("s", 10 + i)] = songOf(i, 200 + 97 * i);
+  for (unsigned i = 0; i < 3; ++i) songs[name("big", i)] = songOf(100 + i, 150000);
   return songs;
 }
 
