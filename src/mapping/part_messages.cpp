@@ -1,6 +1,8 @@
 // src/mapping/part_messages.cpp
 #include "mapping/part_messages.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace {
@@ -110,15 +112,22 @@ void emitModuleReset(ConversionRun& run) {
   }
 }
 
-void emitVoiceReserve(ConversionRun& run) {
-  const auto& reserve = run.tables.voiceReserve;
-  if (reserve[0] == unset) return;  // no [VOICE RESERVE] in the settings
+void writeVoiceReserveMessage(ConversionRun& run) {
   OutputFile& out = run.output;
-  out.writeBytes(0x00, 0xF0, 0x19, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10);
+  out.writeBytes(0x19, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10);
   int sum = 0x40 + 0x01 + 0x10;
-  for (const std::uint8_t value : reserve) {
-    out.putByte(value);
-    sum += value;
+  for (const std::uint8_t value : run.tables.voiceReserve) {
+    // A value of 128 or more from the settings would be a status byte inside
+    // the message: limited to 127 like every other data byte.
+    const int data = std::min<int>(value, 127);
+    out.putByte(data);
+    sum += data;
   }
   out.writeBytes((128 - sum % 128) % 128, 0xF7);
+}
+
+void emitVoiceReserve(ConversionRun& run) {
+  if (run.tables.voiceReserve[0] == unset) return;  // no [VOICE RESERVE] in the settings
+  run.output.writeBytes(0x00, 0xF0);
+  writeVoiceReserveMessage(run);
 }

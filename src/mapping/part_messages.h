@@ -29,3 +29,7 @@ void emitModuleReset(ConversionRun& run);
 // After a complete event: writes the [VOICE RESERVE] message with delta 0, or
 // nothing when the settings have no such section.
 void emitVoiceReserve(ConversionRun& run);
+
+// The [VOICE RESERVE] message from its length byte to its F7, after an F0
+// already written (the settings must have the section).
+void writeVoiceReserveMessage(ConversionRun& run);

@@ -252,17 +252,6 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
-// The settings' voice reserve message, length byte first.
-void writeVoiceReserveMessage(ConversionRun& run) {
-  run.output.writeBytes(VoiceReserveRecogniser::messageLength, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10);
-  int sum = 0;
-  for (const std::uint8_t value : run.tables.voiceReserve) {
-    run.output.putByte(value);
-    sum += value;
-  }
-  run.output.writeBytes((0x2F - sum) & 0x7F, endOfExclusive);
-}
-
 // After the F7 of a rhythm-part message for a destination other than GS: the
 // rest of the message is copied, then a program change on the part's channel
 // sets the part up again for the destination.

@@ -193,3 +193,19 @@ TEST_F(ResetMessages, VoiceReserve) {
 }
 
 }  // namespace
+
+namespace {
+
+// A [VOICE RESERVE] value of 128 or more would be a status byte inside the
+// message: it is written as 127, and the checksum covers what is written.
+TEST(PartMessages, VoiceReserveValuesStayDataBytes) {
+  const TrackCase c = {
+      "value 200 is written as 127",
+      settingsText({"[DESTINATION]", "MIDI,41,0", "[VOICE RESERVE]", "VOICE RESERVE,200,2"}),
+      hex("00 F0 05 7E 7F 09 01 F7"),
+      hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7  00 F0 0A 41 10 42 12 40 00 14 01 2B F7"
+          "  00 F0 19 41 10 42 12 40 01 10  7F 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00  2E F7")};
+  expectTrack(c);
+}
+
+}  // namespace
