@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/run_program.h"
 #include "support/bytes.h"
 
 namespace {
@@ -68,18 +69,7 @@ ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& ar
   return run;
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {  // dot files included
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> filesIn(const std::string& dir) { return e2e::listing(dir); }  // dot files included
 
 std::string sjis(Text text) { return consoleText(ConsoleEncoding::shiftJis, text); }
 std::string sjis(Text text, const std::string& name, const std::string& other = {}) {
