@@ -78,19 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::ConversionCase c = fuzz::splitCase(data, size);
   const Paths& p = paths();
 
-  fuzz::Bytes smf(c.smf.begin(), c.smf.end());
+  const fuzz::Bytes smf = fuzz::smfOfCase(c);
   if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
-    if (c.repeatEvents) smf = fuzz::repeatRecipe(smf.data(), smf.size(), fuzz::repeatedSize);
-    smf = fuzz::shapeValidSmf(smf.data(), smf.size());
     const fuzz::SmfShape shaped = fuzz::checkSmf(smf, /*runningAfterMeta=*/true);
     if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
   }
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
   const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
-  if (!fuzz::writeWhole(settingsName, c.settings.data(), c.settings.size()) ||
-      !fuzz::writeWhole(p.input, smf.data(), smf.size())) {
-    fuzz::propertyFailed("cannot write the scratch files");
-  }
+  fuzz::writeCaseFiles(c, smf, settingsName, p.input);
 
   auto state = std::make_unique<RunState>();
   if (perTrack) {

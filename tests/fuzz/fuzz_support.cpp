@@ -373,3 +373,24 @@ void propertyFailed(const char* what, const std::string& detail) {
 }
 
 }  // namespace fuzz
+
+namespace fuzz {
+
+Bytes smfOfCase(const ConversionCase& c) {
+  Bytes smf(c.smf.begin(), c.smf.end());
+  if ((c.flags & caseFlag::shapeSmf) != 0) {
+    if (c.repeatEvents) smf = repeatRecipe(smf.data(), smf.size(), repeatedSize);
+    smf = shapeValidSmf(smf.data(), smf.size());
+  }
+  return smf;
+}
+
+void writeCaseFiles(const ConversionCase& c, const Bytes& smf, const std::string& settingsName,
+                    const std::string& inputName) {
+  if (!writeWhole(settingsName, c.settings.data(), c.settings.size()) ||
+      !writeWhole(inputName, smf.data(), smf.size())) {
+    propertyFailed("cannot write the scratch files");
+  }
+}
+
+}  // namespace fuzz

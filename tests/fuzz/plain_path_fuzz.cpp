@@ -83,17 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::ConversionCase c = fuzz::splitCase(data, size);
   const Paths& p = paths();
 
-  fuzz::Bytes smf(c.smf.begin(), c.smf.end());
-  if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
-    if (c.repeatEvents) smf = fuzz::repeatRecipe(smf.data(), smf.size(), fuzz::repeatedSize);
-    smf = fuzz::shapeValidSmf(smf.data(), smf.size());
-  }
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
   const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
-  if (!fuzz::writeWhole(settingsName, c.settings.data(), c.settings.size()) ||
-      !fuzz::writeWhole(p.input, smf.data(), smf.size())) {
-    fuzz::propertyFailed("cannot write the scratch files");
-  }
+  fuzz::writeCaseFiles(c, fuzz::smfOfCase(c), settingsName, p.input);
 
   const Outcome plain = convert(c, settingsName, true);
   const Outcome general = convert(c, settingsName, false);
