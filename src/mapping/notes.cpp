@@ -5,6 +5,7 @@
 #include <span>
 
 #include "mapping/curves.h"
+#include "mapping/program_change.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ bool holdsNotes(const ChannelState& channel) {
 
 void handleNote(ConversionRun& run, int status, int note) {
   ChannelState& channel = run.channels[status & 0x0F];
+  // Most songs never send channel 10 a program change: its drum map still applies.
+  if (channel.program == unset) selectEntrySilently(run, status & 0x0F);
   int velocity = run.input.getByte() & 0xFF;           // the end of input reads as 255
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 

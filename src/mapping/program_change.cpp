@@ -16,6 +16,7 @@ namespace {
 constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
 constexpr int absoluteAdjust = 1000;  // partAdjust at or above: the value minus this
+constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
 enum class PartKind { normal, rhythm, unchanged };
 
@@ -91,38 +92,44 @@ int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
   return 0;
 }
 
+// The bank and program a search looks for.
+struct EntryKey {
+  std::uint8_t bankMsb, bankLsb, program;
+};
+
 // First the exact key; then a looser one: bank LSB and program for a maker-43
 // model-0 source (which has no program-only fallback), the program alone for
-// every other source and for every drum kit.
+// every other source and for every drum kit; last, the first catch-all line
+// (source program -1, read as 255), whose bank is not compared.
 // With the tables' program index the search walks only the entries of the
 // program, in table order, which finds the same first entry.
 int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, const ModuleId& source,
-              bool rhythm, const ChannelState& state) {
+              bool rhythm, const EntryKey& key) {
   const TableIndexes& indexes = tables.indexes;
   const bool indexed = indexes.built && indexes.toneCount == tables.toneCount &&
                        indexes.drumKitCount == tables.drumKitCount;
-  auto firstWhere = [&](auto matches) -> int {
+  auto firstWhere = [&](std::uint8_t program, auto matches) -> int {
     if (indexed) {
       const std::int16_t* next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
-      for (int i = (rhythm ? indexes.firstKit : indexes.firstTone)[state.program]; i != noEntry; i = next[i]) {
+      for (int i = (rhythm ? indexes.firstKit : indexes.firstTone)[program]; i != noEntry; i = next[i]) {
         if (matches(table[static_cast<std::size_t>(i)])) return i;
       }
       return noEntry;
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
-      if (matches(table[i])) return static_cast<int>(i);
+      if (table[i].srcProgram == program && matches(table[i])) return static_cast<int>(i);
     }
     return noEntry;
   };
-  const int exact = firstWhere([&state](const ToneEntry& e) {
-    return e.srcBankMsb == state.bankMsb && e.srcBankLsb == state.bankLsb && e.srcProgram == state.program;
+  const int exact = firstWhere(key.program, [&key](const ToneEntry& e) {
+    return e.srcBankMsb == key.bankMsb && e.srcBankLsb == key.bankLsb;
   });
   if (exact != noEntry) return exact;
-  if (!rhythm && source.maker == makerXg && source.model == 0) {
-    return firstWhere(
-        [&state](const ToneEntry& e) { return e.srcBankLsb == state.bankLsb && e.srcProgram == state.program; });
-  }
-  return firstWhere([&state](const ToneEntry& e) { return e.srcProgram == state.program; });
+  const int loose = !rhythm && source.maker == makerXg && source.model == 0
+                        ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
+                        : firstWhere(key.program, [](const ToneEntry&) { return true; });
+  if (loose != noEntry) return loose;
+  return firstWhere(catchAllProgram, [](const ToneEntry&) { return true; });
 }
 
 // `index` lies within the loaded entries, so below the capacity the bits cover.
@@ -165,19 +172,40 @@ void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   selectEntry(run, channel);
 }
 
+namespace {
+
+// The bank a channel without bank select values takes: its own values where
+// they were given; otherwise those of its selected entry, or the source
+// maker's default through the [CC CHANGE] rules of controllers 0 and 32.
+EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
+  const ToneEntry* entry = selectedEntry(run.tables, state);
+  EntryKey key{state.bankMsb, state.bankLsb, state.program};
+  if (key.bankLsb == unset) {
+    key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
+  }
+  if (key.bankMsb == unset) {
+    key.bankMsb = entry != nullptr ? entry->srcBankMsb
+                                   : mapController(run.tables, ccBankSelectMsb,
+                                                   defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
+  }
+  return key;
+}
+
+void noteUsedEntry(ConversionRun& run, bool rhythm, int index) {
+  if (rhythm) {
+    noteUsed(run.tables.usedDrumKits, run.usedKitBits, index);
+  } else {
+    noteUsed(run.tables.usedToneEntries, run.usedToneBits, index);
+  }
+}
+
+}  // namespace
+
 void emitDefaultBank(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
-  const ToneEntry* entry = selectedEntry(run.tables, state);
-  if (state.bankLsb == unset) {
-    state.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
-  }
-  if (state.bankMsb == unset) {
-    state.bankMsb =
-        entry != nullptr
-            ? entry->srcBankMsb
-            : mapController(run.tables, ccBankSelectMsb,
-                            defaultBankMsb(run.tables.source.maker, state.isRhythm == rhythmPart));
-  }
+  const EntryKey bank = defaultBankOf(run, state);
+  state.bankMsb = bank.bankMsb;
+  state.bankLsb = bank.bankLsb;
   // Both messages always go out, so that selectEntry has both value bytes to patch.
   OutputFile& out = run.output;
   out.seekFromEnd(-1);
@@ -188,23 +216,30 @@ void emitDefaultBank(ConversionRun& run, int channel) {
   out.writeBytes(dataByte(state.bankLsb), 0x00, 0xC0 | channel);
 }
 
+void selectEntrySilently(ConversionRun& run, int channel) {
+  ChannelState& state = run.channels[channel];
+  state.program = 0;
+  const bool rhythm = isRhythmChannel(state);
+  const int index =
+      findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, defaultBankOf(run, state));
+  if (index == noEntry) return;
+  state.entryIndex = static_cast<std::int16_t>(index);
+  noteUsedEntry(run, rhythm, index);
+}
+
 void selectEntry(ConversionRun& run, int channel) {
   ConversionTables& tables = run.tables;
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   const bool rhythm = isRhythmChannel(state);
   const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index = findEntry(tables, table, tables.source, rhythm, state);
+  const int index = findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
   state.entryIndex = static_cast<std::int16_t>(index);
   if (index == noEntry) {
     out.putByte(dataByte(state.program));  // passes through; the bank select stays as written
   } else {
     const ToneEntry& entry = table[static_cast<std::size_t>(index)];
-    if (rhythm) {
-      noteUsed(tables.usedDrumKits, run.usedKitBits, index);
-    } else {
-      noteUsed(tables.usedToneEntries, run.usedToneBits, index);
-    }
+    noteUsedEntry(run, rhythm, index);
     state.program = entry.dstProgram;
     patchByte(out, state.bankMsbPos, dataByte(entry.dstBankMsb));
     patchByte(out, state.bankLsbPos, dataByte(entry.dstBankLsb));

@@ -19,3 +19,11 @@ void emitDefaultBank(ConversionRun& run, int channel);
 // Right after a Cn status byte: selects the entry, patches the bank select,
 // writes the program data byte and any part adjustments.
 void selectEntry(ConversionRun& run, int channel);
+
+// At the first note on a channel that has had no program change since the
+// settings were loaded (its program is still unset): the program becomes 0 and
+// the entry for program 0 on the channel's default bank is selected, as a
+// program change would select it, and recorded as used. Nothing is written and
+// the bank select state stays as it is, so a later program change behaves as
+// it would have without this.
+void selectEntrySilently(ConversionRun& run, int channel);

@@ -62,16 +62,20 @@ void copyMetaBody(ConversionRun& run, int firstLengthByte) {
   copyCounted(run, readVarLen(run.input, run.output, firstLengthByte));
 }
 
-// Tempo by [TEMPO CHANGE], through whole beats per minute. A tempo that cannot
-// be computed (0, a result of 0 beats or less, or one that does not fit three
-// bytes) is copied unchanged.
+// Tempo by [TEMPO CHANGE]: the beats per minute 60000000 / t, scaled by the
+// rate in percent and shifted by the offset, turned back into microseconds per
+// beat without rounding on the way:
+//   t' = 6000000000 t / (60000000 rate + 100 offset t), to the nearest, halves up.
+// A tempo that cannot be computed (0, a divisor of 0 or less, a result that
+// does not fit three bytes or is 0) is copied unchanged. With t below 2^24 and
+// 16-bit rate and offset every product fits 64 bits.
 std::int64_t rescaleTempo(const ConversionTables& tables, std::int64_t tempo) {
   if (tempo <= 0) return tempo;
-  std::int64_t bpm = microsecondsPerMinute / tempo;
-  bpm = bpm * tables.tempoRate / 100 + tables.tempoOffset;
-  if (bpm <= 0) return tempo;
-  const std::int64_t result = microsecondsPerMinute / bpm;
-  if (result <= 0 || result > 0xFFFFFF) return tempo;
+  const std::int64_t numerator = 100 * microsecondsPerMinute * tempo;
+  const std::int64_t divisor = microsecondsPerMinute * tables.tempoRate + 100 * tables.tempoOffset * tempo;
+  if (divisor <= 0) return tempo;
+  const std::int64_t result = (2 * numerator + divisor) / (2 * divisor);
+  if (result < 1 || result > 0xFFFFFF) return tempo;
   return result;
 }
 

@@ -140,11 +140,14 @@ void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
         kind == 0xB && data[0] < 0x80 ? setup.controllers[data[0]] : std::uint8_t{plainController};
     if (controllerKind >= handlerController) break;
 
-    run.markChannelUsed(eventStatus & 0x0F);
-    run.lastChannelStatus = eventStatus;
+    const std::uint8_t sourceStatus = eventStatus;
     if (setup.merge && run.channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
       eventStatus = static_cast<std::uint8_t>((eventStatus & 0xF0) | 9);
     }
+    // The first note on a channel without a program change selects its entry there.
+    if (kind <= 0x9 && run.channels[eventStatus & 0x0F].program == unset) break;
+    run.markChannelUsed(sourceStatus & 0x0F);
+    run.lastChannelStatus = sourceStatus;
     std::memcpy(out, in, 4);  // the delta time; what lies beyond it is overwritten
     out += deltaLength;
     *out = eventStatus;

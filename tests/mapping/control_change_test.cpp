@@ -248,7 +248,7 @@ TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
     const int k = c.controller == 7 ? 0 : c.controller == 10 ? 1 : c.controller == 91 ? 2 : 3;
     tone.partAdjust[k] = c.adjust;
     rig.addTone(tone);
-    rig.channel(0).entryIndex = 0;
+    rig.select(0, 0);
     const Bytes written = rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(c.value)},
                                    [&](ConversionRun& run) { handleControlChange(run, 0, c.controller); });
     EXPECT_EQ(hexOf(written), hexOf(Bytes{0x00, 0xB0, static_cast<std::uint8_t>(c.controller),
@@ -273,7 +273,7 @@ TEST(ControlChange, PartControllerEntryChoice) {
     rig.addTone(tone);
     rig.addKit(kit);
     rig.channel(0).isRhythm = rhythmPart;
-    rig.channel(0).entryIndex = 0;
+    rig.select(0, 0);
     EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 32");
   }
   {
@@ -284,7 +284,7 @@ TEST(ControlChange, PartControllerEntryChoice) {
     rig.addTone(tone);
     rig.addTone(tone);
     rig.channel(0).isRhythm = rhythmPart;
-    rig.channel(0).entryIndex = 1;
+    rig.select(0, 1);
     EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 64");
   }
   {
@@ -293,7 +293,7 @@ TEST(ControlChange, PartControllerEntryChoice) {
     ToneEntry tone;
     tone.partAdjust[0] = 10;
     rig.addTone(tone);
-    rig.channel(0).entryIndex = 0;
+    rig.select(0, 0);
     rig.tables().ccRules[0] = {7, 50, 0, 0};
     rig.tables().ccRuleCount = 1;
     EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 3C");

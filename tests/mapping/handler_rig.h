@@ -24,6 +24,12 @@ class HandlerRig {
 
   ConversionTables& tables() { return state_.tables; }
   ChannelState& channel(int n) { return state_.channels[n]; }
+  // The channel as after a program change that selected entry `index` (of its
+  // part kind's table, which need not hold it).
+  void select(int n, std::int16_t index) {
+    state_.channels[n].entryIndex = index;
+    state_.channels[n].program = 0;
+  }
 
   ToneEntry& addTone(const ToneEntry& tone = {}) {
     state_.tables.records->toneEntries[state_.tables.toneCount] = tone;

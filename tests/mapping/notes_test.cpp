@@ -68,7 +68,7 @@ TEST(Notes, KeyShiftOfTheSelectedTone) {
     SCOPED_TRACE(c.name);
     HandlerRig rig;
     rig.addTone(ToneEntry{.keyShift = c.keyShift});
-    rig.channel(0).entryIndex = 0;
+    rig.select(0, 0);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)),
               hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
   }
@@ -79,7 +79,7 @@ TEST(Notes, EntryIndexOutsideTheLoadedEntriesIsNoEntry) {
     SCOPED_TRACE("tone index past toneCount");
     HandlerRig rig;
     rig.addTone(ToneEntry{.keyShift = 12});
-    rig.channel(0).entryIndex = 1;
+    rig.select(0, 1);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
   }
   {
@@ -89,9 +89,44 @@ TEST(Notes, EntryIndexOutsideTheLoadedEntriesIsNoEntry) {
     rig.addTone(ToneEntry{.keyShift = 12});
     rig.addKit(DrumKitEntry{.keyShift = 5});
     rig.channel(0).isRhythm = rhythmPart;
-    rig.channel(0).entryIndex = 1;
+    rig.select(0, 1);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
   }
+}
+
+TEST(Notes, FirstNoteWithoutProgramChangeSelectsSilently) {
+  // Channel 10 of a GS-style source is a rhythm part from the start; most songs
+  // never send it a program change.
+  const std::string kits = settingsText({
+      "[SOURCE]", "MIDI,41,0",
+      "[DRUMS]",
+      "(DRUM,0,0,0,0,127,0,0,0,0,0,0", "NOTE,27,0,40",
+      "(DRUM,8,0,0,0,127,0,1,0,0,0,0", "NOTE,27,0,41",
+      "[ADJUST]",
+      "TONE,0,0,0,0,0,0,0,12,0,0,0",
+  });
+  // clang-format off
+  const TrackCase cases[] = {
+    {"the kit of program 0 on the default bank maps the notes; nothing is written",
+     kits, hex("00 99 1B 40  00 89 1B 00"), hex("00 99 28 40  00 89 28 00")},
+    {"a bank select before the first note is used, and left for the program change",
+     kits, hex("00 B9 00 08  00 99 1B 40  00 C9 00"),
+     hex("00 B9 00 08  00 99 29 40  00 B9 00 7F 00 20 00 00 C9 01")},
+    {"a later program change selects as usual",
+     kits, hex("00 99 1B 40  00 C9 10  00 99 1B 40"),
+     hex("00 99 28 40  00 B9 00 00 00 20 00 00 C9 10  00 99 1B 40")},
+    {"a normal part gets the key shift of program 0",
+     kits, hex("00 90 3C 40"), hex("00 90 48 40")},
+    {"a program change first: no silent selection",
+     kits, hex("00 C0 05  00 90 3C 40"), hex("00 B0 00 00 00 20 00 00 C0 05  00 90 3C 40")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) expectTrack(c);
+
+  ConvertSetup setup = withSettings(kits);
+  setup.writeTemplate = true;
+  const Converted got = convertBytes(smfFile({hex("00 99 1B 40") + endOfTrack}), setup);
+  EXPECT_NE(got.templateText.find("(DRUM   ,    0,  0,  0"), std::string::npos) << got.templateText;
 }
 
 struct DrumCase {
@@ -124,7 +159,7 @@ TEST(Notes, DrumNoteMap) {
     rig.addDrumNote(0, {.srcNote = 36, .velocityAdjust = 0, .dstNote = 40});
     rig.addDrumNote(0, {.srcNote = 38, .velocityAdjust = -10, .dstNote = 42});
     rig.channel(9).isRhythm = rhythmPart;
-    rig.channel(9).entryIndex = 0;
+    rig.select(9, 0);
     const int status = c.status | 9;
     EXPECT_EQ(hexOf(noteOn(rig, status, c.note, c.velocity)),
               hexOf(Bytes{0x00, static_cast<std::uint8_t>(status)} + c.expected));
@@ -164,7 +199,7 @@ TEST(Notes, OctaveFoldForSomeMaker42Tones) {
     rig.addTone(ToneEntry{.dstBankMsb = static_cast<std::uint8_t>(c.bankMsb),
                           .dstProgram = static_cast<std::uint8_t>(c.program),
                           .keyShift = c.keyShift});
-    rig.channel(0).entryIndex = 0;
+    rig.select(0, 0);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, c.note, 0x40)),
               hexOf(Bytes{0x00, 0x90, static_cast<std::uint8_t>(c.expected), 0x40}));
   }
@@ -215,7 +250,7 @@ TEST(Notes, DroppedEventLeavesNoBytes) {
 TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
   HandlerRig rig(withOption(&ConvertOptions::pedalToNotes));
   rig.addTone(ToneEntry{.keyShift = 12});
-  rig.channel(0).entryIndex = 0;
+  rig.select(0, 0);
   rig.channel(0).heldCount = 0;
   rig.run.eventDelta = 0x81;  // written as 81 01
   const Bytes written =

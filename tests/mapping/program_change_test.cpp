@@ -146,6 +146,44 @@ TEST(ProgramChange, EntrySearch) {
   for (const TrackCase& c : cases) expectTrack(c);
 }
 
+TEST(ProgramChange, CatchAllLines) {
+  // A source program of -1 matches any program once the exact and the looser
+  // searches have found nothing; the first such line in file order wins.
+  const std::string listedThenCatchAll = settingsText({
+      "[ADJUST]",
+      "TONE,0,0,5,0,1,0,10,0,0,0,0",
+      "TONE,9,9,-1,0,2,0,20,0,0,0,0",
+      "TONE,0,0,-1,0,3,0,30,0,0,0,0",
+  });
+  const std::string catchAllAmongListed = settingsText({
+      "[SOURCE]", "MIDI,43,0",
+      "[ADJUST]",
+      "TONE,0,0,-1,0,2,0,20,0,0,0,0",
+      "TONE,0,4,5,0,1,0,10,0,0,0,0",
+  });
+  const std::string kits = settingsText({
+      "[SOURCE]", "MIDI,43,1",
+      "[DRUMS]",
+      "(DRUM,127,0,0,0,127,0,0,0,0,0,0",
+      "(DRUM,0,0,-1,0,127,0,0,0,0,0,0",
+  });
+  // clang-format off
+  const TrackCase cases[] = {
+    {"a listed program keeps its own line",
+     listedThenCatchAll, hex("00 C0 05"), hex("00 B0 00 01 00 20 00 00 C0 0A")},
+    {"an unlisted program takes the first catch-all, whatever its bank",
+     listedThenCatchAll, hex("00 C0 07"), hex("00 B0 00 02 00 20 00 00 C0 14")},
+    {"maker 43 model 0: the LSB+program line wins over an earlier catch-all",
+     catchAllAmongListed, hex("00 B0 20 04  00 C0 05"), hex("00 B0 20 04  00 B0 00 01 00 20 00 00 C0 0A")},
+    {"maker 43 model 0: without a looser match the catch-all is taken",
+     catchAllAmongListed, hex("00 C0 05"), hex("00 B0 00 02 00 20 00 00 C0 14")},
+    {"an unlisted kit stays a drum kit of the destination",
+     kits, hex("00 B9 00 7F  00 C9 72"), hex("00 B9 00 7F  00 B9 00 7F 00 20 00 00 C9 00")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) expectTrack(c);
+}
+
 TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
   // Source and destination of the same maker: no part messages, so the part
   // kind shows in which table the entry comes from.

@@ -61,11 +61,14 @@ TEST(EventLoop, TempoFollowsTempoChange) {
   // clang-format off
   const TempoCase cases[] = {
     {"defaults keep 120 bpm",                 "TEMPO,100,0",   500000, 500000},
-    {"92.5 bpm passes through whole beats",   "TEMPO,100,0",   648648, 652173},
+    {"defaults keep a tempo off whole beats", "TEMPO,100,0",   500001, 500001},
+    {"defaults keep 92.5 bpm",                "TEMPO,100,0",   648648, 648648},
     {"rate 110",                              "TEMPO,110",     500000, 454545},
+    {"rate 110 and 2 bpm more, unrounded",    "TEMPO,110,2",   648648, 578313},
     {"offset of 10 bpm",                      "TEMPO,100,10",  500000, 461538},
     {"tempo 0 is copied",                     "TEMPO,50,0",    0,      0},
     {"0 bpm or less is copied",               "TEMPO,100,-200", 500000, 500000},
+    {"exactly 0 bpm is copied",               "TEMPO,100,-120", 500000, 500000},
     {"a huge rate on a tiny tempo does not overflow", "TEMPO,32767,0", 1, 1},
     {"a result beyond three bytes is copied", "TEMPO,1,0",     500000, 500000},
   };
