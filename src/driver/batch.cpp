@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <set>
@@ -15,7 +16,7 @@
 #include "driver/placement.h"
 #include "driver/platform.h"
 #include "rewriter/event_loop.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 #include "settings/track_assignments.h"
 
 namespace {
@@ -26,9 +27,9 @@ constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
 
-class BatchRun {
+class Batch {
  public:
-  BatchRun(const Console& console, RunState& state, const CommandLine& line)
+  Batch(const Console& console, ConverterState& state, const CommandLine& line)
       : console_(console), state_(state), line_(line) {}
 
   // Reads the track assignment files, lists the inputs and converts them one
@@ -42,20 +43,21 @@ class BatchRun {
   void removeTemplate(const std::string& templateName);
 
   const Console& console_;
-  RunState& state_;
+  ConverterState& state_;
   CommandLine line_;
+  TrackAssignments trackAssignments_;  // filled from the ".trk" arguments
   std::vector<FileId> backupsMade_;
   int fatalStatus_ = 0;
 };
 
-int BatchRun::loadTrackFiles(const std::string& libraryDir) {
+int Batch::loadTrackFiles(const std::string& libraryDir) {
   for (const std::string& trackFileName : line_.trackFileNames) {
-    if (loadTrackAssignments(state_.trackAssignments, resolveInLibrary(trackFileName, libraryDir)) != -1) {
+    if (loadTrackAssignments(trackAssignments_, resolveInLibrary(trackFileName, libraryDir)) != LoadResult::loaded) {
       return fatalError(console_, ResultCode::badFileName, trackFileName);
     }
   }
   // The settings files a track assignment file names are looked up the same way.
-  TrackAssignments& assignments = state_.trackAssignments;
+  TrackAssignments& assignments = trackAssignments_;
   for (int track = 0; track < assignments.trackSettingsCount; ++track) {
     assignments.trackSettings[track] = resolveInLibrary(assignments.trackSettings[track], libraryDir);
   }
@@ -66,7 +68,7 @@ int BatchRun::loadTrackFiles(const std::string& libraryDir) {
 // no output or backup of this run is taken as an input. A file reached twice
 // (by two patterns, or by two spellings of one name) is listed once: converted
 // twice in place, it would lose its original to the first result.
-int BatchRun::listInputs(std::vector<std::string>& inputs) {
+int Batch::listInputs(std::vector<std::string>& inputs) {
   if (line_.inputPatterns.empty()) return fatalError(console_, ResultCode::badFileName, "");
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const std::string& pattern : line_.inputPatterns) {
@@ -81,11 +83,11 @@ int BatchRun::listInputs(std::vector<std::string>& inputs) {
   return exitSuccess;
 }
 
-void BatchRun::removeTemplate(const std::string& templateName) {
+void Batch::removeTemplate(const std::string& templateName) {
   if (!templateName.empty()) ::unlink(templateName.c_str());
 }
 
-FileOutcome BatchRun::convertOne(const std::string& inputName) {
+FileOutcome Batch::convertOne(const std::string& inputName) {
   const std::string templateName = line_.writeTemplate ? templateNameOf(inputName) : std::string();
 
   // The temporary output is made beside the file it will replace, so that a
@@ -111,10 +113,14 @@ FileOutcome BatchRun::convertOne(const std::string& inputName) {
   ConvertRequest request;
   request.inputName = inputName;
   request.tempOutputName = temp.name();
-  request.settingsName = line_.settingsName;
+  request.settings.oneFile = line_.settingsName;
+  // One settings file for all tracks when its name ends in ".cfg"; otherwise
+  // each track takes the file its track assignment names.
+  if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
   request.templateName = templateName;
   request.options = line_.options;
-  request.progress = console_.out;
+  std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
+  request.progress = [this, &flushed](int percent) { printProgress(console_, percent, flushed); };
   const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
   if (isFatal(result.code)) {
     temp.discard();
@@ -155,7 +161,7 @@ FileOutcome BatchRun::convertOne(const std::string& inputName) {
   return FileOutcome::converted;
 }
 
-int BatchRun::run(const std::string& libraryDir) {
+int Batch::run(const std::string& libraryDir) {
   line_.settingsName = resolveInLibrary(line_.settingsName, libraryDir);
   if (const int status = loadTrackFiles(libraryDir); status != exitSuccess) return status;
 
@@ -180,7 +186,7 @@ int BatchRun::run(const std::string& libraryDir) {
 
 int runWithConsole(const Console& console, int argc, char** argv) {
   // Everything of the run lives here, on the heap: the tables are large.
-  const std::unique_ptr<RunState> state(new (std::nothrow) RunState);
+  const std::unique_ptr<ConverterState> state(new (std::nothrow) ConverterState);
   if (state == nullptr) return fatalError(console, ResultCode::outOfMemory, "");
 
   printBanner(console);
@@ -199,7 +205,7 @@ int runWithConsole(const Console& console, int argc, char** argv) {
     case Request::convert:
       break;
   }
-  BatchRun batch(console, *state, line);
+  Batch batch(console, *state, line);
   return batch.run(environment.libraryDir);
 }
 

@@ -138,6 +138,24 @@ void printConversionStart(const Console& console, const std::string& inputName) 
   std::fflush(console.out);
 }
 
+void printProgress(const Console& console, int percent, std::chrono::steady_clock::time_point& flushed) {
+  if (percent >= 0 && percent <= 999) {
+    char text[8] = {'\b', '\b', '\b', '\b', ' ', ' ', ' ', '%'};
+    text[6] = static_cast<char>('0' + percent % 10);
+    if (percent >= 10) text[5] = static_cast<char>('0' + percent / 10 % 10);
+    if (percent >= 100) text[4] = static_cast<char>('0' + percent / 100);
+    std::fwrite(text, 1, sizeof text, console.out);
+  } else {
+    std::fprintf(console.out, "\b\b\b\b%3d%%", percent);
+  }
+  constexpr std::chrono::milliseconds flushInterval{20};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - flushed >= flushInterval) {
+    std::fflush(console.out);
+    flushed = now;
+  }
+}
+
 void printConversionDone(const Console& console) {
   put(console.out, elevenBackspaces);
   put(console.out, consoleText(console.encoding, Text::converted));

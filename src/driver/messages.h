@@ -6,6 +6,7 @@
 // driver prints; the core hands up a ResultCode and a name.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -54,9 +55,13 @@ struct Console {
 
 void printBanner(const Console& console);  // title, credits and an empty line
 void printUsage(const Console& console);
-// "NAME 変換中   0%": the line of a file before its conversion; convertFile
-// keeps the percentage up to date on console.out.
+// "NAME 変換中   0%": the line of a file before its conversion.
 void printConversionStart(const Console& console, const std::string& inputName);
+// The new percentage over the last one: four backspaces and "%3d%". It is
+// flushed only when `flushed`, the last flush of the line, is 20 ms old: a
+// small file converts in far less, and one write per figure would cost more
+// than its conversion; the figures still reach the stream in order.
+void printProgress(const Console& console, int percent, std::chrono::steady_clock::time_point& flushed);
 // Eleven backspaces and "コンバート終了": the cursor goes back over 変換中 and
 // the percentage to just after the name and its blank.
 void printConversionDone(const Console& console);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rewriter/convert_options.h"
+#include "settings/convert_options.h"
 
 // What the environment contributes, read once at start-up.
 struct Environment {

@@ -1,6 +1,6 @@
 // src/driver/platform.h
 // The platform layer: what the batch driver needs from Linux, kept in one place.
-// Names are split, compared, matched and sorted byte by byte in ASCII, never
+// Names are matched and sorted byte by byte in ASCII (io/ascii_names.h), never
 // through the locale. Directory search follows the old wildcard rules ("*" and
 // "?" in the file-name part, ASCII case ignored) and lists only regular files
 // that are not hidden. A TempOutput is a hidden mkstemp file beside the file it
@@ -14,16 +14,7 @@
 #include <string_view>
 #include <vector>
 
-char lowerAscii(char c);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
-// The directory part of a path, up to and including its last "/" or "\";
-// empty when there is none. fileNamePart is the rest.
-std::string_view directoryPart(std::string_view path);
-std::string_view fileNamePart(std::string_view path);
-// From the last dot of the file-name part, dot included; empty when it has none.
-std::string_view extensionOf(std::string_view path);
-bool hasExtension(std::string_view path, std::string_view extension);  // ASCII case ignored
+#include "io/ascii_names.h"
 
 bool hasWildcards(std::string_view pattern);
 // "*" matches any run of bytes (none included), "?" exactly one byte, every

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "mapping/curves.h"
+#include "mapping/held_notes.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ constexpr int ccNrpnMsb = 99;
 constexpr int ccRpnLsb = 100;
 constexpr int ccRpnMsb = 101;
 
-constexpr int noteOnStatus = 0x90;
-constexpr int controlChangeStatus = 0xB0;
 constexpr int absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
-constexpr int heldCapacity = 127;
 
 // Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them.
 struct SoundControllerNrpn {
@@ -110,30 +108,6 @@ void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const S
   channel.nrpnLsb = pair.nrpnLsb;
   run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry,
                         value);
-}
-
-// With /p every sustain message is written with value 0; the pedal's effect
-// is carried by the note-offs that handleNote held back, written here at
-// pedal-up with its delta time, one after another at delta 0.
-void convertPedal(ConversionRun& run, int channelNumber, int value) {
-  ChannelState& channel = run.channels[channelNumber];
-  if (value >= 64) {
-    run.output.writeBytes(ccSustain, 0x00);
-    if (channel.heldCount == unset) channel.heldCount = 0;  // a repeated pedal-down keeps the held notes
-    return;
-  }
-  if (channel.heldCount >= 1 && channel.heldCount <= heldCapacity) {
-    if (run.statusMode == 1) run.output.seekFromEnd(-1);  // the Bn the event loop wrote
-    const int noteOn = noteOnStatus | channelNumber;
-    for (int i = 0; i < channel.heldCount; ++i) {
-      if (i > 0) run.output.putByte(0x00);
-      run.output.writeBytes(noteOn, channel.heldNotes[i], 0x00);
-    }
-    run.output.writeBytes(0x00, controlChangeStatus | channelNumber, ccSustain, 0x00);
-  } else {
-    run.output.writeBytes(ccSustain, 0x00);
-  }
-  channel.heldCount = unset;
 }
 
 }  // namespace

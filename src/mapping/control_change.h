@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // `channel` 0..15 after the rhythm merge, `controller` the first data byte.
 // Reads the value byte and writes the rest of the event.

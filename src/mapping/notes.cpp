@@ -5,14 +5,13 @@
 #include <span>
 
 #include "mapping/curves.h"
+#include "mapping/held_notes.h"
 #include "mapping/program_change.h"
 
 namespace {
 
 constexpr int noteOffStatus = 0x80;
-constexpr int noteOnStatus = 0x90;
 constexpr int fixedNoteBase = 1000;  // a tone keyShift of 1000 or more fixes the note
-constexpr int heldCapacity = 127;    // notes one channel can hold back
 
 // The maker-42 destination tones whose notes above 65 are folded down by whole
 // octaves into 54..65, keeping their pitch class. A maker-42 source was written
@@ -73,46 +72,6 @@ int noteOnVelocity(const ConversionTables& tables, int velocity) {
   return v;
 }
 
-namespace {
-
-// Takes the event back: the output ends at its delta time again, the delta
-// travels on to the next event, and that event writes its status byte.
-void dropEvent(ConversionRun& run) {
-  run.output.seekFromEnd(run.eventDeltaPos - run.output.end());
-  run.pendingDelta = run.eventDelta;
-  run.forceStatus = optionOn;
-}
-
-bool holdsNotes(const ChannelState& channel) {
-  return channel.heldCount >= 1 && channel.heldCount <= heldCapacity;
-}
-
-
-// The pedal conversion's side of a note (/p): true when the event was taken
-// back. Out of line, so that the common path of handleNote stays short.
-[[gnu::noinline]] bool convertForPedal(ConversionRun& run, ChannelState& channel, int mapped, int velocity) {
-  if (velocity == 0 && channel.heldCount < heldCapacity) {
-    // Pedal down (heldCount 0..126): the note-off waits for the pedal-up.
-    channel.heldNotes[channel.heldCount++] = static_cast<std::uint8_t>(mapped);
-    dropEvent(run);
-    return true;
-  }
-  if (velocity != 0 && holdsNotes(channel)) {
-    // A held note struck again ends first, in the event's own status.
-    const auto first = channel.heldNotes.begin();
-    const auto last = first + channel.heldCount;
-    const auto held = std::find(first, last, static_cast<std::uint8_t>(mapped));
-    if (held != last) {
-      run.output.writeBytes(mapped, 0x00, 0x00);
-      std::copy(held + 1, last, held);
-      --channel.heldCount;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void handleNote(ConversionRun& run, int status, int note) {
   ChannelState& channel = run.channels[status & 0x0F];
   // Most songs never send channel 10 a program change: its drum map still applies.
@@ -121,29 +80,8 @@ void handleNote(ConversionRun& run, int status, int note) {
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 
   const int mapped = channel.entryIndex == noEntry ? note : mapNote(run.tables, channel, note, velocity);
-  if (velocity != 0) {
-    velocity =
-        applyCurve(run.tables.velocityCurve, velocity, run.tables.velocityRate, run.tables.velocityOffset);
-    clampValue(velocity, 1, 127);  // a note-on never becomes a note-off
-  }
+  if (velocity != 0) velocity = noteOnVelocity(run.tables, velocity);
 
-  if (isOn(run.pedalToNotes) && convertForPedal(run, channel, mapped, velocity)) return;
+  if (isOn(run.pedalToNotes) && holdForPedal(run, status & 0x0F, mapped, velocity)) return;
   run.output.writeBytes(mapped, velocity);
-}
-
-void writeHeldNotesAtTrackEnd(ConversionRun& run) {
-  if (std::none_of(run.channels.begin(), run.channels.end(), holdsNotes)) return;
-  // Step back over FF 2F: the note-offs take the end-of-track's delta time.
-  run.output.seekFromEnd(-2);
-  bool first = true;
-  for (int n = 0; n < channelCount; ++n) {
-    const ChannelState& channel = run.channels[n];
-    if (!holdsNotes(channel)) continue;
-    for (int i = 0; i < channel.heldCount; ++i) {
-      if (!first) run.output.putByte(0x00);
-      run.output.writeBytes(noteOnStatus | n, channel.heldNotes[i], 0x00);
-      first = false;
-    }
-  }
-  run.output.writeBytes(0x00, 0xFF, 0x2F);
 }

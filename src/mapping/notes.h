@@ -5,7 +5,7 @@
 // [VELOCITY], and with /p holds note-offs back while the sustain pedal is down.
 #pragma once
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
 // the velocity and writes the rest of the event (or drops the event).
@@ -18,8 +18,3 @@ int mapNote(const ConversionTables& tables, const ChannelState& channel, int not
 
 // A note-on velocity (1..255 as read) after [VELOCITY]: 1..127.
 int noteOnVelocity(const ConversionTables& tables, int velocity);
-
-// Called when an end-of-track event arrives, once its FF 2F is written and
-// before its length byte: writes the note-offs that the pedal conversion still
-// holds, so that no note sounds for ever.
-void writeHeldNotesAtTrackEnd(ConversionRun& run);

@@ -8,16 +8,8 @@
 namespace {
 
 constexpr int destinationProgramWithoutKorgDrums = 69;
-constexpr int rhythmChannel = 9;  // MIDI channel 10
 constexpr int ccReverb = 91;
 constexpr int korgReverbAfterPartMode = 0x30;
-
-// The value that makes the sum of the given bytes and itself a multiple of 128.
-template <typename... B>
-int gsChecksum(B... bytes) {
-  const int sum = (0 + ... + static_cast<int>(bytes));
-  return (128 - sum % 128) % 128;
-}
 
 // The GS part number of a channel: channel 10 is part 10, channels 1..9 are
 // parts 11..19 and channels 11..16 parts 1A..1F.
@@ -70,10 +62,10 @@ void emitGsRhythmPart(ConversionRun& run, int channel, int map) {
   const int part = gsPartByte(channel);
   const int m = map & 0x7F;
   out.seekFromEnd(-1);
-  out.writeBytes(0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, m, gsChecksum(0x40, part, 0x15, m), 0xF7);
+  out.writeBytes(0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, m, gsChecksum(0x40 + part + 0x15 + m), 0xF7);
   if (m != 0) {  // a rhythm map also needs the part's voice assign mode 1
     out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x14, 0x01,
-                   gsChecksum(0x40, part, 0x14, 0x01), 0xF7);
+                   gsChecksum(0x40 + part + 0x14 + 0x01), 0xF7);
   }
   out.writeBytes(0x00, programChangeStatus(channel));
 }
@@ -103,7 +95,8 @@ void emitModuleReset(ConversionRun& run) {
   } else if (destination.maker == makerGs && destination.model == 0) {
     writeBody(gsResetBody);
     // The GS parameter 40 00 14 set to 1 always follows this reset.
-    out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x14, 0x01, 0x2B, 0xF7);
+    out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x14, 0x01, gsChecksum(0x40 + 0x14 + 0x01),
+                   0xF7);
     emitVoiceReserve(run);
   } else if (destination.maker == makerGs && destination.model == 1) {
     writeBody(gsModel1ResetBody);
@@ -123,7 +116,7 @@ void writeVoiceReserveMessage(ConversionRun& run) {
     out.putByte(data);
     sum += data;
   }
-  out.writeBytes((128 - sum % 128) % 128, 0xF7);
+  out.writeBytes(gsChecksum(sum), 0xF7);
 }
 
 void emitVoiceReserve(ConversionRun& run) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // The bytes after F0 and the length byte of each reset message.
 constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
@@ -14,6 +14,10 @@ constexpr std::array<std::uint8_t, 10> gsModel1ResetBody = {0x41, 0x10, 0x42, 0x
                                                             0x00, 0x7F, 0x00, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> gmSystemOnBody = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 8> xgSystemOnBody = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+
+// The GS checksum of a message whose address and data bytes add up to `sum`:
+// the value that makes the sum with it a multiple of 128.
+constexpr int gsChecksum(int sum) { return (128 - sum % 128) % 128; }
 
 // Precondition for the three part writers: the last byte written is the Cn of
 // a program change whose data byte is still to come; afterwards the output

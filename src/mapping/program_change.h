@@ -6,7 +6,7 @@
 // entry's part adjustments.
 #pragma once
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // On entry the delta time and the Cn status byte are written; `programByte` is
 // read but not written.

@@ -4,20 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "io/var_len.h"
 #include "mapping/control_change.h"
+#include "mapping/conversion_run.h"
+#include "mapping/held_notes.h"
 #include "mapping/notes.h"
 #include "mapping/program_change.h"
-#include "rewriter/conversion_run.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
-#include "rewriter/var_len.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
@@ -31,35 +31,18 @@ constexpr std::int64_t microsecondsPerMinute = 60000000;
 
 bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status == 0xF7 || status == 0xFF; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// One settings file for all tracks when the name's extension is ".cfg".
-bool hasCfgExtension(const std::string& name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  const std::string ext = name.substr(dot);
-  if (ext.size() != 4) return false;
-  return lowerAscii(ext[1]) == 'c' && lowerAscii(ext[2]) == 'f' && lowerAscii(ext[3]) == 'g';
-}
-
-void copyCounted(ConversionRun& run, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const int b = run.input.getByte();
-    if (b < 0) return;
-    run.output.putByte(b);
-  }
-}
-
-void skipCounted(ConversionRun& run, std::int32_t count) {
-  for (std::int32_t i = 0; i < count && run.input.getByte() >= 0; ++i) {
-  }
+// Loads the settings of the plan for `name` and starts the channels afresh
+// under them; false when the file cannot be read.
+bool loadSettingsFor(ConversionRun& run, const std::string& name) {
+  if (loadSettings(run.tables, name) != LoadResult::loaded) return false;
+  resetChannels(run.channels, run.tables);
+  return true;
 }
 
 // A meta event whose first length byte has been read: copy length and data.
 void copyMetaBody(ConversionRun& run, int firstLengthByte) {
   run.output.putByte(firstLengthByte);
-  copyCounted(run, readVarLen(run.input, run.output, firstLengthByte));
+  copyBytes(run.input, run.output, static_cast<std::uint64_t>(readVarLen(run.input, run.output, firstLengthByte)));
 }
 
 // Tempo by [TEMPO CHANGE]: the beats per minute 60000000 / t, scaled by the
@@ -96,10 +79,8 @@ void handleTempo(ConversionRun& run) {
 // without the line end of its settings line.
 void replaceTitle(ConversionRun& run) {
   const int first = run.input.getByte();
-  skipCounted(run, skipVarLen(run.input, first));
-  std::string text = run.tables.title;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+  skipBytes(run.input, static_cast<std::uint64_t>(skipVarLen(run.input, first)));
+  const std::string_view text = titleText(run.tables);
   writeVarLen(run.output, static_cast<std::int32_t>(text.size()));
   run.output.writeText(text);
   run.tables.title.clear();
@@ -107,7 +88,7 @@ void replaceTitle(ConversionRun& run) {
 
 enum class LoopStep { next, stop };
 
-LoopStep handleMeta(ConversionRun& run, ConvertResult& result) {
+LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult& result) {
   const int type = run.dataByte1;
   run.output.putByte(type);
   switch (type) {
@@ -115,13 +96,10 @@ LoopStep handleMeta(ConversionRun& run, ConvertResult& result) {
       writeHeldNotesAtTrackEnd(run);
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       finishTrack(run);
-      if (copyTrackHeader(run) != -1) return LoopStep::stop;
-      if (!run.oneSettingsFile) {
-        const std::string& name = run.trackAssignments.nameOf(run.trackIndex);
-        if (loadSettings(run.tables, run.channels, name) != -1) {
-          result = {ResultCode::settingsUnreadable, name};
-          return LoopStep::stop;
-        }
+      if (copyTrackHeader(run) != TrackHeader::copied) return LoopStep::stop;
+      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
+        result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex)};
+        return LoopStep::stop;
       }
       return LoopStep::next;
     }
@@ -142,19 +120,9 @@ LoopStep handleMeta(ConversionRun& run, ConvertResult& result) {
   return LoopStep::next;
 }
 
-// What the console shows: the last percentage written, and when the stream
-// was last flushed.
-struct ProgressShown {
-  int percent = -1;
-  std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-};
-
-// A changed figure is flushed when the last flush is 20 ms old: a small file
-// converts in far less, and one write per figure would cost more than its
-// conversion; the figures still reach the stream in order.
-constexpr std::chrono::milliseconds progressFlushInterval{20};
-
-void showProgress(ConversionRun& run, std::FILE* progress, ProgressShown& shown) {
+// Every 101 events the percentage of the input read is worked out, and
+// passed up when it differs from the last one passed.
+void showProgress(ConversionRun& run, const std::function<void(int)>& progress, int& shown) {
   if (run.progressCount != 100) {
     ++run.progressCount;
     return;
@@ -162,26 +130,9 @@ void showProgress(ConversionRun& run, std::FILE* progress, ProgressShown& shown)
   run.progressCount = 0;
   if (run.onePercent == 0) return;
   const auto percent = static_cast<int>(static_cast<std::uint32_t>(run.input.position() / run.onePercent));
-  if (percent >= 0 && percent <= 999) {
-    // What "\b\b\b\b%3d%%" prints, without the formatting machinery: this
-    // runs every hundred events.
-    char text[8] = {'\b', '\b', '\b', '\b', ' ', ' ', ' ', '%'};
-    text[6] = static_cast<char>('0' + percent % 10);
-    if (percent >= 10) text[5] = static_cast<char>('0' + percent / 10 % 10);
-    if (percent >= 100) text[4] = static_cast<char>('0' + percent / 100);
-    std::fwrite(text, 1, sizeof text, progress);
-  } else {
-    std::fprintf(progress, "\b\b\b\b%3d%%", percent);
-  }
-  // The same value again changes nothing on the screen: flush only on a change.
-  if (percent != shown.percent) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - shown.flushed >= progressFlushInterval) {
-      std::fflush(progress);
-      shown.flushed = now;
-    }
-  }
-  shown.percent = percent;
+  if (percent == shown) return;
+  shown = percent;
+  progress(percent);
 }
 
 // Reads the delta time and status of one event and writes them under the
@@ -239,14 +190,15 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
-void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress, bool plainPath) {
-  ProgressShown shown;
+void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+  const bool counting = static_cast<bool>(request.progress);
+  int shown = 0;  // the driver shows 0 before the conversion starts
   PlainSetup plain;
   for (;;) {
-    if (progress != nullptr) showProgress(run, progress, shown);
-    if (plainPath) {
+    if (counting) showProgress(run, request.progress, shown);
+    if (request.plainPath) {
       preparePlainSetup(run, plain);
-      if (runPlainEvents(run, plain, progress != nullptr) > 0) continue;
+      if (runPlainEvents(run, plain, counting) > 0) continue;
     }
     if (!readEventHead(run)) return;
     const std::uint8_t status = run.status;
@@ -271,7 +223,7 @@ void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress
         break;
       default:
         if (status == 0xFF) {
-          if (handleMeta(run, result) == LoopStep::stop) return;
+          if (handleMeta(run, request.settings, result) == LoopStep::stop) return;
         } else if (status == 0xF0 || status == 0xF7) {
           handleExclusive(run, run.dataByte1);
         }
@@ -282,7 +234,7 @@ void runEventLoop(ConversionRun& run, ConvertResult& result, std::FILE* progress
 }
 
 // The conversion proper. `outputFd` becomes -1 once run.output owns it.
-ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int& outputFd) {
+ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
   ConversionRun run(state, request.options);
   if (outputOpen) {
@@ -295,12 +247,8 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   state.tables.usedToneEntries.clear();
   state.tables.usedDrumKits.clear();
 
-  run.oneSettingsFile = hasCfgExtension(request.settingsName);
-  const std::string& firstSettings =
-      run.oneSettingsFile ? request.settingsName : state.trackAssignments.nameOf(0);
-  if (loadSettings(state.tables, state.channels, firstSettings) != -1) {
-    return {ResultCode::settingsUnreadable, firstSettings};
-  }
+  const std::string& firstSettings = request.settings.nameFor(0);
+  if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings};
 
   if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName};
   if (!outputOpen && !run.output.create(request.tempOutputName)) {
@@ -312,7 +260,7 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   if (header != ResultCode::converted) return {header, request.inputName};
 
   ConvertResult result;
-  if (copyTrackHeader(run) == -1) runEventLoop(run, result, request.progress, request.plainPath);
+  if (copyTrackHeader(run) == TrackHeader::copied) runEventLoop(run, request, result);
   if (isFatal(result.code)) return result;
 
   const bool readFailed = run.input.readFailed();
@@ -320,7 +268,8 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName};
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName};
 
-  if (!request.templateName.empty() && writeSettingsTemplate(state.tables, request.templateName) != -1) {
+  if (!request.templateName.empty() &&
+      writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
     return {ResultCode::templateUnwritable, request.templateName};
   }
   return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
@@ -328,11 +277,11 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
 
 }  // namespace
 
-ConvertResult convertFile(RunState& state, const ConvertRequest& request) {
+ConvertResult convertFile(ConverterState& state, const ConvertRequest& request) {
   return convertFile(state, request, -1);
 }
 
-ConvertResult convertFile(RunState& state, const ConvertRequest& request, int outputFd) {
+ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, int outputFd) {
   // Memory that cannot be had is a result like any other failure: nothing
   // thrown leaves the converter, and every file it opened is closed.
   try {

@@ -1,30 +1,47 @@
 // src/rewriter/event_loop.h
 // convertFile: converts one Standard MIDI File. It obtains the record storage,
-// loads the settings (once, or per track when the settings name does not end in
-// ".cfg"), opens the input and a temporary output, copies the framing and runs
-// the event loop: every event of every track is read, its delta time and status
-// byte copied under the running-status rules, and the rest copied, rewritten
-// here (tempo, title, end of track) or handed to its handler. The output is
-// written as the input is read, with one event in hand; each track's length is
-// patched when its end-of-track event has been written. Memory does not grow
-// with the input or its number of tracks.
+// loads the settings (once, or per track, as the request's plan says), opens
+// the input and a temporary output, copies the framing and runs the event
+// loop: every event of every track is read, its delta time and status byte
+// copied under the running-status rules, and the rest copied, rewritten here
+// (tempo, title, end of track) or handed to its handler. The output is written
+// as the input is read, with one event in hand; each track's length is patched
+// when its end-of-track event has been written. Memory does not grow with the
+// input or its number of tracks. Nothing here prints: the progress figure goes
+// up through a callback, and the result names what failed.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <string>
 
-#include "rewriter/convert_options.h"
+#include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
-#include "settings/run_state.h"
+#include "settings/convert_options.h"
+#include "settings/track_assignments.h"
+
+// Which settings a conversion loads: one file for every track, or, with
+// `perTrack`, for each track the file its track assignment names (a track
+// without a name has none, and its load fails). The driver decides and
+// resolves the names; the converter only loads them.
+struct SettingsPlan {
+  std::string oneFile;
+  const TrackAssignments* perTrack = nullptr;
+
+  const std::string& nameFor(std::int64_t track) const {
+    return perTrack != nullptr ? perTrack->nameOf(track) : oneFile;
+  }
+};
 
 struct ConvertRequest {
   std::string inputName;
   std::string tempOutputName;  // the file to write (created, or replaced)
-  std::string settingsName;
+  SettingsPlan settings;
   std::string templateName;    // empty: no template
   ConvertOptions options;
-  // Where the percentage is kept up to date ("\b\b\b\b%3d%"); null: not shown.
-  std::FILE* progress = nullptr;
+  // Called with the percentage of the input read, checked every 101 events
+  // and passed on when it has changed; empty: no progress is shown.
+  std::function<void(int percent)> progress;
   // False: every event goes through readEventHead and its handler, none
   // through the plain path. The output is the same either way; tests compare them.
   bool plainPath = true;
@@ -35,8 +52,8 @@ struct ConvertResult {
   std::string failedName;  // with a fatal code: the file the failure concerns
 };
 
-ConvertResult convertFile(RunState& state, const ConvertRequest& request);
+ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);
 
 // The same with a temporary output that is already open (a mkstemp descriptor,
 // empty); convertFile takes it over and closes it in every case.
-ConvertResult convertFile(RunState& state, const ConvertRequest& request, int outputFd);
+ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, int outputFd);

@@ -23,7 +23,7 @@
 #include "mapping/curves.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
-#include "rewriter/var_len.h"
+#include "io/var_len.h"
 
 namespace {
 
@@ -192,21 +192,6 @@ class RuleEngine {
 // Discards the output back to just after the event's status byte.
 void stepBackTo(OutputFile& output, std::int64_t statusEnd) { output.seekFromEnd(statusEnd - output.end()); }
 
-void skipBytes(InputStream& input, std::int32_t count) {
-  for (std::int32_t i = 0; i < count && input.getByte() >= 0; ++i) {
-  }
-}
-
-// False when the input ends first.
-bool copyBytes(ConversionRun& run, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const int b = run.input.getByte();
-    if (b < 0) return false;
-    run.output.putByte(b);
-  }
-  return true;
-}
-
 bool isGsResetReplacement(const std::array<std::uint16_t, exclusiveCells>& cells) {
   constexpr std::array<std::uint16_t, 7> gsResetHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F};
   return std::equal(gsResetHead.begin(), gsResetHead.end(), cells.begin() + 1);
@@ -235,7 +220,7 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
     const std::uint16_t d = cells[m];
     int x = 0;
     if (d == checksumCode) {
-      x = (128 - sum % 128) % 128;
+      x = gsChecksum(sum);
       sum = x;
     } else if (d >= firstCode && d < checksumCode) {
       const ExcValueSlot& slot = run.tables.excValueSlots[d - firstCode];
@@ -256,7 +241,7 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
 // rest of the message is copied, then a program change on the part's channel
 // sets the part up again for the destination.
 void appendProgramChange(ConversionRun& run, int channel, std::int32_t remaining) {
-  if (!copyBytes(run, remaining)) return;
+  if (!copyBytes(run.input, run.output, static_cast<std::uint64_t>(remaining))) return;
   run.output.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   run.markChannelUsed(channel);
@@ -303,21 +288,21 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     if (rule >= 0) {
       stepBackTo(output, statusEnd);
       writeReplacement(run, run.tables.exclusiveRules[rule]);
-      skipBytes(input, remaining);
+      skipBytes(input, static_cast<std::uint64_t>(remaining));
       return;
     }
 
     if (voiceReserve.step(index, b) && haveVoiceReserve) {
       stepBackTo(output, statusEnd);
       writeVoiceReserveMessage(run);
-      skipBytes(input, remaining);
+      skipBytes(input, static_cast<std::uint64_t>(remaining));
       return;
     }
 
     if (resets.step(index, b)) {
       stepBackTo(output, statusEnd);
       emitModuleReset(run);
-      skipBytes(input, remaining);
+      skipBytes(input, static_cast<std::uint64_t>(remaining));
       return;
     }
   }

@@ -6,7 +6,7 @@
 // stepping back in the output; when none acts the message stays as copied.
 #pragma once
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // On entry the delta time and the F0/F7 status byte are written and
 // `firstLengthByte` is read but not written.

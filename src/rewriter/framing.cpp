@@ -5,15 +5,6 @@ namespace {
 
 constexpr int macBinaryHeaderSize = 128;
 
-// Copies up to `count` bytes, stopping at the end of the input.
-void copyBytes(ConversionRun& run, int count) {
-  for (int i = 0; i < count; ++i) {
-    const int b = run.input.getByte();
-    if (b < 0) return;
-    run.output.putByte(b);
-  }
-}
-
 }  // namespace
 
 ResultCode copyFileHeader(ConversionRun& run) {
@@ -23,7 +14,7 @@ ResultCode copyFileHeader(ConversionRun& run) {
     // envelope too); only its 128 bytes are skipped or kept, nothing of it read.
     if (isOn(run.keepMacBinary)) {
       run.input.seek(0);
-      copyBytes(run, macBinaryHeaderSize);
+      copyBytes(run.input, run.output, macBinaryHeaderSize);
     } else {
       run.input.seek(macBinaryHeaderSize);
     }
@@ -35,23 +26,23 @@ ResultCode copyFileHeader(ConversionRun& run) {
     if (run.input.getByte() != expected) return ResultCode::noHeaderChunk;
   }
   run.output.writeBytes('T', 'h', 'd');
-  copyBytes(run, 10);  // length, format, track count and division, unchanged
+  copyBytes(run.input, run.output, 10);  // length, format, track count and division, unchanged
   return ResultCode::converted;
 }
 
-int copyTrackHeader(ConversionRun& run) {
-  for (ChannelState& channel : run.channels) channel.heldCount = unset;
+TrackHeader copyTrackHeader(ConversionRun& run) {
+  releasePedals(run.held);
   for (const char expected : {'M', 'T', 'r', 'k'}) {
     const int b = run.input.getByte();
-    if (b != expected) return 0;
+    if (b != expected) return TrackHeader::notATrack;
     run.output.putByte(b);
   }
   run.trackLengthPos = run.output.tell();
-  copyBytes(run, 4);  // a placeholder until the end-of-track event
+  copyBytes(run.input, run.output, 4);  // a placeholder until the end-of-track event
   run.status = 0xF1;  // no event repeats it: the first event keeps its status byte
   run.lastChannelStatus = 0;
   run.trackChannels = 0;
-  return -1;
+  return TrackHeader::copied;
 }
 
 void finishTrack(ConversionRun& run) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 #include "rewriter/result_code.h"
 
 // Reads the MacBinary header (dropped, or copied with /mac) and copies the
@@ -15,11 +15,13 @@
 // a MacBinary header, or noHeaderChunk when "Thd" does not follow the "M".
 ResultCode copyFileHeader(ConversionRun& run);
 
+enum class TrackHeader { copied, notATrack };
+
 // Checks and copies the header of a track chunk: the pedal conversion starts
 // afresh, the track's length position is remembered and the running status
-// becomes F1. Returns -1 for a track chunk and 0 when the chunk is not one (the
-// bytes of "MTrk" that matched stay written) or the input has ended.
-int copyTrackHeader(ConversionRun& run);
+// becomes F1. `notATrack` when the chunk is not one (the bytes of "MTrk" that
+// matched stay written) or the input has ended.
+TrackHeader copyTrackHeader(ConversionRun& run);
 
 // After an end-of-track event has been written: patches the track's length,
 // folds its channels into those of the completed tracks and counts it.

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 
 // What the plain path needs beyond the run: derived from the options and the
 // tables of the current settings load, made again when the load changes.

@@ -1,8 +1,10 @@
 // src/rewriter/result_code.h
-// The result of one conversion. Negative is success; 0 and above is fatal and
-// selects the one message the driver prints (its index in the message table,
-// except 6, whose table entry is the FORMAT 1 warning: a template that cannot be
-// written has a message of its own). The core returns it; only the driver prints.
+// The result of one conversion. Negative is success; 0 and above is fatal, and
+// the driver prints the one message of that code (its own text for each; the
+// numbers are those of the old message list, in which 6 was the FORMAT 1
+// warning, so a code is not a row of the message table). The core returns it;
+// only the driver prints. Every other operation returns a named result of its
+// own (LoadResult, TemplateResult, TrackHeader).
 #pragma once
 
 #include <cstdint>

@@ -3,14 +3,7 @@
 
 #include <new>
 
-void resetTables(ConversionTables& tables, ChannelStates& channels) {
-  for (ChannelState& channel : channels) {
-    const std::uint8_t heldCount = channel.heldCount;  // the track start owns these
-    const auto heldNotes = channel.heldNotes;
-    channel = ChannelState{};
-    channel.heldCount = heldCount;
-    channel.heldNotes = heldNotes;
-  }
+void resetTables(ConversionTables& tables) {
   tables.voiceReserve.fill(unset);
   // One rule of end marks copied into every slot: block moves rather than
   // 47 two-byte stores per row.
@@ -43,6 +36,14 @@ void resetTables(ConversionTables& tables, ChannelStates& channels) {
   tables.source = ModuleId{};
   tables.destination = ModuleId{};
   tables.title.clear();
+  tables.channel10IsRhythm = false;
+}
+
+std::string_view titleText(const ConversionTables& tables) {
+  std::string_view text = tables.title;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
 }
 
 bool RecordStorage::obtain() {

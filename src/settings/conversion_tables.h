@@ -1,13 +1,13 @@
 // src/settings/conversion_tables.h
-// ConversionTables, the in-memory form of one loaded settings file, and
-// ChannelState, the running state of the 16 MIDI channels during a conversion.
-// One instance of each lives for the whole run inside RunState (run_state.h);
-// resetTables puts both into their starting state at every settings load. The
-// 960 tone and 42 drum kit records are the only storage obtained per input file:
+// ConversionTables, the in-memory form of one loaded settings file. One
+// instance lives for the whole run inside the converter's state; resetTables
+// puts it into its starting state at every settings load. The 960 tone and 42
+// drum kit records are the only storage obtained per input file:
 // RecordStorage holds them for one conversion and gives them back at its end.
 // Every table has a fixed capacity and a count beside it; entries at and beyond
 // the count are never read. Lookups walk the filled part front to back, and the
-// first match wins.
+// first match wins. The running state of the channels is not kept here: it
+// belongs to the mapping of channel messages (mapping/channel_state.h).
 #pragma once
 
 #include <array>
@@ -15,21 +15,18 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
 constexpr std::int16_t noEntry = -1;     // index: none
 constexpr std::int32_t noPosition = -1;  // output position: none
-constexpr std::uint8_t rhythmPart = 255;  // ChannelState::isRhythm of a rhythm part
-constexpr std::uint8_t normalPart = 0;
 
 // Maker codes as written in the settings file.
 constexpr std::uint8_t makerGs = 41;
 constexpr std::uint8_t makerKorg = 42;
 constexpr std::uint8_t makerXg = 43;
 constexpr std::uint8_t makerGm = 126;
-
-constexpr int channelCount = 16;
 
 // The order of the four part controllers in every four-value field:
 // volume, pan, reverb send, chorus send.
@@ -159,6 +156,9 @@ struct ConversionTables {
   // The [TITLE] text with the line end of its settings line (CR LF or LF), at
   // most 69 characters; emptied by the event loop once it has used it.
   std::string title;
+  // Set by a [SOURCE] line (of a maker other than 127): channel 10 starts as a
+  // rhythm part, as it does on every module the settings name.
+  bool channel10IsRhythm = false;
 
   TableIndexes indexes;
 
@@ -179,39 +179,13 @@ struct ConversionTables {
   }
 };
 
-struct ChannelState {
-  std::uint8_t bankMsb = unset, bankLsb = unset, program = unset;
-  std::uint8_t isRhythm = normalPart;  // rhythmPart or normalPart
-  std::int16_t entryIndex = noEntry;   // into toneEntries (normal) or drumKits (rhythm)
-  std::uint8_t nrpnMsb = unset, nrpnLsb = unset, rpnMsb = unset, rpnLsb = unset;
-  // Output positions of the value bytes of the last bank select MSB / LSB
-  // written for the channel; 64 bits, since outputs may pass 2 GiB.
-  std::int64_t bankMsbPos = noPosition, bankLsbPos = noPosition;
-  std::array<std::uint8_t, 4> partSource = {100, 64, 0, 0};  // last incoming 7, 10, 91, 93
-  std::array<std::uint8_t, 4> partSent = {100, 64, 0, 0};    // last written 7, 10, 91, 93
-  // Pedal conversion: 255 = pedal up; 0..127 notes held, in heldNotes.
-  std::uint8_t heldCount = unset;
-  std::array<std::uint8_t, 256> heldNotes{};
-};
+// Puts the tables (but not the captured exclusive values) into their starting
+// state. The tone and kit records are reset only when storage for them is held.
+void resetTables(ConversionTables& tables);
 
-using ChannelStates = std::array<ChannelState, channelCount>;
-
-// The entry the channel's last program change selected, from the table of its
-// present part kind (drum kits for a rhythm part, tones otherwise); none when
-// the index does not lie within that table's loaded entries, as after an
-// exclusive message switched the part kind without a new selection.
-inline const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
-  const int index = channel.entryIndex;
-  if (channel.isRhythm != normalPart) {
-    return index >= 0 && index < tables.drumKitCount ? &tables.records->drumKits[index] : nullptr;
-  }
-  return index >= 0 && index < tables.toneCount ? &tables.records->toneEntries[index] : nullptr;
-}
-
-// Puts the tables and the channel state (but not heldCount and heldNotes, nor
-// the captured exclusive values) into their starting state. The tone and kit
-// records are reset only when storage for them is held.
-void resetTables(ConversionTables& tables, ChannelStates& channels);
+// The [TITLE] text without the line end of its settings line: CR LF, a lone
+// LF, or the CR that is left when the cut to 69 characters split a CR LF.
+std::string_view titleText(const ConversionTables& tables);
 
 // Holds the tone and drum kit records of `tables` for one conversion: obtained
 // by obtain(), given back when the RecordStorage goes out of scope.

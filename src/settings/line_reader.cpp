@@ -19,3 +19,24 @@ void LineReader::readPiece(std::size_t limit) {
   }
   buffer_[length_] = '\0';
 }
+
+bool LineReader::next(SettingsLine& line) {
+  for (;;) {
+    const int first = firstByte();
+    if (first < 0) return false;
+    if (first == ';') {
+      skipComment();
+      continue;
+    }
+    line.first = first;
+    if (first == '[') {
+      line.kind = SettingsLine::Kind::header;
+      readText();
+      return true;
+    }
+    if (!skipKeyField()) return false;
+    line.kind = SettingsLine::Kind::data;
+    readText();
+    return true;
+  }
+}

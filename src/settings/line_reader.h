@@ -7,7 +7,8 @@
 // line feed. A line longer than its piece is cut, and its remainder is read as
 // a new line. The key field of a data line is passed over byte by byte up to
 // and including the first comma, across line ends. One LineReader reads one
-// file and closes it when destroyed.
+// file and closes it when destroyed; next() gives its lines one by one, the
+// same way for both readers.
 #pragma once
 
 #include <array>
@@ -15,7 +16,15 @@
 #include <string>
 #include <string_view>
 
-#include "rewriter/byte_streams.h"
+#include "io/byte_streams.h"
+
+// One line as next() gives it: a header ("[" and the rest of its line), or a
+// data line (its first byte, and the value text after its key field).
+// Comment lines are passed over.
+struct SettingsLine {
+  enum class Kind { header, data } kind = Kind::data;
+  int first = 0;  // the line's first byte
+};
 
 class LineReader {
  public:
@@ -24,6 +33,17 @@ class LineReader {
 
   bool open(const std::string& path) { return input_.open(path); }  // false when it cannot be opened
 
+  // The next header or data line, its text in piece() and text(); false at the
+  // end of the file, and at a key field that runs to it (such a line has no
+  // value text and stores nothing).
+  bool next(SettingsLine& line);
+
+  // Every byte of the piece last read, NUL bytes included.
+  std::string_view piece() const { return {buffer_.data(), length_}; }
+  // The piece as the text of its line: it ends at the first NUL byte, if any.
+  const char* text() const { return buffer_.data(); }
+
+ private:
   // The first byte of the next line, 0..255, or -1 at the end of the file.
   int firstByte() { return input_.getByte(); }
   // Passes over the rest of a comment line.
@@ -33,13 +53,6 @@ class LineReader {
   bool skipKeyField();
   // Reads the rest of a header line, or the value text after the key field.
   void readText() { readPiece(textLimit); }
-
-  // Every byte of the piece last read, NUL bytes included.
-  std::string_view piece() const { return {buffer_.data(), length_}; }
-  // The piece as the text of its line: it ends at the first NUL byte, if any.
-  const char* text() const { return buffer_.data(); }
-
- private:
   void readPiece(std::size_t limit);
 
   InputStream input_;

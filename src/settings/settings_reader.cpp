@@ -127,7 +127,6 @@ ModuleId moduleOf(const char* text) {
 // The state of one load: the current section and the kit that NOTE lines join.
 struct SettingsLoad {
   ConversionTables& tables;
-  ChannelStates& channels;
   Section section = Section::none;
   bool inKit = false;
 
@@ -198,7 +197,7 @@ void SettingsLoad::dataLine(const char* text) {
       return;
     case Section::source:
       tables.source = moduleOf(text);
-      if (tables.source.maker != 0x7F) channels[9].isRhythm = rhythmPart;
+      if (tables.source.maker != 0x7F) tables.channel10IsRhythm = true;
       return;
     case Section::destination:
       tables.destination = moduleOf(text);
@@ -272,36 +271,24 @@ void buildIndexes(ConversionTables& tables) {
 
 }  // namespace
 
-std::int16_t loadSettings(ConversionTables& tables, ChannelStates& channels, const std::string& fileName) {
+LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
   ++tables.loadCount;
   tables.indexes.built = false;
-  resetTables(tables, channels);
+  resetTables(tables);
   LineReader reader;
-  if (!reader.open(fileName)) return 1;
-  SettingsLoad load{tables, channels};
-  for (;;) {
-    const int first = reader.firstByte();
-    if (first < 0) break;
-    if (first == ';') {
-      reader.skipComment();
-      continue;
-    }
-    if (first == '[') {
+  if (!reader.open(fileName)) return LoadResult::unreadable;
+  SettingsLoad load{tables};
+  SettingsLine line;
+  while (reader.next(line)) {
+    if (line.kind == SettingsLine::Kind::header) {
       load.inKit = false;
-      reader.readText();
       load.section = sectionOf(reader.piece(), load.section);
-      continue;
-    }
-    // A key field that runs to the end of the file leaves no value text: the
-    // line stores nothing.
-    if (!reader.skipKeyField()) break;
-    reader.readText();
-    if (first == '(') {
+    } else if (line.first == '(') {
       load.openingLine(reader.text());
     } else {
       load.dataLine(reader.text());
     }
   }
   buildIndexes(tables);
-  return -1;
+  return LoadResult::loaded;
 }

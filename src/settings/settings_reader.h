@@ -1,17 +1,18 @@
 // src/settings/settings_reader.h
 // The settings file reader: the one definition of the settings file format.
-// loadSettings resets the tables and the channel state and fills them from one
-// settings file, section by section, in file order. The content of a file never
+// loadSettings resets the tables and fills them from one settings file, section
+// by section, in file order; what is derived from the tables is built at the
+// end of the load. The content of a file never
 // causes an error: malformed lines are read as far as they go, lines beyond a
 // capacity are ignored.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "settings/conversion_tables.h"
+#include "settings/load_result.h"
 
-// Returns -1 when the file was read (whatever it held), 1 when it cannot be
-// opened. The tables are reset first in either case. Tone and kit lines are
-// stored only while `tables.records` holds storage (see RecordStorage).
-std::int16_t loadSettings(ConversionTables& tables, ChannelStates& channels, const std::string& fileName);
+// `loaded` when the file was read (whatever it held), `unreadable` when it
+// cannot be opened. The tables are reset first in either case. Tone and kit
+// lines are stored only while `tables.records` holds storage (see RecordStorage).
+LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);

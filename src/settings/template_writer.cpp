@@ -31,16 +31,6 @@ __attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char*
 // takes back into the same 8 bits.
 int signed8(std::uint8_t value) { return static_cast<std::int8_t>(value); }
 
-// The title without the line end of its settings line: CR LF, a lone LF, or
-// the CR that is left when the cut to 69 characters split a CR LF (the
-// rewriter leaves out the same bytes).
-std::string titleText(const std::string& title) {
-  std::string text = title;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  return text;
-}
-
 // The cells of a row up to its first end mark, cell 0 always (a row that
 // begins with the end mark prints ",FFF").
 void appendCells(std::string& out, const std::array<std::uint16_t, exclusiveCells>& cells) {
@@ -68,7 +58,7 @@ void appendParamRules(std::string& out, const char* key, const ParamRule* rules,
 
 std::string templateOf(const ConversionTables& t) {
   std::string out;
-  appendf(out, ";\r\n;\r\n;  %s  \r\n;\r\n;\r\n", titleText(t.title).c_str());
+  appendf(out, ";\r\n;\r\n;  %s  \r\n;\r\n;\r\n", std::string(titleText(t)).c_str());
   appendf(out, "[SOURCE]\r\nMIDI,%d,%d\r\n;\r\n[DESTINATION]\r\nMIDI,%d,%d\r\n;\r\n", signed8(t.source.maker),
           signed8(t.source.model), signed8(t.destination.maker), signed8(t.destination.model));
 
@@ -137,14 +127,14 @@ struct FileCloser {
 
 }  // namespace
 
-std::int16_t writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName) {
+TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName) {
   const std::string text = templateOf(tables);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
-  if (!file) return 4;
+  if (!file) return TemplateResult::cannotCreate;
   // The whole template goes out in one write; a full disk or an I/O error may
   // show only at the flush or the close, so each of the three is checked.
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   const bool flushed = std::fflush(file.get()) == 0;
   const bool closed = std::fclose(file.release()) == 0;
-  return written && flushed && closed ? -1 : 6;
+  return written && flushed && closed ? TemplateResult::written : TemplateResult::writeFailed;
 }

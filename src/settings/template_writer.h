@@ -4,11 +4,14 @@
 // format, with CR LF line ends, ready to be read back by loadSettings.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "settings/conversion_tables.h"
 
-// Returns -1 when the template was written, 4 when the file cannot be created,
-// 6 when writing it failed after it was created (a full disk, say).
-std::int16_t writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
+enum class TemplateResult {
+  written,
+  cannotCreate,  // the file cannot be created
+  writeFailed,   // writing failed after it was created (a full disk, say)
+};
+
+TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);

@@ -31,19 +31,13 @@ std::string firstWord(const char* text) {
 
 }  // namespace
 
-std::int16_t loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName) {
+LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName) {
   LineReader reader;
-  if (!reader.open(fileName)) return 1;
+  if (!reader.open(fileName)) return LoadResult::unreadable;
   Section section = Section::none;
-  for (;;) {
-    const int first = reader.firstByte();
-    if (first < 0) break;
-    if (first == ';') {
-      reader.skipComment();
-      continue;
-    }
-    if (first == '[') {
-      reader.readText();
+  SettingsLine line;
+  while (reader.next(line)) {
+    if (line.kind == SettingsLine::Kind::header) {
       const std::string_view header = reader.piece();
       if (header.substr(0, 6) == "TRACK]") {
         section = Section::track;
@@ -52,13 +46,11 @@ std::int16_t loadTrackAssignments(TrackAssignments& assignments, const std::stri
       }
       continue;
     }
-    if (!reader.skipKeyField()) break;  // no value text: nothing is stored
-    reader.readText();
     // A text without a word still uses up its track's slot, which stays empty.
     if (section == Section::track && assignments.trackSettingsCount < TrackAssignments::capacity) {
       assignments.trackSettings[static_cast<std::size_t>(assignments.trackSettingsCount++)] =
           firstWord(reader.text());
     }
   }
-  return -1;
+  return LoadResult::loaded;
 }

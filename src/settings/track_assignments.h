@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/load_result.h"
+
 struct TrackAssignments {
   static constexpr int capacity = 48;
   std::array<std::string, capacity> trackSettings;
@@ -20,6 +22,6 @@ struct TrackAssignments {
   const std::string& nameOf(std::int64_t track) const;
 };
 
-// Reads one track assignment file into `assignments`. Returns -1 when the file
-// was read, 1 when it cannot be opened (the table is then unchanged).
-std::int16_t loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName);
+// Reads one track assignment file into `assignments`: `loaded`, or
+// `unreadable` when it cannot be opened (the table is then unchanged).
+LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName);

@@ -43,19 +43,6 @@ TEST(Wildcards, MatchAsTheOldFileSystemDid) {
   }
 }
 
-TEST(Names, PartsAndExtensions) {
-  EXPECT_EQ(directoryPart("dir/sub/a.mid"), "dir/sub/");
-  EXPECT_EQ(directoryPart("C:\\MIDI\\A.MID"), "C:\\MIDI\\");
-  EXPECT_EQ(directoryPart("a.mid"), "");
-  EXPECT_EQ(fileNamePart("dir/a.mid"), "a.mid");
-  EXPECT_EQ(extensionOf("dir.x/a"), "");  // a dot of the directory part does not count
-  EXPECT_EQ(extensionOf("a.b.CFG"), ".CFG");
-  EXPECT_EQ(extensionOf("a."), ".");
-  EXPECT_TRUE(hasExtension("SONG.MID", ".mid"));
-  EXPECT_FALSE(hasExtension("SONG.SMF", ".mid"));
-  EXPECT_FALSE(hasExtension("song.mid.bak", ".mid"));
-}
-
 TEST(DirectorySearch, ListsRegularVisibleFilesSortedBytewise) {
   TempDir dir;
   for (const char* name : {"b.mid", "A.MID", "a.mid", "C.Mid", ".hidden.mid", "notes.txt", "_.mid"}) {

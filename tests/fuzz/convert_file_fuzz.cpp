@@ -28,7 +28,7 @@
 
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 #include "settings/settings_reader.h"
 #include "table_compare.h"
 
@@ -49,26 +49,21 @@ const Paths& paths() {
   return p;
 }
 
-std::FILE* nullConsole() {
-  static std::FILE* const file = std::fopen("/dev/null", "w");
-  return file;
-}
-
 // The records are given back when a conversion ends, so the tables the
 // template was written from are loaded again from the same settings file (the
 // last load of a conversion, per track too, is that file), with the used
 // entries of the conversion.
-void checkTemplate(const RunState& converted, const std::string& settingsName, const std::string& templateName) {
-  auto written = std::make_unique<RunState>();
+void checkTemplate(const ConverterState& converted, const std::string& settingsName, const std::string& templateName) {
+  auto written = std::make_unique<ConverterState>();
   RecordStorage writtenStorage(written->tables);
-  auto read = std::make_unique<RunState>();
+  auto read = std::make_unique<ConverterState>();
   RecordStorage readStorage(read->tables);
   if (!writtenStorage.obtain() || !readStorage.obtain()) return;
-  if (loadSettings(written->tables, written->channels, settingsName) != -1) fuzz::propertyFailed("settings unread");
+  if (loadSettings(written->tables, settingsName) != LoadResult::loaded) fuzz::propertyFailed("settings unread");
   written->tables.usedToneEntries = converted.tables.usedToneEntries;
   written->tables.usedDrumKits = converted.tables.usedDrumKits;
-  if (loadSettings(read->tables, read->channels, templateName) != -1) fuzz::propertyFailed("template unread");
-  fuzz::compareTemplateTables(written->tables, read->tables, read->channels, converted.tables.usedToneEntries,
+  if (loadSettings(read->tables, templateName) != LoadResult::loaded) fuzz::propertyFailed("template unread");
+  fuzz::compareTemplateTables(written->tables, read->tables, converted.tables.usedToneEntries,
                               converted.tables.usedDrumKits);
 }
 
@@ -87,23 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
   fuzz::writeCaseFiles(c, smf, settingsName, p.input);
 
-  auto state = std::make_unique<RunState>();
-  if (perTrack) {
-    for (int t = 0; t < c.assignedTracks; ++t) state->trackAssignments.trackSettings[t] = settingsName;
-    state->trackAssignments.trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
-  }
-
+  auto state = std::make_unique<ConverterState>();
+  auto tracks = std::make_unique<TrackAssignments>();
   ConvertRequest request;
+  request.settings.oneFile = settingsName;
+  if (perTrack) {
+    for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
+    tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
+    request.settings.perTrack = tracks.get();
+  }
   request.inputName = p.input;
   request.tempOutputName = p.output;
-  request.settingsName = settingsName;
   if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) request.templateName = p.templ;
   auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
   request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
   request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
   request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
   request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
-  if ((c.flags & fuzz::caseFlag::progress) != 0) request.progress = nullConsole();
+  if ((c.flags & fuzz::caseFlag::progress) != 0) request.progress = [](int) {};
 
   ::unlink(p.output.c_str());  // a conversion that fails early creates none
   const ConvertResult result = convertFile(*state, request);

@@ -27,7 +27,7 @@ constexpr std::uint8_t pedalToNotes = 0x04;  // /p
 constexpr std::uint8_t keepMacBinary = 0x08; // /mac
 constexpr std::uint8_t writeTemplate = 0x10; // /cfg
 constexpr std::uint8_t perTrack = 0x20;      // per-track settings; the second byte names how many tracks
-constexpr std::uint8_t progress = 0x40;      // the percentage, written to /dev/null
+constexpr std::uint8_t progress = 0x40;      // the percentage, passed to a callback
 constexpr std::uint8_t shapeSmf = 0x80;      // the SMF bytes go through shapeValidSmf first
 }  // namespace caseFlag
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};

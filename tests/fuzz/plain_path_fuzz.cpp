@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 
 namespace {
 
@@ -38,15 +38,17 @@ Outcome convert(const fuzz::ConversionCase& c, const std::string& settingsName, 
   const std::string& dir = fuzz::scratchDir();
   const std::string tag = plainPath ? "plain" : "general";
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
-  auto state = std::make_unique<RunState>();
-  if (perTrack) {
-    for (int t = 0; t < c.assignedTracks; ++t) state->trackAssignments.trackSettings[t] = settingsName;
-    state->trackAssignments.trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
-  }
+  auto state = std::make_unique<ConverterState>();
+  auto tracks = std::make_unique<TrackAssignments>();
   ConvertRequest request;
+  request.settings.oneFile = settingsName;
+  if (perTrack) {
+    for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
+    tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
+    request.settings.perTrack = tracks.get();
+  }
   request.inputName = paths().input;
   request.tempOutputName = dir + "/" + tag + ".out";
-  request.settingsName = settingsName;
   if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) request.templateName = dir + "/" + tag + ".GFC";
   auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
   request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
@@ -54,26 +56,16 @@ Outcome convert(const fuzz::ConversionCase& c, const std::string& settingsName, 
   request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
   request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
   request.plainPath = plainPath;
-  char* progressText = nullptr;
-  std::size_t progressSize = 0;
-  std::FILE* console = nullptr;
+  Outcome got;
   if ((c.flags & fuzz::caseFlag::progress) != 0) {
-    console = open_memstream(&progressText, &progressSize);
-    if (console == nullptr) fuzz::propertyFailed("cannot open a memory stream");
-    request.progress = console;
+    request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
   }
   ::unlink(request.tempOutputName.c_str());
   if (!request.templateName.empty()) ::unlink(request.templateName.c_str());
 
-  Outcome got;
   got.result = convertFile(*state, request);
   got.output = fuzz::readWhole(request.tempOutputName);
   if (!request.templateName.empty()) got.templ = fuzz::readWhole(request.templateName);
-  if (console != nullptr) {
-    std::fclose(console);
-    got.progress.assign(progressText, progressSize);
-    std::free(progressText);
-  }
   return got;
 }
 

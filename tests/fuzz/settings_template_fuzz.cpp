@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "rewriter/byte_streams.h"
+#include "io/byte_streams.h"
 #include "settings/conversion_tables.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 #include "table_compare.h"
@@ -48,23 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.append(reinterpret_cast<const char*>(data) + 2, size - 2);
   if (!fuzz::writeWhole(settingsPath, text.data(), text.size())) fuzz::propertyFailed("cannot write the settings");
 
-  auto first = std::make_unique<RunState>();
+  auto first = std::make_unique<ConverterState>();
   RecordStorage firstStorage(first->tables);
   if (!firstStorage.obtain()) return 0;
-  if (loadSettings(first->tables, first->channels, settingsPath) != -1) fuzz::propertyFailed("settings unread");
+  if (loadSettings(first->tables, settingsPath) != LoadResult::loaded) fuzz::propertyFailed("settings unread");
   fuzz::checkCapacities(first->tables);
 
   const std::vector<std::int16_t> usedTones = pickEntries(first->tables.toneCount, flags, pick);
   const std::vector<std::int16_t> usedKits = pickEntries(first->tables.drumKitCount, flags, pick);
   first->tables.usedToneEntries = usedTones;
   first->tables.usedDrumKits = usedKits;
-  if (writeSettingsTemplate(first->tables, templatePath) != -1) fuzz::propertyFailed("template unwritten");
+  if (writeSettingsTemplate(first->tables, templatePath) != TemplateResult::written) {
+    fuzz::propertyFailed("template unwritten");
+  }
 
-  auto second = std::make_unique<RunState>();
+  auto second = std::make_unique<ConverterState>();
   RecordStorage secondStorage(second->tables);
   if (!secondStorage.obtain()) return 0;
-  if (loadSettings(second->tables, second->channels, templatePath) != -1) fuzz::propertyFailed("template unread");
+  if (loadSettings(second->tables, templatePath) != LoadResult::loaded) fuzz::propertyFailed("template unread");
   fuzz::checkCapacities(second->tables);
-  fuzz::compareTemplateTables(first->tables, second->tables, second->channels, usedTones, usedKits);
+  fuzz::compareTemplateTables(first->tables, second->tables, usedTones, usedKits);
   return 0;
 }

@@ -49,12 +49,12 @@ void check(bool ok, const char* what, int index = -1) {
 
 }  // namespace
 
-void compareTemplateTables(const ConversionTables& a, const ConversionTables& b, const ChannelStates& channelsB,
+void compareTemplateTables(const ConversionTables& a, const ConversionTables& b,
                            const std::vector<std::int16_t>& usedTones, const std::vector<std::int16_t>& usedKits) {
   check(a.source.maker == b.source.maker && a.source.model == b.source.model, "[SOURCE]");
   check(a.destination.maker == b.destination.maker && a.destination.model == b.destination.model,
         "[DESTINATION]");
-  check((channelsB[9].isRhythm == rhythmPart) == (a.source.maker != 0x7F), "channel 10 after [SOURCE]");
+  check(b.channel10IsRhythm == (a.source.maker != 0x7F), "channel 10 after [SOURCE]");
   check(a.ccRuleCount == b.ccRuleCount, "[CC CHANGE] count");
   for (int i = 0; i < a.ccRuleCount; ++i) {
     const CcRule &x = a.ccRules[i], &y = b.ccRules[i];

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "rewriter/byte_streams.h"
+#include "io/byte_streams.h"
 #include "settings/track_assignments.h"
 
 namespace {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto assignments = std::make_unique<TrackAssignments>();
   Model model;
   for (int i = 0; i < loads; ++i) {
-    if (loadTrackAssignments(*assignments, path) != -1) fuzz::propertyFailed("the file was not read");
+    if (loadTrackAssignments(*assignments, path) != LoadResult::loaded) fuzz::propertyFailed("the file was not read");
     modelLoad(model, file);
   }
   if (assignments->trackSettingsCount != model.count) {

@@ -16,7 +16,7 @@ constexpr std::int64_t firstEventPos = 14 + 8;  // after the header chunk and th
 std::string settings(std::initializer_list<const char*> lines) { return settingsText(lines); }
 
 TEST(ControlChange, CopiedWithoutRulesAndRecordsPartValues) {
-  RunState state;
+  ConverterState state;
   const Bytes events =
       hex("00 B0 07 64  00 B0 0A 30  00 B0 5B 28  00 B0 5D 00  00 B0 01 7F  00 B0 4A 40  00 B0 40 7F");
   const Converted got = convertBytes(state, smfFile({events + endOfTrack}));
@@ -51,7 +51,7 @@ TEST(ControlChange, CcChangeRules) {
 TEST(ControlChange, BankSelectRecordsValuesAndPositions) {
   {
     SCOPED_TRACE("a rule for controller 0 changes the MSB written and looked up");
-    RunState state;
+    ConverterState state;
     const Bytes events = hex("00 B0 00 01  00 B0 20 02");
     const Converted got =
         convertBytes(state, smfFile({events + endOfTrack}), {settings({"[CC CHANGE]", "CC#,0,100,5,0"}), {}});
@@ -79,7 +79,7 @@ TEST(ControlChange, BankSelectRecordsValuesAndPositions) {
   // clang-format on
   for (const ExceptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    ConverterState state;
     const Converted got = convertBytes(state, smfFile({c.events + endOfTrack}), {"", c.options});
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.events + endOfTrack})));  // the bytes stay
     EXPECT_EQ(state.channels[0].bankMsb, c.bankMsb);
@@ -118,7 +118,7 @@ TEST(ControlChange, DataEntryRules) {
   expectTracks(cases);
 
   SCOPED_TRACE("selector state after 63 01, 62 20, 64 00");
-  RunState state;
+  ConverterState state;
   convertBytes(state, smfFile({hex("00 B0 63 01  00 B0 62 20  00 B0 64 00") + endOfTrack}));
   EXPECT_EQ(state.channels[0].nrpnMsb, 1);
   EXPECT_EQ(state.channels[0].nrpnLsb, unset);

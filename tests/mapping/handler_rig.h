@@ -10,15 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "rewriter/conversion_run.h"
+#include "mapping/conversion_run.h"
 #include "support/bytes.h"
 
 class HandlerRig {
  public:
   explicit HandlerRig(const ConvertOptions& options = {}) : run(state_, options) {
     if (!storage_.obtain()) ADD_FAILURE() << "no record storage";
-    resetTables(state_.tables, state_.channels);
-    for (ChannelState& channel : state_.channels) channel.heldCount = unset;
+    resetTables(state_.tables);
+    resetChannels(state_.channels, state_.tables);
+    releasePedals(run.held);
     if (!run.output.create(dir_.file("out.mid"))) ADD_FAILURE() << "cannot create the output";
   }
 
@@ -61,7 +62,7 @@ class HandlerRig {
 
  private:
   TempDir dir_;
-  RunState state_;
+  ConverterState state_;
   RecordStorage storage_{state_.tables};
 
  public:

@@ -251,13 +251,13 @@ TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
   HandlerRig rig(withOption(&ConvertOptions::pedalToNotes));
   rig.addTone(ToneEntry{.keyShift = 12});
   rig.select(0, 0);
-  rig.channel(0).heldCount = 0;
+  rig.run.held[0].count = 0;
   rig.run.eventDelta = 0x81;  // written as 81 01
   const Bytes written =
       rig.call(hex("81 01 80"), 2, hex("40"), [](ConversionRun& run) { handleNote(run, 0x80, 0x3C); });
   EXPECT_EQ(hexOf(written), "");
-  EXPECT_EQ(rig.channel(0).heldCount, 1);
-  EXPECT_EQ(rig.channel(0).heldNotes[0], 0x48);
+  EXPECT_EQ(rig.run.held[0].count, 1);
+  EXPECT_EQ(rig.run.held[0].notes[0], 0x48);
   EXPECT_EQ(rig.run.pendingDelta, 0x81);
   EXPECT_EQ(rig.run.forceStatus, optionOn);
 }

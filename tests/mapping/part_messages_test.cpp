@@ -107,7 +107,10 @@ TEST(PartMode, Maker42Destination) {
 // follows the F0 of an exclusive event (the caller has stepped back to it).
 class ResetMessages : public ::testing::Test {
  protected:
-  ResetMessages() { resetTables(state.tables, state.channels); }
+  ResetMessages() {
+    resetTables(state.tables);
+    resetChannels(state.channels, state.tables);
+  }
 
   template <typename Emit>
   Bytes written(Emit emit) {
@@ -122,7 +125,7 @@ class ResetMessages : public ::testing::Test {
     return readFile(dir.file("out.mid"));
   }
 
-  RunState state;
+  ConverterState state;
 };
 
 constexpr std::array<std::uint8_t, 16> someReserve = {2, 2, 2, 2, 2, 2, 2, 2, 2, 8, 0, 0, 0, 0, 0, 0};

@@ -192,7 +192,7 @@ TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
       "[ADJUST]", "TONE,0,0,0,0,0,0,1,0,0,0,0",
       "[DRUMS]", "(DRUM,127,0,0,0,127,0,25,0,0,0,0",
   });
-  RunState state;
+  ConverterState state;
   const Bytes input = smfFile({hex("00 B0 00 7F  00 C0 00"    // MSB 127: a rhythm part, kit 25
                                    "  00 C0 00"               // the kit's bank again: stays rhythm
                                    "  00 B0 00 00  00 C0 00")  // MSB 0: normal again
@@ -236,7 +236,7 @@ TEST(ProgramChange, RhythmDetectionBySourceModel) {
   // clang-format on
   for (const DetectionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    ConverterState state;
     const auto n = static_cast<std::uint8_t>(c.channel);
     const Bytes events = Bytes{0x00, static_cast<std::uint8_t>(0xB0 | n), 0x00, static_cast<std::uint8_t>(c.bankMsb),
                                0x00, static_cast<std::uint8_t>(0xC0 | n), static_cast<std::uint8_t>(c.program)};
@@ -282,7 +282,7 @@ TEST(ProgramChange, UsedEntriesInOrderOfFirstSelection) {
       "[ADJUST]", "TONE,0,0,1,0,0,0,1,0,0,0,0", "TONE,0,0,2,0,0,0,2,0,0,0,0", "TONE,0,0,3,0,0,0,3,0,0,0,0",
       "[DRUMS]", "(DRUM,0,0,0,0,0,0,0,0,0,0,0", "(DRUM,0,0,16,0,0,0,16,0,0,0,0",
   });
-  RunState state;
+  ConverterState state;
   const Bytes events = hex("00 C0 03  00 C0 01  00 C0 03  00 C1 02  00 C0 09"  // 9: no entry
                            "  00 C9 10  00 C9 00  00 C9 10");
   convertBytes(state, smfFile({events + endOfTrack}), withSettings(settings));
@@ -306,7 +306,7 @@ TEST(ProgramChange, UsedEntriesHaveNoCap) {
     events = events + Bytes{0x00, 0xB0, 0x00, static_cast<std::uint8_t>(i / 128), 0x00, 0xC0,
                             static_cast<std::uint8_t>(i % 128)};
   }
-  RunState state;
+  ConverterState state;
   convertBytes(state, smfFile({events + endOfTrack}), withSettings(settings));
   std::vector<std::int16_t> expected;
   for (int i = tones - 1; i >= 0; --i) expected.push_back(static_cast<std::int16_t>(i));

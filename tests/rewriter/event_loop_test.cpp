@@ -273,14 +273,15 @@ TEST(EventLoop, PerTrackSettings) {
   writeFile(dir.file("b.cfg"), settingsText({"[TEMPO CHANGE]", "TEMPO,50,0"}));
   const Bytes tempo = tempoEvent(500000) + endOfTrack;
   writeFile(dir.file("in.mid"), smfFile({tempo, tempo, tempo}));
-  RunState state;
-  state.trackAssignments.trackSettings[0] = dir.file("a.cfg");
-  state.trackAssignments.trackSettings[1] = dir.file("b.cfg");
-  state.trackAssignments.trackSettingsCount = 2;
+  ConverterState state;
+  TrackAssignments tracks;
+  tracks.trackSettings[0] = dir.file("a.cfg");
+  tracks.trackSettings[1] = dir.file("b.cfg");
+  tracks.trackSettingsCount = 2;
   ConvertRequest request;
   request.inputName = dir.file("in.mid");
   request.tempOutputName = dir.file("out.tmp");
-  request.settingsName = "";  // not ".cfg": one settings file per track
+  request.settings.perTrack = &tracks;
   const ConvertResult result = convertFile(state, request);
   // The third track has no settings file: the conversion stops at its start.
   EXPECT_EQ(result.code, ResultCode::settingsUnreadable);

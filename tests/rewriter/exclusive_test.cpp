@@ -268,7 +268,7 @@ TEST(Exclusive, RhythmPartMessages) {
   // clang-format on
   for (const RhythmCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    ConverterState state;
     const Converted got = convertBytes(state, smfFile({c.events + endOfTrack}), withSettings(c.settings));
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
@@ -294,7 +294,7 @@ TEST(Exclusive, CapturesLastTheWholeRun) {
       "(No.1,F0,7C,F7",
       " No.1,F0,7C,100,F7",
   });
-  RunState state;
+  ConverterState state;
   convertBytes(state, smfFile({hex("00 F0 03 7D 2A F7") + endOfTrack}), withSettings(settings));
   // A new file and a new settings load: the capture of the first file is still there.
   const Converted got =

@@ -26,36 +26,33 @@ struct Outcome {
 Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
                     bool plainPath, const std::vector<std::string>& trackSettings = {}) {
   TempDir dir;
-  RunState state;
+  ConverterState state;
   writeFile(dir.file("in.mid"), song);
   writeFile(dir.file("set.cfg"), settings);
   ConvertRequest request;
   request.inputName = dir.file("in.mid");
   request.tempOutputName = dir.file("out.tmp");
-  request.settingsName = dir.file("set.cfg");
+  request.settings.oneFile = dir.file("set.cfg");
+  TrackAssignments tracks;
   if (!trackSettings.empty()) {
-    request.settingsName = dir.file("tracks.trk");
+    request.settings.perTrack = &tracks;
     for (std::size_t t = 0; t < trackSettings.size(); ++t) {
       const std::string name = dir.file("track" + std::to_string(t) + ".set");
       writeFile(name, trackSettings[t]);
-      state.trackAssignments.trackSettings[t] = name;
+      tracks.trackSettings[t] = name;
     }
-    state.trackAssignments.trackSettingsCount = static_cast<std::int16_t>(trackSettings.size());
+    tracks.trackSettingsCount = static_cast<std::int16_t>(trackSettings.size());
   }
   request.templateName = dir.file("in.GFC");
   request.options = options;
   request.plainPath = plainPath;
-  std::FILE* console = progress ? std::tmpfile() : nullptr;
-  request.progress = console;
   Outcome got;
+  if (progress) {
+    request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
+  }
   got.result = convertFile(state, request);
   got.output = readFile(request.tempOutputName);
   if (fileExists(request.templateName)) got.templateBytes = readFile(request.templateName);
-  if (console != nullptr) {
-    std::rewind(console);
-    for (int c = std::fgetc(console); c != EOF; c = std::fgetc(console)) got.progress.push_back(static_cast<char>(c));
-    std::fclose(console);
-  }
   return got;
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "settings/conversion_tables.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
@@ -159,9 +159,9 @@ void walkSettings(const std::string& text, const std::string& name, WalkedFile& 
 }
 
 // Loads `path` into `state` with record storage held by `storage`.
-void loadInto(RunState& state, RecordStorage& storage, const std::string& path) {
+void loadInto(ConverterState& state, RecordStorage& storage, const std::string& path) {
   ASSERT_TRUE(storage.obtain());
-  ASSERT_EQ(loadSettings(state.tables, state.channels, path), -1) << path;
+  ASSERT_EQ(loadSettings(state.tables, path), LoadResult::loaded) << path;
 }
 
 void expectEntry(const ToneEntry& entry, const Values& v) {
@@ -267,7 +267,7 @@ TEST(CfgLibrary, EveryLineLoads) {
     walkSettings(text, c.file, walked);
     if (::testing::Test::HasFatalFailure()) return;
 
-    RunState state;
+    ConverterState state;
     RecordStorage storage(state.tables);
     loadInto(state, storage, path);
     if (::testing::Test::HasFatalFailure()) return;
@@ -278,7 +278,7 @@ TEST(CfgLibrary, EveryLineLoads) {
     EXPECT_EQ(t.source.model, c.sourceModel);
     EXPECT_EQ(t.destination.maker, c.destinationMaker);
     EXPECT_EQ(t.destination.model, c.destinationModel);
-    EXPECT_EQ(state.channels[9].isRhythm, rhythmPart) << "[SOURCE] makes channel 10 a rhythm part";
+    EXPECT_TRUE(state.tables.channel10IsRhythm) << "[SOURCE] makes channel 10 a rhythm part";
     EXPECT_EQ(t.toneCount, c.tones);
     EXPECT_EQ(t.drumKitCount, c.kits);
     int notes = 0;
@@ -594,7 +594,7 @@ TEST(CfgLibrary, TemplateReadsBack) {
   for (const SongCase& s : songs) {
     SCOPED_TRACE(s.file);
     const std::string path = libraryDir + "/" + s.file;
-    RunState state;
+    ConverterState state;
     ConvertSetup setup;
     setup.settings = textOf(readFile(path));
     setup.writeTemplate = true;
@@ -610,7 +610,7 @@ TEST(CfgLibrary, TemplateReadsBack) {
     if (::testing::Test::HasFatalFailure()) return;
     TempDir dir;
     writeFile(dir.file("song.GFC"), got.templateText);
-    RunState back;
+    ConverterState back;
     RecordStorage backStorage(back.tables);
     loadInto(back, backStorage, dir.file("song.GFC"));
     if (::testing::Test::HasFatalFailure()) return;
@@ -618,7 +618,7 @@ TEST(CfgLibrary, TemplateReadsBack) {
 
     // The template holds the entries the song selected, in order of first
     // use, each as the library file gives it.
-    RunState original;
+    ConverterState original;
     RecordStorage originalStorage(original.tables);
     loadInto(original, originalStorage, path);
     if (::testing::Test::HasFatalFailure()) return;

@@ -17,10 +17,10 @@ namespace tt = tablestext;
 
 TEST(SettingsReader, WorkedExample) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), -1);
+  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
   const ConversionTables& t = s.tables();
   EXPECT_EQ(tt::modules(t), "41/0>43/0");
-  EXPECT_EQ(tt::rhythmChannels(s.channels()), "9");
+  EXPECT_EQ(tt::rhythmChannels(s.tables()), "9");
   EXPECT_EQ(tt::ccRules(t), "7 80 0 0; 11 100 10 2");
   EXPECT_EQ(tt::nrpnRules(t), "1 8 100 0 0");
   EXPECT_EQ(tt::rpnRules(t), "0 0 50 0 0");
@@ -48,7 +48,7 @@ void checkCases(const std::vector<ReaderCase>& cases) {
   LoadedSettings s;
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(s.load(c.text), -1);
+    ASSERT_EQ(s.load(c.text), LoadResult::loaded);
     EXPECT_EQ(c.aspect(s.tables()), c.expected);
   }
 }
@@ -208,7 +208,7 @@ TEST(SettingsReader, Title) {
   });
   // clang-format on
   LoadedSettings s;
-  ASSERT_EQ(s.load("[TITLE]\r\nTITLE," + std::string(67, 'a') + "\r\n"), -1);
+  ASSERT_EQ(s.load("[TITLE]\r\nTITLE," + std::string(67, 'a') + "\r\n"), LoadResult::loaded);
   EXPECT_EQ(s.tables().title.size(), 69u);
 }
 
@@ -260,8 +260,8 @@ TEST(SettingsReader, SourceMarksChannel10) {
   LoadedSettings s;
   for (const RhythmCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(s.load(c.text), -1);
-    EXPECT_EQ(tt::rhythmChannels(s.channels()), c.rhythm);
+    ASSERT_EQ(s.load(c.text), LoadResult::loaded);
+    EXPECT_EQ(tt::rhythmChannels(s.tables()), c.rhythm);
   }
 }
 
@@ -313,7 +313,7 @@ TEST(SettingsReader, Capacities) {
     SCOPED_TRACE(c.name);
     std::string text = c.header + "\r\n";
     for (int n = 1; n <= c.capacity + 1; ++n) text += c.line(n);
-    ASSERT_EQ(s.load(text), -1);
+    ASSERT_EQ(s.load(text), LoadResult::loaded);
     ASSERT_EQ(c.count(s.tables()), c.capacity);
     EXPECT_EQ(c.numberAt(s.tables(), 0), 1);
     EXPECT_EQ(c.numberAt(s.tables(), c.capacity - 1), c.capacity);
@@ -321,34 +321,30 @@ TEST(SettingsReader, Capacities) {
   // The NOTE line of the 43rd kit must not join the 42nd.
   std::string kits = "[DRUMS]\r\n";
   for (int n = 1; n <= 43; ++n) kits += "(DRUM,0,0,0\r\nNOTE,35,0,36\r\n";
-  ASSERT_EQ(s.load(kits), -1);
+  ASSERT_EQ(s.load(kits), LoadResult::loaded);
   EXPECT_EQ(s.tables().noteCount[41], 1);
 }
 
 TEST(SettingsReader, WithoutRecordStorageSkipsTonesAndKits) {
-  const auto state = std::make_unique<RunState>();
+  const auto tables = std::make_unique<ConversionTables>();
   TempDir dir;
   writeFile(dir.file("s.cfg"), tt::workedExample());
-  ASSERT_EQ(loadSettings(state->tables, state->channels, dir.file("s.cfg")), -1);
-  EXPECT_EQ(state->tables.toneCount, 0);
-  EXPECT_EQ(state->tables.drumKitCount, 0);
-  EXPECT_EQ(state->tables.noteCount[0], 0);
-  EXPECT_EQ(tt::ccRules(state->tables), "7 80 0 0; 11 100 10 2");
+  ASSERT_EQ(loadSettings(*tables, dir.file("s.cfg")), LoadResult::loaded);
+  EXPECT_EQ(tables->toneCount, 0);
+  EXPECT_EQ(tables->drumKitCount, 0);
+  EXPECT_EQ(tables->noteCount[0], 0);
+  EXPECT_EQ(tt::ccRules(*tables), "7 80 0 0; 11 100 10 2");
 }
 
 TEST(SettingsReader, FileThatCannotBeOpenedLeavesTablesReset) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), -1);
-  s.channels()[3].program = 5;
-  s.channels()[3].entryIndex = 2;
+  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
   for (const std::string& name : {s.dir().file("missing.cfg"), s.dir().path()}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(s.loadFile(name), 1);
+    EXPECT_EQ(s.loadFile(name), LoadResult::unreadable);
     const ConversionTables& t = s.tables();
     EXPECT_EQ(tt::modules(t), "126/0>126/0");
-    EXPECT_EQ(tt::rhythmChannels(s.channels()), "");
-    EXPECT_EQ(s.channels()[3].program, unset);
-    EXPECT_EQ(s.channels()[3].entryIndex, noEntry);
+    EXPECT_EQ(tt::rhythmChannels(s.tables()), "");
     EXPECT_EQ(t.toneCount + t.drumKitCount + t.ccRuleCount + t.nrpnRuleCount + t.rpnRuleCount +
                   t.exclusiveRuleCount,
               0);
@@ -385,7 +381,7 @@ TEST(SettingsReader, BinaryJunk) {
         text += static_cast<char>(r >> 8);
       }
     }
-    ASSERT_EQ(s.load(text), -1);
+    ASSERT_EQ(s.load(text), LoadResult::loaded);
     const ConversionTables& t = s.tables();
     EXPECT_LE(t.toneCount, ConversionTables::toneCapacity);
     EXPECT_LE(t.title.size(), 69u);
@@ -399,9 +395,9 @@ TEST(SettingsReader, LargeFilesLoad) {
   const std::string longLines = "[ADJUST]\r\n" + std::string(100000, 'A') + "\r\nTONE," + std::string(100000, ',') +
                                 "\r\n;" + std::string(100000, ';') + "\r\n[" + std::string(100000, '[') + "\r\n";
   LoadedSettings s;
-  ASSERT_EQ(s.load(tones), -1);
+  ASSERT_EQ(s.load(tones), LoadResult::loaded);
   EXPECT_EQ(s.tables().toneCount, 960);
-  ASSERT_EQ(s.load(longLines), -1);
+  ASSERT_EQ(s.load(longLines), LoadResult::loaded);
   // Each cut piece of a long line is read as a line of its own.
   EXPECT_LE(s.tables().toneCount, 960);
 }

@@ -148,14 +148,8 @@ inline std::string title(const ConversionTables& t) {
   return out;
 }
 
-// The channels marked as rhythm parts, by index: "9".
-inline std::string rhythmChannels(const ChannelStates& channels) {
-  std::string out;
-  for (int c = 0; c < channelCount; ++c) {
-    if (channels[static_cast<std::size_t>(c)].isRhythm == rhythmPart) joinWord(out, std::to_string(c));
-  }
-  return out;
-}
+// The channels the settings mark as rhythm parts, by index: "9".
+inline std::string rhythmChannels(const ConversionTables& tables) { return tables.channel10IsRhythm ? "9" : ""; }
 
 // The settings file of the reader's worked example, with CR LF line ends.
 inline std::string workedExample() {
@@ -198,26 +192,23 @@ inline std::string workedExample() {
 
 }  // namespace tablestext
 
-// A run's tables with record storage held, loaded from settings text written to
-// a temporary file.
+// Tables with record storage held, loaded from settings text written to a
+// temporary file.
 class LoadedSettings {
  public:
-  LoadedSettings() : state_(std::make_unique<RunState>()), storage_(state_->tables) { storage_.obtain(); }
+  LoadedSettings() : tables_(std::make_unique<ConversionTables>()), storage_(*tables_) { storage_.obtain(); }
 
-  std::int16_t load(const std::string& text) {
+  LoadResult load(const std::string& text) {
     writeFile(path(), text);
-    return loadSettings(state_->tables, state_->channels, path());
+    return loadSettings(*tables_, path());
   }
-  std::int16_t loadFile(const std::string& fileName) {
-    return loadSettings(state_->tables, state_->channels, fileName);
-  }
+  LoadResult loadFile(const std::string& fileName) { return loadSettings(*tables_, fileName); }
   std::string path() const { return dir_.file("settings.cfg"); }
   const TempDir& dir() const { return dir_; }
-  ConversionTables& tables() { return state_->tables; }
-  ChannelStates& channels() { return state_->channels; }
+  ConversionTables& tables() { return *tables_; }
 
  private:
   TempDir dir_;
-  std::unique_ptr<RunState> state_;
+  std::unique_ptr<ConversionTables> tables_;
   RecordStorage storage_;
 };

@@ -15,13 +15,13 @@ namespace tt = tablestext;
 
 std::string writtenTemplate(const ConversionTables& tables, const TempDir& dir) {
   const std::string name = dir.file("song.GFC");
-  EXPECT_EQ(writeSettingsTemplate(tables, name), -1);
+  EXPECT_EQ(writeSettingsTemplate(tables, name), TemplateResult::written);
   return textOf(readFile(name));
 }
 
 TEST(TemplateWriter, WorkedExample) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), -1);
+  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
   s.tables().title.clear();  // used by the rewriter
   s.tables().usedToneEntries = {1, 0};
   s.tables().usedDrumKits = {0};
@@ -79,11 +79,11 @@ TEST(TemplateWriter, WorkedExample) {
   // Read back: the same tables, except the wildcard slot, the title and the
   // order of the two tones.
   LoadedSettings back;
-  ASSERT_EQ(back.load(got), -1);
+  ASSERT_EQ(back.load(got), LoadResult::loaded);
   const ConversionTables& a = s.tables();
   const ConversionTables& b = back.tables();
   EXPECT_EQ(tt::modules(b), tt::modules(a));
-  EXPECT_EQ(tt::rhythmChannels(back.channels()), "9");
+  EXPECT_EQ(tt::rhythmChannels(back.tables()), "9");
   EXPECT_EQ(tt::ccRules(b), tt::ccRules(a));
   EXPECT_EQ(tt::nrpnRules(b), tt::nrpnRules(a));
   EXPECT_EQ(tt::rpnRules(b), tt::rpnRules(a));
@@ -98,7 +98,7 @@ TEST(TemplateWriter, WorkedExample) {
 
 TEST(TemplateWriter, MinimalTemplateReplacesAnOldFile) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(""), -1);
+  ASSERT_EQ(s.load(""), LoadResult::loaded);
   writeFile(s.dir().file("song.GFC"), std::string(10000, 'x'));
   EXPECT_EQ(writtenTemplate(s.tables(), s.dir()),
             settingsText({";", ";", ";    ", ";", ";", "[SOURCE]", "MIDI,126,0", ";", "[DESTINATION]", "MIDI,126,0",
@@ -159,7 +159,7 @@ TEST(TemplateWriter, Lines) {
   LoadedSettings s;
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(s.load(c.settings), -1);
+    ASSERT_EQ(s.load(c.settings), LoadResult::loaded);
     if (c.tweak) c.tweak(s.tables());
     const std::string got = writtenTemplate(s.tables(), s.dir());
     EXPECT_NE(got.find(c.present), std::string::npos) << got;
@@ -186,11 +186,11 @@ TEST(TemplateWriter, ReadsBackIntoTheSameTables) {
                 "[DRUMS]", "(DRUM,200,0,16,5,6,7,8,-9,10,11,12", "NOTE,255,-128,0", "NOTE,128,127,200",
                 "(DRUM,0,0,25",
             })),
-            -1);
+            LoadResult::loaded);
   s.tables().usedToneEntries = {0, 1};
   s.tables().usedDrumKits = {0, 1};
   LoadedSettings back;
-  ASSERT_EQ(back.load(writtenTemplate(s.tables(), s.dir())), -1);
+  ASSERT_EQ(back.load(writtenTemplate(s.tables(), s.dir())), LoadResult::loaded);
   const ConversionTables& a = s.tables();
   const ConversionTables& b = back.tables();
   EXPECT_EQ(tt::modules(b), tt::modules(a));
@@ -207,12 +207,12 @@ TEST(TemplateWriter, ReadsBackIntoTheSameTables) {
 
 TEST(TemplateWriter, Failures) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), -1);
+  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
   const std::string missingDir = s.dir().file("no/such/dir/song.GFC");
-  EXPECT_EQ(writeSettingsTemplate(s.tables(), missingDir), 4);
+  EXPECT_EQ(writeSettingsTemplate(s.tables(), missingDir), TemplateResult::cannotCreate);
   EXPECT_FALSE(fileExists(missingDir));
   if (fileExists("/dev/full")) {
-    EXPECT_EQ(writeSettingsTemplate(s.tables(), "/dev/full"), 6);
+    EXPECT_EQ(writeSettingsTemplate(s.tables(), "/dev/full"), TemplateResult::writeFailed);
   }
 }
 
@@ -231,14 +231,15 @@ TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
                                              "TONE,0,0,7,0,0,0,30,0,0,0,0", "TONE,0,0,5,0,0,0,21,0,0,0,0"}));
   const Bytes endOfTrack = hex("00 FF 2F 00");
   writeFile(dir.file("in.mid"), smfFile({hex("00 C0 05") + endOfTrack, hex("00 C1 07") + endOfTrack}));
-  RunState state;
-  state.trackAssignments.trackSettings[0] = dir.file("a.cfg");
-  state.trackAssignments.trackSettings[1] = dir.file("b.cfg");
-  state.trackAssignments.trackSettingsCount = 2;
+  ConverterState state;
+  TrackAssignments tracks;
+  tracks.trackSettings[0] = dir.file("a.cfg");
+  tracks.trackSettings[1] = dir.file("b.cfg");
+  tracks.trackSettingsCount = 2;
   ConvertRequest request;
   request.inputName = dir.file("in.mid");
   request.tempOutputName = dir.file("out.tmp");
-  request.settingsName = dir.file("none.trk");  // not ".cfg": one settings file per track
+  request.settings.perTrack = &tracks;
   request.templateName = dir.file("in.GFC");
   ASSERT_EQ(convertFile(state, request).code, ResultCode::converted);
   const std::string text = textOf(readFile(request.templateName));

@@ -19,7 +19,7 @@ std::string namesOf(const TrackAssignments& a) {
   return out;
 }
 
-std::int16_t loadText(TrackAssignments& a, const TempDir& dir, const std::string& text) {
+LoadResult loadText(TrackAssignments& a, const TempDir& dir, const std::string& text) {
   writeFile(dir.file("tracks.trk"), text);
   return loadTrackAssignments(a, dir.file("tracks.trk"));
 }
@@ -31,7 +31,7 @@ TEST(TrackAssignments, Example) {
                      settingsText({"; one settings file per track", "[TRACK]", "TRACK 1,conduct.cfg",
                                    "TRACK 2,piano.cfg  strings and piano", "TRACK 3, drums.cfg", "[CH]",
                                    "CH 10,drums"})),
-            -1);
+            LoadResult::loaded);
   EXPECT_EQ(a.trackSettingsCount, 3);
   EXPECT_EQ(namesOf(a), "conduct.cfg|piano.cfg|drums.cfg");
   EXPECT_EQ(a.nameOf(0), "conduct.cfg");
@@ -84,7 +84,7 @@ TEST(TrackAssignments, Lines) {
   for (const TrackCase& c : cases) {
     SCOPED_TRACE(c.name);
     TrackAssignments a;
-    ASSERT_EQ(loadText(a, dir, c.text), -1);
+    ASSERT_EQ(loadText(a, dir, c.text), LoadResult::loaded);
     EXPECT_EQ(namesOf(a), c.names);
   }
 }
@@ -92,17 +92,17 @@ TEST(TrackAssignments, Lines) {
 TEST(TrackAssignments, SecondFileContinuesAfterTheFirst) {
   TempDir dir;
   TrackAssignments a;
-  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,a.cfg\r\nT,b.cfg\r\n"), -1);
-  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,c.cfg\r\n"), -1);
+  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,a.cfg\r\nT,b.cfg\r\n"), LoadResult::loaded);
+  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,c.cfg\r\n"), LoadResult::loaded);
   EXPECT_EQ(namesOf(a), "a.cfg|b.cfg|c.cfg");
 }
 
 TEST(TrackAssignments, FileThatCannotBeOpenedLeavesTableUnchanged) {
   TempDir dir;
   TrackAssignments a;
-  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,a.cfg\r\n"), -1);
-  EXPECT_EQ(loadTrackAssignments(a, dir.file("missing.trk")), 1);
-  EXPECT_EQ(loadTrackAssignments(a, dir.path()), 1);
+  ASSERT_EQ(loadText(a, dir, "[TRACK]\r\nT,a.cfg\r\n"), LoadResult::loaded);
+  EXPECT_EQ(loadTrackAssignments(a, dir.file("missing.trk")), LoadResult::unreadable);
+  EXPECT_EQ(loadTrackAssignments(a, dir.path()), LoadResult::unreadable);
   EXPECT_EQ(namesOf(a), "a.cfg");
 }
 
@@ -117,7 +117,7 @@ TEST(TrackAssignments, BinaryJunk) {
       text += (seed >> 28) == 0 ? std::string(",") : (seed >> 28) == 1 ? std::string("\n[TRACK]\n") : std::string(1, c);
     }
     TrackAssignments a;
-    ASSERT_EQ(loadText(a, dir, text), -1);
+    ASSERT_EQ(loadText(a, dir, text), LoadResult::loaded);
     EXPECT_LE(a.trackSettingsCount, TrackAssignments::capacity);
     for (const std::string& name : a.trackSettings) EXPECT_LE(name.size(), 126u);
   }

@@ -103,18 +103,18 @@ Bytes readFile(const std::string& path) {
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup) {
-  RunState state;
+  ConverterState state;
   return convertBytes(state, input, setup);
 }
 
-Converted convertBytes(RunState& state, const Bytes& input, const ConvertSetup& setup) {
+Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup) {
   TempDir dir;
   writeFile(dir.file("in.mid"), input);
   writeFile(dir.file("set.cfg"), setup.settings);
   ConvertRequest request;
   request.inputName = dir.file("in.mid");
   request.tempOutputName = dir.file("out.tmp");
-  request.settingsName = dir.file("set.cfg");
+  request.settings.oneFile = dir.file("set.cfg");
   if (setup.writeTemplate) request.templateName = dir.file("in.GFC");
   request.options = setup.options;
   Converted got;

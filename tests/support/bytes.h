@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rewriter/event_loop.h"
-#include "settings/run_state.h"
+#include "mapping/converter_state.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -64,6 +64,6 @@ struct ConvertSetup {
 };
 
 // Writes `input` and the settings to a TempDir and converts them with a fresh
-// RunState (or the given one, so that state can be prepared or inspected).
+// ConverterState (or the given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
-Converted convertBytes(RunState& state, const Bytes& input, const ConvertSetup& setup = {});
+Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});

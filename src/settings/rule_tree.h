@@ -1,4 +1,4 @@
-// src/rewriter/rule_tree.h
+// src/settings/rule_tree.h
 // RuleTree: the [EXCLUSIVE] patterns merged over the cells they share, so that
 // rules with the same head (41 10 42 12 40 for GS messages) are followed as one
 // while they agree. A node stands for the rules whose cells 1..k are all equal

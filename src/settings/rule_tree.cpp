@@ -1,5 +1,5 @@
-// src/rewriter/rule_tree.cpp
-#include "rewriter/rule_tree.h"
+// src/settings/rule_tree.cpp
+#include "settings/rule_tree.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,5 @@
-// src/rewriter/byte_streams.cpp
-#include "rewriter/byte_streams.h"
+// src/io/byte_streams.cpp
+#include "io/byte_streams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -222,10 +222,21 @@ void OutputFile::seekFromEnd(std::int64_t offset) {
 }
 
 void OutputFile::writeBytes(const unsigned char* data, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) putByte(data[i]);
+  while (count > 0) {
+    const std::size_t n = std::min(room(), count);
+    if (n == 0) {  // not appending, or the buffer is full: the slow path decides
+      putByte(*data++);
+      --count;
+      continue;
+    }
+    std::memcpy(next_, data, n);
+    next_ += n;
+    data += n;
+    count -= n;
+  }
 }
 
-void OutputFile::writeText(const std::string& text) {
+void OutputFile::writeText(std::string_view text) {
   writeBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
@@ -240,4 +251,38 @@ bool OutputFile::close() {
   fd_ = -1;
   startWindow(0);
   return !failed_;
+}
+
+bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count) {
+  while (count > 0) {
+    if (input.cursor() == input.bufferEnd()) {
+      // Refill through getByte, which also marks the end of the input.
+      const int b = input.getByte();
+      if (b < 0) return false;
+      output.putByte(b);
+      --count;
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(input.bufferEnd() - input.cursor())));
+    output.writeBytes(input.cursor(), n);
+    input.moveCursor(input.cursor() + n);
+    count -= n;
+  }
+  return true;
+}
+
+bool skipBytes(InputStream& input, std::uint64_t count) {
+  while (count > 0) {
+    if (input.cursor() == input.bufferEnd()) {
+      if (input.getByte() < 0) return false;
+      --count;
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(input.bufferEnd() - input.cursor())));
+    input.moveCursor(input.cursor() + n);
+    count -= n;
+  }
+  return true;
 }

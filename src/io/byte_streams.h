@@ -1,4 +1,4 @@
-// src/rewriter/byte_streams.h
+// src/io/byte_streams.h
 // The two streams of one conversion. InputStream reads the source front to back;
 // OutputFile writes the result and can go back to patch bytes already written
 // (track lengths, bank select values, a carried delta time) or step back over
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The block a stream buffers: left uninitialised, so that a small file
@@ -43,8 +44,6 @@ class InputStream {
 
   bool open(const std::string& path);  // false when it cannot be opened
   void close();
-  bool isOpen() const { return fd_ >= 0; }
-
   // The next byte, 0..255, or -1 once the input has ended; from then on
   // ended() is true and every call returns -1 again.
   int getByte() {
@@ -85,7 +84,7 @@ class InputStream {
 // along; writing before it overwrites bytes in place. seekFromEnd with a negative
 // offset moves the end back: the bytes stepped over are discarded, even when they
 // have already reached the file, since close() truncates the file to the end.
-// Every write error is remembered: failed() reports it, and close() returns false.
+// Every write error is remembered, and close() returns false.
 class OutputFile {
  public:
   static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer
@@ -104,8 +103,6 @@ class OutputFile {
   // Flushes, truncates to the logical end and closes; false on any error since
   // the file was created (it is closed in every case).
   bool close();
-  bool isOpen() const { return fd_ >= 0; }
-  bool failed() const { return failed_; }
 
   void putByte(int b) {
     if (next_ < appendLimit_) {  // appending at the end: the common case
@@ -131,8 +128,8 @@ class OutputFile {
   void writeBytes(B... bytes) {
     (putByte(static_cast<int>(bytes)), ...);
   }
-  void writeBytes(const unsigned char* data, std::size_t count);
-  void writeText(const std::string& text);
+  void writeBytes(const unsigned char* data, std::size_t count);  // in blocks where it can
+  void writeText(std::string_view text);
 
  private:
   void putByteSlow(int b);
@@ -158,3 +155,9 @@ class OutputFile {
   std::int64_t fileSize_ = 0;
   bool failed_ = false;
 };
+
+// Copies up to `count` bytes from `input` to `output` a buffer at a time;
+// false when the input ends first (what there was is copied).
+bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count);
+// Passes over up to `count` bytes of `input`; false when the input ends first.
+bool skipBytes(InputStream& input, std::uint64_t count);

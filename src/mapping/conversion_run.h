@@ -1,7 +1,7 @@
-// src/rewriter/conversion_run.h
+// src/mapping/conversion_run.h
 // ConversionRun: the state of one convertFile call, handed to every handler.
-// It owns the two streams and refers to the whole-run tables and channel state
-// of the RunState it was made from. The handlers read the further bytes of
+// It owns the two streams and the pedal conversion's held notes, and refers to
+// the whole-run tables and channel state of the ConverterState it was made from. The handlers read the further bytes of
 // their event from `input` and write through `output`; the event loop keeps the
 // invariant that when a handler starts, the write position is the output's end.
 #pragma once
@@ -9,16 +9,17 @@
 #include <array>
 #include <cstdint>
 
-#include "rewriter/byte_streams.h"
-#include "rewriter/convert_options.h"
-#include "rewriter/rule_tree.h"
-#include "settings/run_state.h"
+#include "io/byte_streams.h"
+#include "mapping/channel_state.h"
+#include "mapping/converter_state.h"
+#include "mapping/held_notes.h"
+#include "settings/convert_options.h"
+#include "settings/rule_tree.h"
 
 struct ConversionRun {
-  ConversionRun(RunState& state, const ConvertOptions& options)
+  ConversionRun(ConverterState& state, const ConvertOptions& options)
       : tables(state.tables),
         channels(state.channels),
-        trackAssignments(state.trackAssignments),
         mergeRhythmToCh10(options.mergeRhythmToCh10),
         bankSelectException(options.bankSelectException),
         pedalToNotes(options.pedalToNotes),
@@ -28,7 +29,7 @@ struct ConversionRun {
   OutputFile output;
   ConversionTables& tables;
   ChannelStates& channels;
-  const TrackAssignments& trackAssignments;
+  HeldNoteTable held;
 
   // Copies of the options: -1 off, 0 on.
   std::int16_t mergeRhythmToCh10, bankSelectException, pedalToNotes, keepMacBinary;
@@ -57,7 +58,14 @@ struct ConversionRun {
   bool sharedChannel = false;
   void markChannelUsed(int channel) { trackChannels |= static_cast<std::uint16_t>(1u << (channel & 0x0F)); }
 
-  bool oneSettingsFile = true;
+  // Takes the event in hand back: the output ends at its delta time again, the
+  // delta travels on to the next event, and that event writes its status byte.
+  void dropEvent() {
+    output.seekFromEnd(eventDeltaPos - output.end());
+    pendingDelta = eventDelta;
+    forceStatus = optionOn;
+  }
+
   std::uint16_t progressCount = 0;
 
   // The event loop's plain path: velocityMap[v] is noteOnVelocity of v (0 for

@@ -1,11 +1,11 @@
-// src/rewriter/var_len.h
+// src/io/var_len.h
 // Variable-length quantities of the Standard MIDI File: seven bits per byte,
 // most significant group first, bit 7 set on every byte but the last.
 #pragma once
 
 #include <cstdint>
 
-#include "rewriter/byte_streams.h"
+#include "io/byte_streams.h"
 
 constexpr std::int32_t maxVarLen = 0x0FFFFFFF;  // the largest value four bytes hold
 

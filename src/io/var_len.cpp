@@ -1,5 +1,5 @@
-// src/rewriter/var_len.cpp
-#include "rewriter/var_len.h"
+// src/io/var_len.cpp
+#include "io/var_len.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// src/rewriter/convert_options.h
+// src/settings/convert_options.h
 // The four conversion options. Each flag holds -1 while its option is not
 // given and 0 once it is: test with isOn(), never with `if (flag)`.
 #pragma once

@@ -1,9 +1,9 @@
-// tests/rewriter/byte_streams_test.cpp
-#include "rewriter/byte_streams.h"
+// tests/io/byte_streams_test.cpp
+#include "io/byte_streams.h"
 
 #include <gtest/gtest.h>
 
-#include "rewriter/var_len.h"
+#include "io/var_len.h"
 #include "support/bytes.h"
 
 namespace {

@@ -1,0 +1,52 @@
+// src/mapping/channel_state.h
+// ChannelState: the running state of one MIDI channel during a conversion, as
+// the channel message handlers keep it: bank select values and program, the
+// part kind, the selected entry, the NRPN and RPN selectors, where the last
+// bank select value bytes were written, and the last part controller values.
+// The 16 states live for the whole run beside the tables and are reset with
+// every settings load (resetChannels); the notes held back by the pedal
+// conversion are not part of them (held_notes.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "settings/conversion_tables.h"
+
+constexpr int channelCount = 16;
+constexpr int rhythmChannel = 9;          // MIDI channel 10
+constexpr std::uint8_t rhythmPart = 255;  // ChannelState::isRhythm of a rhythm part
+constexpr std::uint8_t normalPart = 0;
+
+struct ChannelState {
+  std::uint8_t bankMsb = unset, bankLsb = unset, program = unset;
+  std::uint8_t isRhythm = normalPart;  // rhythmPart or normalPart
+  std::int16_t entryIndex = noEntry;   // into toneEntries (normal) or drumKits (rhythm)
+  std::uint8_t nrpnMsb = unset, nrpnLsb = unset, rpnMsb = unset, rpnLsb = unset;
+  // Output positions of the value bytes of the last bank select MSB / LSB
+  // written for the channel; 64 bits, since outputs may pass 2 GiB.
+  std::int64_t bankMsbPos = noPosition, bankLsbPos = noPosition;
+  std::array<std::uint8_t, 4> partSource = {100, 64, 0, 0};  // last incoming 7, 10, 91, 93
+  std::array<std::uint8_t, 4> partSent = {100, 64, 0, 0};    // last written 7, 10, 91, 93
+};
+
+using ChannelStates = std::array<ChannelState, channelCount>;
+
+// The starting state after a load of `tables`: every field unset, and channel
+// 10 a rhythm part when the settings say so.
+inline void resetChannels(ChannelStates& channels, const ConversionTables& tables) {
+  channels.fill(ChannelState{});
+  if (tables.channel10IsRhythm) channels[rhythmChannel].isRhythm = rhythmPart;
+}
+
+// The entry the channel's last program change selected, from the table of its
+// present part kind (drum kits for a rhythm part, tones otherwise); none when
+// the index does not lie within that table's loaded entries, as after an
+// exclusive message switched the part kind without a new selection.
+inline const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
+  const int index = channel.entryIndex;
+  if (channel.isRhythm != normalPart) {
+    return index >= 0 && index < tables.drumKitCount ? &tables.records->drumKits[index] : nullptr;
+  }
+  return index >= 0 && index < tables.toneCount ? &tables.records->toneEntries[index] : nullptr;
+}
