@@ -94,6 +94,9 @@ struct RecordBlock {
   static constexpr int drumKitCapacity = 42;
   std::array<ToneEntry, toneCapacity> toneEntries;
   std::array<DrumKitEntry, drumKitCapacity> drumKits;
+  // The settings file's line of each entry, from 1: what a report names.
+  std::array<std::uint32_t, toneCapacity> toneLines;
+  std::array<std::uint32_t, drumKitCapacity> kitLines;
 };
 
 // Lookups derived from the tables of one load, built at its end. They answer

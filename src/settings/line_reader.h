@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,16 @@
 // One line as next() gives it: a header ("[" and the rest of its line), or a
 // data line (its first byte, and the value text after its key field).
 // Comment lines are passed over.
+// The reader also counts lines, so that what it did with each one can be told
+// by its number (a settings check, the used entries of a report).
 struct SettingsLine {
   enum class Kind { header, data } kind = Kind::data;
-  int first = 0;  // the line's first byte
+  int first = 0;             // the line's first byte
+  std::uint32_t number = 0;  // of the line's first byte, from 1
+  // Line ends the key field ran over before its comma: the lines it swallowed.
+  std::uint32_t swallowed = 0;
+  bool swallowedHeader = false;  // one of them began with "[" or ";"
+  bool cut = false;              // its piece was cut at the limit: the rest is a new line
 };
 
 class LineReader {
@@ -38,6 +46,13 @@ class LineReader {
   // value text and stores nothing).
   bool next(SettingsLine& line);
 
+  // The number of the line the next byte belongs to.
+  std::uint32_t lineNumber() const { return lineNumber_; }
+  // True when next() ended in a key field that ran to the end of the file.
+  bool keyFieldRanToEnd() const { return keyFieldRanToEnd_; }
+  // True when the piece last read stopped at its limit, not at a line feed or
+  // the end of the file.
+  bool pieceCut() const { return cut_; }
   // Every byte of the piece last read, NUL bytes included.
   std::string_view piece() const { return {buffer_.data(), length_}; }
   // The piece as the text of its line: it ends at the first NUL byte, if any.
@@ -50,12 +65,18 @@ class LineReader {
   void skipComment() { readPiece(commentLimit); }
   // Passes over the key field, the comma included. False when the file ends
   // before a comma: the line then has no value text.
-  bool skipKeyField();
+  // `atLineStart`: the first byte read begins a line. Counts in `line` the
+  // line ends passed over.
+  bool skipKeyField(SettingsLine& line, bool atLineStart);
   // Reads the rest of a header line, or the value text after the key field.
   void readText() { readPiece(textLimit); }
   void readPiece(std::size_t limit);
 
+  std::uint32_t lineNumber_ = 1;  // of the next byte
+  bool keyFieldRanToEnd_ = false;
+
   InputStream input_;
   std::array<char, commentLimit + 1> buffer_{};  // the longest piece and its terminator
   std::size_t length_ = 0;
+  bool cut_ = false;
 };

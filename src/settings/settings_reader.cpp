@@ -5,11 +5,14 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "settings/line_reader.h"
+#include "settings/settings_check.h"
 
 namespace {
 
@@ -37,10 +40,14 @@ constexpr SectionName sectionNames[] = {
 // A header that matches no name leaves the current section in force. The
 // comparison is byte for byte over the whole name: a NUL byte in the header
 // is a byte like any other and matches nothing.
-Section sectionOf(std::string_view header, Section current) {
+Section sectionOf(std::string_view header, Section current, bool& matched) {
   for (const SectionName& s : sectionNames) {
-    if (header.substr(0, s.name.size()) == s.name) return s.section;
+    if (header.substr(0, s.name.size()) == s.name) {
+      matched = true;
+      return s.section;
+    }
   }
+  matched = false;
   return current;
 }
 
@@ -78,24 +85,26 @@ constexpr auto voiceReserveFormat = repeatedFormat<16>('u');
 // Up to 32 hexadecimal values straight into the cells of an exclusive row, from
 // cell 0: cells the line does not supply keep their content.
 template <std::size_t... index>
-void readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells, std::index_sequence<index...>) {
-  std::sscanf(text, cellFormat.data(), &cells[index]...);
+int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells, std::index_sequence<index...>) {
+  return std::sscanf(text, cellFormat.data(), &cells[index]...);
 }
-void readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells) {
-  readCells(text, cells, std::make_index_sequence<exclusiveLineCells>{});
+int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells) {
+  return readCells(text, cells, std::make_index_sequence<exclusiveLineCells>{});
 }
 
 template <std::size_t... index>
-void readVoiceReserve(const char* text, Scratch& v, std::index_sequence<index...>) {
-  std::sscanf(text, voiceReserveFormat.data(), &v[index]...);
+int readVoiceReserve(const char* text, Scratch& v, std::index_sequence<index...>) {
+  return std::sscanf(text, voiceReserveFormat.data(), &v[index]...);
 }
 
-// The eleven columns of a TONE or "(DRUM" line.
-ToneEntry toneOf(const char* text) {
-  Scratch v{};
-  std::sscanf(text, "%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd", &v[0], &v[1], &v[2],
-              asSigned(v[3]), &v[4], &v[5], &v[6], asSigned(v[7]), asSigned(v[8]), asSigned(v[9]),
-              asSigned(v[10]));
+// The eleven columns of a TONE or "(DRUM" line, into `v`; returns how many were read.
+int readToneColumns(const char* text, Scratch& v) {
+  return std::sscanf(text, "%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd", &v[0], &v[1], &v[2],
+                     asSigned(v[3]), &v[4], &v[5], &v[6], asSigned(v[7]), asSigned(v[8]), asSigned(v[9]),
+                     asSigned(v[10]));
+}
+
+ToneEntry toneOf(const Scratch& v) {
   ToneEntry entry;
   entry.srcBankMsb = low8(v[0]);
   entry.srcBankLsb = low8(v[1]);
@@ -111,50 +120,158 @@ ToneEntry toneOf(const char* text) {
   return entry;
 }
 
-ParamRule paramRuleOf(const char* text) {
-  Scratch v{};
-  std::sscanf(text, "%hd , %hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2]),
-              asSigned(v[3]), asSigned(v[4]));
-  return {low8(v[0]), low8(v[1]), signed16(v[2]), signed16(v[3]), low8(v[4])};
+int readParamColumns(const char* text, Scratch& v) {
+  return std::sscanf(text, "%hd , %hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2]),
+                     asSigned(v[3]), asSigned(v[4]));
 }
 
-ModuleId moduleOf(const char* text) {
-  Scratch v{};
-  std::sscanf(text, "%hd , %hd", asSigned(v[0]), asSigned(v[1]));
-  return {low8(v[0]), low8(v[1])};
+ParamRule paramRuleOf(const Scratch& v) { return {low8(v[0]), low8(v[1]), signed16(v[2]), signed16(v[3]), low8(v[4])}; }
+
+// sscanf gives EOF (-1) for a text without any conversion: nothing was read.
+int readCount(int scanned) { return std::max(scanned, 0); }
+
+// ---- what a checked load records ----
+
+// The section's name as a header writes it.
+const char* headerOf(Section section) {
+  for (const SectionName& s : sectionNames) {
+    if (s.section == section) return s.name.data();
+  }
+  return "";
 }
+std::string bracketed(Section section) {
+  if (section == Section::none) return "no section";
+  const std::string_view name = headerOf(section);
+  std::string out(1, '[');
+  out.append(name.substr(0, name.find(']') + 1));
+  return out;
+}
+
+// A value text with a byte that no number of its format can hold (beyond the
+// signs, digits, blanks and commas, and the hexadecimal letters where the
+// format is hexadecimal) is one whose value is not a number.
+bool holdsNonNumber(const char* text, bool hexadecimal) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const char c = *p;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ',' || c == ' ' || c == '\t' || c == '\r' ||
+        c == '\n') {
+      continue;
+    }
+    if (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X')) continue;
+    return true;
+  }
+  return false;
+}
+
+// A 16-bit number as the line wrote it: its bits read as signed.
+int asWritten(std::uint16_t value) { return static_cast<std::int16_t>(value); }
 
 // The state of one load: the current section and the kit that NOTE lines join.
 struct SettingsLoad {
   ConversionTables& tables;
+  SettingsFindings* check = nullptr;  // null: nothing is recorded
+  const SettingsLine* line = nullptr;
   Section section = Section::none;
   bool inKit = false;
 
   void openingLine(const char* text);
   void dataLine(const char* text);
+
+  void note(std::string reason) const {
+    if (check != nullptr) check->add(line->number, std::move(reason));
+  }
+  // `read` of `expected` values; `optionalFrom`: the values from this one on
+  // may be left out (they keep their present value, or read as 0 by design).
+  void expectValues(int read, int expected, const char* text, bool hexadecimal, int optionalFrom = 0) const;
+  void expectRange(int value, int low, int high, const char* field) const;
+  void expectTarget(int value, const char* field) const;  // a part value, relative or 1000 + absolute
+  void beyondCapacity(int capacity) const {
+    note("beyond the capacity of " + bracketed(section) + " (" + std::to_string(capacity) +
+         " lines): the line is ignored");
+  }
+  void checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const;
 };
+
+void SettingsLoad::expectValues(int read, int expected, const char* text, bool hexadecimal, int optionalFrom) const {
+  if (check == nullptr || read >= expected) return;
+  if (holdsNonNumber(text, hexadecimal)) {
+    note("value " + std::to_string(read + 1) + " is not a number: reading stopped after " + std::to_string(read) +
+         " of " + std::to_string(expected) + " values");
+  } else if (optionalFrom == 0 || read < optionalFrom) {
+    note("missing values: " + std::to_string(read) + " of " + std::to_string(expected) +
+         " given, the rest read as 0");
+  }
+}
+
+void SettingsLoad::expectRange(int value, int low, int high, const char* field) const {
+  if (check == nullptr || (value >= low && value <= high)) return;
+  note(std::string(field) + " " + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+       std::to_string(high));
+}
+
+void SettingsLoad::expectTarget(int value, const char* field) const {
+  if (check == nullptr) return;
+  if ((value >= -127 && value <= 127) || (value >= 1000 && value <= 1127)) return;
+  note(std::string(field) + " " + std::to_string(value) +
+       " is neither a change of -127..127 nor a value of 1000..1127");
+}
+
+void SettingsLoad::checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const {
+  if (check == nullptr) return;
+  expectValues(read, 11, text, false);
+  expectRange(asWritten(v[0]), 0, 127, "source bank MSB");
+  expectRange(asWritten(v[1]), 0, 127, "source bank LSB");
+  if (asWritten(v[2]) != -1 && v[2] != 255) expectRange(asWritten(v[2]), 0, 127, "source program (-1: any)");
+  expectRange(asWritten(v[4]), 0, 127, "destination bank MSB");
+  expectRange(asWritten(v[5]), 0, 127, "destination bank LSB");
+  expectRange(asWritten(v[6]), 0, 127, "destination program");
+  if (kit) {
+    expectRange(asWritten(v[7]), -127, 127, "key shift");
+  } else {
+    expectTarget(asWritten(v[7]), "key shift");
+  }
+  expectTarget(asWritten(v[3]), "volume");
+  expectTarget(asWritten(v[8]), "pan");
+  expectTarget(asWritten(v[9]), "reverb");
+  expectTarget(asWritten(v[10]), "chorus");
+}
 
 void SettingsLoad::openingLine(const char* text) {
   switch (section) {
-    case Section::drums:
+    case Section::drums: {
       // Without record storage there is nowhere to keep a kit; its NOTE lines
       // are then ignored as those of a kit beyond the capacity.
       if (!tables.records || tables.drumKitCount >= ConversionTables::drumKitCapacity) {
+        if (tables.records) beyondCapacity(ConversionTables::drumKitCapacity);
         inKit = false;
         return;
       }
-      tables.records->drumKits[static_cast<std::size_t>(tables.drumKitCount)] = toneOf(text);
-      tables.noteCount[static_cast<std::size_t>(tables.drumKitCount)] = 0;
+      Scratch v{};
+      const int read = readCount(readToneColumns(text, v));
+      checkToneColumns(read, v, text, true);
+      const auto kit = static_cast<std::size_t>(tables.drumKitCount);
+      tables.records->drumKits[kit] = toneOf(v);
+      tables.records->kitLines[kit] = line->number;
+      tables.noteCount[kit] = 0;
+      if (check != nullptr) check->noteLines[kit].clear();
       ++tables.drumKitCount;
       inKit = true;
       return;
+    }
     case Section::exclusive:
       // The count stays: a second opening line writes over the same pattern.
       if (tables.exclusiveRuleCount < ConversionTables::exclusiveRuleCapacity) {
         readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].pattern);
+      } else {
+        beyondCapacity(ConversionTables::exclusiveRuleCapacity);
       }
       return;
+    case Section::none:
+      note("a line before the first section header is ignored");
+      return;
     default:
+      note(std::string("a line beginning with \"(\" opens a kit or a rule only in [DRUMS] and [EXCLUSIVE]; in ") +
+           bracketed(section) + " it is ignored");
       return;
   }
 }
@@ -162,73 +279,162 @@ void SettingsLoad::openingLine(const char* text) {
 void SettingsLoad::dataLine(const char* text) {
   switch (section) {
     case Section::none:
+      note("a line before the first section header is ignored");
       return;
     case Section::ccChange: {
-      if (tables.ccRuleCount >= ConversionTables::ccRuleCapacity) return;
+      if (tables.ccRuleCount >= ConversionTables::ccRuleCapacity) return beyondCapacity(ConversionTables::ccRuleCapacity);
       Scratch v{};
-      std::sscanf(text, "%hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2]),
-                  asSigned(v[3]));
+      const int read = readCount(std::sscanf(text, "%hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]),
+                                             asSigned(v[2]), asSigned(v[3])));
+      if (check != nullptr) {
+        expectValues(read, 4, text, false);
+        expectRange(asWritten(v[0]), 0, 127, "controller");
+        expectRange(asWritten(v[3]), 0, 7, "curve");
+        check->ccRuleLines.push_back(line->number);
+      }
       tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {low8(v[0]), signed16(v[1]),
                                                                          signed16(v[2]), low8(v[3])};
       return;
     }
-    case Section::adjust:
-      if (!tables.records || tables.toneCount >= ConversionTables::toneCapacity) return;
-      tables.records->toneEntries[static_cast<std::size_t>(tables.toneCount++)] = toneOf(text);
+    case Section::adjust: {
+      if (!tables.records) return;
+      if (tables.toneCount >= ConversionTables::toneCapacity) return beyondCapacity(ConversionTables::toneCapacity);
+      Scratch v{};
+      const int read = readCount(readToneColumns(text, v));
+      checkToneColumns(read, v, text, false);
+      const auto tone = static_cast<std::size_t>(tables.toneCount++);
+      tables.records->toneEntries[tone] = toneOf(v);
+      tables.records->toneLines[tone] = line->number;
       return;
+    }
     case Section::drums: {
-      if (!inKit) return;
+      if (!inKit) {
+        if (tables.records && tables.drumKitCount < ConversionTables::drumKitCapacity) {
+          note("a NOTE line outside a kit (no \"(DRUM\" line since the last header) is ignored");
+        }
+        return;
+      }
       const auto kit = static_cast<std::size_t>(tables.drumKitCount - 1);
       std::int16_t& count = tables.noteCount[kit];
-      if (count >= ConversionTables::noteCapacity) return;
+      if (count >= ConversionTables::noteCapacity) {
+        note("beyond the capacity of a kit (96 NOTE lines): the line is ignored");
+        return;
+      }
       Scratch v{};
-      std::sscanf(text, "%hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2]));
+      const int read =
+          readCount(std::sscanf(text, "%hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2])));
+      if (check != nullptr) {
+        expectValues(read, 3, text, false);
+        expectRange(asWritten(v[0]), 0, 127, "source note");
+        expectRange(asWritten(v[1]), -127, 127, "velocity change");
+        expectRange(asWritten(v[2]), 0, 127, "destination note");
+        check->noteLines[kit].push_back(line->number);
+      }
       tables.drumNotes[kit][static_cast<std::size_t>(count++)] = {
           low8(v[0]), static_cast<std::int8_t>(low8(v[1])), low8(v[2])};
       return;
     }
     case Section::nrpnChange:
-      if (tables.nrpnRuleCount >= ConversionTables::nrpnRuleCapacity) return;
-      tables.nrpnRules[static_cast<std::size_t>(tables.nrpnRuleCount++)] = paramRuleOf(text);
+    case Section::rpnChange: {
+      const bool nrpn = section == Section::nrpnChange;
+      std::int16_t& count = nrpn ? tables.nrpnRuleCount : tables.rpnRuleCount;
+      const int capacity = nrpn ? ConversionTables::nrpnRuleCapacity : ConversionTables::rpnRuleCapacity;
+      if (count >= capacity) return beyondCapacity(capacity);
+      Scratch v{};
+      const int read = readCount(readParamColumns(text, v));
+      if (check != nullptr) {
+        expectValues(read, 5, text, false);
+        expectRange(asWritten(v[0]), 0, 127, "parameter MSB");
+        expectRange(asWritten(v[1]), 0, 127, "parameter LSB");
+        expectRange(asWritten(v[4]), 0, 7, "curve");
+        (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(line->number);
+      }
+      (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)] : tables.rpnRules[static_cast<std::size_t>(count)]) =
+          paramRuleOf(v);
+      ++count;
       return;
-    case Section::rpnChange:
-      if (tables.rpnRuleCount >= ConversionTables::rpnRuleCapacity) return;
-      tables.rpnRules[static_cast<std::size_t>(tables.rpnRuleCount++)] = paramRuleOf(text);
-      return;
+    }
     case Section::source:
-      tables.source = moduleOf(text);
-      if (tables.source.maker != 0x7F) tables.channel10IsRhythm = true;
+    case Section::destination: {
+      Scratch v{};
+      const int read = readCount(std::sscanf(text, "%hd , %hd", asSigned(v[0]), asSigned(v[1])));
+      const ModuleId module{low8(v[0]), low8(v[1])};
+      if (check != nullptr) {
+        expectValues(read, 2, text, false, 1);
+        const int maker = asWritten(v[0]);
+        if (maker != makerGs && maker != makerKorg && maker != makerXg && maker != makerGm) {
+          note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
+        }
+        expectRange(asWritten(v[1]), 0, 127, "model");
+        (section == Section::source ? check->sawSource : check->sawDestination) = true;
+      }
+      if (section == Section::source) {
+        tables.source = module;
+        if (tables.source.maker != 0x7F) tables.channel10IsRhythm = true;
+      } else {
+        tables.destination = module;
+      }
       return;
-    case Section::destination:
-      tables.destination = moduleOf(text);
-      return;
+    }
     case Section::voiceReserve: {
       Scratch v{};
-      readVoiceReserve(text, v, std::make_index_sequence<16>{});
+      const int read = readCount(readVoiceReserve(text, v, std::make_index_sequence<16>{}));
+      if (check != nullptr) {
+        expectValues(read, 16, text, false, 1);
+        for (int i = 0; i < read; ++i) expectRange(asWritten(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
+      }
       for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = low8(v[i]);
       return;
     }
-    case Section::tempoChange:
+    case Section::tempoChange: {
       // Straight into the table: a value the line does not give keeps its present value.
-      std::sscanf(text, "%hd , %hd", &tables.tempoRate, &tables.tempoOffset);
+      const int read = readCount(std::sscanf(text, "%hd , %hd", &tables.tempoRate, &tables.tempoOffset));
+      expectValues(read, 2, text, false, 1);
       return;
-    case Section::velocity:
-      std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate, &tables.velocityOffset, &tables.velocityCurve);
+    }
+    case Section::velocity: {
+      const int read = readCount(
+          std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate, &tables.velocityOffset, &tables.velocityCurve));
+      if (check != nullptr) {
+        expectValues(read, 3, text, false, 1);
+        if (read >= 3) expectRange(asWritten(tables.velocityCurve), 0, 7, "curve");
+      }
       return;
+    }
     case Section::exclusive: {
-      if (tables.exclusiveRuleCount >= ConversionTables::exclusiveRuleCapacity) return;
-      readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement);
+      if (tables.exclusiveRuleCount >= ConversionTables::exclusiveRuleCapacity) {
+        return beyondCapacity(ConversionTables::exclusiveRuleCapacity);
+      }
+      const int read = readCount(
+          readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
+      if (check != nullptr) {
+        if (read == 0) note("a replacement without a single cell");
+        check->exclusiveRuleLines.push_back(line->number);
+      }
       ++tables.exclusiveRuleCount;
       return;
     }
-    case Section::title:
-      tables.title.assign(text, std::min(std::strlen(text), std::size_t{ConversionTables::titleCapacity - 1}));
+    case Section::title: {
+      const std::size_t length = std::strlen(text);
+      tables.title.assign(text, std::min(length, std::size_t{ConversionTables::titleCapacity - 1}));
+      if (length > ConversionTables::titleCapacity - 1) {
+        note("the title is cut to its first " + std::to_string(titleText(tables).size()) + " characters");
+      }
       return;
+    }
     case Section::excValue: {
       Scratch v{};
-      std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]);
+      const int read = readCount(
+          std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]));
       // Code 271 stands for the checksum in a replacement and has no transform.
-      if (v[0] < firstCode || v[0] >= checksumCode) return;
+      if (v[0] < firstCode || v[0] >= checksumCode) {
+        note("code " + std::to_string(v[0]) + " (hexadecimal) is not one of 100..10E: the line is ignored");
+        return;
+      }
+      if (check != nullptr) {
+        expectValues(read, 4, text, true);
+        expectRange(asWritten(v[3]), 0, 7, "curve");
+      }
       ExcValueSlot& slot = tables.excValueSlots[v[0] - firstCode];
       slot.rate = signed16(v[1]);
       slot.offset = signed16(v[2]);
@@ -271,24 +477,191 @@ void buildIndexes(ConversionTables& tables) {
 
 }  // namespace
 
-LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
+namespace {
+
+// What a header line or the shape of a line says, for a checked load.
+void checkLineShape(const SettingsLoad& load, const SettingsLine& line, const char* text, bool headerMatched) {
+  if (load.check == nullptr) return;
+  if (line.kind == SettingsLine::Kind::header && !headerMatched) {
+    load.note("the header matches no section (names are upper case, the \"]\" right after the name): " +
+              bracketed(load.section) + " stays in force");
+  }
+  if (line.swallowed > 0) {
+    const std::string lines = line.swallowed == 1 ? "the next line" : "the next " + std::to_string(line.swallowed) + " lines";
+    if (line.first == '\n' || line.first == '\r' || line.first == ' ' || line.first == '\t') {
+      load.note("an empty line takes " + lines + " up to the next comma for its key field" +
+                (line.swallowedHeader ? ", a header or comment among them" : ""));
+    } else {
+      load.note("no comma on the line: its key field runs on over " + lines +
+                (line.swallowedHeader ? ", a header or comment among them" : ""));
+    }
+  }
+  if (line.cut) {
+    load.note("the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read "
+              "as a new line");
+  }
+  (void)text;
+}
+
+LoadResult readSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
   ++tables.loadCount;
   tables.indexes.built = false;
   resetTables(tables);
   LineReader reader;
   if (!reader.open(fileName)) return LoadResult::unreadable;
-  SettingsLoad load{tables};
+  SettingsLoad load{tables, check};
   SettingsLine line;
+  load.line = &line;
   while (reader.next(line)) {
     if (line.kind == SettingsLine::Kind::header) {
       load.inKit = false;
-      load.section = sectionOf(reader.piece(), load.section);
-    } else if (line.first == '(') {
-      load.openingLine(reader.text());
+      const Section before = load.section;
+      bool matched = false;
+      load.section = sectionOf(reader.piece(), load.section, matched);
+      (void)before;
+      checkLineShape(load, line, reader.text(), matched);
     } else {
-      load.dataLine(reader.text());
+      checkLineShape(load, line, reader.text(), true);
+      if (line.first == '(') {
+        load.openingLine(reader.text());
+      } else {
+        load.dataLine(reader.text());
+      }
     }
+  }
+  if (check != nullptr && reader.keyFieldRanToEnd()) {
+    check->add(reader.lineNumber(), "no comma before the end of the file: the line stores nothing");
   }
   buildIndexes(tables);
   return LoadResult::loaded;
+}
+
+}  // namespace
+
+LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
+  return readSettings(tables, fileName, nullptr);
+}
+
+namespace {
+
+std::string lineRef(std::uint32_t line) { return "line " + std::to_string(line); }
+
+// A pattern completes only at a literal F7 that its message's closing F7
+// meets; a cell that is neither a byte nor a code, or a status byte in the
+// data, ends every chance before it. Empty when it can match.
+std::string whyNeverMatches(const ExclusiveRule& rule) {
+  const auto& cells = rule.pattern;
+  if (cells[0] == cellEndMark) return "the rule has no pattern (no \"(\" line before its replacement)";
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    const std::uint16_t c = cells[i];
+    if (c == 0xF7) return {};
+    if (c == cellEndMark) return "the pattern has no F7 to close it: it can never match";
+    if (c > checksumCode) return "pattern cell " + std::to_string(i) + " is neither a byte nor a code 100..10F";
+    if (c >= 0x80 && c < firstCode) {
+      return "pattern cell " + std::to_string(i) + " is a status byte, which no message's data holds";
+    }
+  }
+  return "the pattern has no F7 within its cells: it can never match";
+}
+
+// The cells of a pattern through its closing F7 (or its end).
+std::vector<std::uint16_t> closedPattern(const ExclusiveRule& rule) {
+  std::vector<std::uint16_t> cells;
+  for (std::size_t i = 1; i < rule.pattern.size() && rule.pattern[i] != cellEndMark; ++i) {
+    cells.push_back(rule.pattern[i]);
+    if (rule.pattern[i] == 0xF7) break;
+  }
+  return cells;
+}
+
+void judgeTables(const ConversionTables& t, SettingsFindings& check) {
+  auto line = [](const std::vector<std::uint32_t>& lines, std::size_t i) -> std::uint32_t {
+    return i < lines.size() ? lines[i] : 0;
+  };
+  // Tones and kits: the first line of a bank and program is the only one ever
+  // selected by it, and the first catch-all the only catch-all.
+  auto judgeEntries = [&check](std::span<const ToneEntry> entries, const std::array<std::uint32_t, 960>* toneLines,
+                               const std::array<std::uint32_t, 42>* kitLines) {
+    std::map<std::uint32_t, std::uint32_t> first;  // key -> its first line
+    std::uint32_t firstCatchAll = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const ToneEntry& e = entries[i];
+      const std::uint32_t at = toneLines != nullptr ? (*toneLines)[i] : (*kitLines)[i];
+      if (e.srcProgram == 255) {
+        if (firstCatchAll != 0) {
+          check.add(at, "never selected: the catch-all of " + lineRef(firstCatchAll) + " comes first");
+        } else {
+          firstCatchAll = at;
+        }
+        continue;
+      }
+      const std::uint32_t key = (std::uint32_t{e.srcBankMsb} << 16) | (std::uint32_t{e.srcBankLsb} << 8) | e.srcProgram;
+      const auto [it, inserted] = first.emplace(key, at);
+      if (!inserted) check.add(at, "never selected: " + lineRef(it->second) + " has the same bank and program");
+    }
+  };
+  if (t.records) {
+    judgeEntries(t.toneEntries(), &t.records->toneLines, nullptr);
+    judgeEntries(t.drumKits(), nullptr, &t.records->kitLines);
+  }
+  for (int k = 0; k < t.drumKitCount; ++k) {
+    std::map<std::uint8_t, std::uint32_t> first;
+    const std::span<const DrumNoteEntry> notes = t.notesOfKit(k);
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+      const std::uint32_t at = line(check.noteLines[static_cast<std::size_t>(k)], n);
+      const auto [it, inserted] = first.emplace(notes[n].srcNote, at);
+      if (!inserted) check.add(at, "never used: " + lineRef(it->second) + " maps the same note in this kit");
+    }
+  }
+  {
+    std::map<std::uint8_t, std::uint32_t> first;
+    for (int i = 0; i < t.ccRuleCount; ++i) {
+      const std::uint32_t at = line(check.ccRuleLines, static_cast<std::size_t>(i));
+      const auto [it, inserted] = first.emplace(t.ccRules[static_cast<std::size_t>(i)].controller, at);
+      if (!inserted) check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this controller");
+    }
+  }
+  auto judgeParams = [&](const ParamRule* rules, int count, const std::vector<std::uint32_t>& lines) {
+    std::map<std::uint16_t, std::uint32_t> first;
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t at = line(lines, static_cast<std::size_t>(i));
+      const auto key = static_cast<std::uint16_t>((rules[i].paramMsb << 8) | rules[i].paramLsb);
+      const auto [it, inserted] = first.emplace(key, at);
+      if (!inserted) check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this parameter");
+    }
+  };
+  judgeParams(t.nrpnRules.data(), t.nrpnRuleCount, check.nrpnRuleLines);
+  judgeParams(t.rpnRules.data(), t.rpnRuleCount, check.rpnRuleLines);
+  std::map<std::vector<std::uint16_t>, std::uint32_t> patterns;
+  for (int r = 0; r < t.exclusiveRuleCount; ++r) {
+    const ExclusiveRule& rule = t.exclusiveRules[static_cast<std::size_t>(r)];
+    const std::uint32_t at = line(check.exclusiveRuleLines, static_cast<std::size_t>(r));
+    const std::string why = whyNeverMatches(rule);
+    if (!why.empty()) {
+      check.add(at, why);
+      continue;
+    }
+    const auto [it, inserted] = patterns.emplace(closedPattern(rule), at);
+    if (!inserted) check.add(at, "never used: the rule of " + lineRef(it->second) + " has the same pattern");
+    for (std::size_t i = 1; i < rule.replacement.size() && rule.replacement[i] != cellEndMark; ++i) {
+      if (rule.replacement[i] > checksumCode) {
+        check.add(at, "replacement cell " + std::to_string(i) + " is neither a byte nor a code 100..10F: it "
+                      "writes 00");
+      }
+    }
+  }
+  if (!check.sawSource) check.add(0, "no [SOURCE] line: the source is taken to be maker 126, model 0");
+  if (!check.sawDestination) check.add(0, "no [DESTINATION] line: the destination is taken to be maker 126, model 0");
+}
+
+}  // namespace
+
+LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings& findings) {
+  findings = SettingsFindings{};
+  const LoadResult result = readSettings(tables, fileName, &findings);
+  if (result != LoadResult::loaded) return result;
+  judgeTables(tables, findings);
+  std::stable_sort(findings.findings.begin(), findings.findings.end(),
+                   [](const SettingsFinding& a, const SettingsFinding& b) { return a.line < b.line; });
+  return result;
 }
