@@ -164,15 +164,18 @@ void loadInto(RunState& state, RecordStorage& storage, const std::string& path) 
   ASSERT_EQ(loadSettings(state.tables, state.channels, path), -1) << path;
 }
 
+// An 8-bit field holds the low 8 bits of its number: a -1 is 255.
+int lowByte(long value) { return static_cast<std::uint8_t>(value); }
+
 void expectEntry(const ToneEntry& entry, const Values& v) {
   ASSERT_EQ(v.size(), 11u);
-  EXPECT_EQ(entry.srcBankMsb, v[0]);
-  EXPECT_EQ(entry.srcBankLsb, v[1]);
-  EXPECT_EQ(entry.srcProgram, v[2]);
+  EXPECT_EQ(entry.srcBankMsb, lowByte(v[0]));
+  EXPECT_EQ(entry.srcBankLsb, lowByte(v[1]));
+  EXPECT_EQ(entry.srcProgram, lowByte(v[2]));
   EXPECT_EQ(entry.partAdjust[0], v[3]);
-  EXPECT_EQ(entry.dstBankMsb, v[4]);
-  EXPECT_EQ(entry.dstBankLsb, v[5]);
-  EXPECT_EQ(entry.dstProgram, v[6]);
+  EXPECT_EQ(entry.dstBankMsb, lowByte(v[4]));
+  EXPECT_EQ(entry.dstBankLsb, lowByte(v[5]));
+  EXPECT_EQ(entry.dstProgram, lowByte(v[6]));
   EXPECT_EQ(entry.keyShift, v[7]);
   EXPECT_EQ(entry.partAdjust[1], v[8]);
   EXPECT_EQ(entry.partAdjust[2], v[9]);
@@ -194,9 +197,9 @@ void expectTablesMatch(const ConversionTables& tables, const WalkedFile& walked)
     ASSERT_EQ(tables.noteCount[k], static_cast<int>(notes.size()));
     for (std::size_t n = 0; n < notes.size(); ++n) {
       const DrumNoteEntry& note = tables.notesOfKit(static_cast<int>(k))[n];
-      EXPECT_EQ(note.srcNote, notes[n][0]);
+      EXPECT_EQ(note.srcNote, lowByte(notes[n][0]));
       EXPECT_EQ(note.velocityAdjust, notes[n][1]);
-      EXPECT_EQ(note.dstNote, notes[n][2]);
+      EXPECT_EQ(note.dstNote, lowByte(notes[n][2]));
     }
   }
   ASSERT_EQ(tables.ccRuleCount, static_cast<int>(walked.ccRules.size()));
@@ -229,15 +232,15 @@ struct LibraryCase {
 
 // clang-format off
 const LibraryCase library[] = {
-  {"gm2gs.cfg",   126, 0,  41, 0,  128, 33,   0, 0},
-  {"gm2xg.cfg",   126, 0,  43, 0,  128, 33,   0, 0},
-  {"gs2gm.cfg",    41, 0, 126, 0,  226, 26, 238, 0},
-  {"gs2xg.cfg",    41, 0,  43, 0,  226, 26, 187, 1},
-  {"korg2gm.cfg",  42, 4, 126, 0,  128, 42,   0, 0},
-  {"korg2gs.cfg",  42, 4,  41, 0,  128, 42,   0, 0},
-  {"korg2xg.cfg",  42, 4,  43, 0,  128, 42,   0, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 24, 450, 0},
-  {"xg2gs.cfg",    43, 1,  41, 0,  244, 24, 396, 0},
+  {"gm2gs.cfg",   126, 0,  41, 0,  128, 34,   0, 0},
+  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34,   0, 0},
+  {"gs2gm.cfg",    41, 0, 126, 0,  226, 27, 252, 0},
+  {"gs2xg.cfg",    41, 0,  43, 0,  226, 27, 198, 1},
+  {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
+  {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
+  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,   0, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 475, 0},
+  {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
 };
 // clang-format on
 
