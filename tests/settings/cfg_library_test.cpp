@@ -164,15 +164,18 @@ void loadInto(ConverterState& state, RecordStorage& storage, const std::string& 
   ASSERT_EQ(loadSettings(state.tables, path), LoadResult::loaded) << path;
 }
 
+// An 8-bit field holds the low 8 bits of its number: a -1 is 255.
+int lowByte(long value) { return static_cast<std::uint8_t>(value); }
+
 void expectEntry(const ToneEntry& entry, const Values& v) {
   ASSERT_EQ(v.size(), 11u);
-  EXPECT_EQ(entry.srcBankMsb, v[0]);
-  EXPECT_EQ(entry.srcBankLsb, v[1]);
-  EXPECT_EQ(entry.srcProgram, v[2]);
+  EXPECT_EQ(entry.srcBankMsb, lowByte(v[0]));
+  EXPECT_EQ(entry.srcBankLsb, lowByte(v[1]));
+  EXPECT_EQ(entry.srcProgram, lowByte(v[2]));
   EXPECT_EQ(entry.partAdjust[0], v[3]);
-  EXPECT_EQ(entry.dstBankMsb, v[4]);
-  EXPECT_EQ(entry.dstBankLsb, v[5]);
-  EXPECT_EQ(entry.dstProgram, v[6]);
+  EXPECT_EQ(entry.dstBankMsb, lowByte(v[4]));
+  EXPECT_EQ(entry.dstBankLsb, lowByte(v[5]));
+  EXPECT_EQ(entry.dstProgram, lowByte(v[6]));
   EXPECT_EQ(entry.keyShift, v[7]);
   EXPECT_EQ(entry.partAdjust[1], v[8]);
   EXPECT_EQ(entry.partAdjust[2], v[9]);
@@ -194,9 +197,9 @@ void expectTablesMatch(const ConversionTables& tables, const WalkedFile& walked)
     ASSERT_EQ(tables.noteCount[k], static_cast<int>(notes.size()));
     for (std::size_t n = 0; n < notes.size(); ++n) {
       const DrumNoteEntry& note = tables.notesOfKit(static_cast<int>(k))[n];
-      EXPECT_EQ(note.srcNote, notes[n][0]);
+      EXPECT_EQ(note.srcNote, lowByte(notes[n][0]));
       EXPECT_EQ(note.velocityAdjust, notes[n][1]);
-      EXPECT_EQ(note.dstNote, notes[n][2]);
+      EXPECT_EQ(note.dstNote, lowByte(notes[n][2]));
     }
   }
   ASSERT_EQ(tables.ccRuleCount, static_cast<int>(walked.ccRules.size()));
@@ -229,15 +232,15 @@ struct LibraryCase {
 
 // clang-format off
 const LibraryCase library[] = {
-  {"gm2gs.cfg",   126, 0,  41, 0,  128, 33,   0, 0},
-  {"gm2xg.cfg",   126, 0,  43, 0,  128, 33,   0, 0},
-  {"gs2gm.cfg",    41, 0, 126, 0,  226, 26, 238, 0},
-  {"gs2xg.cfg",    41, 0,  43, 0,  226, 26, 187, 1},
-  {"korg2gm.cfg",  42, 4, 126, 0,  128, 42,   0, 0},
-  {"korg2gs.cfg",  42, 4,  41, 0,  128, 42,   0, 0},
-  {"korg2xg.cfg",  42, 4,  43, 0,  128, 42,   0, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 24, 450, 0},
-  {"xg2gs.cfg",    43, 1,  41, 0,  244, 24, 396, 0},
+  {"gm2gs.cfg",   126, 0,  41, 0,  128, 34,   0, 0},
+  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34,   0, 0},
+  {"gs2gm.cfg",    41, 0, 126, 0,  226, 27, 252, 0},
+  {"gs2xg.cfg",    41, 0,  43, 0,  226, 27, 198, 1},
+  {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
+  {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
+  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,   0, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 475, 0},
+  {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
 };
 // clang-format on
 
@@ -414,10 +417,10 @@ struct ProgramPick {
   int channel, msb, lsb, program;  // as the module receives it, bank select included
 };
 
-// The last program change of every channel, with the bank select values in
-// force at that moment (as the module would take them).
-std::map<int, ProgramPick> lastPrograms(const ParsedSmf& smf) {
-  std::map<int, ProgramPick> picks;
+// Every program change of every channel, in order, with the bank select values
+// in force at that moment (as the module would take them).
+std::map<int, std::vector<ProgramPick>> programPicks(const ParsedSmf& smf) {
+  std::map<int, std::vector<ProgramPick>> picks;
   int msb[16], lsb[16];
   std::fill(std::begin(msb), std::end(msb), -1);
   std::fill(std::begin(lsb), std::end(lsb), -1);
@@ -426,10 +429,19 @@ std::map<int, ProgramPick> lastPrograms(const ParsedSmf& smf) {
       const int channel = e.status & 0x0F;
       if ((e.status & 0xF0) == 0xB0 && e.data[0] == 0) msb[channel] = e.data[1];
       if ((e.status & 0xF0) == 0xB0 && e.data[0] == 32) lsb[channel] = e.data[1];
-      if ((e.status & 0xF0) == 0xC0) picks[channel] = {channel, msb[channel], lsb[channel], e.data[0]};
+      if ((e.status & 0xF0) == 0xC0) {
+        picks[channel].push_back({channel, msb[channel], lsb[channel], e.data[0]});
+      }
     }
   }
   return picks;
+}
+
+// The last program change of every channel.
+std::map<int, ProgramPick> lastPrograms(const ParsedSmf& smf) {
+  std::map<int, ProgramPick> last;
+  for (const auto& [channel, picks] : programPicks(smf)) last[channel] = picks.back();
+  return last;
 }
 
 std::vector<int> noteOns(const ParsedSmf& smf, int channel) {
@@ -447,6 +459,17 @@ std::vector<Bytes> exclusiveBodies(const ParsedSmf& smf) {
   for (const auto& track : smf.tracks) {
     for (const Event& e : track) {
       if (e.status == 0xF0) bodies.push_back(e.data);
+    }
+  }
+  return bodies;
+}
+
+// The data bytes of every tempo event, in order.
+std::vector<Bytes> tempoBodies(const ParsedSmf& smf) {
+  std::vector<Bytes> bodies;
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      if (e.metaType == 0x51) bodies.push_back(e.data);
     }
   }
   return bodies;
@@ -513,6 +536,29 @@ const Bytes korgSong = smfFile({hex(
     " 60 80 3C 40  00 89 24 40"
     " 00 FF 2F 00")});
 // clang-format on
+
+// Channel 10 events: a note-on and its note-off for each note, a beat apart.
+Bytes drumHits(std::initializer_list<int> notes) {
+  Bytes events;
+  for (const int note : notes) {
+    events = events + Bytes{0x00, 0x99, static_cast<std::uint8_t>(note), 0x64};
+    events = events + Bytes{0x60, 0x89, static_cast<std::uint8_t>(note), 0x40};
+  }
+  return events;
+}
+
+// Converts `song` with the library file `file` and reads the result; a failed
+// conversion fails the test and gives an empty reading.
+ParsedSmf convertWithLibrary(const std::string& file, const Bytes& song) {
+  ConvertSetup setup;
+  setup.settings = textOf(readFile(libraryDir + "/" + file));
+  const Converted got = convertBytes(song, setup);
+  if (got.result.code != ResultCode::converted) {
+    ADD_FAILURE() << file << " does not convert: " << got.result.failedName;
+    return {};
+  }
+  return parseSmf(got.output);
+}
 
 struct SongCase {
   const char* file;
@@ -643,6 +689,122 @@ TEST(CfgLibrary, TemplateReadsBack) {
       EXPECT_TRUE(sameEntry(b.drumKits()[k], o.drumKits()[usedKits[k]])) << "kit " << k;
       EXPECT_EQ(b.noteCount[k], o.noteCount[usedKits[k]]) << "kit " << k;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What a user hears on the destination.
+
+// Many songs never send channel 10 a program change. Its drum map
+// applies all the same, from the first note on, and nothing is written for
+// the part: the destination's channel 10 plays its standard kit already.
+TEST(CfgLibrary, RhythmPartWithoutProgramChangeMovesItsNotes) {
+  const Bytes gsNoDrumProgram =
+      smfFile({hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7") +
+               drumHits({27, 28, 29, 30, 31, 32, 33, 34, 36}) + hex("00 FF 2F 00")});
+  const Bytes xgNoDrumProgram =
+      smfFile({hex("00 F0 05 7E 7F 09 01 F7  00 F0 08 43 10 4C 00 00 7E 00 F7") +
+               drumHits({13, 14, 15, 16, 17, 18, 20, 21, 22, 30, 32, 36}) + hex("00 FF 2F 00")});
+  struct Case {
+    const char* file;
+    const Bytes* song;
+    std::vector<int> heard;  // the note-ons of channel 10 after conversion
+  };
+  // clang-format off
+  const Case cases[] = {
+    // High Q, Slap, Scratch Push/Pull, Sticks, Square Click, Metronome Click/Bell
+    {"gs2xg.cfg", &gsNoDrumProgram, {15, 16, 17, 18, 32, 20, 21, 22, 36}},
+    {"gs2gm.cfg", &gsNoDrumProgram, {37, 39, 78, 79, 37, 37, 37, 53, 36}},
+    // Surdo Mute/Open, Hi Q, Whip Slap, Scratch Push/Pull, Click Noise,
+    // Metronome Click/Bell, Castanet, Sticks
+    {"xg2gs.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
+    {"xg2gm.cfg", &xgNoDrumProgram, {62, 64, 37, 39, 78, 79, 37, 37, 53, 37, 37, 36}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ParsedSmf smf = convertWithLibrary(c.file, *c.song);
+    if (smf.tracks.empty()) continue;
+    EXPECT_EQ(noteOns(smf, 9), c.heard);
+    EXPECT_EQ(lastPrograms(smf).count(9), 0u) << "no program change is written for channel 10";
+  }
+}
+
+// A kit that no line names takes the file's catch-all line: the destination's
+// standard kit, so the part stays a rhythm part (a GM song's channel 10 with
+// program 114 keeps XG bank MSB 127 and does not become Steel Drums; a
+// maker-42 kit does not keep drum bank 62, which no XG part plays), with the
+// standard kit's note map. A later program change without bank select takes
+// the catch-all line's source bank and finds its own line.
+TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
+  // Channel 10: program 114 (no kit), a note, program 16 (a listed kit), the note.
+  auto song = [](const char* reset, const char* bankSelect, int note) {
+    const Bytes hit = drumHits({note});
+    return smfFile(
+        {hex(reset) + hex(bankSelect) + hex("00 C9 72") + hit + hex("00 C9 10") + hit + hex("00 FF 2F 00")});
+  };
+  const Bytes gs = song("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7", "", 27);
+  const Bytes xg =
+      song("00 F0 05 7E 7F 09 01 F7  00 F0 08 43 10 4C 00 00 7E 00 F7", "00 B9 00 7F  00 B9 20 00", 15);
+  const Bytes gm = song("00 F0 05 7E 7F 09 01 F7", "", 35);
+  const Bytes korg = song("00 F0 05 7E 7F 09 01 F7", "", 36);  // the default drum bank 62
+  struct Case {
+    const char* file;
+    const Bytes* song;
+    ProgramPick unlisted, listed;  // channel 10 after each program change
+    std::vector<int> heard;        // its two note-ons
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"gs2xg.cfg",   &gs,   {9, 127, 0, 0}, {9, 127, 0, 16}, {15, 15}},
+    {"gs2gm.cfg",   &gs,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
+    {"xg2gs.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0, 16}, {27, 27}},
+    {"xg2gm.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
+    {"gm2gs.cfg",   &gm,   {9,   0, 0, 0}, {9,   0, 0,  0}, {35, 35}},
+    {"gm2xg.cfg",   &gm,   {9, 127, 0, 0}, {9, 127, 0,  0}, {35, 35}},
+    {"korg2gs.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0, 16}, {36, 36}},
+    {"korg2xg.cfg", &korg, {9, 127, 0, 0}, {9, 127, 0, 16}, {36, 36}},
+    {"korg2gm.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0,  0}, {36, 36}},
+  };
+  // clang-format on
+  for (const LibraryCase& c : library) {
+    RunState state;
+    RecordStorage storage(state.tables);
+    loadInto(state, storage, libraryDir + "/" + c.file);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto kits = state.tables.drumKits();
+    const bool catchAll =
+        std::any_of(kits.begin(), kits.end(), [](const ToneEntry& e) { return e.srcProgram == 255; });
+    const bool listed = std::any_of(std::begin(cases), std::end(cases),
+                                    [&c](const Case& k) { return std::string(k.file) == c.file; });
+    EXPECT_EQ(listed, catchAll) << c.file << ": a row here for each file with a catch-all kit line";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ParsedSmf smf = convertWithLibrary(c.file, *c.song);
+    if (smf.tracks.empty()) continue;
+    const std::vector<ProgramPick> picks = programPicks(smf)[9];
+    ASSERT_EQ(picks.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      const ProgramPick& want = i == 0 ? c.unlisted : c.listed;
+      SCOPED_TRACE(i == 0 ? "program 114" : "program 16");
+      EXPECT_EQ(picks[i].msb, want.msb);
+      EXPECT_EQ(picks[i].lsb, want.lsb);
+      EXPECT_EQ(picks[i].program, want.program);
+    }
+    EXPECT_EQ(noteOns(smf, 9), c.heard);
+  }
+}
+
+// 500001 us is 119.9998 beats per minute and 648648 us 92.5: taken through
+// whole beats per minute they would come back as 504201 and 652173 us.
+TEST(CfgLibrary, EveryFileKeepsTheTempo) {
+  const Bytes song =
+      smfFile({hex("00 FF 51 03 07 A1 21  00 90 3C 64  60 FF 51 03 09 E5 C8  00 80 3C 40  00 FF 2F 00")});
+  for (const LibraryCase& c : library) {
+    SCOPED_TRACE(c.file);
+    const ParsedSmf smf = convertWithLibrary(c.file, song);
+    EXPECT_EQ(tempoBodies(smf), (std::vector<Bytes>{hex("07 A1 21"), hex("09 E5 C8")}));
   }
 }
 
