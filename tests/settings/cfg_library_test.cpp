@@ -768,7 +768,7 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
   };
   // clang-format on
   for (const LibraryCase& c : library) {
-    RunState state;
+    ConverterState state;
     RecordStorage storage(state.tables);
     loadInto(state, storage, libraryDir + "/" + c.file);
     if (::testing::Test::HasFatalFailure()) return;
