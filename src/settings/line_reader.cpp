@@ -56,6 +56,7 @@ bool LineReader::next(SettingsLine& line) {
     // the next comma, for its key field.
     if (!skipKeyField(line, first == '\n')) {
       keyFieldRanToEnd_ = true;
+      lineNumber_ = line.number;  // the line that never found its comma
       return false;
     }
     if (first == '\n') ++line.swallowed;

@@ -46,7 +46,8 @@ class LineReader {
   // value text and stores nothing).
   bool next(SettingsLine& line);
 
-  // The number of the line the next byte belongs to.
+  // The number of the line the next byte belongs to; after a key field ran to
+  // the end of the file, the number of the line it began on.
   std::uint32_t lineNumber() const { return lineNumber_; }
   // True when next() ended in a key field that ran to the end of the file.
   bool keyFieldRanToEnd() const { return keyFieldRanToEnd_; }

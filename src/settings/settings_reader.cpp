@@ -177,8 +177,11 @@ struct SettingsLoad {
   void openingLine(const char* text);
   void dataLine(const char* text);
 
+  // The line that holds the value text: a key field that ran on over line
+  // ends puts it on a later line than the one the line began on.
+  std::uint32_t valueLine() const { return line->number + line->swallowed; }
   void note(std::string reason) const {
-    if (check != nullptr) check->add(line->number, std::move(reason));
+    if (check != nullptr) check->add(valueLine(), std::move(reason));
   }
   // `read` of `expected` values; `optionalFrom`: the values from this one on
   // may be left out (they keep their present value, or read as 0 by design).
@@ -251,7 +254,7 @@ void SettingsLoad::openingLine(const char* text) {
       checkToneColumns(read, v, text, true);
       const auto kit = static_cast<std::size_t>(tables.drumKitCount);
       tables.records->drumKits[kit] = toneOf(v);
-      tables.records->kitLines[kit] = line->number;
+      tables.records->kitLines[kit] = valueLine();
       tables.noteCount[kit] = 0;
       if (check != nullptr) check->noteLines[kit].clear();
       ++tables.drumKitCount;
@@ -290,7 +293,7 @@ void SettingsLoad::dataLine(const char* text) {
         expectValues(read, 4, text, false);
         expectRange(asWritten(v[0]), 0, 127, "controller");
         expectRange(asWritten(v[3]), 0, 7, "curve");
-        check->ccRuleLines.push_back(line->number);
+        check->ccRuleLines.push_back(valueLine());
       }
       tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {low8(v[0]), signed16(v[1]),
                                                                          signed16(v[2]), low8(v[3])};
@@ -304,7 +307,7 @@ void SettingsLoad::dataLine(const char* text) {
       checkToneColumns(read, v, text, false);
       const auto tone = static_cast<std::size_t>(tables.toneCount++);
       tables.records->toneEntries[tone] = toneOf(v);
-      tables.records->toneLines[tone] = line->number;
+      tables.records->toneLines[tone] = valueLine();
       return;
     }
     case Section::drums: {
@@ -328,7 +331,7 @@ void SettingsLoad::dataLine(const char* text) {
         expectRange(asWritten(v[0]), 0, 127, "source note");
         expectRange(asWritten(v[1]), -127, 127, "velocity change");
         expectRange(asWritten(v[2]), 0, 127, "destination note");
-        check->noteLines[kit].push_back(line->number);
+        check->noteLines[kit].push_back(valueLine());
       }
       tables.drumNotes[kit][static_cast<std::size_t>(count++)] = {
           low8(v[0]), static_cast<std::int8_t>(low8(v[1])), low8(v[2])};
@@ -347,7 +350,7 @@ void SettingsLoad::dataLine(const char* text) {
         expectRange(asWritten(v[0]), 0, 127, "parameter MSB");
         expectRange(asWritten(v[1]), 0, 127, "parameter LSB");
         expectRange(asWritten(v[4]), 0, 7, "curve");
-        (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(line->number);
+        (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(valueLine());
       }
       (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)] : tables.rpnRules[static_cast<std::size_t>(count)]) =
           paramRuleOf(v);
@@ -409,7 +412,7 @@ void SettingsLoad::dataLine(const char* text) {
           readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
       if (check != nullptr) {
         if (read == 0) note("a replacement without a single cell");
-        check->exclusiveRuleLines.push_back(line->number);
+        check->exclusiveRuleLines.push_back(valueLine());
       }
       ++tables.exclusiveRuleCount;
       return;
@@ -480,27 +483,27 @@ void buildIndexes(ConversionTables& tables) {
 namespace {
 
 // What a header line or the shape of a line says, for a checked load.
-void checkLineShape(const SettingsLoad& load, const SettingsLine& line, const char* text, bool headerMatched) {
-  if (load.check == nullptr) return;
+void checkLineShape(const SettingsLoad& load, const SettingsLine& line, bool headerMatched) {
+  SettingsFindings* const check = load.check;
+  if (check == nullptr) return;
   if (line.kind == SettingsLine::Kind::header && !headerMatched) {
-    load.note("the header matches no section (names are upper case, the \"]\" right after the name): " +
+    check->add(line.number, "the header matches no section (names are upper case, the \"]\" right after the name): " +
               bracketed(load.section) + " stays in force");
   }
   if (line.swallowed > 0) {
     const std::string lines = line.swallowed == 1 ? "the next line" : "the next " + std::to_string(line.swallowed) + " lines";
     if (line.first == '\n' || line.first == '\r' || line.first == ' ' || line.first == '\t') {
-      load.note("an empty line takes " + lines + " up to the next comma for its key field" +
+      check->add(line.number, "an empty line takes " + lines + " up to the next comma for its key field" +
                 (line.swallowedHeader ? ", a header or comment among them" : ""));
     } else {
-      load.note("no comma on the line: its key field runs on over " + lines +
+      check->add(line.number, "no comma on the line: its key field runs on over " + lines +
                 (line.swallowedHeader ? ", a header or comment among them" : ""));
     }
   }
   if (line.cut) {
-    load.note("the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read "
+    check->add(line.number + line.swallowed, "the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read "
               "as a new line");
   }
-  (void)text;
 }
 
 LoadResult readSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
@@ -515,13 +518,11 @@ LoadResult readSettings(ConversionTables& tables, const std::string& fileName, S
   while (reader.next(line)) {
     if (line.kind == SettingsLine::Kind::header) {
       load.inKit = false;
-      const Section before = load.section;
       bool matched = false;
       load.section = sectionOf(reader.piece(), load.section, matched);
-      (void)before;
-      checkLineShape(load, line, reader.text(), matched);
+      checkLineShape(load, line, matched);
     } else {
-      checkLineShape(load, line, reader.text(), true);
+      checkLineShape(load, line, true);
       if (line.first == '(') {
         load.openingLine(reader.text());
       } else {

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_tables.h"
 #include "mapping/converter_state.h"
+#include "settings/conversion_tables.h"
+#include "settings/settings_check.h"
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
@@ -593,6 +594,23 @@ const SongCase songs[] = {
    {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 36, {}},
 };
 // clang-format on
+
+// The program's own check finds nothing to report in a shipped file (the
+// example settings of the demo included).
+TEST(CfgLibrary, EveryFileChecksClean) {
+  std::vector<std::string> paths;
+  for (const std::string& name : libraryFiles()) paths.push_back(libraryDir + "/" + name);
+  paths.push_back(std::string(TONEWARP_SOURCE_DIR) + "/examples/demo.cfg");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    ConverterState state;
+    RecordStorage storage(state.tables);
+    ASSERT_TRUE(storage.obtain());
+    SettingsFindings findings;
+    ASSERT_EQ(checkSettings(state.tables, path, findings), LoadResult::loaded);
+    for (const SettingsFinding& f : findings.findings) ADD_FAILURE() << "line " << f.line << ": " << f.reason;
+  }
+}
 
 TEST(CfgLibrary, EveryFileConvertsASongOfItsSource) {
   for (const LibraryCase& c : library) {
