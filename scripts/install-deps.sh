@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing TONEWARP needs, and only what is missing:
-# CMake, make, g++ and GoogleTest from the Debian packages, and any further
+# CMake, make, g++, GoogleTest and nlohmann-json from the Debian packages, and any further
 # packages named as arguments (the fuzz targets add clang). Runs without a
 # terminal (CI has no standard input); as root, or through sudo otherwise.
 #   bash scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev googletest "$@")
+packages=(cmake make g++ libgtest-dev googletest nlohmann-json3-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg -s "$package" 2>/dev/null | grep -q '^Status: install ok installed'; then
