@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -114,8 +115,9 @@ LoopStep handleMeta(ConversionRun& run, ConvertResult& result) {
       if (copyTrackHeader(run) != -1) return LoopStep::stop;
       if (!run.oneSettingsFile) {
         const std::string& name = run.trackAssignments.nameOf(run.trackIndex);
+        errno = 0;
         if (loadSettings(run.tables, run.channels, name) != -1) {
-          result = {ResultCode::settingsUnreadable, name};
+          result = {ResultCode::settingsUnreadable, name, errno};
           return LoopStep::stop;
         }
       }
@@ -294,13 +296,14 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   run.oneSettingsFile = hasCfgExtension(request.settingsName);
   const std::string& firstSettings =
       run.oneSettingsFile ? request.settingsName : state.trackAssignments.nameOf(0);
+  errno = 0;  // each failure below reports the errno of the call that failed, or 0
   if (loadSettings(state.tables, state.channels, firstSettings) != -1) {
-    return {ResultCode::settingsUnreadable, firstSettings};
+    return {ResultCode::settingsUnreadable, firstSettings, errno};
   }
 
-  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName};
+  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName, errno};
   if (!outputOpen && !run.output.create(request.tempOutputName)) {
-    return {ResultCode::badMidiFile, request.tempOutputName};
+    return {ResultCode::badMidiFile, request.tempOutputName, errno};
   }
   run.onePercent = run.input.size() / 100;
 
@@ -312,12 +315,14 @@ ConvertResult convertWithRun(RunState& state, const ConvertRequest& request, int
   if (isFatal(result.code)) return result;
 
   const bool readFailed = run.input.readFailed();
+  const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
   run.input.close();
-  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName};
-  if (readFailed) return {ResultCode::inputUnreadable, request.inputName};
+  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
+  if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
 
+  errno = 0;
   if (!request.templateName.empty() && writeSettingsTemplate(state.tables, request.templateName) != -1) {
-    return {ResultCode::templateUnwritable, request.templateName};
+    return {ResultCode::templateUnwritable, request.templateName, errno};
   }
   return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
 }
