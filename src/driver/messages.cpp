@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #ifndef TONEWARP_VERSION
 #define TONEWARP_VERSION "0.0.0"
