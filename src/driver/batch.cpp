@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,44 +25,122 @@
 namespace {
 
 constexpr int exitSuccess = 0;
+constexpr int exitFatal = 1;
 constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
 
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
 
+// Where the result of one input and its template go.
+struct Target {
+  std::string outputName;    // the result's final name: the input's own in place
+  std::string templateName;  // empty: none
+};
+
+bool contains(const std::vector<FileId>& ids, const FileId& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+std::string inDirectory(const std::string& dir, std::string_view name) {
+  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
+}
+
+// The folder a file is made in, as the user would name it.
+std::string folderOf(const std::string& path) {
+  std::string dir(directoryPart(path));
+  if (dir.size() > 1) dir.pop_back();
+  return dir.empty() ? std::string(".") : dir;
+}
+
+Text usageErrorText(UsageError error) {
+  switch (error) {
+    case UsageError::ambiguousOption: return Text::ambiguousOption;
+    case UsageError::missingValue: return Text::missingValue;
+    case UsageError::unexpectedValue: return Text::unexpectedValue;
+    case UsageError::emptyName: return Text::emptyName;
+    case UsageError::unknownOption:
+    case UsageError::none:
+      break;
+  }
+  return Text::unknownOption;
+}
+
 class Batch {
  public:
-  Batch(const Console& console, ConverterState& state, const CommandLine& line)
-      : console_(console), state_(state), line_(line) {}
+  Batch(const Console& console, ConverterState& state, const CommandLine& line, const Environment& environment)
+      : console_(console), state_(state), line_(line), libraryDirs_(environment.libraryDirs) {}
 
-  // Reads the track assignment files, lists the inputs and converts them one
-  // after the other. Returns the exit status.
-  int run(const std::string& libraryDir);
+  // Finds the settings, reads the track assignment files, lists the inputs
+  // and converts them one after the other. Returns the exit status.
+  int run();
 
  private:
-  int loadTrackFiles(const std::string& libraryDir);
+  int loadTrackFiles();
+  int checkOutputDir() const;
   int listInputs(std::vector<std::string>& inputs);
+  Target targetOf(const std::string& inputName) const;
   FileOutcome convertOne(const std::string& inputName);
-  void removeTemplate(const std::string& templateName);
+  FileOutcome placeResult(const std::string& inputName, const Target& target, TempOutput& temp);
+  // After the message of a failed file: the run ends, or with --keep-going
+  // goes on (a settings file that cannot be read ends it in any case).
+  FileOutcome afterFailure(ResultCode code);
+  void explainLookup(const LibraryLookup& lookup, int systemError) const;
+  void explainConversion(const ConvertResult& result, const std::string& inputName, const std::string& shownName,
+                         const std::string& tempName) const;
+  void removeTemplate(const std::string& templateName) const;
 
   const Console& console_;
   ConverterState& state_;
   CommandLine line_;
-  TrackAssignments trackAssignments_;  // filled from the ".trk" arguments
+  std::vector<std::string> libraryDirs_;
+  TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
+  std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
+  std::vector<FileId> inputIds_;        // every listed input
   std::vector<FileId> backupsMade_;
+  std::vector<FileId> outputsWritten_;  // into the output directory, so far
   int fatalStatus_ = 0;
 };
 
-int Batch::loadTrackFiles(const std::string& libraryDir) {
+void Batch::explainLookup(const LibraryLookup& lookup, int systemError) const {
+  if (systemError != 0) {
+    printReason(console_, Text::cannotOpen, lookup.given, systemError);
+  } else if (pathExists(lookup.path)) {
+    printWarning(console_, Text::notRegularFile, lookup.given);
+  }
+  if (lookup.tried.size() > 1) printWarning(console_, Text::placesTried, lookup.given, joined(lookup.tried));
+}
+
+int Batch::loadTrackFiles() {
   for (const std::string& trackFileName : line_.trackFileNames) {
-    if (loadTrackAssignments(trackAssignments_, resolveInLibrary(trackFileName, libraryDir)) != LoadResult::loaded) {
-      return fatalError(console_, ResultCode::badFileName, trackFileName);
+    const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
+    errno = 0;
+    if (loadTrackAssignments(trackAssignments_, lookup.path) != LoadResult::loaded) {
+      const int error = errno;
+      printFailure(console_, ResultCode::badFileName, trackFileName);
+      explainLookup(lookup, error);
+      return exitFatal;
     }
   }
   // The settings files a track assignment file names are looked up the same way.
   TrackAssignments& assignments = trackAssignments_;
   for (int track = 0; track < assignments.trackSettingsCount; ++track) {
-    assignments.trackSettings[track] = resolveInLibrary(assignments.trackSettings[track], libraryDir);
+    lookups_.push_back(lookUpInLibrary(assignments.trackSettings[track], libraryDirs_));
+    assignments.trackSettings[track] = lookups_.back().path;
+  }
+  return exitSuccess;
+}
+
+int Batch::checkOutputDir() const {
+  if (line_.outputMode != OutputMode::toOutputDir) return exitSuccess;
+  if (const int error = directoryError(line_.outputDir); error != 0) {
+    printReason(console_, Text::outputDirUnusable, line_.outputDir, error);
+    return exitFatal;
   }
   return exitSuccess;
 }
@@ -69,44 +150,134 @@ int Batch::loadTrackFiles(const std::string& libraryDir) {
 // (by two patterns, or by two spellings of one name) is listed once: converted
 // twice in place, it would lose its original to the first result.
 int Batch::listInputs(std::vector<std::string>& inputs) {
-  if (line_.inputPatterns.empty()) return fatalError(console_, ResultCode::badFileName, "");
+  if (line_.inputPatterns.empty()) {
+    printFailure(console_, ResultCode::badFileName, "");
+    printWarning(console_, Text::noMidiFileGiven, "");
+    return exitFatal;
+  }
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const std::string& pattern : line_.inputPatterns) {
     const std::vector<std::string> matches = findMatchingFiles(pattern);
-    if (matches.empty()) return fatalError(console_, ResultCode::badFileName, pattern);
+    if (matches.empty()) {
+      const int error = whyNothingMatches(pattern);
+      printFailure(console_, ResultCode::badFileName, pattern);
+      if (error != 0) {
+        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderOf(pattern) : pattern, error);
+      } else {
+        printWarning(console_, hasWildcards(pattern) ? Text::noMatch : Text::notRegularFile, pattern);
+      }
+      return exitFatal;
+    }
     for (const std::string& name : matches) {
       FileId id;
       if (!identifyFile(name, id) || !seen.insert({id.device, id.inode}).second) continue;
       inputs.push_back(name);
+      inputIds_.push_back(id);
     }
   }
   return exitSuccess;
 }
 
-void Batch::removeTemplate(const std::string& templateName) {
+Target Batch::targetOf(const std::string& inputName) const {
+  Target target;
+  switch (line_.outputMode) {
+    case OutputMode::inPlace:
+      target = {inputName, templateNameOf(inputName)};
+      break;
+    case OutputMode::toOutputName:
+      target = {line_.outputName, templateNameOf(inputName)};
+      break;
+    case OutputMode::toOutputDir: {
+      const std::string_view baseName = fileNamePart(inputName);
+      target = {inDirectory(line_.outputDir, baseName), inDirectory(line_.outputDir, templateNameOf(std::string(baseName)))};
+      break;
+    }
+  }
+  if (!line_.writeTemplate) target.templateName.clear();
+  return target;
+}
+
+void Batch::removeTemplate(const std::string& templateName) const {
   if (!templateName.empty()) ::unlink(templateName.c_str());
 }
 
+FileOutcome Batch::afterFailure(ResultCode code) {
+  if (line_.keepGoing && code != ResultCode::settingsUnreadable) return FileOutcome::leftUnconverted;
+  fatalStatus_ = exitFatal;
+  return FileOutcome::fatal;
+}
+
+// The line on standard error that says why a conversion failed, with the
+// names the user knows.
+void Batch::explainConversion(const ConvertResult& result, const std::string& inputName,
+                                 const std::string& shownName, const std::string& tempName) const {
+  const int error = result.systemError;
+  switch (result.code) {
+    case ResultCode::settingsUnreadable: {
+      if (result.failedName.empty()) {
+        if (line_.trackFileNames.empty()) {
+          printWarning(console_, Text::noSettingsGiven, "");
+        } else {
+          printWarning(console_, Text::trackWithoutSettings, inputName);
+        }
+        return;
+      }
+      for (const LibraryLookup& lookup : lookups_) {
+        if (lookup.path == result.failedName) return explainLookup(lookup, error);
+      }
+      return explainLookup({result.failedName, result.failedName, {result.failedName}}, error);
+    }
+    case ResultCode::inputUnreadable:
+      if (error != 0) return printReason(console_, Text::cannotRead, inputName, error);
+      return printWarning(console_, Text::notRegularFile, inputName);
+    case ResultCode::badMidiFile:
+      // The input is no Standard MIDI File, or the output cannot be written.
+      if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
+      return;
+    case ResultCode::templateUnwritable:
+      if (error != 0) printReason(console_, Text::cannotWrite, result.failedName, error);
+      return;
+    default:
+      return;  // the message says it all
+  }
+}
+
 FileOutcome Batch::convertOne(const std::string& inputName) {
-  const std::string templateName = line_.writeTemplate ? templateNameOf(inputName) : std::string();
+  const Target target = targetOf(inputName);
+  if (line_.outputMode != OutputMode::inPlace) {
+    // An output that is an input would overwrite an original that has no backup.
+    FileId outputId;
+    if (identifyFile(target.outputName, outputId)) {
+      if (contains(inputIds_, outputId)) {
+        printWarning(console_, Text::outputIsInput, target.outputName, inputName);
+        return FileOutcome::leftUnconverted;
+      }
+      if (line_.outputMode == OutputMode::toOutputDir && contains(outputsWritten_, outputId)) {
+        printWarning(console_, Text::sameOutputName, inputName, target.outputName);
+        return FileOutcome::leftUnconverted;
+      }
+    }
+  }
 
   // The temporary output is made beside the file it will replace, so that a
   // rename puts it there; in place it gets the input's permission bits.
   TempOutput temp;
-  if (line_.inPlace) {
-    mode_t mode = 0644;
+  mode_t mode = 0644;
+  if (line_.outputMode == OutputMode::inPlace) {
     permissionsOf(inputName, mode);
-    if (!temp.createBeside(inputName, mode)) {
+  } else if (!permissionsOf(target.outputName, mode)) {
+    mode = defaultFilePermissions();
+  }
+  if (!temp.createBeside(target.outputName, mode)) {
+    const int error = errno;
+    if (line_.outputMode == OutputMode::inPlace) {
       printWarning(console_, Text::noTemporaryFile, inputName);
+      printReason(console_, Text::cannotCreateIn, folderOf(inputName), error);
       return FileOutcome::leftUnconverted;
     }
-  } else {
-    mode_t mode = 0;
-    if (!permissionsOf(line_.outputName, mode)) mode = defaultFilePermissions();
-    if (!temp.createBeside(line_.outputName, mode)) {
-      fatalStatus_ = fatalError(console_, ResultCode::badMidiFile, line_.outputName);
-      return FileOutcome::fatal;
-    }
+    printFailure(console_, ResultCode::badMidiFile, target.outputName);
+    printReason(console_, Text::cannotCreate, target.outputName, error);
+    return afterFailure(ResultCode::badMidiFile);
   }
 
   printConversionStart(console_, inputName);
@@ -117,53 +288,79 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names.
   if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
-  request.templateName = templateName;
+  request.templateName = target.templateName;
   request.options = line_.options;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  request.progress = [this, &flushed](int percent) { printProgress(console_, percent, flushed); };
+  if (!console_.quiet) {
+    request.progress = [this, &flushed](int percent) { printProgress(console_, percent, flushed); };
+  }
   const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
   if (isFatal(result.code)) {
+    // The hidden temporary file is gone by now: the message names the output.
+    const std::string tempName = temp.name();
+    const std::string shownName = result.failedName == tempName ? target.outputName : result.failedName;
     temp.discard();
-    removeTemplate(templateName);
-    fatalStatus_ = fatalError(console_, result.code, result.failedName);
-    return FileOutcome::fatal;
+    removeTemplate(target.templateName);
+    printFailure(console_, result.code, shownName);
+    explainConversion(result, inputName, shownName, tempName);
+    return afterFailure(result.code);
   }
   printConversionDone(console_);
 
-  if (line_.inPlace) {
-    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);
-    if (placement != Placement::placed) {
-      temp.discard();
-      removeTemplate(templateName);
-      const std::string backupName = backupNameOf(inputName);
-      switch (placement) {
-        case Placement::backupMadeThisRun:
-          printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
-          break;
-        case Placement::replaceFailed:
-          printWarning(console_, Text::replaceFailed, inputName);
-          break;
-        default:
-          printWarning(console_, Text::backupFailed, inputName, backupName);
-          break;
-      }
-      return FileOutcome::leftUnconverted;
-    }
-  } else if (!placeCopy(temp.name(), line_.outputName)) {
-    temp.discard();
-    removeTemplate(templateName);
-    fatalStatus_ = fatalError(console_, ResultCode::badMidiFile, line_.outputName);
-    return FileOutcome::fatal;
-  }
-  temp.keep();
-
-  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_);
+  const FileOutcome placed = placeResult(inputName, target, temp);
+  if (placed != FileOutcome::converted) return placed;
+  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_, inputName);
   return FileOutcome::converted;
 }
 
-int Batch::run(const std::string& libraryDir) {
-  line_.settingsName = resolveInLibrary(line_.settingsName, libraryDir);
-  if (const int status = loadTrackFiles(libraryDir); status != exitSuccess) return status;
+FileOutcome Batch::placeResult(const std::string& inputName, const Target& target, TempOutput& temp) {
+  if (line_.outputMode == OutputMode::inPlace) {
+    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);
+    const int error = errno;
+    if (placement == Placement::placed) {
+      temp.keep();
+      return FileOutcome::converted;
+    }
+    temp.discard();
+    removeTemplate(target.templateName);
+    const std::string backupName = backupNameOf(inputName);
+    switch (placement) {
+      case Placement::backupMadeThisRun:
+        printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
+        break;
+      case Placement::replaceFailed:
+        printWarning(console_, Text::replaceFailed, inputName);
+        printReason(console_, Text::cannotReplace, inputName, error);
+        break;
+      default:
+        printWarning(console_, Text::backupFailed, inputName, backupName);
+        printReason(console_, Text::systemReason, backupName, error);
+        break;
+    }
+    return FileOutcome::leftUnconverted;
+  }
+
+  if (!placeCopy(temp.name(), target.outputName)) {
+    const int error = errno;
+    temp.discard();
+    removeTemplate(target.templateName);
+    printFailure(console_, ResultCode::badMidiFile, target.outputName);
+    printReason(console_, Text::cannotCreate, target.outputName, error);
+    return afterFailure(ResultCode::badMidiFile);
+  }
+  temp.keep();
+  FileId outputId;
+  if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target.outputName, outputId)) {
+    outputsWritten_.push_back(outputId);
+  }
+  return FileOutcome::converted;
+}
+
+int Batch::run() {
+  lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
+  line_.settingsName = lookups_.back().path;
+  if (const int status = loadTrackFiles(); status != exitSuccess) return status;
+  if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
   std::vector<std::string> inputs;
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
@@ -183,37 +380,65 @@ int Batch::run(const std::string& libraryDir) {
   return someUnconverted ? exitSomeUnconverted : exitSuccess;
 }
 
+void reportIgnored(const Console& console, const CommandLine& line) {
+  for (const IgnoredArgument& ignored : line.ignored) {
+    const bool word = ignored.kind == IgnoredArgument::Kind::optionWord;
+    printWarning(console, word ? Text::ignoredOptionWord : Text::ignoredFile, ignored.argument);
+  }
+}
 
-int runWithConsole(const Console& console, int argc, char** argv) {
+int runWithConsole(Console console, int argc, char** argv) {
   // Everything of the run lives here, on the heap: the tables are large.
   const std::unique_ptr<ConverterState> state(new (std::nothrow) ConverterState);
   if (state == nullptr) return fatalError(console, ResultCode::outOfMemory, "");
 
-  printBanner(console);
   if (argc < 2) {
+    printBanner(console);
     printUsage(console);
     return exitSuccess;
   }
   const Environment environment = readEnvironment();
   const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment);
+  // Help and version are shown in any case; --quiet keeps the banner back from a run.
+  console.quiet = line.quiet && line.request != Request::help && line.request != Request::version;
+  printBanner(console);
   switch (line.request) {
     case Request::help:
-      printUsage(console);
+      printHelp(console);
       return exitSuccess;
     case Request::version:
       return exitSuccess;
+    case Request::usageError:
+      printWarning(console, usageErrorText(line.usageError), line.errorArgument);
+      printWarning(console, Text::tryHelp, "");
+      return exitFatal;
     case Request::convert:
       break;
   }
-  Batch batch(console, *state, line);
-  return batch.run(environment.libraryDir);
+  reportIgnored(console, line);
+  Batch batch(console, *state, line, environment);
+  return batch.run();
+}
+
+// The first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not
+// empty chooses the language; the locale's character set the Japanese encoding.
+ConsoleLanguage consoleLanguage() {
+  std::string locale;
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = environmentValue(variable);
+    if (!locale.empty()) break;
+  }
+  if (!localeMeansJapanese(locale)) return ConsoleLanguage::english;
+  return consoleUsesUtf8() ? ConsoleLanguage::japaneseUtf8 : ConsoleLanguage::japaneseShiftJis;
 }
 
 }  // namespace
 
 int runTonewarp(int argc, char** argv) {
   Console console;
-  console.encoding = consoleUsesUtf8() ? ConsoleEncoding::utf8 : ConsoleEncoding::shiftJis;
+  console.language = consoleLanguage();
+  console.escapeOut = isTerminal(console.out);
+  console.escapeErr = isTerminal(console.err);
   // Memory that cannot be had ends the run with message 5, as at start-up;
   // the conversion itself reports it as its result.
   try {

@@ -3,99 +3,336 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+
+#ifndef TONEWARP_VERSION
+#define TONEWARP_VERSION "0.0.0"
+#endif
 
 namespace {
 
-struct EncodedText {
-  const char* utf8;
+struct TextRow {
+  const char* utf8;      // Japanese
   const char* shiftJis;  // the same text in Shift_JIS bytes (octal escapes)
+  const char* english;   // ASCII only
 };
 
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<EncodedText, 22> texts = {{
+constexpr std::array<TextRow, 56> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
-     "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n"},
+     "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
+     "tonewarp " TONEWARP_VERSION " - convert Standard MIDI Files between sound modules\n"},
+    // usageHeader
+    {"USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n"
+     "\n",
+     "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n"
+     "\n",
+     "Usage: tonewarp [OPTION]... FILE.mid... [SETTINGS.cfg] [TRACKS.trk]...\n"
+     "Convert Standard MIDI Files made for one sound module to play right on another.\n"
+     "Arguments are taken by their extension: .mid (or .midi, .kar, .smf) a file or\n"
+     "pattern to convert, .cfg the settings file, .trk a settings file per track.\n"
+     "Each file is converted in place and its original kept with \"_\" as the last\n"
+     "character of its name (song.mid -> song.mi_), unless --new, -o or -d is given.\n"
+     "\n"},
     // usageNewMid
     {"option  /n    出力ファイル名を 'NEW.MID'に固定\n",
-     "option  /n    \217o\227\315\203t\203@\203C\203\213\226\274\202\360 'NEW.MID'\202\311\214\305\222\350\n"},
+     "option  /n    \217o\227\315\203t\203@\203C\203\213\226\274\202\360 'NEW.MID'\202\311\214\305\222\350\n",
+     "      --new              write the result to NEW.MID, not in place (/n)\n"},
     // usageMergeRhythm
     {"        /jv   全てのリズムパートを Ch.10 に統合\n",
-     "        /jv   \221S\202\304\202\314\203\212\203Y\203\200\203p\201[\203g\202\360 Ch.10 \202\311\223\235\215\207\n"},
+     "        /jv   \221S\202\304\202\314\203\212\203Y\203\200\203p\201[\203g\202\360 Ch.10 \202\311\223\235\215\207\n",
+     "      --merge-rhythm     merge every rhythm part into channel 10 (/jv)\n"},
     // usageMacBinary
     {"        /mac  Mac Binary を残しておく\n",
-     "        /mac  Mac Binary \202\360\216c\202\265\202\304\202\250\202\255\n"},
+     "        /mac  Mac Binary \202\360\216c\202\265\202\304\202\250\202\255\n",
+     "      --keep-macbinary   keep a MacBinary header in front of the file (/mac)\n"},
     // usageTemplate
     {"        /cfg  コンフィグファイルのテンプレートを出力\n",
-     "        /cfg  \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\203e\203\223\203v\203\214\201[\203g\202\360\217o\227\315\n"},
+     "        /cfg  \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\203e\203\223\203v\203\214\201[\203g\202\360\217o\227\315\n",
+     "      --template         also write a settings template, NAME.GFC (/cfg)\n"},
     // usageOutputName
     {"        /f    生成ファイル名の直接指定\n",
-     "        /f    \220\266\220\254\203t\203@\203C\203\213\226\274\202\314\222\274\220\332\216w\222\350\n"},
+     "        /f    \220\266\220\254\203t\203@\203C\203\213\226\274\202\314\222\274\220\332\216w\222\350\n",
+     "  -o, --output=NAME      write the result to NAME, not in place (/fNAME)\n"},
     // usageBankSelect
     {"        /b    バンクセレクト例外処理をする\n",
-     "        /b    \203o\203\223\203N\203Z\203\214\203N\203g\227\341\212O\217\210\227\235\202\360\202\267\202\351\n"},
+     "        /b    \203o\203\223\203N\203Z\203\214\203N\203g\227\341\212O\217\210\227\235\202\360\202\267\202\351\n",
+     "      --bank-exception   take bank select LSB and MSB in either order (/b)\n"},
     // usagePedal
     {"        /p    CC#64をノートイベントに変換する\n",
-     "        /p    CC#64\202\360\203m\201[\203g\203C\203x\203\223\203g\202\311\225\317\212\267\202\267\202\351\n"},
+     "        /p    CC#64\202\360\203m\201[\203g\203C\203x\203\223\203g\202\311\225\317\212\267\202\267\202\351\n",
+     "      --pedal-to-notes   turn the sustain pedal (CC#64) into note lengths (/p)\n"},
+    // usageOutputDir
+    {"        -d DIR 変換したファイルを DIR に同じ名前で出力 (--output-dir=DIR)\n",
+     "        -d DIR \225\317\212\267\202\265\202\275\203t\203@\203C\203\213\202\360 DIR \202\311\223\257\202\266\226\274\221O\202\305\217o\227\315 (--output-dir=DIR)\n",
+     "  -d, --output-dir=DIR   write each result into DIR under its own name\n"},
+    // usageKeepGoing
+    {"        -k    失敗したファイルを飛ばして続ける (--keep-going)\n",
+     "        -k    \216\270\224s\202\265\202\275\203t\203@\203C\203\213\202\360\224\362\202\316\202\265\202\304\221\261\202\257\202\351 (--keep-going)\n",
+     "  -k, --keep-going       go on after a file that fails (exit status 2)\n"},
+    // usageQuiet
+    {"        -q    タイトルと進行状況を出さない (--quiet)\n",
+     "        -q    \203^\203C\203g\203\213\202\306\220i\215s\217\363\213\265\202\360\217o\202\263\202\310\202\242 (--quiet)\n",
+     "  -q, --quiet            show only failures and warnings\n"},
+    // usageHelp
+    {"        --help この説明を表示\n",
+     "        --help \202\261\202\314\220\340\226\276\202\360\225\\\216\246\n",
+     "      --help             show this help and stop\n"},
+    // usageVersion
+    {"        --version タイトルを表示\n",
+     "        --version \203^\203C\203g\203\213\202\360\225\\\216\246\n",
+     "      --version          show the version and stop\n"},
+    // usageEndOfOptions
+    {"        --    以降の引数はすべてファイル名\n",
+     "        --    \210\310\215~\202\314\210\370\220\224\202\315\202\267\202\327\202\304\203t\203@\203C\203\213\226\274\n",
+     "      --                 end the options: every later argument is a file\n"},
+    // usageLongNames
+    {"\n"
+     "/n /jv /mac /cfg /f /b /p の長い名前: --new --merge-rhythm --keep-macbinary\n"
+     "--template --output=NAME (-o NAME) --bank-exception --pedal-to-notes\n",
+     "\n"
+     "/n /jv /mac /cfg /f /b /p \202\314\222\267\202\242\226\274\221O: --new --merge-rhythm --keep-macbinary\n"
+     "--template --output=NAME (-o NAME) --bank-exception --pedal-to-notes\n",
+     "\n"
+     "The words in brackets do the same, after \"/\" or \"-\" and in any case.\n"},
+    // usageEnvironment
+    {"\n"
+     "環境変数: SMF_CONFIG コンフィグファイル, SMF_NEWMIDDIR 'NEW.MID'の出力先,\n"
+     "TONEWARP_SETTINGS_DIR コンフィグファイルの置き場所\n",
+     "\n"
+     "\212\302\213\253\225\317\220\224: SMF_CONFIG \203R\203\223\203t\203B\203O\203t\203@\203C\203\213, SMF_NEWMIDDIR 'NEW.MID'\202\314\217o\227\315\220\346,\n"
+     "TONEWARP_SETTINGS_DIR \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\222u\202\253\217\352\217\212\n",
+     "\n"
+     "Environment: SMF_CONFIG the settings file when no .cfg is given, SMF_NEWMIDDIR\n"
+     "the folder of NEW.MID, TONEWARP_SETTINGS_DIR the library of settings files.\n"},
+    // usageExitStatus
+    {"終了コード: 0 すべて変換, 1 エラーで中止, 2 変換しなかったファイルあり\n",
+     "\217I\227\271\203R\201[\203h: 0 \202\267\202\327\202\304\225\317\212\267, 1 \203G\203\211\201[\202\305\222\206\216~, 2 \225\317\212\267\202\265\202\310\202\251\202\301\202\275\203t\203@\203C\203\213\202\240\202\350\n",
+     "Exit status: 0 every file converted, 1 the run stopped at an error, 2 some\n"
+     "files were left as they were (or failed, with --keep-going).\n"},
     // converting
     {"変換中",
-     "\225\317\212\267\222\206"},
+     "\225\317\212\267\222\206",
+     "converting"},
     // converted
     {"コンバート終了\n",
-     "\203R\203\223\203o\201[\203g\217I\227\271\n"},
+     "\203R\203\223\203o\201[\203g\217I\227\271\n",
+     "done\n"},
     // badFileName
-    {"\nファイル名 %s が正しくありません。\n",
-     "\n\203t\203@\203C\203\213\226\274 %s \202\252\220\263\202\265\202\255\202\240\202\350\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "ファイル名 %s が正しくありません。\n",
+     "\n"
+     "\203t\203@\203C\203\213\226\274 %s \202\252\220\263\202\265\202\255\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "\n"
+     "File name %s is not right.\n"},
     // settingsUnreadable
-    {"\nコンフィグファイル %s が読めません。\n",
-     "\n\203R\203\223\203t\203B\203O\203t\203@\203C\203\213 %s \202\252\223\307\202\337\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "コンフィグファイル %s が読めません。\n",
+     "\n"
+     "\203R\203\223\203t\203B\203O\203t\203@\203C\203\213 %s \202\252\223\307\202\337\202\334\202\271\202\361\201B\n",
+     "\n"
+     "Cannot read settings file %s.\n"},
     // inputUnreadable
-    {"\nMIDファイル %s が読めません。\n",
-     "\nMID\203t\203@\203C\203\213 %s \202\252\223\307\202\337\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "MIDファイル %s が読めません。\n",
+     "\n"
+     "MID\203t\203@\203C\203\213 %s \202\252\223\307\202\337\202\334\202\271\202\361\201B\n",
+     "\n"
+     "Cannot read MIDI file %s.\n"},
     // badMidiFile
-    {"\nMIDファイル %s が正しくありません。\n",
-     "\nMID\203t\203@\203C\203\213 %s \202\252\220\263\202\265\202\255\202\240\202\350\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "MIDファイル %s が正しくありません。\n",
+     "\n"
+     "MID\203t\203@\203C\203\213 %s \202\252\220\263\202\265\202\255\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "\n"
+     "MIDI file %s is not right.\n"},
     // noHeaderChunk
-    {"\nファイルエラー %s 。\n",
-     "\n\203t\203@\203C\203\213\203G\203\211\201[ %s \201B\n"},
+    {"\n"
+     "ファイルエラー %s 。\n",
+     "\n"
+     "\203t\203@\203C\203\213\203G\203\211\201[ %s \201B\n",
+     "\n"
+     "File error %s: no MIDI header chunk.\n"},
     // outOfMemory
-    {"\nメモリが足りません。\n",
-     "\n\203\201\203\202\203\212\202\252\221\253\202\350\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "メモリが足りません。\n",
+     "\n"
+     "\203\201\203\202\203\212\202\252\221\253\202\350\202\334\202\271\202\361\201B\n",
+     "\n"
+     "Not enough memory.\n"},
     // sharedChannel
     {"このFORMAT 1 SMFは正しく変換されなかった可能性があります。\n",
-     "\202\261\202\314FORMAT 1 SMF\202\315\220\263\202\265\202\255\225\317\212\267\202\263\202\352\202\310\202\251\202\301\202\275\211\302\224\\\220\253\202\252\202\240\202\350\202\334\202\267\201B\n"},
+     "\202\261\202\314FORMAT 1 SMF\202\315\220\263\202\265\202\255\225\317\212\267\202\263\202\352\202\310\202\251\202\301\202\275\211\302\224\\\220\253\202\252\202\240\202\350\202\334\202\267\201B\n",
+     "This FORMAT 1 SMF may not have been converted correctly.\n"},
     // templateUnwritable
-    {"\nテンプレートファイル %s が書けません。\n",
-     "\n\203e\203\223\203v\203\214\201[\203g\203t\203@\203C\203\213 %s \202\252\217\221\202\257\202\334\202\271\202\361\201B\n"},
+    {"\n"
+     "テンプレートファイル %s が書けません。\n",
+     "\n"
+     "\203e\203\223\203v\203\214\201[\203g\203t\203@\203C\203\213 %s \202\252\217\221\202\257\202\334\202\271\202\361\201B\n",
+     "\n"
+     "Cannot write template file %s.\n"},
     // backupFailed
     {"警告：%s のバックアップ %s が作れません。変換せずに元のまま残します。\n",
-     "\214x\215\220\201F%s \202\314\203o\203b\203N\203A\203b\203v %s \202\252\215\354\202\352\202\334\202\271\202\361\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n"},
+     "\214x\215\220\201F%s \202\314\203o\203b\203N\203A\203b\203v %s \202\252\215\354\202\352\202\334\202\271\202\361\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s: its backup %s cannot be made; left unconverted\n"},
     // backupMadeThisRun
     {"警告：%s のバックアップ %s はこの実行で作ったものです。変換せずに元のまま残します。\n",
-     "\214x\215\220\201F%s \202\314\203o\203b\203N\203A\203b\203v %s \202\315\202\261\202\314\216\300\215s\202\305\215\354\202\301\202\275\202\340\202\314\202\305\202\267\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n"},
+     "\214x\215\220\201F%s \202\314\203o\203b\203N\203A\203b\203v %s \202\315\202\261\202\314\216\300\215s\202\305\215\354\202\301\202\275\202\340\202\314\202\305\202\267\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s: its backup %s was made by this run; left unconverted\n"},
     // replaceFailed
     {"警告：%s を変換後のファイルで置き換えられません。元のまま残します。\n",
-     "\214x\215\220\201F%s \202\360\225\317\212\267\214\343\202\314\203t\203@\203C\203\213\202\305\222u\202\253\212\267\202\246\202\347\202\352\202\334\202\271\202\361\201B\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n"},
+     "\214x\215\220\201F%s \202\360\225\317\212\267\214\343\202\314\203t\203@\203C\203\213\202\305\222u\202\253\212\267\202\246\202\347\202\352\202\334\202\271\202\361\201B\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s cannot be replaced by the converted file; left as it was\n"},
     // noTemporaryFile
     {"警告：%s と同じディレクトリに一時ファイルが作れません。変換せずに元のまま残します。\n",
-     "\214x\215\220\201F%s \202\306\223\257\202\266\203f\203B\203\214\203N\203g\203\212\202\311\210\352\216\236\203t\203@\203C\203\213\202\252\215\354\202\352\202\334\202\271\202\361\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n"},
+     "\214x\215\220\201F%s \202\306\223\257\202\266\203f\203B\203\214\203N\203g\203\212\202\311\210\352\216\236\203t\203@\203C\203\213\202\252\215\354\202\352\202\334\202\271\202\361\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s: no temporary file can be made in its folder; left unconverted\n"},
+    // outputIsInput
+    {"警告：出力 %s はこの実行の入力ファイルです。%s は変換せずに元のまま残します。\n",
+     "\214x\215\220\201F\217o\227\315 %s \202\315\202\261\202\314\216\300\215s\202\314\223\374\227\315\203t\203@\203C\203\213\202\305\202\267\201B%s \202\315\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: the output %s is an input of this run; %s is left unconverted\n"},
+    // sameOutputName
+    {"警告：%s の出力 %s は前の入力で書いたものです。変換せずに飛ばします。\n",
+     "\214x\215\220\201F%s \202\314\217o\227\315 %s \202\315\221O\202\314\223\374\227\315\202\305\217\221\202\242\202\275\202\340\202\314\202\305\202\267\201B\225\317\212\267\202\271\202\270\202\311\224\362\202\316\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s skipped: its output %s was written from an earlier input\n"},
+    // ignoredOptionWord
+    {"警告：%s というオプションはありません。無視します。\n",
+     "\214x\215\220\201F%s \202\306\202\242\202\244\203I\203v\203V\203\207\203\223\202\315\202\240\202\350\202\334\202\271\202\361\201B\226\263\216\213\202\265\202\334\202\267\201B\n",
+     "tonewarp: ignored: %s is no option\n"},
+    // ignoredFile
+    {"警告：%s は MIDI・コンフィグ・トラックファイル (.mid, .cfg, .trk) ではありません。無視します。\n",
+     "\214x\215\220\201F%s \202\315 MIDI\201E\203R\203\223\203t\203B\203O\201E\203g\203\211\203b\203N\203t\203@\203C\203\213 (.mid, .cfg, .trk) \202\305\202\315\202\240\202\350\202\334\202\271\202\361\201B\226\263\216\213\202\265\202\334\202\267\201B\n",
+     "tonewarp: ignored: %s is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"},
+    // unknownOption
+    {"tonewarp: %s というオプションはありません。\n",
+     "tonewarp: %s \202\306\202\242\202\244\203I\203v\203V\203\207\203\223\202\315\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: unknown option %s\n"},
+    // ambiguousOption
+    {"tonewarp: オプション %s はどれか一つに決まりません。\n",
+     "tonewarp: \203I\203v\203V\203\207\203\223 %s \202\315\202\307\202\352\202\251\210\352\202\302\202\311\214\210\202\334\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: option %s is ambiguous\n"},
+    // missingValue
+    {"tonewarp: オプション %s には値が必要です。\n",
+     "tonewarp: \203I\203v\203V\203\207\203\223 %s \202\311\202\315\222l\202\252\225K\227v\202\305\202\267\201B\n",
+     "tonewarp: option %s needs a value\n"},
+    // unexpectedValue
+    {"tonewarp: オプション %s は値をとりません。\n",
+     "tonewarp: \203I\203v\203V\203\207\203\223 %s \202\315\222l\202\360\202\306\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: option %s takes no value\n"},
+    // emptyName
+    {"tonewarp: オプション %s に名前がありません。\n",
+     "tonewarp: \203I\203v\203V\203\207\203\223 %s \202\311\226\274\221O\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: option %s needs a name\n"},
+    // tryHelp
+    {"使い方は tonewarp --help で表示します。\n",
+     "\216g\202\242\225\373\202\315 tonewarp --help \202\305\225\\\216\246\202\265\202\334\202\267\201B\n",
+     "Try 'tonewarp --help' for more information.\n"},
+    // outputDirUnusable
+    {"tonewarp: 出力先 %s が使えません: %s\n",
+     "tonewarp: \217o\227\315\220\346 %s \202\252\216g\202\246\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot write into folder %s: %s\n"},
+    // cannotOpen
+    {"tonewarp: %s が開けません: %s\n",
+     "tonewarp: %s \202\252\212J\202\257\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot open %s: %s\n"},
+    // cannotRead
+    {"tonewarp: %s が読めません: %s\n",
+     "tonewarp: %s \202\252\223\307\202\337\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot read %s: %s\n"},
+    // cannotCreate
+    {"tonewarp: %s が作れません: %s\n",
+     "tonewarp: %s \202\252\215\354\202\352\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot create %s: %s\n"},
+    // cannotCreateIn
+    {"tonewarp: %s にファイルが作れません: %s\n",
+     "tonewarp: %s \202\311\203t\203@\203C\203\213\202\252\215\354\202\352\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot create a file in %s: %s\n"},
+    // cannotWrite
+    {"tonewarp: %s に書き込めません: %s\n",
+     "tonewarp: %s \202\311\217\221\202\253\215\236\202\337\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot write %s: %s\n"},
+    // cannotReplace
+    {"tonewarp: %s を置き換えられません: %s\n",
+     "tonewarp: %s \202\360\222u\202\253\212\267\202\246\202\347\202\352\202\334\202\271\202\361: %s\n",
+     "tonewarp: cannot replace %s: %s\n"},
+    // systemReason
+    {"tonewarp: %s: %s\n",
+     "tonewarp: %s: %s\n",
+     "tonewarp: %s: %s\n"},
+    // placesTried
+    {"tonewarp: %s を探した場所: %s\n",
+     "tonewarp: %s \202\360\222T\202\265\202\275\217\352\217\212: %s\n",
+     "tonewarp: places tried for %s: %s\n"},
+    // notRegularFile
+    {"tonewarp: %s は通常のファイルではありません。\n",
+     "tonewarp: %s \202\315\222\312\217\355\202\314\203t\203@\203C\203\213\202\305\202\315\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: %s is not a regular file\n"},
+    // noMatch
+    {"tonewarp: %s に合うファイルがありません。\n",
+     "tonewarp: %s \202\311\215\207\202\244\203t\203@\203C\203\213\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: no file matches %s\n"},
+    // noMidiFileGiven
+    {"tonewarp: MIDI ファイル (.mid, .midi, .kar, .smf) の指定がありません。\n",
+     "tonewarp: MIDI \203t\203@\203C\203\213 (.mid, .midi, .kar, .smf) \202\314\216w\222\350\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: no MIDI file was given (.mid, .midi, .kar, .smf)\n"},
+    // noSettingsGiven
+    {"tonewarp: コンフィグファイル (.cfg, SMF_CONFIG, .trk) の指定がありません。\n",
+     "tonewarp: \203R\203\223\203t\203B\203O\203t\203@\203C\203\213 (.cfg, SMF_CONFIG, .trk) \202\314\216w\222\350\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: no settings file was given (a .cfg argument, SMF_CONFIG or a .trk file)\n"},
+    // trackWithoutSettings
+    {"tonewarp: %s のトラックにコンフィグファイルの割り当てがありません。\n",
+     "tonewarp: %s \202\314\203g\203\211\203b\203N\202\311\203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\212\204\202\350\223\226\202\304\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
+     "tonewarp: a track of %s has no settings file in the .trk files\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::noTemporaryFile) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::trackWithoutSettings) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
-constexpr const char* usageLine = "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n";
-constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";
+constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";  // over 変換中, a blank and the percentage
+constexpr const char* fourBackspaces = "\b\b\b\b";                   // over the percentage
+
+// The usage of a run without arguments, then what the help adds to it. A new
+// option adds its row to the table and its Text here.
+constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,     Text::usageMergeRhythm,
+                               Text::usageMacBinary,  Text::usageTemplate,   Text::usageOutputName,
+                               Text::usageBankSelect, Text::usagePedal};
+constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,
+                              Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
+                              Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
+
+bool isJapanese(const Console& console) { return console.language != ConsoleLanguage::english; }
 
 void put(std::FILE* stream, const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
 void put(std::FILE* stream, const char* bytes) { std::fputs(bytes, stream); }
 
+std::string shown(const std::string& name, bool escape) { return escape ? escapedName(name) : name; }
+
+template <std::size_t N>
+void putLines(const Console& console, const Text (&lines)[N]) {
+  for (const Text line : lines) put(console.out, consoleText(console.language, line));
+}
+
 }  // namespace
 
-const char* consoleText(ConsoleEncoding encoding, Text text) {
-  const EncodedText& row = texts[static_cast<std::size_t>(text)];
-  return encoding == ConsoleEncoding::utf8 ? row.utf8 : row.shiftJis;
+bool localeMeansJapanese(std::string_view value) {
+  if (value.empty() || value.substr(0, 2) == "ja") return true;
+  const std::string_view name = value.substr(0, value.find_first_of(".@"));  // without codeset or modifier
+  return name == "C" || name == "POSIX";
+}
+
+const char* consoleText(ConsoleLanguage language, Text text) {
+  const TextRow& row = texts[static_cast<std::size_t>(text)];
+  switch (language) {
+    case ConsoleLanguage::japaneseUtf8:
+      return row.utf8;
+    case ConsoleLanguage::english:
+      return row.english;
+    case ConsoleLanguage::japaneseShiftJis:
+      break;
+  }
+  return row.shiftJis;
 }
 
 std::string formatText(const char* format, const std::string& first, const std::string& second) {
@@ -114,26 +351,49 @@ std::string formatText(const char* format, const std::string& first, const std::
   return out;
 }
 
-void printBanner(const Console& console) {
-  put(console.out, consoleText(console.encoding, Text::title));
-  put(console.out, creditsLine);
-  put(console.out, "\n");
-  std::fflush(console.out);
+std::string escapedName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
-void printUsage(const Console& console) {
-  put(console.out, usageLine);
-  for (const Text line : {Text::usageNewMid, Text::usageMergeRhythm, Text::usageMacBinary, Text::usageTemplate,
-                          Text::usageOutputName, Text::usageBankSelect, Text::usagePedal}) {
-    put(console.out, consoleText(console.encoding, line));
+void printBanner(const Console& console) {
+  if (console.quiet) return;
+  put(console.out, consoleText(console.language, Text::title));
+  if (isJapanese(console)) {
+    put(console.out, creditsLine);
+    put(console.out, "\n");
   }
   std::fflush(console.out);
 }
 
+void printUsage(const Console& console) {
+  if (!isJapanese(console)) return printHelp(console);
+  putLines(console, usageLines);
+  std::fflush(console.out);
+}
+
+void printHelp(const Console& console) {
+  putLines(console, usageLines);
+  putLines(console, helpLines);
+  std::fflush(console.out);
+}
+
 void printConversionStart(const Console& console, const std::string& inputName) {
-  put(console.out, inputName);
+  if (console.quiet) return;
+  put(console.out, shown(inputName, console.escapeOut));
   put(console.out, " ");
-  put(console.out, consoleText(console.encoding, Text::converting));
+  put(console.out, consoleText(console.language, Text::converting));
   std::fprintf(console.out, " %3d%c", 0, '%');
   std::fflush(console.out);
 }
@@ -157,23 +417,34 @@ void printProgress(const Console& console, int percent, std::chrono::steady_cloc
 }
 
 void printConversionDone(const Console& console) {
-  put(console.out, elevenBackspaces);
-  put(console.out, consoleText(console.encoding, Text::converted));
+  if (console.quiet) return;
+  put(console.out, isJapanese(console) ? elevenBackspaces : fourBackspaces);
+  put(console.out, consoleText(console.language, Text::converted));
   std::fflush(console.out);
 }
 
-void printSharedChannelWarning(const Console& console) {
-  put(console.out, consoleText(console.encoding, Text::sharedChannel));
+void printSharedChannelWarning(const Console& console, const std::string& inputName) {
+  if (console.quiet) put(console.out, shown(inputName, console.escapeOut) + ": ");
+  put(console.out, consoleText(console.language, Text::sharedChannel));
   std::fflush(console.out);
 }
 
 void printWarning(const Console& console, Text warning, const std::string& fileName, const std::string& otherName) {
   std::fflush(console.out);  // the progress line first, where both reach one terminal
-  put(console.err, formatText(consoleText(console.encoding, warning), fileName, otherName));
+  put(console.err, formatText(consoleText(console.language, warning), shown(fileName, console.escapeErr),
+                              shown(otherName, console.escapeErr)));
   std::fflush(console.err);
 }
 
-int fatalError(const Console& console, ResultCode code, const std::string& name) {
+void printReason(const Console& console, Text reason, const std::string& fileName, int systemError) {
+  std::fflush(console.out);
+  // The program's locale stays "C", so the reason is the system's English text.
+  put(console.err, formatText(consoleText(console.language, reason), shown(fileName, console.escapeErr),
+                              std::strerror(systemError)));
+  std::fflush(console.err);
+}
+
+void printFailure(const Console& console, ResultCode code, const std::string& name) {
   Text message = Text::badFileName;
   switch (code) {
     case ResultCode::badFileName: message = Text::badFileName; break;
@@ -185,9 +456,16 @@ int fatalError(const Console& console, ResultCode code, const std::string& name)
     case ResultCode::templateUnwritable: message = Text::templateUnwritable; break;
     case ResultCode::converted:
     case ResultCode::convertedSharedChannel:
-      return 0;  // not fatal: nothing to report
+      return;  // not fatal: nothing to report
   }
-  put(console.out, formatText(consoleText(console.encoding, message), name));
+  std::string text = formatText(consoleText(console.language, message), shown(name, console.escapeOut));
+  if (console.quiet && !text.empty() && text.front() == '\n') text.erase(0, 1);
+  put(console.out, text);
   std::fflush(console.out);
+}
+
+int fatalError(const Console& console, ResultCode code, const std::string& name) {
+  if (!isFatal(code)) return 0;
+  printFailure(console, code, name);
   return 1;
 }

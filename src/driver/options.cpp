@@ -11,55 +11,112 @@
 
 namespace {
 
-enum class OptionWord { newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary, help, version };
+enum class OptionWord {
+  newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
+  outputName, outputDir, keepGoing, quiet, help, version,
+};
+
+enum class Spelling {
+  word,      // after "/" or "-", ASCII case ignored; the whole text must match
+  letter,    // after "-" only, exact; a value follows in the same or the next argument
+  longName,  // after "--", ASCII case ignored; a unique beginning is enough
+};
 
 struct OptionEntry {
-  std::string_view word;  // the text after the leading "/" or "-"
+  Spelling spelling;
+  std::string_view name;
+  bool takesValue;
   OptionWord meaning;
 };
 
-// Tried in this order, ASCII case ignored; the whole text must match.
-constexpr OptionEntry optionWords[] = {
-    {"n", OptionWord::newMid},         {"b", OptionWord::bankSelect},   {"p", OptionWord::pedal},
-    {"cfg", OptionWord::writeTemplate}, {"jv", OptionWord::mergeRhythm}, {"mac", OptionWord::macBinary},
-    {"h", OptionWord::help},           {"?", OptionWord::help},         {"-help", OptionWord::help},
-    {"v", OptionWord::version},        {"-version", OptionWord::version},
+// Every option. Words are tried in this order and the first match decides; an
+// unmatched word whose first letter is "f" or "F" is /f (below). A new option
+// adds its rows here and its effect to applyOption.
+constexpr OptionEntry optionTable[] = {
+    {Spelling::word, "n", false, OptionWord::newMid},
+    {Spelling::word, "b", false, OptionWord::bankSelect},
+    {Spelling::word, "p", false, OptionWord::pedal},
+    {Spelling::word, "cfg", false, OptionWord::writeTemplate},
+    {Spelling::word, "jv", false, OptionWord::mergeRhythm},
+    {Spelling::word, "mac", false, OptionWord::macBinary},
+    {Spelling::word, "h", false, OptionWord::help},
+    {Spelling::word, "?", false, OptionWord::help},
+    {Spelling::word, "v", false, OptionWord::version},
+
+    {Spelling::letter, "o", true, OptionWord::outputName},
+    {Spelling::letter, "d", true, OptionWord::outputDir},
+    {Spelling::letter, "k", false, OptionWord::keepGoing},
+    {Spelling::letter, "q", false, OptionWord::quiet},
+
+    {Spelling::longName, "new", false, OptionWord::newMid},
+    {Spelling::longName, "output", true, OptionWord::outputName},
+    {Spelling::longName, "output-dir", true, OptionWord::outputDir},
+    {Spelling::longName, "template", false, OptionWord::writeTemplate},
+    {Spelling::longName, "merge-rhythm", false, OptionWord::mergeRhythm},
+    {Spelling::longName, "keep-macbinary", false, OptionWord::macBinary},
+    {Spelling::longName, "bank-exception", false, OptionWord::bankSelect},
+    {Spelling::longName, "pedal-to-notes", false, OptionWord::pedal},
+    {Spelling::longName, "keep-going", false, OptionWord::keepGoing},
+    {Spelling::longName, "quiet", false, OptionWord::quiet},
+    {Spelling::longName, "help", false, OptionWord::help},
+    {Spelling::longName, "version", false, OptionWord::version},
 };
 
-const OptionEntry* findOptionWord(std::string_view text) {
-  for (const OptionEntry& entry : optionWords) {
-    if (equalsIgnoringCase(text, entry.word)) return &entry;
+const OptionEntry* findWord(std::string_view text) {
+  for (const OptionEntry& entry : optionTable) {
+    if (entry.spelling == Spelling::word && equalsIgnoringCase(text, entry.name)) return &entry;
   }
   return nullptr;
 }
 
-bool isOutputNameOption(std::string_view argument) {
+const OptionEntry* findLetter(char letter) {
+  for (const OptionEntry& entry : optionTable) {
+    if (entry.spelling == Spelling::letter && entry.name.size() == 1 && entry.name[0] == letter) return &entry;
+  }
+  return nullptr;
+}
+
+// The long option `name` names: itself, or the one option that begins so.
+// Null when none does; `ambiguous` tells when several do.
+const OptionEntry* findLongName(std::string_view name, bool& ambiguous) {
+  ambiguous = false;
+  if (name.empty()) return nullptr;
+  const OptionEntry* found = nullptr;
+  for (const OptionEntry& entry : optionTable) {
+    if (entry.spelling != Spelling::longName) continue;
+    if (equalsIgnoringCase(name, entry.name)) return &entry;
+    if (entry.name.size() > name.size() && equalsIgnoringCase(name, entry.name.substr(0, name.size()))) {
+      if (found != nullptr && found->meaning != entry.meaning) ambiguous = true;
+      found = &entry;
+    }
+  }
+  return ambiguous ? nullptr : found;
+}
+
+bool isOutputNameWord(std::string_view argument) {
   return argument.size() >= 2 && (argument[1] == 'f' || argument[1] == 'F');
 }
 
-// "-" always begins an option. "/" begins one only when an option word or an
-// /f name without a further "/" follows; otherwise the argument is an absolute path.
-bool isOption(std::string_view argument) {
-  if (argument.empty()) return false;
-  if (argument[0] == '-') return true;
-  if (argument[0] != '/') return false;
-  if (findOptionWord(argument.substr(1)) != nullptr) return true;
-  return isOutputNameOption(argument) && argument.find('/', 1) == std::string_view::npos;
+void reportUsageError(CommandLine& line, UsageError error, const std::string& argument) {
+  if (line.request != Request::convert) return;  // the first one decides
+  line.request = Request::usageError;
+  line.usageError = error;
+  line.errorArgument = argument;
 }
 
-void applyOption(CommandLine& line, const std::string& argument) {
-  const OptionEntry* entry = findOptionWord(std::string_view(argument).substr(1));
-  if (entry == nullptr) {
-    if (isOutputNameOption(argument)) {
-      line.inPlace = false;
-      line.outputName = argument.substr(2);  // as given, not joined with newMidDir
-    }
-    return;  // any other option is ignored
-  }
-  switch (entry->meaning) {
+void applyOption(CommandLine& line, OptionWord meaning, const std::string& value) {
+  switch (meaning) {
     case OptionWord::newMid:
-      line.inPlace = false;
+      line.outputMode = OutputMode::toOutputName;
       line.outputName = line.newMidDir + "NEW.MID";
+      break;
+    case OptionWord::outputName:
+      line.outputMode = OutputMode::toOutputName;
+      line.outputName = value;  // as given, not joined with newMidDir
+      break;
+    case OptionWord::outputDir:
+      line.outputMode = OutputMode::toOutputDir;
+      line.outputDir = value;
       break;
     case OptionWord::bankSelect:
       line.options.bankSelectException = optionOn;
@@ -76,6 +133,12 @@ void applyOption(CommandLine& line, const std::string& argument) {
     case OptionWord::macBinary:
       line.options.keepMacBinary = optionOn;
       break;
+    case OptionWord::keepGoing:
+      line.keepGoing = true;
+      break;
+    case OptionWord::quiet:
+      line.quiet = true;
+      break;
     case OptionWord::help:
       if (line.request == Request::convert) line.request = Request::help;
       break;
@@ -85,25 +148,133 @@ void applyOption(CommandLine& line, const std::string& argument) {
   }
 }
 
+// Applies an option that takes a value, or reports why it cannot.
+void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument, const std::string& value) {
+  if (value.empty()) return reportUsageError(line, UsageError::emptyName, argument);
+  applyOption(line, meaning, value);
+}
+
 void applyFileName(CommandLine& line, const std::string& argument) {
   if (hasExtension(argument, ".cfg")) {
     line.settingsName = argument;
-  } else if (hasExtension(argument, ".mid")) {
+  } else if (hasMidiExtension(argument)) {
     line.inputPatterns.push_back(argument);
   } else if (hasExtension(argument, ".trk")) {
     line.trackFileNames.push_back(argument);
+  } else {
+    line.ignored.push_back({IgnoredArgument::Kind::unknownFile, argument});
   }
-  // any other extension, or none: ignored
 }
 
+// Reads the arguments one after the other; an option's value may take the next.
+class ArgumentReader {
+ public:
+  ArgumentReader(CommandLine& line, const std::vector<std::string>& arguments) : line_(line), arguments_(arguments) {}
+
+  void readAll() {
+    bool optionsEnded = false;
+    for (next_ = 0; next_ < arguments_.size();) {
+      const std::string& argument = arguments_[next_++];
+      if (optionsEnded) {
+        applyFileName(line_, argument);
+      } else if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument.rfind("--", 0) == 0) {
+        readLongOption(argument);
+      } else if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) {
+        readShortOption(argument);
+      } else {
+        applyFileName(line_, argument);
+      }
+    }
+  }
+
+ private:
+  // The next argument as an option's value; false at the end of the line.
+  bool takeValue(std::string& value) {
+    if (next_ >= arguments_.size()) return false;
+    value = arguments_[next_++];
+    return true;
+  }
+
+  void readLongOption(const std::string& argument) {
+    const std::string_view body = std::string_view(argument).substr(2);
+    const std::size_t equals = body.find('=');
+    bool ambiguous = false;
+    const OptionEntry* entry = findLongName(body.substr(0, equals), ambiguous);
+    if (entry == nullptr) {
+      return reportUsageError(line_, ambiguous ? UsageError::ambiguousOption : UsageError::unknownOption, argument);
+    }
+    if (!entry->takesValue) {
+      if (equals != std::string_view::npos) return reportUsageError(line_, UsageError::unexpectedValue, argument);
+      return applyOption(line_, entry->meaning, {});
+    }
+    std::string value;
+    if (equals != std::string_view::npos) {
+      value = std::string(body.substr(equals + 1));
+    } else if (!takeValue(value)) {
+      return reportUsageError(line_, UsageError::missingValue, argument);
+    }
+    applyValueOption(line_, entry->meaning, argument, value);
+  }
+
+  // "-" or "/" followed by a word, a letter or an /f name.
+  void readShortOption(const std::string& argument) {
+    const bool dash = argument[0] == '-';
+    if (const OptionEntry* word = findWord(std::string_view(argument).substr(1))) {
+      return applyOption(line_, word->meaning, {});
+    }
+    if (dash && argument.size() >= 2) {
+      if (const OptionEntry* letter = findLetter(argument[1])) {
+        if (!letter->takesValue) {
+          if (argument.size() == 2) return applyOption(line_, letter->meaning, {});
+        } else {
+          std::string value = argument.substr(2);
+          if (value.empty() && !takeValue(value)) return reportUsageError(line_, UsageError::missingValue, argument);
+          return applyValueOption(line_, letter->meaning, argument, value);
+        }
+      }
+    }
+    // "/" begins an /f name only without a further "/": "/fdir/b.MID" is a path.
+    if (isOutputNameWord(argument) && (dash || argument.find('/', 1) == std::string::npos)) {
+      return applyValueOption(line_, OptionWord::outputName, argument, argument.substr(2));
+    }
+    if (dash) return reportUsageError(line_, UsageError::unknownOption, argument);
+    // A path holds a further "/" or a dot ("/home/me/a.mid", "/x.cfg"); the rest is a word.
+    if (argument.find_first_of("/.", 1) == std::string::npos) {
+      line_.ignored.push_back({IgnoredArgument::Kind::optionWord, argument});
+      return;
+    }
+    applyFileName(line_, argument);
+  }
+
+  CommandLine& line_;
+  const std::vector<std::string>& arguments_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
+
+std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
+                                             const std::string& configured) {
+  if (!variable.empty()) return {variable};
+  std::vector<std::string> dirs;
+  std::string programDir(directoryPart(programPath));  // "/opt/tw/bin/"
+  if (!programDir.empty()) {
+    programDir.pop_back();
+    const std::string parent = programDir.empty() ? std::string("/") : std::string(directoryPart(programDir));
+    dirs.push_back(parent + "share/tonewarp/cfg");
+  }
+  if (!configured.empty() && (dirs.empty() || dirs.front() != configured)) dirs.push_back(configured);
+  return dirs;
+}
 
 Environment readEnvironment() {
   Environment environment;
   environment.settings = environmentValue("SMF_CONFIG");
   environment.newMidDir = environmentValue("SMF_NEWMIDDIR");
-  environment.libraryDir = environmentValue("TONEWARP_SETTINGS_DIR");
-  if (environment.libraryDir.empty()) environment.libraryDir = TONEWARP_SETTINGS_LIBRARY;
+  environment.libraryDirs = settingsLibraryDirs(environmentValue("TONEWARP_SETTINGS_DIR"), executablePath(),
+                                                TONEWARP_SETTINGS_LIBRARY);
   return environment;
 }
 
@@ -114,23 +285,35 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, const Env
   if (!line.newMidDir.empty() && line.newMidDir.back() != '/' && line.newMidDir.back() != '\\') {
     line.newMidDir += '/';
   }
-  for (const std::string& argument : arguments) {
-    if (isOption(argument)) {
-      applyOption(line, argument);
-    } else {
-      applyFileName(line, argument);
-    }
-  }
+  ArgumentReader(line, arguments).readAll();
   return line;
 }
 
-std::string resolveInLibrary(const std::string& name, const std::string& libraryDir) {
-  if (name.empty() || libraryDir.empty() || !directoryPart(name).empty() || pathExists(name)) return name;
-  const std::string dir = (libraryDir.back() == '/') ? libraryDir : libraryDir + "/";
-  if (isRegularFile(dir + name)) return dir + name;
-  // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.
-  for (const std::string& candidate : findMatchingFiles(dir + "*")) {
-    if (equalsIgnoringCase(fileNamePart(candidate), name)) return candidate;
+bool hasMidiExtension(const std::string& name) {
+  for (const std::string_view extension : {".mid", ".midi", ".kar", ".smf"}) {
+    if (hasExtension(name, extension)) return true;
   }
-  return name;
+  return false;
+}
+
+LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs) {
+  LibraryLookup lookup{name, name, {name}};
+  if (name.empty() || !directoryPart(name).empty() || pathExists(name)) return lookup;
+  for (const std::string& libraryDir : libraryDirs) {
+    if (libraryDir.empty()) continue;
+    const std::string dir = (libraryDir.back() == '/') ? libraryDir : libraryDir + "/";
+    lookup.tried.push_back(dir + name);
+    if (isRegularFile(dir + name)) {
+      lookup.path = dir + name;
+      return lookup;
+    }
+    // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.
+    for (const std::string& candidate : findMatchingFiles(dir + "*")) {
+      if (equalsIgnoringCase(fileNamePart(candidate), name)) {
+        lookup.path = candidate;
+        return lookup;
+      }
+    }
+  }
+  return lookup;
 }

@@ -1,11 +1,20 @@
 // src/driver/options.h
 // The command line and the environment, read into one CommandLine record that
 // lives for the whole run. Reading is pure: it looks at the texts only, opens
-// nothing and prints nothing. Arguments are read left to right; an option
-// begins with "-", or with "/" when what follows is an option word or an /f
-// name (any other argument beginning with "/" is an absolute path); every other
-// argument is a file name, taken by its extension (".cfg", ".mid", ".trk",
-// ASCII case ignored) or ignored.
+// nothing and prints nothing; what it ignores and the first usage error are
+// recorded for the driver to report. Arguments are read left to right:
+// - "--" ends the options; every later argument is a file name;
+// - "--NAME", "--NAME=VALUE": a long option (ASCII case ignored; a beginning
+//   that names one option alone is enough), its value after "=" or in the next
+//   argument;
+// - "-" or "/" and an option word of the old interface ("n", "cfg", ...; ASCII
+//   case ignored), or an /f name;
+// - "-X": a short option (-o NAME, -d DIR, -k, -q), the value in the same
+//   argument or the next one;
+// - any other "-" argument is a usage error; any other "/" argument is an
+//   absolute path when it holds a further "/" or a dot, else an unknown word;
+// - every other argument is a file name, taken by its extension (".mid",
+//   ".midi", ".kar", ".smf", ".cfg", ".trk", ASCII case ignored) or ignored.
 #pragma once
 
 #include <string>
@@ -15,32 +24,78 @@
 
 // What the environment contributes, read once at start-up.
 struct Environment {
-  std::string settings;    // SMF_CONFIG: the default settings file
-  std::string newMidDir;   // SMF_NEWMIDDIR: the directory of the /n output
-  std::string libraryDir;  // the settings library (TONEWARP_SETTINGS_DIR, or the installed one)
+  std::string settings;   // SMF_CONFIG: the default settings file
+  std::string newMidDir;  // SMF_NEWMIDDIR: the directory of the /n output
+  // The settings library, searched in order: TONEWARP_SETTINGS_DIR alone when
+  // it is set and not empty; otherwise ../share/tonewarp/cfg beside the
+  // directory of the running program, then the path configured at build time.
+  std::vector<std::string> libraryDirs;
 };
 
 Environment readEnvironment();
+// The library directories for a TONEWARP_SETTINGS_DIR value, the running
+// program's path and the configured path (each may be empty).
+std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
+                                             const std::string& configured);
 
-enum class Request { convert, help, version };
+// The first help, version or usage error decides.
+enum class Request { convert, help, version, usageError };
+
+enum class UsageError {
+  none,
+  unknownOption,    // "-x", "--dry-run"
+  ambiguousOption,  // "--keep": more than one long option begins so
+  missingValue,     // "-o" at the end of the line
+  unexpectedValue,  // "--quiet=1"
+  emptyName,        // "-f", "--output=", "-d ''"
+};
+
+enum class OutputMode {
+  inPlace,        // the default: the result takes the input's name
+  toOutputName,   // /n, /f, -o, --new, --output
+  toOutputDir,    // -d, --output-dir: the input's base name in outputDir
+};
+
+// An argument that is neither taken nor an error; the run goes on without it.
+struct IgnoredArgument {
+  enum class Kind { optionWord, unknownFile } kind;  // "/nx"; "song", "a.GFC"
+  std::string argument;
+};
 
 struct CommandLine {
-  Request request = Request::convert;  // the first help or version argument decides
-  std::string settingsName;            // SMF_CONFIG, replaced by each ".cfg" argument
-  std::string newMidDir;               // SMF_NEWMIDDIR with "/" appended when it needs one
-  std::string outputName;              // copy mode's target (/n, /f)
-  bool inPlace = true;                 // cleared by /n and /f
-  bool writeTemplate = false;          // /cfg
-  ConvertOptions options;              // /jv, /b, /p, /mac
-  std::vector<std::string> inputPatterns;   // every ".mid" argument, in order
+  Request request = Request::convert;
+  UsageError usageError = UsageError::none;
+  std::string errorArgument;  // the argument of the usage error, as given
+
+  std::string settingsName;  // SMF_CONFIG, replaced by each ".cfg" argument
+  std::string newMidDir;     // SMF_NEWMIDDIR with "/" appended when it needs one
+  OutputMode outputMode = OutputMode::inPlace;  // the last of /n, /f, -o, -d decides
+  std::string outputName;    // with toOutputName
+  std::string outputDir;     // with toOutputDir
+  bool writeTemplate = false;  // /cfg, --template
+  bool keepGoing = false;      // -k, --keep-going
+  bool quiet = false;          // -q, --quiet
+  ConvertOptions options;      // /jv, /b, /p, /mac
+  std::vector<std::string> inputPatterns;   // every MIDI file argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
+  std::vector<IgnoredArgument> ignored;     // in order
 };
 
 // `arguments` excludes the program name.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment);
 
+// ".mid", ".midi", ".kar" or ".smf", ASCII case ignored.
+bool hasMidiExtension(const std::string& name);
+
+// Where a settings or track assignment name leads.
+struct LibraryLookup {
+  std::string given;               // the name as given
+  std::string path;                // the name to open
+  std::vector<std::string> tried;  // every place looked at, in order
+};
+
 // A settings or track assignment name that does not exist as given and has no
-// directory part is looked for in the settings library, first as it is spelt,
-// then ignoring ASCII case; the library's path is returned when it is found
-// there, the name unchanged otherwise.
-std::string resolveInLibrary(const std::string& name, const std::string& libraryDir);
+// directory part is looked for in each library directory in turn, first as it
+// is spelt, then ignoring ASCII case; the first file found is the path to
+// open, the name unchanged when none is.
+LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);

@@ -17,6 +17,14 @@ bool meansNoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
+// Runs a clean-up step without losing the errno of the failure before it.
+template <typename Step>
+void keepingErrno(Step step) {
+  const int error = errno;
+  step();
+  errno = error;
+}
+
 void recordBackup(const std::string& backupName, std::vector<FileId>& backupsMade) {
   FileId id;
   if (identifyFile(backupName, id)) backupsMade.push_back(id);
@@ -40,7 +48,7 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
 
   if (operations.link(inputName.c_str(), backupName.c_str()) == 0) {
     if (operations.rename(tempName.c_str(), inputName.c_str()) != 0) {
-      operations.unlink(backupName.c_str());  // the input still holds the original
+      keepingErrno([&] { operations.unlink(backupName.c_str()); });  // the input still holds the original
       return Placement::replaceFailed;
     }
     recordBackup(backupName, backupsMade);
@@ -51,7 +59,7 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
   // No hard links here: for a moment the input's name is free.
   if (operations.rename(inputName.c_str(), backupName.c_str()) != 0) return Placement::backupFailed;
   if (operations.rename(tempName.c_str(), inputName.c_str()) != 0) {
-    operations.rename(backupName.c_str(), inputName.c_str());
+    keepingErrno([&] { operations.rename(backupName.c_str(), inputName.c_str()); });
     return Placement::replaceFailed;
   }
   recordBackup(backupName, backupsMade);
@@ -59,6 +67,9 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
 }
 
 bool placeCopy(const std::string& tempName, const std::string& outputName, const FileOperations& operations) {
-  if (outputName.empty()) return false;
+  if (outputName.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   return operations.rename(tempName.c_str(), outputName.c_str()) == 0;
 }

@@ -37,10 +37,11 @@ enum class Placement {
 // Puts `tempName` in the place of `inputName`, keeping the original under its
 // backup name. `backupsMade` holds the backups made so far in the run; a new
 // one is added to it. On every result but `placed` the input is unchanged and
-// `tempName` still exists (the caller removes it).
+// `tempName` still exists (the caller removes it), and errno holds the reason
+// of the step that failed (none for backupMadeThisRun).
 Placement placeInPlace(const std::string& inputName, const std::string& tempName, std::vector<FileId>& backupsMade,
                        const FileOperations& operations = {});
 
 // Renames the temporary output to `outputName`; false when it cannot be done
-// (`tempName` then still exists).
+// (`tempName` then still exists, and errno says why).
 bool placeCopy(const std::string& tempName, const std::string& outputName, const FileOperations& operations = {});

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 
@@ -75,6 +77,14 @@ std::vector<std::string> findMatchingFiles(const std::string& pattern) {
   return found;
 }
 
+int whyNothingMatches(const std::string& pattern) {
+  struct stat st {};
+  if (!hasWildcards(pattern)) return stat(pattern.c_str(), &st) == 0 ? 0 : errno;
+  const std::string dirPart(directoryPart(pattern));
+  Directory dir(dirPart.empty() ? std::string(".") : dirPart);
+  return dir.get() == nullptr ? errno : 0;
+}
+
 bool identifyFile(const std::string& path, FileId& id) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
@@ -90,6 +100,12 @@ bool pathExists(const std::string& path) {
 bool isRegularFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int directoryError(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool permissionsOf(const std::string& path, mode_t& mode) {
@@ -110,6 +126,15 @@ std::string environmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
 }
+
+std::string executablePath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 namespace {
 

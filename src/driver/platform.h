@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ bool matchesWildcards(std::string_view pattern, std::string_view name);
 // dot, sorted byte-wise; one without names that one file when it is regular.
 // Empty when nothing matches or the directory cannot be read.
 std::vector<std::string> findMatchingFiles(const std::string& pattern);
+// Why findMatchingFiles(pattern) found nothing, as an errno value: that of the
+// name itself for a pattern without wildcards, that of its directory for one
+// with them; 0 when the name or directory is there (the name is no regular
+// file, or nothing in the directory matches).
+int whyNothingMatches(const std::string& pattern);
 
 // The identity of a file: two names reach the same file when both agree.
 struct FileId {
@@ -37,6 +43,8 @@ struct FileId {
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
 bool pathExists(const std::string& path);
 bool isRegularFile(const std::string& path);
+// 0 when `path` is a directory; otherwise the errno of its stat, or ENOTDIR.
+int directoryError(const std::string& path);
 // The permission bits of an existing file; false when it cannot be stat'ed.
 bool permissionsOf(const std::string& path, mode_t& mode);
 // The permission bits a newly created file gets under the process's umask.
@@ -44,6 +52,10 @@ mode_t defaultFilePermissions();
 
 // The value of an environment variable; empty when unset.
 std::string environmentValue(const char* name);
+// The absolute path of the running program (/proc/self/exe); empty when unknown.
+std::string executablePath();
+// Whether the stream is a terminal.
+bool isTerminal(std::FILE* stream);
 
 // True when the locale of the environment (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
 // The locale is consulted for this alone and set back to "C" at once.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -97,8 +98,9 @@ LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult&
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       finishTrack(run);
       if (copyTrackHeader(run) != TrackHeader::copied) return LoopStep::stop;
+      errno = 0;
       if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
-        result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex)};
+        result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex), errno};
         return LoopStep::stop;
       }
       return LoopStep::next;
@@ -248,11 +250,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   state.tables.usedDrumKits.clear();
 
   const std::string& firstSettings = request.settings.nameFor(0);
-  if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings};
+  errno = 0;  // each failure below reports the errno of the call that failed, or 0
+  if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings, errno};
 
-  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName};
+  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName, errno};
   if (!outputOpen && !run.output.create(request.tempOutputName)) {
-    return {ResultCode::badMidiFile, request.tempOutputName};
+    return {ResultCode::badMidiFile, request.tempOutputName, errno};
   }
   run.onePercent = run.input.size() / 100;
 
@@ -264,13 +267,15 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   if (isFatal(result.code)) return result;
 
   const bool readFailed = run.input.readFailed();
+  const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
   run.input.close();
-  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName};
-  if (readFailed) return {ResultCode::inputUnreadable, request.inputName};
+  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
+  if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
 
+  errno = 0;
   if (!request.templateName.empty() &&
       writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
-    return {ResultCode::templateUnwritable, request.templateName};
+    return {ResultCode::templateUnwritable, request.templateName, errno};
   }
   return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
 }

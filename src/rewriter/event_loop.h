@@ -50,6 +50,7 @@ struct ConvertRequest {
 struct ConvertResult {
   ResultCode code = ResultCode::converted;
   std::string failedName;  // with a fatal code: the file the failure concerns
+  int systemError = 0;     // with it, the errno of a failed open, read, write or close; 0: none
 };
 
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);

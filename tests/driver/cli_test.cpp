@@ -71,9 +71,9 @@ ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& ar
 
 std::vector<std::string> filesIn(const std::string& dir) { return e2e::listing(dir); }  // dot files included
 
-std::string sjis(Text text) { return consoleText(ConsoleEncoding::shiftJis, text); }
+std::string sjis(Text text) { return consoleText(ConsoleLanguage::japaneseShiftJis, text); }
 std::string sjis(Text text, const std::string& name, const std::string& other = {}) {
-  return formatText(consoleText(ConsoleEncoding::shiftJis, text), name, other);
+  return formatText(consoleText(ConsoleLanguage::japaneseShiftJis, text), name, other);
 }
 
 const std::string banner = sjis(Text::title) + "Copyright (C) 2026 TONEWARP project\n\n";
@@ -109,10 +109,24 @@ class Cli : public ::testing::Test {
   TempDir dir;
 };
 
-std::string usageText() {
-  std::string text = "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n";
-  for (const Text line : {Text::usageNewMid, Text::usageMergeRhythm, Text::usageMacBinary, Text::usageTemplate,
-                          Text::usageOutputName, Text::usageBankSelect, Text::usagePedal}) {
+// The eight usage strings, as bytes.
+const std::string usageText =
+    "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n"
+    "option  /n    \217o\227\315\203t\203@\203C\203\213\226\274\202\360 'NEW.MID'\202\311\214\305\222\350\n"
+    "        /jv   \221S\202\304\202\314\203\212\203Y\203\200\203p\201[\203g\202\360 Ch.10 \202\311\223\235\215\207\n"
+    "        /mac  Mac Binary \202\360\216c\202\265\202\304\202\250\202\255\n"
+    "        /cfg  \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\203e\203\223\203v\203\214\201[\203g\202\360\217o\227\315\n"
+    "        /f    \220\266\220\254\203t\203@\203C\203\213\226\274\202\314\222\274\220\332\216w\222\350\n"
+    "        /b    \203o\203\223\203N\203Z\203\214\203N\203g\227\341\212O\217\210\227\235\202\360\202\267\202\351\n"
+    "        /p    CC#64\202\360\203m\201[\203g\203C\203x\203\223\203g\202\311\225\317\212\267\202\267\202\351\n";
+
+// The help: the usage, then the further options, the long names, the
+// environment and the exit status.
+std::string helpText() {
+  std::string text = usageText;
+  for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageHelp,
+                          Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
+                          Text::usageExitStatus}) {
     text += sjis(line);
   }
   return text;
@@ -121,13 +135,14 @@ std::string usageText() {
 TEST_F(Cli, UsageHelpAndVersion) {
   const ProgramRun bare = run({});
   EXPECT_EQ(bare.status, 0);
-  EXPECT_EQ(bare.out, banner + usageText());
+  EXPECT_EQ(bare.out, banner + usageText);
   EXPECT_EQ(bare.err, "");
   for (const char* help : {"--help", "-h", "/?", "--HELP"}) {
     SCOPED_TRACE(help);
     const ProgramRun got = run({"a.mid", help});
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.out, banner + usageText());
+    EXPECT_EQ(got.out, banner + helpText());
+    EXPECT_EQ(got.err, "");
   }
   for (const char* version : {"--version", "-V"}) {
     SCOPED_TRACE(version);
@@ -139,20 +154,27 @@ TEST_F(Cli, UsageHelpAndVersion) {
 }
 
 TEST_F(Cli, NothingToConvertIsMessageZero) {
-  put("a.smf");
+  put("a.txt");
   struct {
     std::vector<std::string> arguments;
     std::string name;
+    std::string error;  // what standard error says why
   } cases[] = {
-      {{"/b", "-p", "a.smf"}, ""},           // no pattern at all: the empty name
-      {{"x*.mid", "set.cfg"}, "x*.mid"},     // a pattern that matches nothing
-      {{"a.smf", "missing.trk"}, "missing.trk"},  // a track file that cannot be read
+      {{"/b", "-p", "a.txt"}, "",  // no pattern at all: the empty name
+       sjis(Text::ignoredFile, "a.txt") + sjis(Text::noMidiFileGiven)},
+      {{"x*.mid", "set.cfg"}, "x*.mid", sjis(Text::noMatch, "x*.mid")},  // a pattern that matches nothing
+      {{"x.mid", "set.cfg"}, "x.mid", sjis(Text::cannotOpen, "x.mid", "No such file or directory")},
+      {{"no/*.mid", "set.cfg"}, "no/*.mid", sjis(Text::cannotOpen, "no", "No such file or directory")},
+      {{"a.mid", "missing.trk"}, "missing.trk",  // a track file that cannot be read
+       sjis(Text::cannotOpen, "missing.trk", "No such file or directory") +
+           sjis(Text::placesTried, "missing.trk", "missing.trk, /nonexistent-tonewarp-library/missing.trk")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramRun got = run(c.arguments);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, banner + sjis(Text::badFileName, c.name));
+    EXPECT_EQ(got.err, c.error);
   }
 }
 
@@ -226,17 +248,21 @@ TEST_F(Cli, CopyModeOutputs) {
   EXPECT_EQ(filesIn(path("out")), (std::vector<std::string>{"NEW.MID", "abs.mid"}));
 }
 
-TEST_F(Cli, AnEmptyOutputNameIsMessageThree) {
+TEST_F(Cli, AnOutputThatCannotBeCreatedIsMessageThree) {
   put("A.MID");
   putSettings();
-  const ProgramRun got = run({"A.MID", "set.cfg", "/f"});
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.out, banner + convertedLine("A.MID") + sjis(Text::badMidiFile, ""));
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg"}));
-
   const ProgramRun nowhere = run({"A.MID", "set.cfg", "-fmissing/X.MID"});  // its directory does not exist
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_EQ(nowhere.out, banner + sjis(Text::badMidiFile, "missing/X.MID"));
+  EXPECT_EQ(nowhere.err, sjis(Text::cannotCreate, "missing/X.MID", "No such file or directory"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg"}));
+
+  ASSERT_EQ(mkdir(path("taken.mid").c_str(), 0755), 0);  // the name is a directory
+  const ProgramRun directory = run({"A.MID", "set.cfg", "-ftaken.mid"});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, banner + convertedLine("A.MID") + sjis(Text::badMidiFile, "taken.mid"));
+  EXPECT_EQ(directory.err, sjis(Text::cannotCreate, "taken.mid", "Is a directory"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg", "taken.mid"}));
 }
 
 TEST_F(Cli, PatternsInOrderEachSortedAndEveryFileOnce) {
@@ -304,7 +330,7 @@ TEST_F(Cli, AFileThatCannotBeBackedUpIsLeftAndTheRunEndsWithTwo) {
   const ProgramRun got = run({"/cfg", "*.MID", "set.cfg"});
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, banner + convertedLine("A.MID") + convertedLine("B.MID"));
-  EXPECT_EQ(got.err, sjis(Text::backupFailed, "A.MID", "A.MI_"));
+  EXPECT_EQ(got.err, sjis(Text::backupFailed, "A.MID", "A.MI_") + sjis(Text::systemReason, "A.MI_", "Is a directory"));
   EXPECT_EQ(readFile(path("A.MID")), song);
   EXPECT_EQ(readFile(path("B.MID")), convertedSong());
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "A.MI_", "B.GFC", "B.MID", "B.MI_", "set.cfg"}));

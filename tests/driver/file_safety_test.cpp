@@ -194,9 +194,10 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    // Message 3 names the temporary output that could not be written.
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル .tonewarp-")) << got.out;
-    EXPECT_TRUE(contains(got.out, " が正しくありません。\n")) << got.out;
+    // Message 3 names the file the user knows, never the hidden temporary
+    // one; the line after it says why.
+    EXPECT_TRUE(contains(got.out, "\nMIDファイル song.mid が正しくありません。\n")) << got.out;
+    EXPECT_EQ(got.err, "tonewarp: song.mid に書き込めません: File too large\n");
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
@@ -209,7 +210,8 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "-fout.mid"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル .tonewarp-")) << got.out;
+    EXPECT_TRUE(contains(got.out, "\nMIDファイル out.mid が正しくありません。\n")) << got.out;
+    EXPECT_EQ(got.err, "tonewarp: out.mid に書き込めません: File too large\n");
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "out.mid", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
     EXPECT_EQ(readFile(dir.file("out.mid")), bytesOf("earlier output"));
@@ -228,6 +230,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     const ProgramRun got = e2e::runProgram({"song.mid", "many.cfg", "/cfg"}, tight);
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_TRUE(contains(got.out, "\nテンプレートファイル song.GFC が書けません。\n")) << got.out;
+    EXPECT_EQ(got.err, "tonewarp: song.GFC に書き込めません: File too large\n");
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"many.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), small);
   }
@@ -278,7 +281,8 @@ TEST_F(Permissions, ReadOnlyDirectory) {
   chmod(dir.c_str(), 0555);
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid と同じディレクトリに一時ファイルが作れません。" + warningEnd);
+  EXPECT_EQ(got.err, "警告：song.mid と同じディレクトリに一時ファイルが作れません。" + warningEnd +
+                         "tonewarp: . にファイルが作れません: Permission denied\n");
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
   chmod(dir.c_str(), 0755);
@@ -294,7 +298,8 @@ TEST_F(Permissions, BackupThatIsADirectory) {
   writeFile(dir + "/song.mi_/keep", bytesOf("x"));
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd);
+  EXPECT_EQ(got.err, "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd +
+                         "tonewarp: song.mi_: Is a directory\n");
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
 }
@@ -320,7 +325,9 @@ TEST_F(Permissions, InputThatCannotBeRenamedAndBackupThatCannotBeRemoved) {
   const ProgramRun got = runAsScratchUser(dir, {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
   EXPECT_EQ(got.err, "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd +
-                         "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd);
+                         "tonewarp: old.mi_: Operation not permitted\n" +
+                         "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd +
+                         "tonewarp: song.mi_: Operation not permitted\n");
   EXPECT_EQ(e2e::listing(dir),
             (std::vector<std::string>{"gs2xg.cfg", "old.mi_", "old.mid", "own.mi_", "own.mid", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);

@@ -57,11 +57,12 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // the result (compared when `output` is given). Any other status means the
 // input is untouched and the directory as it was.
 struct Expected {
-  Expected(int status, std::string text, std::optional<Bytes> result = std::nullopt)
-      : exitStatus(status), message(std::move(text)), output(std::move(result)) {}
+  Expected(int status, std::string text, std::optional<Bytes> result = std::nullopt, std::string why = {})
+      : exitStatus(status), message(std::move(text)), output(std::move(result)), error(std::move(why)) {}
   int exitStatus;
   std::string message;  // expected in standard output; empty: only the end of the conversion
   std::optional<Bytes> output;
+  std::string error;  // standard error, all of it
 };
 
 // A directory with song.mid and a settings file, and the checks of one run.
@@ -84,7 +85,7 @@ class Scene {
   void check(const ProgramRun& got, const Expected& expected) const {
     EXPECT_FALSE(got.timedOut);
     EXPECT_EQ(got.exitStatus, expected.exitStatus) << got.out << got.err;
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.err, expected.error);
     if (!expected.message.empty()) {
       EXPECT_TRUE(contains(got.out, expected.message)) << got.out;
     }
@@ -274,29 +275,39 @@ TEST(HostileInputs, TrackAssignmentFiles) {
     SCOPED_TRACE("a track file naming a directory");
     Scene scene(input, "dir.trk", settingsText({"[TRACK]", "T,sub"}));
     mkdir(scene.dir().file("sub").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageSettings("sub")});
+    scene.check(scene.run({"song.mid", "dir.trk"}),
+                {1, messageSettings("sub"), std::nullopt, "tonewarp: sub は通常のファイルではありません。\n"});
   }
   {
     SCOPED_TRACE("a track file naming a missing file");
     Scene scene(input, "gone.trk", settingsText({"[TRACK]", "T,missing.cfg"}));
-    scene.check(scene.run({"song.mid", "gone.trk"}), {1, messageSettings("missing.cfg")});
+    scene.check(scene.run({"song.mid", "gone.trk"}),
+                {1, messageSettings("missing.cfg"), std::nullopt,
+                 "tonewarp: missing.cfg が開けません: No such file or directory\n"
+                 "tonewarp: missing.cfg を探した場所: missing.cfg, /nonexistent/missing.cfg\n"});
   }
   {
     SCOPED_TRACE("a missing track file");
     Scene scene(input);
-    scene.check(scene.run({"song.mid", "none.trk"}), {1, messageBadName("none.trk")});
+    scene.check(scene.run({"song.mid", "none.trk"}),
+                {1, messageBadName("none.trk"), std::nullopt,
+                 "tonewarp: none.trk が開けません: No such file or directory\n"
+                 "tonewarp: none.trk を探した場所: none.trk, /nonexistent/none.trk\n"});
   }
   {
     SCOPED_TRACE("a track file that is a directory");
     Scene scene(input);
     mkdir(scene.dir().file("dir.trk").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageBadName("dir.trk")});
+    scene.check(scene.run({"song.mid", "dir.trk"}),
+                {1, messageBadName("dir.trk"), std::nullopt, "tonewarp: dir.trk は通常のファイルではありません。\n"});
   }
 }
 
 TEST(HostileInputs, InputsThatAreNoFiles) {
-  for (const char* pattern : {"song.mid", "*.mid"}) {
+  for (const std::string pattern : {"song.mid", "*.mid"}) {
     SCOPED_TRACE(pattern);
+    const std::string why = pattern == "song.mid" ? "tonewarp: song.mid は通常のファイルではありません。\n"
+                                                  : "tonewarp: *.mid に合うファイルがありません。\n";
     {
       SCOPED_TRACE("a directory");
       TempDir dir;
@@ -307,6 +318,7 @@ TEST(HostileInputs, InputsThatAreNoFiles) {
       const ProgramRun got = e2e::runProgram({pattern, "plain.cfg"}, options);
       EXPECT_EQ(got.exitStatus, 1);
       EXPECT_TRUE(contains(got.out, messageBadName(pattern))) << got.out;
+      EXPECT_EQ(got.err, why);
       EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"plain.cfg", "song.mid"}));
     }
     {
@@ -321,6 +333,7 @@ TEST(HostileInputs, InputsThatAreNoFiles) {
       EXPECT_FALSE(got.timedOut);
       EXPECT_EQ(got.exitStatus, 1);
       EXPECT_TRUE(contains(got.out, messageBadName(pattern))) << got.out;
+      EXPECT_EQ(got.err, why);
       EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"plain.cfg", "song.mid"}));
     }
   }
@@ -353,6 +366,7 @@ TEST(HostileInputs, UnreadableInput) {
   const ProgramRun got = e2e::runProgram({"song.mid", "plain.cfg"}, options);
   EXPECT_EQ(got.exitStatus, 1);
   EXPECT_TRUE(contains(got.out, messageUnreadable("song.mid"))) << got.out;
+  EXPECT_EQ(got.err, "tonewarp: song.mid が読めません: Permission denied\n");
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"plain.cfg", "song.mid"}));
   chmod((dir + "/song.mid").c_str(), 0644);
   EXPECT_EQ(readFile(dir + "/song.mid"), input);

@@ -3,42 +3,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "support/bytes.h"
 
 namespace {
 
+constexpr ConsoleLanguage shiftJis = ConsoleLanguage::japaneseShiftJis;
+constexpr ConsoleLanguage utf8 = ConsoleLanguage::japaneseUtf8;
+constexpr ConsoleLanguage english = ConsoleLanguage::english;
+
 TEST(ConsoleTexts, ShiftJisBytes) {
   // A few texts against their Shift_JIS bytes, as iconv gives them.
-  EXPECT_EQ(hexOf(bytesOf(consoleText(ConsoleEncoding::shiftJis, Text::converting))), "95 CF 8A B7 92 86");
-  EXPECT_EQ(hexOf(bytesOf(consoleText(ConsoleEncoding::shiftJis, Text::converted))),
-            "83 52 83 93 83 6F 81 5B 83 67 8F 49 97 B9 0A");
-  EXPECT_EQ(hexOf(bytesOf(consoleText(ConsoleEncoding::shiftJis, Text::outOfMemory))),
+  EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::converting))), "95 CF 8A B7 92 86");
+  EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::converted))), "83 52 83 93 83 6F 81 5B 83 67 8F 49 97 B9 0A");
+  EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::outOfMemory))),
             "0A 83 81 83 82 83 8A 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 81 42 0A");
   // The FORMAT 1 warning holds 能 (94 5C), whose trail byte is a backslash.
-  const std::string warning = consoleText(ConsoleEncoding::shiftJis, Text::sharedChannel);
+  const std::string warning = consoleText(shiftJis, Text::sharedChannel);
   EXPECT_NE(warning.find("\x94\x5C\x90\xAB"), std::string::npos);
-  EXPECT_EQ(std::string(consoleText(ConsoleEncoding::utf8, Text::converting)), "変換中");
-  const std::string title = consoleText(ConsoleEncoding::shiftJis, Text::title);
+  EXPECT_EQ(std::string(consoleText(utf8, Text::converting)), "変換中");
+  const std::string title = consoleText(shiftJis, Text::title);
   EXPECT_EQ(hexOf(bytesOf(title.substr(0, 8))), "82 6C 82 68 82 63 82 68");  // ＭＩＤＩ, full width
   EXPECT_EQ(title.substr(title.size() - 18), " v2.15 for MS-DOS\n");
+  EXPECT_EQ(std::string(consoleText(shiftJis, Text::usageHeader)), "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n");
 }
 
-TEST(ConsoleTexts, EveryTextHasBothEncodings) {
-  for (int i = 0; i <= static_cast<int>(Text::noTemporaryFile); ++i) {
+TEST(ConsoleTexts, EveryRowHasEveryLanguage) {
+  auto count = [](const std::string& s, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i <= static_cast<int>(Text::trackWithoutSettings); ++i) {
     SCOPED_TRACE(i);
-    const std::string utf8 = consoleText(ConsoleEncoding::utf8, static_cast<Text>(i));
-    const std::string shiftJis = consoleText(ConsoleEncoding::shiftJis, static_cast<Text>(i));
-    EXPECT_FALSE(utf8.empty());
-    EXPECT_NE(utf8, shiftJis);  // every one holds Japanese
-    // The same "%s" marks and line ends in both.
-    auto count = [](const std::string& s, const std::string& what) {
-      int n = 0;
-      for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-      return n;
-    };
-    EXPECT_EQ(count(utf8, "%s"), count(shiftJis, "%s"));
-    EXPECT_EQ(count(utf8, "\n"), count(shiftJis, "\n"));
+    const std::string japanese = consoleText(utf8, static_cast<Text>(i));
+    const std::string sjis = consoleText(shiftJis, static_cast<Text>(i));
+    const std::string ascii = consoleText(english, static_cast<Text>(i));
+    EXPECT_FALSE(japanese.empty());
+    EXPECT_FALSE(ascii.empty());
+    const bool holdsJapanese = std::any_of(japanese.begin(), japanese.end(), [](char c) { return c & 0x80; });
+    EXPECT_EQ(japanese != sjis, holdsJapanese);  // ASCII rows are the same in both encodings
+    EXPECT_TRUE(std::none_of(ascii.begin(), ascii.end(), [](char c) { return c & 0x80; })) << ascii;
+    // The same "%s" marks in every column, and the same line ends where a
+    // message ends or opens a line.
+    EXPECT_EQ(count(japanese, "%s"), count(sjis, "%s"));
+    EXPECT_EQ(count(japanese, "%s"), count(ascii, "%s")) << ascii;
+    EXPECT_EQ(count(japanese, "\n"), count(sjis, "\n"));
+    EXPECT_EQ(japanese.front() == '\n', ascii.front() == '\n') << ascii;
+    EXPECT_EQ(japanese.back() == '\n', ascii.back() == '\n') << ascii;
   }
+}
+
+TEST(ConsoleTexts, EnglishBannerCarriesTheVersion) {
+  const std::string banner = consoleText(english, Text::title);
+  EXPECT_TRUE(std::regex_match(banner, std::regex("tonewarp [0-9]+\\.[0-9]+\\.[0-9]+ - convert Standard MIDI Files "
+                                                  "between sound modules\n")))
+      << banner;
 }
 
 TEST(ConsoleTexts, FormatFillsMarksInOrder) {
@@ -46,6 +68,28 @@ TEST(ConsoleTexts, FormatFillsMarksInOrder) {
   EXPECT_EQ(formatText("%s to %s", "a", "b"), "a to b");
   EXPECT_EQ(formatText("%s", "100%s"), "100%s");  // a name is never read as a format
   EXPECT_EQ(formatText("no mark", "a"), "no mark");
+}
+
+TEST(ConsoleTexts, ControlCharactersEscaped) {
+  EXPECT_EQ(escapedName("song.mid"), "song.mid");
+  EXPECT_EQ(escapedName("\033]0;pwned\007.mid"), "\\033]0;pwned\\007.mid");
+  EXPECT_EQ(escapedName(std::string("a\nb\x7f\x1f\x20", 6)), "a\\012b\\177\\037 ");
+  EXPECT_EQ(escapedName("曲.mid"), "曲.mid");  // bytes of 0x80 and above stay
+}
+
+TEST(ConsoleLanguage, ChosenByTheLocaleValue) {
+  // clang-format off
+  const struct { const char* value; bool japanese; } cases[] = {
+      {"",            true},  {"C",           true},  {"C.UTF-8",     true},  {"POSIX",       true},
+      {"C.utf8@x",    true},  {"ja",          true},  {"ja_JP.UTF-8", true},  {"ja_JP.SJIS",  true},
+      {"ja:en",       true},  {"en_US.UTF-8", false}, {"en",          false}, {"de_DE@euro",  false},
+      {"en_US:ja",    false}, {"Cy",          false}, {"POSIXLY",     false}, {"fr_CA.ISO-8859-1", false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(localeMeansJapanese(c.value), c.japanese);
+  }
 }
 
 }  // namespace
