@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/check.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/placement.h"
@@ -399,8 +400,13 @@ int runWithConsole(Console console, int argc, char** argv) {
   }
   const Environment environment = readEnvironment();
   const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment);
-  // Help and version are shown in any case; --quiet keeps the banner back from a run.
+  // Help and version are shown in any case; --quiet keeps the banner back from
+  // a run, and a check has none: its lines are for editors and scripts.
   console.quiet = line.quiet && line.request != Request::help && line.request != Request::version;
+  if (line.check && line.request == Request::convert) {
+    reportIgnored(console, line);
+    return runCheck(console, line, environment);
+  }
   printBanner(console);
   switch (line.request) {
     case Request::help:

@@ -20,7 +20,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 56> texts = {{
+constexpr std::array<TextRow, 57> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
@@ -77,6 +77,10 @@ constexpr std::array<TextRow, 56> texts = {{
     {"        -q    タイトルと進行状況を出さない (--quiet)\n",
      "        -q    \203^\203C\203g\203\213\202\306\220i\215s\217\363\213\265\202\360\217o\202\263\202\310\202\242 (--quiet)\n",
      "  -q, --quiet            show only failures and warnings\n"},
+    // usageCheck
+    {"        --check コンフィグファイルを調べるだけで変換しない\n",
+     "        --check \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\360\222\262\202\327\202\351\202\276\202\257\202\305\225\317\212\267\202\265\202\310\202\242\n",
+     "      --check            check the .cfg and .trk files named, convert nothing\n"},
     // usageHelp
     {"        --help この説明を表示\n",
      "        --help \202\261\202\314\220\340\226\276\202\360\225\\\216\246\n",
@@ -298,7 +302,7 @@ constexpr const char* fourBackspaces = "\b\b\b\b";                   // over the
 constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,     Text::usageMergeRhythm,
                                Text::usageMacBinary,  Text::usageTemplate,   Text::usageOutputName,
                                Text::usageBankSelect, Text::usagePedal};
-constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,
+constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,     Text::usageCheck,
                               Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
                               Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
 

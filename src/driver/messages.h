@@ -38,6 +38,7 @@ enum class Text {
   usageOutputDir,  // the help goes on with these
   usageKeepGoing,
   usageQuiet,
+  usageCheck,
   usageHelp,
   usageVersion,
   usageEndOfOptions,

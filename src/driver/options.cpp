@@ -13,7 +13,7 @@ namespace {
 
 enum class OptionWord {
   newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
-  outputName, outputDir, keepGoing, quiet, help, version,
+  outputName, outputDir, keepGoing, quiet, check, help, version,
 };
 
 enum class Spelling {
@@ -58,6 +58,7 @@ constexpr OptionEntry optionTable[] = {
     {Spelling::longName, "pedal-to-notes", false, OptionWord::pedal},
     {Spelling::longName, "keep-going", false, OptionWord::keepGoing},
     {Spelling::longName, "quiet", false, OptionWord::quiet},
+    {Spelling::longName, "check", false, OptionWord::check},
     {Spelling::longName, "help", false, OptionWord::help},
     {Spelling::longName, "version", false, OptionWord::version},
 };
@@ -139,6 +140,9 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
     case OptionWord::quiet:
       line.quiet = true;
       break;
+    case OptionWord::check:
+      line.check = true;
+      break;
     case OptionWord::help:
       if (line.request == Request::convert) line.request = Request::help;
       break;
@@ -157,10 +161,12 @@ void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& 
 void applyFileName(CommandLine& line, const std::string& argument) {
   if (hasExtension(argument, ".cfg")) {
     line.settingsName = argument;
+    line.checkNames.push_back(argument);
   } else if (hasMidiExtension(argument)) {
     line.inputPatterns.push_back(argument);
   } else if (hasExtension(argument, ".trk")) {
     line.trackFileNames.push_back(argument);
+    line.checkNames.push_back(argument);
   } else {
     line.ignored.push_back({IgnoredArgument::Kind::unknownFile, argument});
   }

@@ -75,9 +75,11 @@ struct CommandLine {
   bool writeTemplate = false;  // /cfg, --template
   bool keepGoing = false;      // -k, --keep-going
   bool quiet = false;          // -q, --quiet
+  bool check = false;          // --check: the settings files are checked, nothing converted
   ConvertOptions options;      // /jv, /b, /p, /mac
   std::vector<std::string> inputPatterns;   // every MIDI file argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
+  std::vector<std::string> checkNames;      // every ".cfg" and ".trk" argument, in order
   std::vector<IgnoredArgument> ignored;     // in order
 };
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "settings/line_reader.h"
+#include "settings/settings_check.h"
 
 const std::string& TrackAssignments::nameOf(std::int64_t track) const {
   static const std::string none;
@@ -31,11 +32,17 @@ std::string firstWord(const char* text) {
 
 }  // namespace
 
-LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName) {
+namespace {
+
+LoadResult readTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
+                                SettingsFindings* check) {
   LineReader reader;
   if (!reader.open(fileName)) return LoadResult::unreadable;
   Section section = Section::none;
   SettingsLine line;
+  auto note = [&check, &line](std::string reason) {
+    if (check != nullptr) check->add(line.number + line.swallowed, std::move(reason));
+  };
   while (reader.next(line)) {
     if (line.kind == SettingsLine::Kind::header) {
       const std::string_view header = reader.piece();
@@ -43,14 +50,48 @@ LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string
         section = Section::track;
       } else if (header.substr(0, 3) == "CH]") {
         section = Section::channel;
+      } else {
+        note("the header matches neither [TRACK] nor [CH]: the section before it stays in force");
       }
       continue;
     }
-    // A text without a word still uses up its track's slot, which stays empty.
-    if (section == Section::track && assignments.trackSettingsCount < TrackAssignments::capacity) {
-      assignments.trackSettings[static_cast<std::size_t>(assignments.trackSettingsCount++)] =
-          firstWord(reader.text());
+    if (line.swallowed > 0) {
+      if (check != nullptr) {
+        check->add(line.number, "no comma on the line: its key field runs on over the next " +
+                                    std::to_string(line.swallowed) + " line(s)");
+      }
+    }
+    switch (section) {
+      case Section::none:
+        note("a line before the first section header is ignored");
+        break;
+      case Section::channel:
+        note("the lines of [CH] are not used");
+        break;
+      case Section::track: {
+        // A text without a word still uses up its track's slot, which stays empty.
+        if (assignments.trackSettingsCount >= TrackAssignments::capacity) {
+          note("beyond the " + std::to_string(TrackAssignments::capacity) + " tracks: the line is ignored");
+          break;
+        }
+        const std::string name = firstWord(reader.text());
+        if (name.empty()) note("the track gets no settings file: it cannot be converted");
+        assignments.trackSettings[static_cast<std::size_t>(assignments.trackSettingsCount++)] = name;
+        break;
+      }
     }
   }
   return LoadResult::loaded;
+}
+
+}  // namespace
+
+LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName) {
+  return readTrackAssignments(assignments, fileName, nullptr);
+}
+
+LoadResult checkTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
+                                 SettingsFindings& findings) {
+  findings = SettingsFindings{};
+  return readTrackAssignments(assignments, fileName, &findings);
 }

@@ -25,3 +25,11 @@ struct TrackAssignments {
 // Reads one track assignment file into `assignments`: `loaded`, or
 // `unreadable` when it cannot be opened (the table is then unchanged).
 LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName);
+
+struct SettingsFindings;
+// The same, recording the lines that do not do what their author probably
+// meant (settings_check.h): a header that names no section, a line in none, a
+// [TRACK] line beyond the 48 tracks or without a name, the [CH] lines, which
+// nothing reads.
+LoadResult checkTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
+                                 SettingsFindings& findings);

@@ -1,0 +1,133 @@
+// src/driver/check.cpp
+#include "driver/check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/ascii_names.h"
+#include "settings/settings_check.h"
+#include "settings/track_assignments.h"
+
+namespace {
+
+constexpr int exitClean = 0;
+constexpr int exitFindings = 1;
+constexpr int exitUnreadable = 2;
+
+// The lines of a file as its author sees them: split at LF, a CR before it dropped.
+std::vector<std::string> linesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class Checker {
+ public:
+  Checker(const Console& console, const Environment& environment)
+      : console_(console), libraryDirs_(environment.libraryDirs) {}
+
+  void checkSettingsFile(const std::string& given);
+  void checkTrackFile(const std::string& given);
+  int status() const { return status_; }
+
+ private:
+  void report(const std::string& shownName, const std::string& path, const SettingsFindings& findings);
+  void unreadable(const std::string& name, int error);
+  std::string shown(const std::string& name) const { return console_.escapeOut ? escapedName(name) : name; }
+  void put(const std::string& text) const { std::fwrite(text.data(), 1, text.size(), console_.out); }
+
+  const Console& console_;
+  std::vector<std::string> libraryDirs_;
+  std::set<std::string> checked_;  // each settings file once, by the path opened
+  int status_ = exitClean;
+};
+
+void Checker::unreadable(const std::string& name, int error) {
+  put(shown(name) + ": cannot be read: " + std::strerror(error != 0 ? error : ENOENT) + "\n");
+  status_ = exitUnreadable;
+}
+
+void Checker::report(const std::string& shownName, const std::string& path, const SettingsFindings& findings) {
+  const std::vector<std::string> lines = findings.findings.empty() ? std::vector<std::string>{} : linesOf(path);
+  for (const SettingsFinding& f : findings.findings) {
+    if (f.line == 0) {
+      put(shown(shownName) + ": " + f.reason + "\n");
+      continue;
+    }
+    put(shown(shownName) + ":" + std::to_string(f.line) + ": " + f.reason + "\n");
+    if (f.line <= lines.size()) put("    " + shown(lines[f.line - 1]) + "\n");
+  }
+  if (!findings.findings.empty() && status_ == exitClean) status_ = exitFindings;
+}
+
+void Checker::checkSettingsFile(const std::string& given) {
+  const LibraryLookup lookup = lookUpInLibrary(given, libraryDirs_);
+  if (!checked_.insert(lookup.path).second) return;
+  const auto tables = std::make_unique<ConversionTables>();
+  RecordStorage storage(*tables);
+  if (!storage.obtain()) return unreadable(given, ENOMEM);
+  SettingsFindings findings;
+  errno = 0;
+  if (checkSettings(*tables, lookup.path, findings) != LoadResult::loaded) return unreadable(given, errno);
+  report(given, lookup.path, findings);
+  const ConversionTables& t = *tables;
+  int notes = 0;
+  for (int k = 0; k < t.drumKitCount; ++k) notes += t.noteCount[static_cast<std::size_t>(k)];
+  put(shown(given) + ": " + plural(findings.findings.size(), "finding", "findings") + "; " +
+      plural(static_cast<std::size_t>(t.toneCount), "tone", "tones") + ", " +
+      plural(static_cast<std::size_t>(t.drumKitCount), "kit", "kits") + " with " +
+      plural(static_cast<std::size_t>(notes), "note", "notes") + ", " +
+      plural(static_cast<std::size_t>(t.ccRuleCount), "CC rule", "CC rules") + ", " +
+      plural(static_cast<std::size_t>(t.nrpnRuleCount), "NRPN rule", "NRPN rules") + ", " +
+      plural(static_cast<std::size_t>(t.rpnRuleCount), "RPN rule", "RPN rules") + ", " +
+      plural(static_cast<std::size_t>(t.exclusiveRuleCount), "exclusive rule", "exclusive rules") +
+      (t.voiceReserve[0] != unset ? ", a voice reserve" : "") + (t.title.empty() ? "" : ", a title") + "\n");
+}
+
+void Checker::checkTrackFile(const std::string& given) {
+  const LibraryLookup lookup = lookUpInLibrary(given, libraryDirs_);
+  auto assignments = std::make_unique<TrackAssignments>();
+  SettingsFindings findings;
+  errno = 0;
+  if (checkTrackAssignments(*assignments, lookup.path, findings) != LoadResult::loaded) {
+    return unreadable(given, errno);
+  }
+  report(given, lookup.path, findings);
+  put(shown(given) + ": " + plural(findings.findings.size(), "finding", "findings") + "; " +
+      plural(static_cast<std::size_t>(assignments->trackSettingsCount), "track", "tracks") + "\n");
+  for (int track = 0; track < assignments->trackSettingsCount; ++track) {
+    const std::string& name = assignments->trackSettings[static_cast<std::size_t>(track)];
+    if (!name.empty()) checkSettingsFile(name);
+  }
+}
+
+}  // namespace
+
+int runCheck(const Console& console, const CommandLine& line, const Environment& environment) {
+  Checker checker(console, environment);
+  std::vector<std::string> names = line.checkNames;
+  if (names.empty() && !line.settingsName.empty()) names.push_back(line.settingsName);  // SMF_CONFIG
+  for (const std::string& name : names) {
+    if (hasExtension(name, ".trk")) {
+      checker.checkTrackFile(name);
+    } else {
+      checker.checkSettingsFile(name);
+    }
+  }
+  std::fflush(console.out);
+  return checker.status();
+}

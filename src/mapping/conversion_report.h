@@ -1,0 +1,73 @@
+// src/mapping/conversion_report.h
+// ConversionReport: what one conversion changed, recorded where the handlers
+// act (no second reading of the output): the selections made on each channel,
+// the notes a drum note map moved, the exclusive messages recognised, the
+// tempo events changed, the title, the held note-offs written, and the
+// warnings. A conversion records into one only when a report is asked for
+// (ConversionRun::report is null otherwise), so that without one it costs a
+// test of a pointer at the rare events and nothing per note.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "mapping/channel_state.h"
+
+struct ProgramKey {
+  std::uint8_t bankMsb = 0, bankLsb = 0, program = 0;
+  bool operator==(const ProgramKey&) const = default;
+};
+
+// One distinct selection on a channel: its source bank and program, the part
+// kind, and the entry it found (or none, when the program passed unchanged).
+struct ChannelSelection {
+  ProgramKey source;
+  bool rhythm = false;
+  bool found = false;
+  ProgramKey destination;    // the entry's, when found
+  std::uint32_t line = 0;    // the entry's settings line, when found
+  std::uint32_t count = 0;   // how often it was made
+};
+
+// The four resets the exclusive rewriter recognises, in its order.
+enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn };
+
+struct ConversionReport {
+  // Per channel, its distinct selections in order of first selection.
+  std::array<std::vector<ChannelSelection>, channelCount> selections;
+  std::uint16_t channelsUsed = 0;  // bit n: channel n carried channel messages
+
+  std::uint64_t notesMapped = 0;  // note-ons whose number a rhythm part's kit changed
+
+  std::array<std::uint64_t, 4> resetsReplaced{};  // by ResetKind
+  std::uint64_t rhythmPartMessages = 0;
+  std::uint64_t voiceReservesReplaced = 0;
+  std::map<int, std::uint64_t> exclusiveRules;  // rule index -> messages it replaced
+
+  std::uint64_t tempoChanged = 0;
+  bool titleReplaced = false;
+  std::uint64_t heldNoteOffsAtRelease = 0;
+  std::uint64_t heldNoteOffsAtTrackEnd = 0;
+
+  struct SharedChannel {
+    int channel;                 // 0..15
+    std::int64_t firstTrack;     // the first track that used it
+    std::int64_t track;          // a later one that used it too
+  };
+  std::vector<SharedChannel> sharedChannels;
+
+  void recordSelection(int channel, const ChannelSelection& selection) {
+    std::vector<ChannelSelection>& list = selections[static_cast<std::size_t>(channel)];
+    for (ChannelSelection& s : list) {
+      if (s.source == selection.source && s.rhythm == selection.rhythm && s.found == selection.found &&
+          s.destination == selection.destination && s.line == selection.line) {
+        ++s.count;
+        return;
+      }
+    }
+    list.push_back(selection);
+    list.back().count = 1;
+  }
+};
