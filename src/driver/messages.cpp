@@ -20,7 +20,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 57> texts = {{
+constexpr std::array<TextRow, 77> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
@@ -290,8 +290,88 @@ constexpr std::array<TextRow, 57> texts = {{
     {"tonewarp: %s のトラックにコンフィグファイルの割り当てがありません。\n",
      "tonewarp: %s \202\314\203g\203\211\203b\203N\202\311\203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\212\204\202\350\223\226\202\304\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
      "tonewarp: a track of %s has no settings file in the .trk files\n"},
+    // reportSelection
+    {"  Ch.%s: %s\n",
+     "  Ch.%s: %s\n",
+     "  channel %s: %s\n"},
+    // reportRhythmSelection
+    {"  Ch.%s (リズムパート): %s\n",
+     "  Ch.%s (\203\212\203Y\203\200\203p\201[\203g): %s\n",
+     "  channel %s (rhythm part): %s\n"},
+    // reportEntryLine
+    {" (%s 行目)",
+     " (%s \215s\226\332)",
+     " (line %s)"},
+    // reportNoEntry
+    {"%s: 該当なし (そのまま)",
+     "%s: \212Y\223\226\202\310\202\265 (\202\273\202\314\202\334\202\334)",
+     "%s: no entry (left as it was)"},
+    // reportNotesMapped
+    {"  ドラムノートマップで変えたノート: %s\n",
+     "  \203h\203\211\203\200\203m\201[\203g\203}\203b\203v\202\305\225\317\202\246\202\275\203m\201[\203g: %s\n",
+     "  notes moved by a drum note map: %s\n"},
+    // reportResets
+    {"  リセットの置き換え: %s 回 (%s)\n",
+     "  \203\212\203Z\203b\203g\202\314\222u\202\253\212\267\202\246: %s \211\361 (%s)\n",
+     "  resets replaced: %s (%s)\n"},
+    // reportRhythmMessages
+    {"  リズムパートのメッセージ: %s\n",
+     "  \203\212\203Y\203\200\203p\201[\203g\202\314\203\201\203b\203Z\201[\203W: %s\n",
+     "  rhythm part messages: %s\n"},
+    // reportVoiceReserve
+    {"  ボイスリザーブの置き換え: %s\n",
+     "  \203{\203C\203X\203\212\203U\201[\203u\202\314\222u\202\253\212\267\202\246: %s\n",
+     "  voice reserve messages replaced: %s\n"},
+    // reportRule
+    {"  [EXCLUSIVE] %s 行目のルール: %s 回\n",
+     "  [EXCLUSIVE] %s \215s\226\332\202\314\203\213\201[\203\213: %s \211\361\n",
+     "  [EXCLUSIVE] rule of line %s: %s times\n"},
+    // reportTempo
+    {"  テンポの変更: %s\n",
+     "  \203e\203\223\203|\202\314\225\317\215X: %s\n",
+     "  tempo events changed: %s\n"},
+    // reportTitle
+    {"  タイトルの置き換え: %s\n",
+     "  \203^\203C\203g\203\213\202\314\222u\202\253\212\267\202\246: %s\n",
+     "  title replaced: %s\n"},
+    // reportHeldNotes
+    {"  保留したノートオフ: ペダルを離して %s, トラックの終わりで %s\n",
+     "  \225\333\227\257\202\265\202\275\203m\201[\203g\203I\203t: \203y\203_\203\213\202\360\227\243\202\265\202\304 %s, \203g\203\211\203b\203N\202\314\217I\202\355\202\350\202\305 %s\n",
+     "  held note-offs written: %s at a pedal release, %s at a track end\n"},
+    // reportSharedChannel
+    {"  警告: Ch.%s がトラック %s で使われています\n",
+     "  \214x\215\220: Ch.%s \202\252\203g\203\211\203b\203N %s \202\305\216g\202\355\202\352\202\304\202\242\202\334\202\267\n",
+     "  warning: channel %s carries messages in tracks %s\n"},
+    // reportCutShort
+    {"  警告: 入力がトラック %s の途中で切れています\n",
+     "  \214x\215\220: \223\374\227\315\202\252\203g\203\211\203b\203N %s \202\314\223r\222\206\202\305\220\330\202\352\202\304\202\242\202\334\202\267\n",
+     "  warning: the input was cut short inside track %s\n"},
+    // reportWarning
+    {"  警告: %s\n",
+     "  \214x\215\220: %s\n",
+     "  warning: %s\n"},
+    // reportNothing
+    {"  変更なし\n",
+     "  \225\317\215X\202\310\202\265\n",
+     "  nothing changed\n"},
+    // reportAnd
+    {"%s と %s",
+     "%s \202\306 %s",
+     "%s and %s"},
+    // usageReport
+    {"        --report 変換で変わったことをファイルごとに表示\n",
+     "        --report \225\317\212\267\202\305\225\317\202\355\202\301\202\275\202\261\202\306\202\360\203t\203@\203C\203\213\202\262\202\306\202\311\225\\\216\246\n",
+     "      --report           show what each file's conversion changed\n"},
+    // usageReportJson
+    {"        --report-json=FILE 同じ内容を JSON Lines で FILE に出力 (- は標準出力)\n",
+     "        --report-json=FILE \223\257\202\266\223\340\227e\202\360 JSON Lines \202\305 FILE \202\311\217o\227\315 (- \202\315\225W\217\200\217o\227\315)\n",
+     "      --report-json=FILE write the report as JSON Lines to FILE (- for output)\n"},
+    // usageDryRun
+    {"        --dry-run 変換するがファイルは置かない (何が起きるかの確認)\n",
+     "        --dry-run \225\317\212\267\202\267\202\351\202\252\203t\203@\203C\203\213\202\315\222u\202\251\202\310\202\242 (\211\275\202\252\213N\202\253\202\351\202\251\202\314\212m\224F)\n",
+     "      --dry-run          convert, but place nothing: show what a run would do\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::trackWithoutSettings) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::usageDryRun) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
 constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";  // over 変換中, a blank and the percentage
@@ -303,6 +383,7 @@ constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,     Tex
                                Text::usageMacBinary,  Text::usageTemplate,   Text::usageOutputName,
                                Text::usageBankSelect, Text::usagePedal};
 constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,     Text::usageCheck,
+                              Text::usageReport,    Text::usageReportJson, Text::usageDryRun,
                               Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
                               Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
 
@@ -448,21 +529,25 @@ void printReason(const Console& console, Text reason, const std::string& fileNam
   std::fflush(console.err);
 }
 
-void printFailure(const Console& console, ResultCode code, const std::string& name) {
-  Text message = Text::badFileName;
+Text failureText(ResultCode code) {
   switch (code) {
-    case ResultCode::badFileName: message = Text::badFileName; break;
-    case ResultCode::settingsUnreadable: message = Text::settingsUnreadable; break;
-    case ResultCode::inputUnreadable: message = Text::inputUnreadable; break;
-    case ResultCode::badMidiFile: message = Text::badMidiFile; break;
-    case ResultCode::noHeaderChunk: message = Text::noHeaderChunk; break;
-    case ResultCode::outOfMemory: message = Text::outOfMemory; break;
-    case ResultCode::templateUnwritable: message = Text::templateUnwritable; break;
+    case ResultCode::settingsUnreadable: return Text::settingsUnreadable;
+    case ResultCode::inputUnreadable: return Text::inputUnreadable;
+    case ResultCode::badMidiFile: return Text::badMidiFile;
+    case ResultCode::noHeaderChunk: return Text::noHeaderChunk;
+    case ResultCode::outOfMemory: return Text::outOfMemory;
+    case ResultCode::templateUnwritable: return Text::templateUnwritable;
+    case ResultCode::badFileName:
     case ResultCode::converted:
     case ResultCode::convertedSharedChannel:
-      return;  // not fatal: nothing to report
+      break;
   }
-  std::string text = formatText(consoleText(console.language, message), shown(name, console.escapeOut));
+  return Text::badFileName;
+}
+
+void printFailure(const Console& console, ResultCode code, const std::string& name) {
+  if (!isFatal(code)) return;  // not fatal: nothing to report
+  std::string text = formatText(consoleText(console.language, failureText(code)), shown(name, console.escapeOut));
   if (console.quiet && !text.empty() && text.front() == '\n') text.erase(0, 1);
   put(console.out, text);
   std::fflush(console.out);

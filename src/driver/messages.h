@@ -83,6 +83,26 @@ enum class Text {
   noMidiFileGiven,
   noSettingsGiven,
   trackWithoutSettings,
+  reportSelection,  // --report: one line per channel selection, then the counts
+  reportRhythmSelection,
+  reportEntryLine,
+  reportNoEntry,
+  reportNotesMapped,
+  reportResets,
+  reportRhythmMessages,
+  reportVoiceReserve,
+  reportRule,
+  reportTempo,
+  reportTitle,
+  reportHeldNotes,
+  reportSharedChannel,
+  reportCutShort,
+  reportWarning,
+  reportNothing,
+  reportAnd,
+  usageReport,
+  usageReportJson,
+  usageDryRun,
 };
 
 // The bytes of a text in the given language. Each is a format whose "%s"
@@ -135,6 +155,8 @@ void printReason(const Console& console, Text reason, const std::string& fileNam
 // Prints the message of a fatal code (0 to 6) with `name`. When quiet, the
 // line end that would close the progress line is left out.
 void printFailure(const Console& console, ResultCode code, const std::string& name);
+// The message of a fatal code (badFileName for any other).
+Text failureText(ResultCode code);
 // printFailure, and returns the exit status that ends the run, 1. The caller
 // has already removed what the failed conversion left behind and returns the
 // status straight up.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "mapping/channel_state.h"
@@ -44,10 +45,17 @@ struct ConversionReport {
   std::array<std::uint64_t, 4> resetsReplaced{};  // by ResetKind
   std::uint64_t rhythmPartMessages = 0;
   std::uint64_t voiceReservesReplaced = 0;
-  std::map<int, std::uint64_t> exclusiveRules;  // rule index -> messages it replaced
+  // The [EXCLUSIVE] rules that replaced a message, with how many each.
+  struct RuleKey {
+    int index;           // in the table
+    std::uint32_t line;  // of its replacement in the settings file
+    bool operator<(const RuleKey& other) const { return index < other.index; }
+  };
+  std::map<RuleKey, std::uint64_t> exclusiveRules;
 
   std::uint64_t tempoChanged = 0;
   bool titleReplaced = false;
+  std::string title;  // the text that replaced it
   std::uint64_t heldNoteOffsAtRelease = 0;
   std::uint64_t heldNoteOffsAtTrackEnd = 0;
 
@@ -57,6 +65,7 @@ struct ConversionReport {
     std::int64_t track;          // a later one that used it too
   };
   std::vector<SharedChannel> sharedChannels;
+  std::int64_t cutShortInTrack = -1;  // the track the input ended in, or -1
 
   void recordSelection(int channel, const ChannelSelection& selection) {
     std::vector<ChannelSelection>& list = selections[static_cast<std::size_t>(channel)];

@@ -124,7 +124,8 @@ const std::string usageText =
 // environment and the exit status.
 std::string helpText() {
   std::string text = usageText;
-  for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck, Text::usageHelp,
+  for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck,
+                          Text::usageReport, Text::usageReportJson, Text::usageDryRun, Text::usageHelp,
                           Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
                           Text::usageExitStatus}) {
     text += sjis(line);

@@ -1,0 +1,180 @@
+// src/driver/report.cpp
+#include "driver/report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+std::string keyText(const ProgramKey& key) {
+  return std::to_string(key.bankMsb) + "/" + std::to_string(key.bankLsb) + "/" + std::to_string(key.program);
+}
+
+json keyJson(const ProgramKey& key) { return json::array({key.bankMsb, key.bankLsb, key.program}); }
+
+constexpr const char* resetNames[] = {"GS reset", "GS reset (model 1)", "XG System On", "GM System On"};
+constexpr const char* resetKeys[] = {"gs_reset", "gs_model1_reset", "xg_system_on", "gm_system_on"};
+
+std::uint64_t resetsOf(const ConversionReport& r) {
+  std::uint64_t total = 0;
+  for (const std::uint64_t n : r.resetsReplaced) total += n;
+  return total;
+}
+
+// The Japanese texts of a JSON object are UTF-8, whatever the console's encoding.
+ConsoleLanguage jsonLanguageOf(ConsoleLanguage language) {
+  return language == ConsoleLanguage::english ? language : ConsoleLanguage::japaneseUtf8;
+}
+
+std::string text(ConsoleLanguage language, Text t, const std::string& first = {}, const std::string& second = {}) {
+  return formatText(consoleText(language, t), first, second);
+}
+
+std::string withoutLineEnds(std::string s) {
+  while (!s.empty() && (s.front() == '\n')) s.erase(0, 1);
+  while (!s.empty() && (s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+const char* destinationResetName(const ModuleId& destination) {
+  if (destination.maker == makerXg) return resetNames[2];
+  if (destination.maker == makerGs && destination.model == 0) return resetNames[0];
+  if (destination.maker == makerGs && destination.model == 1) return resetNames[1];
+  return resetNames[3];
+}
+
+void printReport(const Console& console, const FileReport& report) {
+  const ConsoleLanguage language = console.language;
+  std::string out;
+  bool any = false;
+  const ConversionReport& r = report.conversion;
+  for (int channel = 0; channel < channelCount; ++channel) {
+    for (const ChannelSelection& s : r.selections[static_cast<std::size_t>(channel)]) {
+      std::string what = keyText(s.source);
+      if (s.found) {
+        what += " -> " + keyText(s.destination) + text(language, Text::reportEntryLine, std::to_string(s.line));
+      } else {
+        what = text(language, Text::reportNoEntry, what);
+      }
+      if (s.count > 1) what += " x" + std::to_string(s.count);
+      out += text(language, s.rhythm ? Text::reportRhythmSelection : Text::reportSelection,
+                  std::to_string(channel + 1), what);
+      any = true;
+    }
+  }
+  auto count = [&](Text t, std::uint64_t n) {
+    if (n == 0) return;
+    out += text(language, t, std::to_string(n));
+    any = true;
+  };
+  count(Text::reportNotesMapped, r.notesMapped);
+  if (const std::uint64_t resets = resetsOf(r); resets != 0) {
+    out += text(language, Text::reportResets, std::to_string(resets), destinationResetName(report.destination));
+    any = true;
+  }
+  count(Text::reportRhythmMessages, r.rhythmPartMessages);
+  count(Text::reportVoiceReserve, r.voiceReservesReplaced);
+  for (const auto& [rule, n] : r.exclusiveRules) {
+    out += text(language, Text::reportRule, std::to_string(rule.line), std::to_string(n));
+    any = true;
+  }
+  count(Text::reportTempo, r.tempoChanged);
+  if (r.titleReplaced) {
+    out += text(language, Text::reportTitle, r.title);
+    any = true;
+  }
+  if (r.heldNoteOffsAtRelease + r.heldNoteOffsAtTrackEnd != 0) {
+    out += text(language, Text::reportHeldNotes, std::to_string(r.heldNoteOffsAtRelease),
+                std::to_string(r.heldNoteOffsAtTrackEnd));
+    any = true;
+  }
+  for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
+    out += text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
+                text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)));
+    any = true;
+  }
+  if (r.cutShortInTrack >= 0) {
+    out += text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1));
+    any = true;
+  }
+  for (const FileReport::Warning& w : report.warnings) {
+    out += text(language, Text::reportWarning, withoutLineEnds(text(language, w.text, w.first, w.second)));
+    any = true;
+  }
+  if (!any && report.converted) out += text(language, Text::reportNothing);
+  std::fwrite(out.data(), 1, out.size(), console.out);
+  std::fflush(console.out);
+}
+
+std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) {
+  const ConsoleLanguage language = jsonLanguageOf(consoleLanguage);
+  const ConversionReport& r = report.conversion;
+  json object;
+  object["input"] = report.input;
+  object["output"] = report.output.empty() ? json(nullptr) : json(report.output);
+  object["result"] = static_cast<int>(report.result);
+  object["message"] = report.result == ReportResult::failed
+                          ? json(withoutLineEnds(text(language, failureText(report.failure), report.failedName)))
+                          : json(nullptr);
+  json warnings = json::array();
+  for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
+    warnings.push_back(withoutLineEnds(
+        text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
+             text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)))));
+  }
+  if (r.cutShortInTrack >= 0) {
+    warnings.push_back(withoutLineEnds(text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1))));
+  }
+  for (const FileReport::Warning& w : report.warnings) {
+    warnings.push_back(withoutLineEnds(text(language, w.text, w.first, w.second)));
+  }
+  object["warnings"] = warnings;
+
+  json channels = json::array();
+  for (int channel = 0; channel < channelCount; ++channel) {
+    const auto& selections = r.selections[static_cast<std::size_t>(channel)];
+    if ((r.channelsUsed & (1u << channel)) == 0 && selections.empty()) continue;
+    json c;
+    c["channel"] = channel + 1;
+    json sources = json::array(), destinations = json::array(), lines = json::array(), counts = json::array();
+    bool rhythm = false;
+    for (const ChannelSelection& s : selections) {
+      sources.push_back(keyJson(s.source));
+      destinations.push_back(s.found ? keyJson(s.destination) : json(nullptr));
+      lines.push_back(s.found ? json(s.line) : json(nullptr));
+      counts.push_back(s.count);
+      rhythm = s.rhythm;
+    }
+    c["rhythm"] = rhythm;
+    c["source"] = sources;
+    c["destination"] = destinations;
+    c["lines"] = lines;
+    c["counts"] = counts;
+    channels.push_back(c);
+  }
+  object["channels"] = channels;
+  object["notes_mapped"] = r.notesMapped;
+  json exclusive;
+  for (std::size_t k = 0; k < r.resetsReplaced.size(); ++k) exclusive[resetKeys[k]] = r.resetsReplaced[k];
+  exclusive["reset_written"] = resetsOf(r) != 0 ? json(destinationResetName(report.destination)) : json(nullptr);
+  exclusive["rhythm_part"] = r.rhythmPartMessages;
+  exclusive["voice_reserve"] = r.voiceReservesReplaced;
+  json rules = json::array();
+  for (const auto& [rule, n] : r.exclusiveRules) {
+    rules.push_back({{"rule", rule.index}, {"line", rule.line}, {"count", n}});
+  }
+  exclusive["rules"] = rules;
+  object["exclusive"] = exclusive;
+  object["tempo_changed"] = r.tempoChanged;
+  object["title_replaced"] = r.titleReplaced;
+  object["held_note_offs"] = {{"pedal_release", r.heldNoteOffsAtRelease}, {"track_end", r.heldNoteOffsAtTrackEnd}};
+  object["used_tone_lines"] = report.usedToneLines;
+  object["used_kit_lines"] = report.usedKitLines;
+  // Bytes that are not UTF-8 (a file name from an old system) are replaced, not refused.
+  return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}

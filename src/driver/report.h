@@ -1,0 +1,45 @@
+// src/driver/report.h
+// The report of one input file (--report, --report-json): what its conversion
+// changed, as the converter recorded it (mapping/conversion_report.h), with
+// what the batch knows around it: the input and output names, the outcome,
+// the message of a failure and the warnings printed. printReport writes it as
+// a few readable lines in the console's language; jsonLine as one JSON
+// object on one line, with the stable keys the manual page lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "mapping/conversion_report.h"
+#include "rewriter/result_code.h"
+#include "settings/conversion_tables.h"
+
+enum class ReportResult { converted = 0, failed = 1, skipped = 2 };
+
+struct FileReport {
+  std::string input;
+  std::string output;         // empty: none placed (a dry run, a failure)
+  ReportResult result = ReportResult::converted;
+  // A failure's message: its code and name (failed only).
+  ResultCode failure = ResultCode::converted;
+  std::string failedName;
+  // The warnings printed for the file, as their texts and names.
+  struct Warning {
+    Text text;
+    std::string first, second;
+  };
+  std::vector<Warning> warnings;
+  ConversionReport conversion;
+  bool converted = false;     // the conversion ran to its end: `conversion` holds it
+  ModuleId destination;       // the destination of the last settings load
+  std::vector<std::uint32_t> usedToneLines, usedKitLines;  // the settings lines of the entries used
+};
+
+// The lines of --report, after the file's console line.
+void printReport(const Console& console, const FileReport& report);
+// One JSON object and a line end: the input's line of --report-json.
+std::string jsonLine(const FileReport& report, ConsoleLanguage language);
+// The name of the reset the destination gets in place of a source's reset.
+const char* destinationResetName(const ModuleId& destination);
