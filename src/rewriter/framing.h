@@ -5,24 +5,36 @@
 // into the output at the position remembered when the track began.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mapping/conversion_run.h"
 #include "rewriter/result_code.h"
 
+// The largest length a chunk's four-byte length field holds.
+constexpr std::int64_t maxChunkLength = 0xFFFFFFFF;
+constexpr bool fitsChunkLength(std::int64_t length) { return length >= 0 && length <= maxChunkLength; }
+
 // Reads the MacBinary header (dropped, or copied with /mac) and copies the
 // header chunk unchanged. Returns converted, or badMidiFile when no "M" follows
 // a MacBinary header, or noHeaderChunk when "Thd" does not follow the "M".
 ResultCode copyFileHeader(ConversionRun& run);
+// The header chunk alone, from its first byte on: converted, or badMidiFile
+// when the first byte is not "M", or noHeaderChunk when "Thd" does not follow.
+ResultCode copyHeaderChunk(ConversionRun& run);
 
 enum class TrackHeader { copied, notATrack };
 
 // Checks and copies the header of a track chunk: the pedal conversion starts
 // afresh, the track's length position is remembered and the running status
-// becomes F1. `notATrack` when the chunk is not one (the bytes of "MTrk" that
-// matched stay written) or the input has ended.
+// becomes F1. `notATrack`, with nothing written, when the chunk is not one or
+// fewer than its eight header bytes are left.
 TrackHeader copyTrackHeader(ConversionRun& run);
+
+enum class TrackEnd { finished, tooLong };
 
 // After an end-of-track event has been written: patches the track's length,
 // folds its channels into those of the completed tracks and counts it.
-void finishTrack(ConversionRun& run);
+// `tooLong`, with nothing patched, when the track has grown past what its
+// length field holds: the conversion has failed.
+TrackEnd finishTrack(ConversionRun& run);
