@@ -18,6 +18,7 @@
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
+#include "rewriter/riff_envelope.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
@@ -302,12 +303,16 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   }
   run.onePercent = run.input.size() / 100;
 
-  const ResultCode header = copyFileHeader(run);
+  RmidEnvelope rmid;
+  const bool inRmid = findRmidData(run.input, rmid);
+  if (inRmid) openRmidData(run, rmid);
+  const ResultCode header = inRmid ? copyHeaderChunk(run) : copyFileHeader(run);
   if (header != ResultCode::converted) return {header, request.inputName};
 
   ConvertResult result;
   if (copyTrackHeader(run) == TrackHeader::copied) runEventLoop(run, request, result);
   if (isFatal(result.code)) return result;
+  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
 
   const bool readFailed = run.input.readFailed();
   run.input.close();

@@ -8,7 +8,8 @@
 // as the input is read, with one event in hand; each track's length is patched
 // when its end-of-track event has been written. Memory does not grow with the
 // input or its number of tracks. An input that ends inside a track has that
-// track closed where its last whole event ended. Nothing here prints: the
+// track closed where its last whole event ended. An RMID file is converted as
+// the SMF in its data chunk and written back as RMID. Nothing here prints: the
 // progress figure goes up through a callback, and the result names what failed
 // (or which track the input ended in).
 #pragma once

@@ -135,7 +135,7 @@ TEST(HostileInputs, ShortAndForeignFiles) {
       {"empty file", {}, {1, messageBadMidi("song.mid")}},
       {"MacBinary header followed by junk", Bytes(128, 0x00) + bytesOf("junk junk junk"),
        {1, messageBadMidi("song.mid")}},
-      {"RIFF envelope", bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("RMIDdata") + hex("16 00 00 00") +
+      {"RIFF envelope of another form", bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("WAVEdata") + hex("16 00 00 00") +
                             smfFile({noteEvents + endOfTrack}),
        {1, messageBadMidi("song.mid")}},
       {"all bytes FF", Bytes(4096, 0xFF), {1, messageBadMidi("song.mid")}},
