@@ -92,7 +92,15 @@ void replaceTitle(ConversionRun& run) {
 // event just read: the track is closed where the event began.
 enum class LoopStep { next, stop, cut };
 
-LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+// The input ended inside a chunk header (`cut`) after the last whole track:
+// the file was cut short there if the header chunk declares more tracks;
+// beyond them, the bytes are only stray bytes.
+void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderChunk& header, ConvertResult& result) {
+  if (copied == TrackHeader::cut && run.trackIndex < header.declaredTracks) result.cutTrack = run.trackIndex;
+}
+
+LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+                    ConvertResult& result) {
   const SettingsPlan& plan = request.settings;
   const int type = run.dataByte1;
   run.output.putByte(type);
@@ -105,7 +113,9 @@ LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, ConvertRe
         result = {ResultCode::badMidiFile, request.inputName};
         return LoopStep::stop;
       }
-      if (copyTrackHeader(run) != TrackHeader::copied) return LoopStep::stop;
+      const TrackHeader next = copyTrackHeader(run);
+      noteTrackHeader(next, run, header, result);
+      if (next != TrackHeader::copied) return LoopStep::stop;
       if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
         result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex)};
         return LoopStep::stop;
@@ -224,7 +234,8 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
-void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+void runEventLoop(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+                  ConvertResult& result) {
   const bool counting = static_cast<bool>(request.progress);
   int shown = 0;  // the driver shows 0 before the conversion starts
   PlainSetup plain;
@@ -263,7 +274,7 @@ void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResu
         break;
       default:
         if (status == 0xFF) {
-          step = handleMeta(run, request, result);
+          step = handleMeta(run, request, header, result);
         } else if (status == 0xF0 || status == 0xF7) {
           handleExclusive(run, run.dataByte1);
         }
@@ -306,12 +317,16 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   RmidEnvelope rmid;
   const bool inRmid = findRmidData(run.input, rmid);
   if (inRmid) openRmidData(run, rmid);
-  const ResultCode header = inRmid ? copyHeaderChunk(run) : copyFileHeader(run);
-  if (header != ResultCode::converted) return {header, request.inputName};
+  HeaderChunk header;
+  const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
+  if (framed != ResultCode::converted) return {framed, request.inputName};
 
   ConvertResult result;
-  if (copyTrackHeader(run) == TrackHeader::copied) runEventLoop(run, request, result);
+  const TrackHeader first = copyTrackHeader(run);
+  noteTrackHeader(first, run, header, result);
+  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
   if (isFatal(result.code)) return result;
+  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
   if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
 
   const bool readFailed = run.input.readFailed();

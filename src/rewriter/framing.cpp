@@ -9,7 +9,7 @@ constexpr int trackHeaderSize = 8;  // "MTrk" and the four length bytes
 
 }  // namespace
 
-ResultCode copyFileHeader(ConversionRun& run) {
+ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header) {
   if (run.input.getByte() != 'M') {
     // Anything but "M" first is taken to be a MacBinary header (a RIFF
     // envelope of another form too); only its 128 bytes are skipped or kept,
@@ -23,17 +23,28 @@ ResultCode copyFileHeader(ConversionRun& run) {
   } else {
     run.input.seek(0);
   }
-  return copyHeaderChunk(run);
+  return copyHeaderChunk(run, header);
 }
 
-ResultCode copyHeaderChunk(ConversionRun& run) {
+ResultCode copyHeaderChunk(ConversionRun& run, HeaderChunk& header) {
   if (run.input.getByte() != 'M') return ResultCode::badMidiFile;
   run.output.putByte('M');
   for (const char expected : {'T', 'h', 'd'}) {
     if (run.input.getByte() != expected) return ResultCode::noHeaderChunk;
   }
   run.output.writeBytes('T', 'h', 'd');
-  copyBytes(run.input, run.output, 10);  // length, format, track count and division, unchanged
+  // The length, format, track count and division, unchanged, as far as they go.
+  constexpr int trackCountAt = 6;
+  const std::int64_t fieldsStart = run.output.tell();
+  int declared = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int b = run.input.getByte();
+    if (b < 0) return ResultCode::converted;
+    if (i == trackCountAt || i == trackCountAt + 1) declared = (declared << 8) | b;
+    run.output.putByte(b);
+  }
+  header.trackCountPos = fieldsStart + trackCountAt;
+  header.declaredTracks = declared;
   return ResultCode::converted;
 }
 
@@ -42,10 +53,10 @@ TrackHeader copyTrackHeader(ConversionRun& run) {
   // The whole header is read before a byte of it is written: bytes after the
   // last track that only begin like one (an "MT", a second "MThd") stay out.
   std::array<std::uint8_t, trackHeaderSize> header{};
-  for (std::uint8_t& b : header) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
     const int read = run.input.getByte();
-    if (read < 0) return TrackHeader::notATrack;
-    b = static_cast<std::uint8_t>(read);
+    if (read < 0) return i == 0 ? TrackHeader::notATrack : TrackHeader::cut;
+    header[i] = static_cast<std::uint8_t>(read);
   }
   if (header[0] != 'M' || header[1] != 'T' || header[2] != 'r' || header[3] != 'k') return TrackHeader::notATrack;
   const unsigned char* const bytes = header.data();
@@ -56,6 +67,13 @@ TrackHeader copyTrackHeader(ConversionRun& run) {
   run.lastChannelStatus = 0;
   run.trackChannels = 0;
   return TrackHeader::copied;
+}
+
+void patchTrackCount(ConversionRun& run, const HeaderChunk& header) {
+  if (header.trackCountPos < 0 || run.trackIndex >= header.declaredTracks) return;
+  run.output.seekTo(header.trackCountPos);
+  run.output.writeBytes((run.trackIndex >> 8) & 0xFF, run.trackIndex & 0xFF);
+  run.output.seekFromEnd(0);
 }
 
 TrackEnd finishTrack(ConversionRun& run) {

@@ -177,9 +177,9 @@ TEST(Framing, TrackChunks) {
     {"a first chunk that is no track ends the conversion",
      header3 + bytesOf("XFIH") + hex("00 00 00 00"),
      header3},
-    {"a track the input ends in is closed and its length patched",
+    {"a track the input ends in is closed, its length and the track count patched",
      header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40"),
-     header3 + trackChunk(events) + trackChunk(hex("00 90 3C 40") + endOfTrack)},
+     headerChunk(1, 2, 96) + trackChunk(events) + trackChunk(hex("00 90 3C 40") + endOfTrack)},
   };
   // clang-format on
   for (const TrackCase& c : cases) {

@@ -2,10 +2,12 @@
 // Inputs that end where they should not: inside a track (the unfinished
 // event is dropped and the track closed as by an end-of-track event of delta
 // time 0), and inside or instead of a track chunk header after the last
-// track (nothing of it is written). Every output is judged by the strict
-// reading of support/smf_reader.h as well as by its bytes.
+// track (nothing of it is written). A cut input's header then declares the
+// tracks written. Every output is judged by the strict reading of
+// support/smf_reader.h as well as by its bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -91,7 +93,6 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
         ASSERT_EQ(got.result.code, ResultCode::converted);
         const SmfReading reading = readSmf(got.output);
         ASSERT_TRUE(reading.valid) << reading.fault << "\n" << hexOf(got.output);
-        EXPECT_EQ(reading.header, wholeReading.header);
 
         std::size_t tracks = 0;
         std::optional<int> cutTrack;
@@ -101,9 +102,15 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
           } else if (n >= trackStart[t] + 8) {
             cutTrack = t;  // begun: closed
             ++tracks;
-          }  // else its header is not whole: nothing of it is written
+          } else if (n > trackStart[t]) {
+            cutTrack = t;  // cut in its header: nothing of it is written
+          }
         }
         ASSERT_EQ(reading.tracks.size(), tracks) << hexOf(got.output);
+        // A cut input's header declares the tracks written; one cut between
+        // two chunks keeps its header as it was.
+        EXPECT_EQ(reading.declaredTracks, cutTrack ? static_cast<int>(tracks) : 2);
+        EXPECT_TRUE(std::equal(reading.header.begin(), reading.header.begin() + 10, wholeReading.header.begin()));
         for (std::size_t t = 0; t < tracks; ++t) {
           if (cutTrack && static_cast<int>(t) == *cutTrack) {
             EXPECT_TRUE(isClosedPrefix(reading.tracks[t], wholeReading.tracks[t], withPedal))
@@ -196,32 +203,75 @@ TEST(TruncatedInput, TheCutTrackCountsInTheChannelCheck) {
 }
 
 TEST(TruncatedInput, NothingOfAChunkHeaderThatIsNoWholeTrackHeader) {
-  const Bytes header = headerChunk(1, 1);
   const Bytes track = trackChunk(hex("00 90 3C 40  10 80 3C 00") + endOfTrack);
   struct HeaderCase {
     const char* name;
-    Bytes after;  // what follows the last whole track
+    int declared;  // tracks the header declares
+    Bytes after;   // what follows the one whole track
     Bytes output;
     std::int64_t cutTrack;
   };
   // clang-format off
   const HeaderCase cases[] = {
-    {"M",                         bytesOf("M"),                          header + track, noCut},
-    {"MT",                        bytesOf("MT"),                         header + track, noCut},
-    {"MTr",                       bytesOf("MTr"),                        header + track, noCut},
-    {"a chunk beginning with MT", bytesOf("MTxx") + hex("00 00 00 00"),  header + track, noCut},
-    {"a second header chunk",     headerChunk(0, 1) + track,             header + track, noCut},
-    {"MTrk and half a length",    bytesOf("MTrk") + hex("00 00"),        header + track, noCut},
-    {"MTrk and a length, no events", bytesOf("MTrk") + hex("00 00 00 08"), header + track + trackChunk(endOfTrack), 1},
+    // After every declared track: stray bytes, and the output ends after the last track.
+    {"M",                         1, bytesOf("M"),                         headerChunk(1, 1) + track, noCut},
+    {"MT",                        1, bytesOf("MT"),                        headerChunk(1, 1) + track, noCut},
+    {"MTr",                       1, bytesOf("MTr"),                       headerChunk(1, 1) + track, noCut},
+    {"a chunk beginning with MT", 1, bytesOf("MTxx") + hex("00 00 00 00"), headerChunk(1, 1) + track, noCut},
+    {"a second header chunk",     1, headerChunk(0, 1) + track,            headerChunk(1, 1) + track, noCut},
+    // Before a declared track: the file was cut in its header, and the
+    // header declares the tracks there are.
+    {"MT of a second track",      2, bytesOf("MT"),                        headerChunk(1, 1) + track, 1},
+    {"MTrk and half a length",    2, bytesOf("MTrk") + hex("00 00"),       headerChunk(1, 1) + track, 1},
+    {"a foreign chunk is no cut", 2, bytesOf("MTxx") + hex("00 00 00 00"), headerChunk(1, 2) + track, noCut},
+    {"nor is the end between two chunks", 2, {},                           headerChunk(1, 2) + track, noCut},
+    {"MTrk and a length, no events", 1, bytesOf("MTrk") + hex("00 00 00 08"),
+     headerChunk(1, 1) + track + trackChunk(endOfTrack), 1},
+    {"... of a declared track",   2, bytesOf("MTrk") + hex("00 00 00 08"),
+     headerChunk(1, 2) + track + trackChunk(endOfTrack), 1},
   };
   // clang-format on
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(header + track + c.after);
+    const Converted got = convertBytes(headerChunk(1, c.declared) + track + c.after);
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(c.output));
     EXPECT_EQ(got.result.cutTrack, c.cutTrack);
     EXPECT_TRUE(readSmf(got.output).valid);
+  }
+}
+
+TEST(TruncatedInput, ACutInputDeclaresTheTracksWritten) {
+  const Bytes track = trackChunk(hex("00 90 3C 40  10 80 3C 00") + endOfTrack);
+  const Bytes cut = bytesOf("MTrk") + hex("00 00 00 10  00 90 3C 40  10");
+  const Bytes closed = trackChunk(hex("00 90 3C 40") + endOfTrack);
+  ConvertOptions keep;
+  keep.keepMacBinary = optionOn;
+  Bytes macBinary(128, 0x00);
+  struct CountCase {
+    const char* name;
+    Bytes input;
+    ConvertOptions options;
+    Bytes output;
+  };
+  // clang-format off
+  const CountCase cases[] = {
+    {"cut in the first of three",    headerChunk(1, 3) + cut,                  {},   headerChunk(1, 1) + closed},
+    {"cut in the second of three",   headerChunk(1, 3) + track + cut,          {},   headerChunk(1, 2) + track + closed},
+    {"cut in the last: as declared", headerChunk(1, 2) + track + cut,          {},   headerChunk(1, 2) + track + closed},
+    {"cut in a track beyond them",   headerChunk(1, 1) + track + cut,          {},   headerChunk(1, 1) + track + closed},
+    {"behind a MacBinary header",    macBinary + headerChunk(1, 3) + cut,      keep, macBinary + headerChunk(1, 1) + closed},
+    {"cut in the first track's header", headerChunk(1, 3) + bytesOf("MTr"),   {},   headerChunk(1, 0)},
+  };
+  // clang-format on
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertSetup setup;
+    setup.options = c.options;
+    const Converted got = convertBytes(c.input, setup);
+    EXPECT_FALSE(isFatal(got.result.code));  // -2 where two tracks play on one channel
+    EXPECT_NE(got.result.cutTrack, noCut);
+    EXPECT_EQ(hexOf(got.output), hexOf(c.output));
   }
 }
 

@@ -87,6 +87,7 @@ SmfReading readSmf(const Bytes& file) {
     return reading;
   }
   reading.header.assign(d, d + 14);
+  reading.declaredTracks = (d[10] << 8) | d[11];
   std::size_t p = 14;
   while (p < size) {
     if (size - p < 8 || std::memcmp(d + p, "MTrk", 4) != 0) {

@@ -5,8 +5,8 @@
 // chunk's events fill it exactly: delta times of at most four bytes, channel
 // messages with data bytes below 0x80 (running status only after a channel
 // message), F0/F7 with a length, meta events, and the end-of-track event
-// FF 2F 00 once, as the last event. The header's track count is not compared
-// with the chunks: the converter keeps it as the input had it.
+// FF 2F 00 once, as the last event. The header's track count is reported,
+// not compared with the chunks: a whole input keeps its count as it was.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@ struct SmfReading {
   bool valid = false;
   std::string fault;         // what is wrong, when not valid
   Bytes header;              // the 14 bytes of the header chunk
+  int declaredTracks = 0;    // the header's track count
   std::vector<Bytes> tracks;  // the events of each track chunk, end of track included
 };
 
