@@ -129,6 +129,9 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
     return FileOutcome::fatal;
   }
   printConversionDone(console_);
+  if (result.cutTrack != ConvertResult::noCutTrack) {
+    printWarning(console_, Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
+  }
 
   if (line_.inPlace) {
     const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);

@@ -14,7 +14,7 @@ struct EncodedText {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<EncodedText, 22> texts = {{
+constexpr std::array<EncodedText, 23> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n"},
@@ -81,8 +81,11 @@ constexpr std::array<EncodedText, 22> texts = {{
     // noTemporaryFile
     {"警告：%s と同じディレクトリに一時ファイルが作れません。変換せずに元のまま残します。\n",
      "\214x\215\220\201F%s \202\306\223\257\202\266\203f\203B\203\214\203N\203g\203\212\202\311\210\352\216\236\203t\203@\203C\203\213\202\252\215\354\202\352\202\334\202\271\202\361\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\n"},
+    // inputCutShort
+    {"警告：%s はトラック %s の途中で切れています。そこまでを変換しました。\n",
+     "\214x\215\220\201F%s \202\315\203g\203\211\203b\203N %s \202\314\223r\222\206\202\305\220\330\202\352\202\304\202\242\202\334\202\267\201B\202\273\202\261\202\334\202\305\202\360\225\317\212\267\202\265\202\334\202\265\202\275\201B\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::noTemporaryFile) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::inputCutShort) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
 constexpr const char* usageLine = "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n";

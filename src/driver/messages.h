@@ -38,6 +38,7 @@ enum class Text {
   backupMadeThisRun,
   replaceFailed,
   noTemporaryFile,
+  inputCutShort,       // a warning only: the file is converted
 };
 
 // The bytes of a text in the given encoding. Each is a format whose "%s"
@@ -66,7 +67,8 @@ void printProgress(const Console& console, int percent, std::chrono::steady_cloc
 // the percentage to just after the name and its blank.
 void printConversionDone(const Console& console);
 void printSharedChannelWarning(const Console& console);
-// A warning on standard error: the file `fileName` is left as it was.
+// A warning on standard error about the file `fileName`: it is left as it
+// was, or (inputCutShort) converted as far as its input goes.
 void printWarning(const Console& console, Text warning, const std::string& fileName,
                   const std::string& otherName = {});
 

@@ -88,7 +88,7 @@ void applyOption(CommandLine& line, const std::string& argument) {
 void applyFileName(CommandLine& line, const std::string& argument) {
   if (hasExtension(argument, ".cfg")) {
     line.settingsName = argument;
-  } else if (hasExtension(argument, ".mid")) {
+  } else if (hasExtension(argument, ".mid") || hasExtension(argument, ".rmi")) {
     line.inputPatterns.push_back(argument);
   } else if (hasExtension(argument, ".trk")) {
     line.trackFileNames.push_back(argument);

@@ -4,8 +4,8 @@
 // nothing and prints nothing. Arguments are read left to right; an option
 // begins with "-", or with "/" when what follows is an option word or an /f
 // name (any other argument beginning with "/" is an absolute path); every other
-// argument is a file name, taken by its extension (".cfg", ".mid", ".trk",
-// ASCII case ignored) or ignored.
+// argument is a file name, taken by its extension (".cfg", ".mid" or ".rmi",
+// ".trk", ASCII case ignored) or ignored.
 #pragma once
 
 #include <string>
@@ -32,7 +32,7 @@ struct CommandLine {
   bool inPlace = true;                 // cleared by /n and /f
   bool writeTemplate = false;          // /cfg
   ConvertOptions options;              // /jv, /b, /p, /mac
-  std::vector<std::string> inputPatterns;   // every ".mid" argument, in order
+  std::vector<std::string> inputPatterns;   // every ".mid" and ".rmi" argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
 };
 

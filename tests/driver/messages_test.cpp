@@ -24,7 +24,7 @@ TEST(ConsoleTexts, ShiftJisBytes) {
 }
 
 TEST(ConsoleTexts, EveryTextHasBothEncodings) {
-  for (int i = 0; i <= static_cast<int>(Text::noTemporaryFile); ++i) {
+  for (int i = 0; i <= static_cast<int>(Text::inputCutShort); ++i) {
     SCOPED_TRACE(i);
     const std::string utf8 = consoleText(ConsoleEncoding::utf8, static_cast<Text>(i));
     const std::string shiftJis = consoleText(ConsoleEncoding::shiftJis, static_cast<Text>(i));

@@ -42,6 +42,7 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
       {"a .cfg replaces it",       {"A.CFG", "a.mid", "b.cfg"},   defaults,    true,  "",                 "b.cfg",   {"a.mid"}},
       {"every .mid adds a pattern", {"b.MID", "x.smf", "*.Mid", "dir/a.mid"}, none, true, "",            "",        {"b.MID", "*.Mid", "dir/a.mid"}},
       {"other extensions ignored", {"A.GFC", "song", "song.mid.bak"}, none,    true,  "",                 "",        {}},
+      {".rmi is a MIDI file too",  {"a.rmi", "*.RMI", "b.Mid"},   none,        true,  "",                 "",        {"a.rmi", "*.RMI", "b.Mid"}},
   };
   // clang-format on
   for (const OptionsCase& c : cases) {
