@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/placement.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int exitSuccess = 0;
+constexpr int exitFatal = 1;
 constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
 
 // The outcome of one listed file: the run goes on after the first two.
@@ -40,13 +43,16 @@ class Batch {
   int loadTrackFiles(const std::string& libraryDir);
   int listInputs(std::vector<std::string>& inputs);
   FileOutcome convertOne(const std::string& inputName);
-  void removeTemplate(const std::string& templateName);
+  FileOutcome placeOutput(const std::string& inputName, TempOutput& temp, const std::string& templateName,
+                          TempOutput& templateTemp);
+  FileOutcome endForLostConsole();
 
   const Console& console_;
   ConverterState& state_;
   CommandLine line_;
   TrackAssignments trackAssignments_;  // filled from the ".trk" arguments
   std::vector<FileId> backupsMade_;
+  StopPoints stops_ = StopPoints::fromEnvironment();
   int fatalStatus_ = 0;
 };
 
@@ -83,8 +89,19 @@ int Batch::listInputs(std::vector<std::string>& inputs) {
   return exitSuccess;
 }
 
-void Batch::removeTemplate(const std::string& templateName) {
-  if (!templateName.empty()) ::unlink(templateName.c_str());
+// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
+// writes to it fail instead of killing the run, and the run ends cleanly
+// before it places anything more.
+bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
+
+// The template of a conversion is written to a temporary name beside its
+// final one and renamed into place once the output is in place, so that a
+// failed run never removes, and a run never writes through, a NAME.GFC that
+// it did not make. False when the temporary file cannot be made.
+bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) {
+  if (!templateTemp.createBeside(templateName, defaultFilePermissions())) return false;
+  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
+  return true;
 }
 
 FileOutcome Batch::convertOne(const std::string& inputName) {
@@ -108,8 +125,18 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
       return FileOutcome::fatal;
     }
   }
+  stops_.passed();
 
   printConversionStart(console_, inputName);
+  if (consoleLost(console_)) return endForLostConsole();
+  TempOutput templateTemp;
+  if (!templateName.empty()) {
+    if (!prepareTemplate(templateName, templateTemp)) {
+      fatalStatus_ = fatalError(console_, ResultCode::templateUnwritable, templateName);
+      return FileOutcome::fatal;
+    }
+    stops_.passed();
+  }
   ConvertRequest request;
   request.inputName = inputName;
   request.tempOutputName = temp.name();
@@ -117,29 +144,58 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names.
   if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
-  request.templateName = templateName;
+  request.templateName = templateTemp.name();
   request.options = line_.options;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  request.progress = [this, &flushed](int percent) { printProgress(console_, percent, flushed); };
+  request.progress = [this, &flushed](int percent) {
+    printProgress(console_, percent, flushed);
+    stops_.passed();
+  };
   const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
   if (isFatal(result.code)) {
     temp.discard();
-    removeTemplate(templateName);
-    fatalStatus_ = fatalError(console_, result.code, result.failedName);
+    templateTemp.discard();
+    const bool templateFailed = result.code == ResultCode::templateUnwritable;
+    fatalStatus_ = fatalError(console_, result.code, templateFailed ? templateName : result.failedName);
     return FileOutcome::fatal;
   }
+  stops_.passed();
   printConversionDone(console_);
+  if (consoleLost(console_)) return endForLostConsole();
   if (result.cutTrack != ConvertResult::noCutTrack) {
     printWarning(console_, Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
   }
 
+  const FileOutcome placed = placeOutput(inputName, temp, templateName, templateTemp);
+  if (placed != FileOutcome::converted) return placed;
+  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_);
+  return FileOutcome::converted;
+}
+
+FileOutcome Batch::endForLostConsole() {
+  fatalStatus_ = exitFatal;
+  return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+}
+
+// The output takes its place, then the template; each temporary file is
+// marked kept right after its rename, with stops held back until then, so
+// that a stop never removes a file that has its final name nor leaves one
+// that has not.
+FileOutcome Batch::placeOutput(const std::string& inputName, TempOutput& temp, const std::string& templateName,
+                               TempOutput& templateTemp) {
+  const InterruptsHeld held;
+  FileOperations operations;
+  operations.afterStep = [this] { stops_.passed(); };
   if (line_.inPlace) {
-    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);
+    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_, line_.replaceBackup, operations);
     if (placement != Placement::placed) {
       temp.discard();
-      removeTemplate(templateName);
+      templateTemp.discard();
       const std::string backupName = backupNameOf(inputName);
       switch (placement) {
+        case Placement::backupExists:
+          printWarning(console_, Text::backupExists, inputName, backupName);
+          break;
         case Placement::backupMadeThisRun:
           printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
           break;
@@ -152,15 +208,23 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
       }
       return FileOutcome::leftUnconverted;
     }
-  } else if (!placeCopy(temp.name(), line_.outputName)) {
+  } else if (!placeCopy(temp.name(), line_.outputName, operations)) {
     temp.discard();
-    removeTemplate(templateName);
+    templateTemp.discard();
     fatalStatus_ = fatalError(console_, ResultCode::badMidiFile, line_.outputName);
     return FileOutcome::fatal;
   }
   temp.keep();
 
-  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_);
+  if (!templateName.empty()) {
+    if (::rename(templateTemp.name().c_str(), templateName.c_str()) != 0) {
+      templateTemp.discard();
+      fatalStatus_ = fatalError(console_, ResultCode::templateUnwritable, templateName);
+      return FileOutcome::fatal;
+    }
+    templateTemp.keep();
+    stops_.passed();
+  }
   return FileOutcome::converted;
 }
 
@@ -215,6 +279,7 @@ int runWithConsole(const Console& console, int argc, char** argv) {
 }  // namespace
 
 int runTonewarp(int argc, char** argv) {
+  installInterruptHandling();
   Console console;
   console.encoding = consoleUsesUtf8() ? ConsoleEncoding::utf8 : ConsoleEncoding::shiftJis;
   // Memory that cannot be had ends the run with message 5, as at start-up;

@@ -38,6 +38,7 @@ enum class Text {
   backupMadeThisRun,
   replaceFailed,
   noTemporaryFile,
+  backupExists,
   inputCutShort,       // a warning only: the file is converted
 };
 

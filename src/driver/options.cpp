@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class OptionWord { newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary, help, version };
+enum class OptionWord { newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary, help, version, replaceBackup };
 
 struct OptionEntry {
   std::string_view word;  // the text after the leading "/" or "-"
@@ -24,6 +24,7 @@ constexpr OptionEntry optionWords[] = {
     {"cfg", OptionWord::writeTemplate}, {"jv", OptionWord::mergeRhythm}, {"mac", OptionWord::macBinary},
     {"h", OptionWord::help},           {"?", OptionWord::help},         {"-help", OptionWord::help},
     {"v", OptionWord::version},        {"-version", OptionWord::version},
+    {"-replace-backup", OptionWord::replaceBackup},
 };
 
 const OptionEntry* findOptionWord(std::string_view text) {
@@ -81,6 +82,9 @@ void applyOption(CommandLine& line, const std::string& argument) {
       break;
     case OptionWord::version:
       if (line.request == Request::convert) line.request = Request::version;
+      break;
+    case OptionWord::replaceBackup:
+      line.replaceBackup = true;
       break;
   }
 }

@@ -31,6 +31,7 @@ struct CommandLine {
   std::string outputName;              // copy mode's target (/n, /f)
   bool inPlace = true;                 // cleared by /n and /f
   bool writeTemplate = false;          // /cfg
+  bool replaceBackup = false;          // --replace-backup: an existing backup may be removed
   ConvertOptions options;              // /jv, /b, /p, /mac
   std::vector<std::string> inputPatterns;   // every ".mid" and ".rmi" argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order

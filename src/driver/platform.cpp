@@ -151,20 +151,31 @@ bool consoleUsesUtf8() {
 TempOutput::~TempOutput() { discard(); }
 
 bool TempOutput::createBeside(const std::string& path, mode_t permissions) {
+  discard();
   std::string name = std::string(directoryPart(path)) + ".tonewarp-XXXXXX";
+  // Made and registered for removal in one step: no stop falls between.
+  const InterruptsHeld held;
   const int fd = mkstemp(name.data());
   if (fd < 0) return false;
   fd_ = fd;
   name_ = std::move(name);
   kept_ = false;
+  removal_.set(name_);
   fchmod(fd_, permissions);  // should it fail, the file keeps mkstemp's safe 0600
   return true;
 }
 
+void TempOutput::keep() {
+  kept_ = true;
+  removal_.clear();
+}
+
 void TempOutput::discard() {
+  const InterruptsHeld held;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!name_.empty() && !kept_) ::unlink(name_.c_str());
+  removal_.clear();
   name_.clear();
 }
 

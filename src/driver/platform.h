@@ -4,8 +4,9 @@
 // through the locale. Directory search follows the old wildcard rules ("*" and
 // "?" in the file-name part, ASCII case ignored) and lists only regular files
 // that are not hidden. A TempOutput is a hidden mkstemp file beside the file it
-// will replace; it removes itself unless it was given its final name. Nothing
-// here prints, and nothing holds state between calls.
+// will replace; it removes itself unless it was given its final name, and a
+// stop of the run removes it too (driver/interruption.h). Nothing here prints,
+// and nothing else holds state between calls.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/interruption.h"
 #include "io/ascii_names.h"
 
 bool hasWildcards(std::string_view pattern);
@@ -51,8 +53,9 @@ bool consoleUsesUtf8();
 
 // A hidden temporary file, ".tonewarp-XXXXXX" in the directory of another
 // file, created with mkstemp. Its descriptor can be handed over to whoever
-// writes it; the file itself is removed when the TempOutput goes, unless
-// keep() says that it has taken its final name.
+// writes it; the file itself is removed when the TempOutput goes, or when the
+// run is stopped by a signal, unless keep() says that it has taken its final
+// name. Call keep() right after that rename, with InterruptsHeld around both.
 class TempOutput {
  public:
   TempOutput() = default;
@@ -65,11 +68,12 @@ class TempOutput {
   const std::string& name() const { return name_; }
   // Gives up the descriptor: the caller closes it from now on.
   int releaseDescriptor();
-  void keep() { kept_ = true; }
+  void keep();
   void discard();  // closes and removes the file now
 
  private:
   std::string name_;
   int fd_ = -1;
   bool kept_ = false;
+  RemovedOnInterrupt removal_;
 };

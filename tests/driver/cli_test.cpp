@@ -185,12 +185,21 @@ TEST_F(Cli, InPlaceKeepsABackup) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the input's permission bits
 }
 
-TEST_F(Cli, AnOldBackupIsReplaced) {
+TEST_F(Cli, AnOldBackupIsKeptUnlessItMayBeReplaced) {
   put("SONG.MID");
   put("SONG.MI_", bytesOf("an earlier original"));
   putSettings();
-  const ProgramRun got = run({"SONG.MID", "set.cfg"}, {{"SMF_CONFIG", "other.cfg"}});  // the argument wins
-  EXPECT_EQ(got.status, 0);
+  const ProgramRun kept = run({"SONG.MID", "set.cfg"}, {{"SMF_CONFIG", "other.cfg"}});  // the argument wins
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_EQ(kept.out, banner + convertedLine("SONG.MID"));
+  EXPECT_EQ(kept.err, sjis(Text::backupExists, "SONG.MID", "SONG.MI_"));
+  EXPECT_EQ(readFile(path("SONG.MID")), song);
+  EXPECT_EQ(readFile(path("SONG.MI_")), bytesOf("an earlier original"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"SONG.MID", "SONG.MI_", "set.cfg"}));
+
+  const ProgramRun replaced = run({"SONG.MID", "set.cfg", "--replace-backup"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.err, "");
   EXPECT_EQ(readFile(path("SONG.MID")), convertedSong());
   EXPECT_EQ(readFile(path("SONG.MI_")), song);
 }

@@ -71,6 +71,11 @@ TEST(CommandLine, ConversionFlags) {
   EXPECT_TRUE(isOn(all.options.keepMacBinary));
   EXPECT_TRUE(all.writeTemplate);
   EXPECT_TRUE(all.inPlace);
+
+  EXPECT_FALSE(none.replaceBackup);
+  EXPECT_TRUE(readCommandLine({"a.mid", "--replace-backup"}, {}).replaceBackup);
+  EXPECT_TRUE(readCommandLine({"--REPLACE-BACKUP"}, {}).replaceBackup);
+  EXPECT_FALSE(readCommandLine({"-replace-backup"}, {}).replaceBackup);
 }
 
 TEST(CommandLine, TrackFilesInOrder) {
