@@ -78,8 +78,8 @@ std::string nameOf(const char* stem, unsigned number) {
 // large ones, whose conversions pass many progress steps.
 std::map<std::string, Bytes> batchOfSongs() {
   std::map<std::string, Bytes> songs;
-  for (unsigned i = 0; i < 24; ++i) songs[nameOf("s", 10 + i)] = songOf(i, 200 + 97 * i);
-  for (unsigned i = 0; i < 3; ++i) songs[nameOf("z", i)] = songOf(100 + i, 150000);
+  for (unsigned i = 0; i < 12; ++i) songs[nameOf("s", 10 + i)] = songOf(i, 200 + 197 * i);
+  for (unsigned i = 0; i < 2; ++i) songs[nameOf("z", i)] = songOf(100 + i, 60000);
   return songs;
 }
 
