@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,11 +14,14 @@ namespace {
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The names a stop removes: the temporary output, the temporary template, and
-// room to spare. An empty name is a free slot.
+// room to spare. A slot's name counts only while its flag is set: the name is
+// written first and the flag set after it, and the flag cleared before the
+// slot is used again, so that the handler never reads a name being written.
 struct RemovalSlots {
   static constexpr int count = 4;
   static constexpr std::size_t nameCapacity = 4096;
   std::array<std::array<char, nameCapacity>, count> names{};
+  std::array<volatile sig_atomic_t, count> inUse{};
 };
 RemovalSlots removalSlots;  // the one mutable global: see the header
 
@@ -29,8 +33,8 @@ sigset_t stopSignalSet() {
 }
 
 extern "C" void onStopSignal(int signal) {
-  for (const auto& name : removalSlots.names) {
-    if (name[0] != '\0') ::unlink(name.data());
+  for (int i = 0; i < RemovalSlots::count; ++i) {
+    if (removalSlots.inUse[static_cast<std::size_t>(i)] != 0) ::unlink(removalSlots.names[static_cast<std::size_t>(i)].data());
   }
   ::_exit(128 + signal);
 }
@@ -62,13 +66,14 @@ InterruptsHeld::InterruptsHeld() {
 InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool RemovedOnInterrupt::set(const std::string& name) {
-  const InterruptsHeld held;
   clear();
   if (name.empty() || name.size() >= RemovalSlots::nameCapacity) return false;
   for (int i = 0; i < RemovalSlots::count; ++i) {
-    auto& slot = removalSlots.names[static_cast<std::size_t>(i)];
-    if (slot[0] != '\0') continue;
-    std::memcpy(slot.data(), name.c_str(), name.size() + 1);
+    const auto slot = static_cast<std::size_t>(i);
+    if (removalSlots.inUse[slot] != 0) continue;
+    std::memcpy(removalSlots.names[slot].data(), name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before it counts
+    removalSlots.inUse[slot] = 1;
     slot_ = i;
     return true;
   }
@@ -77,8 +82,8 @@ bool RemovedOnInterrupt::set(const std::string& name) {
 
 void RemovedOnInterrupt::clear() {
   if (slot_ < 0) return;
-  const InterruptsHeld held;
-  removalSlots.names[static_cast<std::size_t>(slot_)][0] = '\0';
+  removalSlots.inUse[static_cast<std::size_t>(slot_)] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   slot_ = -1;
 }
 

@@ -10,11 +10,12 @@
 // A handler runs between any two instructions, so it does only what is
 // async-signal-safe: it unlinks the names registered here and calls _exit.
 // Nothing but static storage can reach it, so the registered names are the
-// program's one piece of process-wide mutable state: fixed buffers, changed
-// only while the three signals are held back, so that the handler never sees
-// half a name. Steps that must not be parted by a stop (the renames that put
-// a file in place and the record that it is there) run while the signals are
-// held back too; a signal that comes meanwhile is handled right after them.
+// program's one piece of process-wide mutable state: fixed buffers, each
+// with a flag of type sig_atomic_t that is set only once its name is whole,
+// so that the handler never reads half a name. Steps that must not be parted
+// by a stop (making a file and registering it; the renames that put a file
+// in place and the record that it is there) run while the signals are held
+// back; a signal that comes meanwhile is handled right after them.
 // A SIGKILL cannot be handled: it may leave a temporary file behind.
 #pragma once
 

@@ -171,11 +171,13 @@ void TempOutput::keep() {
 }
 
 void TempOutput::discard() {
-  const InterruptsHeld held;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!name_.empty() && !kept_) ::unlink(name_.c_str());
-  removal_.clear();
+  if (!name_.empty() && !kept_) {
+    const InterruptsHeld held;  // removed and forgotten in one step
+    ::unlink(name_.c_str());
+    removal_.clear();
+  }
   name_.clear();
 }
 
