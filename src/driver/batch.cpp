@@ -181,13 +181,14 @@ FileOutcome Batch::endForLostConsole() {
 // marked kept right after its rename, with stops held back until then, so
 // that a stop never removes a file that has its final name nor leaves one
 // that has not.
-FileOutcome Batch::placeOutput(const std::string& inputName, TempOutput& temp, const std::string& templateName,
-                               TempOutput& templateTemp) {
+FileOutcome Batch::placeOutput(const std::string& inputName, TempOutput& temp,
+                               const std::string& templateName, TempOutput& templateTemp) {
   const InterruptsHeld held;
   FileOperations operations;
   operations.afterStep = [this] { stops_.passed(); };
   if (line_.inPlace) {
-    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_, line_.replaceBackup, operations);
+    const Placement placement =
+        placeInPlace(inputName, temp.name(), backupsMade_, line_.replaceBackup, operations);
     if (placement != Placement::placed) {
       temp.discard();
       templateTemp.discard();

@@ -34,7 +34,8 @@ sigset_t stopSignalSet() {
 
 extern "C" void onStopSignal(int signal) {
   for (int i = 0; i < RemovalSlots::count; ++i) {
-    if (removalSlots.inUse[static_cast<std::size_t>(i)] != 0) ::unlink(removalSlots.names[static_cast<std::size_t>(i)].data());
+    if (removalSlots.inUse[static_cast<std::size_t>(i)] != 0)
+      ::unlink(removalSlots.names[static_cast<std::size_t>(i)].data());
   }
   ::_exit(128 + signal);
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-enum class OptionWord { newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary, help, version, replaceBackup };
+enum class OptionWord {
+  newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary, help, version, replaceBackup
+};
 
 struct OptionEntry {
   std::string_view word;  // the text after the leading "/" or "-"

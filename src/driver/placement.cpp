@@ -117,8 +117,9 @@ std::string backupNameOf(const std::string& inputName) { return withLastCharacte
 
 std::string templateNameOf(const std::string& inputName) { return withLastCharactersReplaced(inputName, "GFC"); }
 
-Placement placeInPlace(const std::string& inputName, const std::string& tempName, std::vector<FileId>& backupsMade,
-                       bool replaceBackup, const FileOperations& operations) {
+Placement placeInPlace(const std::string& inputName, const std::string& tempName,
+                       std::vector<FileId>& backupsMade, bool replaceBackup,
+                       const FileOperations& operations) {
   const std::string backupName = backupNameOf(inputName);
   FileId existing;
   if (identifyFile(backupName, existing) &&
@@ -140,9 +141,12 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
     return Placement::backupFailed;
   } else {
     switch (copyToBackup(inputName, backupName, operations)) {
-      case BackupCopy::made: break;
-      case BackupCopy::exists: return Placement::backupExists;
-      case BackupCopy::failed: return Placement::backupFailed;
+      case BackupCopy::made:
+        break;
+      case BackupCopy::exists:
+        return Placement::backupExists;
+      case BackupCopy::failed:
+        return Placement::backupFailed;
     }
   }
 

@@ -55,9 +55,11 @@ enum class Placement {
 // run; a new one is added to it. On every result but `placed` the input is
 // unchanged, no file of this call is left, and `tempName` still exists (the
 // caller removes it).
-Placement placeInPlace(const std::string& inputName, const std::string& tempName, std::vector<FileId>& backupsMade,
-                       bool replaceBackup, const FileOperations& operations = {});
+Placement placeInPlace(const std::string& inputName, const std::string& tempName,
+                       std::vector<FileId>& backupsMade, bool replaceBackup,
+                       const FileOperations& operations = {});
 
 // Renames the temporary output to `outputName`; false when it cannot be done
 // (`tempName` then still exists).
-bool placeCopy(const std::string& tempName, const std::string& outputName, const FileOperations& operations = {});
+bool placeCopy(const std::string& tempName, const std::string& outputName,
+               const FileOperations& operations = {});

@@ -95,7 +95,8 @@ enum class LoopStep { next, stop, cut };
 // The input ended inside a chunk header (`cut`) after the last whole track:
 // the file was cut short there if the header chunk declares more tracks;
 // beyond them, the bytes are only stray bytes.
-void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderChunk& header, ConvertResult& result) {
+void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderChunk& header,
+                     ConvertResult& result) {
   if (copied == TrackHeader::cut && run.trackIndex < header.declaredTracks) result.cutTrack = run.trackIndex;
 }
 

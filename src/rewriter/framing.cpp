@@ -58,7 +58,9 @@ TrackHeader copyTrackHeader(ConversionRun& run) {
     if (read < 0) return i == 0 ? TrackHeader::notATrack : TrackHeader::cut;
     header[i] = static_cast<std::uint8_t>(read);
   }
-  if (header[0] != 'M' || header[1] != 'T' || header[2] != 'r' || header[3] != 'k') return TrackHeader::notATrack;
+  if (header[0] != 'M' || header[1] != 'T' || header[2] != 'r' || header[3] != 'k') {
+    return TrackHeader::notATrack;
+  }
   const unsigned char* const bytes = header.data();
   run.output.writeBytes(bytes, std::size_t{4});
   run.trackLengthPos = run.output.tell();

@@ -15,9 +15,9 @@
 #include "mapping/conversion_run.h"
 
 struct RmidEnvelope {
-  std::uint64_t dataStart = 0;  // input offset of the data chunk's contents
-  std::uint64_t dataSize = 0;   // their size as declared
-  std::uint64_t riffEnd = 0;    // input offset where the RIFF chunk ends, or the file if sooner
+  std::uint64_t dataStart = 0;    // input offset of the data chunk's contents
+  std::uint64_t dataSize = 0;     // their size as declared
+  std::uint64_t riffEnd = 0;      // input offset where the RIFF chunk ends, or the file if sooner
   std::int64_t dataSizePos = -1;  // output position of the data chunk's size field
 };
 

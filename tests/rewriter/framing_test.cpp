@@ -30,7 +30,8 @@ TEST(Framing, ATrackPastFourGibibytesIsNotFinished) {
   // since, which a test cannot afford to write.
   TempDir dir;
   ConverterState state;
-  for (const std::int64_t extra : {std::int64_t{0}, std::int64_t{0x100000000} - 4, std::int64_t{0x100000000}}) {
+  for (const std::int64_t extra :
+       {std::int64_t{0}, std::int64_t{0x100000000} - 4, std::int64_t{0x100000000}}) {
     SCOPED_TRACE(extra);
     ConversionRun run(state, {});
     ASSERT_TRUE(run.output.create(dir.file("out.mid")));

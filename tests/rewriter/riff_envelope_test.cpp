@@ -32,12 +32,14 @@ Bytes riff(const std::string& form, const Bytes& chunks) {
 }
 
 const Bytes endOfTrack = hex("00 FF 2F 00");
-const Bytes info = chunk("LIST", bytesOf("INFOINAM") + littleEndian32(5) + bytesOf("Song") + hex("00"));  // odd
-const Bytes junk = chunk("JUNK", hex("01 02 03"));                                                        // odd
+const Bytes info =
+    chunk("LIST", bytesOf("INFOINAM") + littleEndian32(5) + bytesOf("Song") + hex("00"));  // odd
+const Bytes junk = chunk("JUNK", hex("01 02 03"));                                         // odd
 
 // The first track's name "AB" takes the title: "Song" (+2 bytes) or "Odd" (+1).
 Bytes namedSong(const Bytes& events = hex("00 90 3C 40  60 80 3C 00")) {
-  return smfFile({hex("00 FF 03 02 41 42") + events + endOfTrack, hex("00 91 40 40  30 81 40 00") + endOfTrack});
+  return smfFile(
+      {hex("00 FF 03 02 41 42") + events + endOfTrack, hex("00 91 40 40  30 81 40 00") + endOfTrack});
 }
 ConvertSetup titled(const char* title) {
   ConvertSetup setup;
@@ -48,8 +50,8 @@ ConvertSetup titled(const char* title) {
 Bytes longEvents() {
   Bytes events;
   for (int i = 0; events.size() < 150 * 1024; ++i) {
-    events = events + Bytes{0x10, 0x90, static_cast<std::uint8_t>(36 + i % 48), 0x40, 0x10, 0x80,
-                            static_cast<std::uint8_t>(36 + i % 48), 0x00};
+    events = events + Bytes{0x10, 0x90, static_cast<std::uint8_t>(36 + i % 48), 0x40,
+                            0x10, 0x80, static_cast<std::uint8_t>(36 + i % 48), 0x00};
   }
   return events + hex("00 FF 01 01 41");  // odd in all
 }

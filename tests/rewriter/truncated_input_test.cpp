@@ -32,10 +32,11 @@ ConvertOptions pedal() {
 // two-byte delta before its end) and a track of channel messages with the
 // sustain pedal down over two note-offs, running status, a pitch bend, a
 // text event and channel pressure.
-const Bytes conductor = hex("00 FF 03 04 53 6F 6E 67  00 FF 51 03 07 A1 20  00 F0 05 7E 7F 09 01 F7  83 60 FF 2F 00");
-const Bytes voices = hex(
-    "00 C0 05  00 B0 07 64  00 B0 40 7F  00 90 3C 40  60 80 3C 00  00 90 3E 50  10 3E 00 "
-    "81 00 B0 40 00  00 E0 00 40  00 FF 01 02 41 42  20 91 40 40  10 D1 30  00 FF 2F 00");
+const Bytes conductor =
+    hex("00 FF 03 04 53 6F 6E 67  00 FF 51 03 07 A1 20  00 F0 05 7E 7F 09 01 F7  83 60 FF 2F 00");
+const Bytes voices =
+    hex("00 C0 05  00 B0 07 64  00 B0 40 7F  00 90 3C 40  60 80 3C 00  00 90 3E 50  10 3E 00 "
+        "81 00 B0 40 00  00 E0 00 40  00 FF 01 02 41 42  20 91 40 40  10 D1 30  00 FF 2F 00");
 const Bytes song = smfFile({conductor, voices});
 
 // True when `closing` is what closes a cut track: 00, then (with /p) the held
@@ -46,7 +47,8 @@ bool isClosing(const Bytes& closing, bool heldNotesAllowed) {
   if (!heldNotesAllowed || closing.size() < 8 || closing[0] != 0x00) return false;
   std::size_t p = 1;
   for (;;) {
-    if (p + 3 > closing.size() || (closing[p] & 0xF0) != 0x90 || closing[p + 1] >= 0x80 || closing[p + 2] != 0x00) {
+    if (p + 3 > closing.size() || (closing[p] & 0xF0) != 0x90 || closing[p + 1] >= 0x80 ||
+        closing[p + 2] != 0x00) {
       return false;
     }
     p += 3;
@@ -62,7 +64,8 @@ bool isClosedPrefix(const Bytes& cut, const Bytes& whole, bool heldNotesAllowed)
   std::vector<std::size_t> boundaries = eventEnds(whole);
   boundaries.insert(boundaries.begin(), 0);
   for (const std::size_t at : boundaries) {
-    if (at > cut.size() || !std::equal(cut.begin(), cut.begin() + static_cast<long>(at), whole.begin())) continue;
+    if (at > cut.size() || !std::equal(cut.begin(), cut.begin() + static_cast<long>(at), whole.begin()))
+      continue;
     if (isClosing(Bytes(cut.begin() + static_cast<long>(at), cut.end()), heldNotesAllowed)) return true;
   }
   return false;
@@ -74,7 +77,8 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
   const std::size_t trackEnd[2] = {trackStart[0] + 8 + conductor.size(), trackStart[1] + 8 + voices.size()};
   for (const bool withPedal : {false, true}) {
     for (const bool plainPath : {true, false}) {
-      SCOPED_TRACE(std::string(withPedal ? "/p" : "no /p") + (plainPath ? ", plain path" : ", handlers only"));
+      SCOPED_TRACE(std::string(withPedal ? "/p" : "no /p") +
+                   (plainPath ? ", plain path" : ", handlers only"));
       ConvertSetup setup;
       setup.plainPath = plainPath;
       if (withPedal) setup.options = pedal();
@@ -110,7 +114,8 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
         // A cut input's header declares the tracks written; one cut between
         // two chunks keeps its header as it was.
         EXPECT_EQ(reading.declaredTracks, cutTrack ? static_cast<int>(tracks) : 2);
-        EXPECT_TRUE(std::equal(reading.header.begin(), reading.header.begin() + 10, wholeReading.header.begin()));
+        EXPECT_TRUE(
+            std::equal(reading.header.begin(), reading.header.begin() + 10, wholeReading.header.begin()));
         for (std::size_t t = 0; t < tracks; ++t) {
           if (cutTrack && static_cast<int>(t) == *cutTrack) {
             EXPECT_TRUE(isClosedPrefix(reading.tracks[t], wholeReading.tracks[t], withPedal))
@@ -127,7 +132,7 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
 
 struct CutCase {
   const char* name;
-  Bytes events;    // one track, ending where the input ends
+  Bytes events;  // one track, ending where the input ends
   ConvertOptions options;
   Bytes expected;  // the converted track, end of track included
 };
@@ -170,7 +175,8 @@ TEST(TruncatedInput, TheUnfinishedEventGoesAndTheTrackIsClosed) {
     SCOPED_TRACE(c.name);
     ConvertSetup setup;
     setup.options = c.options;
-    const Converted got = convertBytes(headerChunk() + bytesOf("MTrk") + hex("00 00 01 00") + c.events, setup);
+    const Converted got =
+        convertBytes(headerChunk() + bytesOf("MTrk") + hex("00 00 01 00") + c.events, setup);
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(got.result.cutTrack, 0);
     EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + trackChunk(c.expected)));

@@ -43,7 +43,8 @@ std::string readEvents(const Bytes& events, std::vector<std::size_t>& ends) {
     if (status < 0xF0) {
       const int dataBytes = (status >> 4) == 0xC || (status >> 4) == 0xD ? 1 : 2;
       for (int i = 0; i < dataBytes; ++i) {
-        if (p >= n || events[p] >= 0x80) return "a channel message cut or with a status in its data at " + std::to_string(p);
+        if (p >= n || events[p] >= 0x80)
+          return "a channel message cut or with a status in its data at " + std::to_string(p);
         ++p;
       }
       running = status;

@@ -17,9 +17,9 @@
 
 struct SmfReading {
   bool valid = false;
-  std::string fault;         // what is wrong, when not valid
-  Bytes header;              // the 14 bytes of the header chunk
-  int declaredTracks = 0;    // the header's track count
+  std::string fault;          // what is wrong, when not valid
+  Bytes header;               // the 14 bytes of the header chunk
+  int declaredTracks = 0;     // the header's track count
   std::vector<Bytes> tracks;  // the events of each track chunk, end of track included
 };
 
