@@ -154,10 +154,10 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
   const std::map<std::string, Bytes> originals = batchOfSongs();
   const std::map<std::string, Bytes> once = convertedOnce(originals);
 
-  // Every step of the first four files, which take four each (temporary file
-  // made, conversion written, backup linked, result renamed), then every
-  // seventh, through the large files' progress steps, until a run passes its
-  // last step.
+  // Every step of the first files (each takes a temporary file made, its
+  // conversion written, its backup linked and its result renamed, and the
+  // larger ones a progress step or more), then every seventh, through the
+  // large files' progress steps, until a run passes its last step.
   bool finished = false;
   for (long stopAt = 1; !finished; stopAt += stopAt < 16 ? 1 : 7) {
     SCOPED_TRACE("killed at step " + std::to_string(stopAt));
