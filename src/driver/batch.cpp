@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "driver/check.h"
+#include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/placement.h"
@@ -87,14 +89,15 @@ class Batch {
   int listInputs(std::vector<std::string>& inputs);
   Target targetOf(const std::string& inputName) const;
   FileOutcome convertOne(const std::string& inputName);
-  FileOutcome placeResult(const std::string& inputName, const Target& target, TempOutput& temp);
+  FileOutcome placeResult(const std::string& inputName, const Target& target, TempOutput& temp,
+                          TempOutput& templateTemp);
+  FileOutcome endForLostConsole();
   // After the message of a failed file: the run ends, or with --keep-going
   // goes on (a settings file that cannot be read ends it in any case).
   FileOutcome afterFailure(ResultCode code);
   void explainLookup(const LibraryLookup& lookup, int systemError) const;
   void explainConversion(const ConvertResult& result, const std::string& inputName, const std::string& shownName,
                          const std::string& tempName) const;
-  void removeTemplate(const std::string& templateName) const;
 
   const Console& console_;
   ConverterState& state_;
@@ -105,6 +108,7 @@ class Batch {
   std::vector<FileId> inputIds_;        // every listed input
   std::vector<FileId> backupsMade_;
   std::vector<FileId> outputsWritten_;  // into the output directory, so far
+  StopPoints stops_ = StopPoints::fromEnvironment();
   int fatalStatus_ = 0;
 };
 
@@ -198,8 +202,19 @@ Target Batch::targetOf(const std::string& inputName) const {
   return target;
 }
 
-void Batch::removeTemplate(const std::string& templateName) const {
-  if (!templateName.empty()) ::unlink(templateName.c_str());
+// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
+// writes to it fail instead of killing the run, and the run ends cleanly
+// before it places anything more.
+bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
+
+// The template of a conversion is written to a temporary name beside its
+// final one and renamed into place once the output is in place, so that a
+// failed run never removes, and a run never writes through, a NAME.GFC that
+// it did not make. False when the temporary file cannot be made.
+bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) {
+  if (!templateTemp.createBeside(templateName, defaultFilePermissions())) return false;
+  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
+  return true;
 }
 
 FileOutcome Batch::afterFailure(ResultCode code) {
@@ -280,8 +295,21 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
     printReason(console_, Text::cannotCreate, target.outputName, error);
     return afterFailure(ResultCode::badMidiFile);
   }
+  stops_.passed();
 
   printConversionStart(console_, inputName);
+  if (consoleLost(console_)) return endForLostConsole();
+  TempOutput templateTemp;
+  if (!target.templateName.empty()) {
+    if (!prepareTemplate(target.templateName, templateTemp)) {
+      const int error = errno;
+      temp.discard();
+      printFailure(console_, ResultCode::templateUnwritable, target.templateName);
+      printReason(console_, Text::cannotCreate, target.templateName, error);
+      return afterFailure(ResultCode::templateUnwritable);
+    }
+    stops_.passed();
+  }
   ConvertRequest request;
   request.inputName = inputName;
   request.tempOutputName = temp.name();
@@ -289,43 +317,66 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names.
   if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
-  request.templateName = target.templateName;
+  request.templateName = templateTemp.name();
   request.options = line_.options;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  if (!console_.quiet) {
-    request.progress = [this, &flushed](int percent) { printProgress(console_, percent, flushed); };
-  }
+  request.progress = [this, &flushed](int percent) {
+    if (!console_.quiet) printProgress(console_, percent, flushed);
+    stops_.passed();
+  };
   const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
   if (isFatal(result.code)) {
-    // The hidden temporary file is gone by now: the message names the output.
+    // The hidden temporary files are gone by now: the message names the
+    // output, or the template, as the user knows it.
     const std::string tempName = temp.name();
-    const std::string shownName = result.failedName == tempName ? target.outputName : result.failedName;
+    std::string shownName = result.failedName == tempName ? target.outputName : result.failedName;
+    if (result.code == ResultCode::templateUnwritable) shownName = target.templateName;
+    ConvertResult shown = result;
+    if (result.code == ResultCode::templateUnwritable) shown.failedName = target.templateName;
     temp.discard();
-    removeTemplate(target.templateName);
+    templateTemp.discard();
     printFailure(console_, result.code, shownName);
-    explainConversion(result, inputName, shownName, tempName);
+    explainConversion(shown, inputName, shownName, tempName);
     return afterFailure(result.code);
   }
+  stops_.passed();
   printConversionDone(console_);
+  if (consoleLost(console_)) return endForLostConsole();
+  if (result.cutTrack != ConvertResult::noCutTrack) {
+    printWarning(console_, Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
+  }
 
-  const FileOutcome placed = placeResult(inputName, target, temp);
+  const FileOutcome placed = placeResult(inputName, target, temp, templateTemp);
   if (placed != FileOutcome::converted) return placed;
   if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_, inputName);
   return FileOutcome::converted;
 }
 
-FileOutcome Batch::placeResult(const std::string& inputName, const Target& target, TempOutput& temp) {
+FileOutcome Batch::endForLostConsole() {
+  fatalStatus_ = exitFatal;
+  return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+}
+
+// The output takes its place, then the template; each temporary file is
+// marked kept right after its rename, with stops held back until then, so
+// that a stop never removes a file that has its final name nor leaves one
+// that has not.
+FileOutcome Batch::placeResult(const std::string& inputName, const Target& target, TempOutput& temp,
+                               TempOutput& templateTemp) {
+  const InterruptsHeld held;
+  FileOperations operations;
+  operations.afterStep = [this] { stops_.passed(); };
   if (line_.outputMode == OutputMode::inPlace) {
-    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_);
+    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_, line_.replaceBackup, operations);
     const int error = errno;
-    if (placement == Placement::placed) {
-      temp.keep();
-      return FileOutcome::converted;
-    }
-    temp.discard();
-    removeTemplate(target.templateName);
-    const std::string backupName = backupNameOf(inputName);
-    switch (placement) {
+    if (placement != Placement::placed) {
+      temp.discard();
+      templateTemp.discard();
+      const std::string backupName = backupNameOf(inputName);
+      switch (placement) {
+      case Placement::backupExists:
+        printWarning(console_, Text::backupExists, inputName, backupName);
+        break;
       case Placement::backupMadeThisRun:
         printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
         break;
@@ -337,14 +388,13 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
         printWarning(console_, Text::backupFailed, inputName, backupName);
         printReason(console_, Text::systemReason, backupName, error);
         break;
+      }
+      return FileOutcome::leftUnconverted;
     }
-    return FileOutcome::leftUnconverted;
-  }
-
-  if (!placeCopy(temp.name(), target.outputName)) {
+  } else if (!placeCopy(temp.name(), target.outputName, operations)) {
     const int error = errno;
     temp.discard();
-    removeTemplate(target.templateName);
+    templateTemp.discard();
     printFailure(console_, ResultCode::badMidiFile, target.outputName);
     printReason(console_, Text::cannotCreate, target.outputName, error);
     return afterFailure(ResultCode::badMidiFile);
@@ -353,6 +403,18 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
   FileId outputId;
   if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target.outputName, outputId)) {
     outputsWritten_.push_back(outputId);
+  }
+
+  if (!target.templateName.empty()) {
+    if (::rename(templateTemp.name().c_str(), target.templateName.c_str()) != 0) {
+      const int error = errno;
+      templateTemp.discard();
+      printFailure(console_, ResultCode::templateUnwritable, target.templateName);
+      printReason(console_, Text::cannotWrite, target.templateName, error);
+      return afterFailure(ResultCode::templateUnwritable);
+    }
+    templateTemp.keep();
+    stops_.passed();
   }
   return FileOutcome::converted;
 }
@@ -441,6 +503,7 @@ ConsoleLanguage consoleLanguage() {
 }  // namespace
 
 int runTonewarp(int argc, char** argv) {
+  installInterruptHandling();
   Console console;
   console.language = consoleLanguage();
   console.escapeOut = isTerminal(console.out);

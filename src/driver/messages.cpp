@@ -20,7 +20,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 77> texts = {{
+constexpr std::array<TextRow, 79> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
@@ -290,6 +290,14 @@ constexpr std::array<TextRow, 77> texts = {{
     {"tonewarp: %s のトラックにコンフィグファイルの割り当てがありません。\n",
      "tonewarp: %s \202\314\203g\203\211\203b\203N\202\311\203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\212\204\202\350\223\226\202\304\202\252\202\240\202\350\202\334\202\271\202\361\201B\n",
      "tonewarp: a track of %s has no settings file in the .trk files\n"},
+    // backupExists
+    {"警告：%s のバックアップ %s が既にあります。変換せずに元のまま残します。元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには --replace-backup を付けてください。\n",
+     "\214x\215\220\201F%s \202\314\203o\203b\203N\203A\203b\203v %s \202\252\212\371\202\311\202\240\202\350\202\334\202\267\201B\225\317\212\267\202\271\202\270\202\311\214\263\202\314\202\334\202\334\216c\202\265\202\334\202\267\201B\214\263\202\311\226\337\202\267\202\311\202\315\203o\203b\203N\203A\203b\203v\202\360\214\263\202\314\226\274\221O\202\311\211\374\226\274\202\265\201A\214\303\202\242\203o\203b\203N\203A\203b\203v\202\360\222u\202\253\212\267\202\246\202\304\225\317\212\267\202\267\202\351\202\311\202\315 --replace-backup \202\360\225t\202\257\202\304\202\255\202\276\202\263\202\242\201B\n",
+     "tonewarp: warning: %s left as it was: its backup %s exists already; rename the backup back to restore the original, or pass --replace-backup to replace it\n"},
+    // inputCutShort
+    {"警告：%s はトラック %s の途中で切れています。そこまでを変換しました。\n",
+     "\214x\215\220\201F%s \202\315\203g\203\211\203b\203N %s \202\314\223r\222\206\202\305\220\330\202\352\202\304\202\242\202\334\202\267\201B\202\273\202\261\202\334\202\305\202\360\225\317\212\267\202\265\202\334\202\265\202\275\201B\n",
+     "tonewarp: warning: %s breaks off inside track %s; it was converted as far as it goes\n"},
     // reportSelection
     {"  Ch.%s: %s\n",
      "  Ch.%s: %s\n",

@@ -83,6 +83,8 @@ enum class Text {
   noMidiFileGiven,
   noSettingsGiven,
   trackWithoutSettings,
+  backupExists,
+  inputCutShort,  // a warning only: the file is converted
   reportSelection,  // --report: one line per channel selection, then the counts
   reportRhythmSelection,
   reportEntryLine,
@@ -145,7 +147,9 @@ void printConversionDone(const Console& console);
 // The FORMAT 1 warning; when quiet, after the file's name, since no progress
 // line has named it.
 void printSharedChannelWarning(const Console& console, const std::string& inputName);
-// A line on standard error: a warning, a usage error or a note, with its names.
+// A line on standard error: a warning, a usage error or a note, with its
+// names; a warning leaves its file as it was, or (inputCutShort) converted as
+// far as its input goes.
 void printWarning(const Console& console, Text warning, const std::string& fileName,
                   const std::string& otherName = {});
 // A line on standard error: `reason` (a text with two marks) with the name

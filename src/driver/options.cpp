@@ -13,7 +13,7 @@ namespace {
 
 enum class OptionWord {
   newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
-  outputName, outputDir, keepGoing, quiet, check, help, version,
+  outputName, outputDir, keepGoing, quiet, check, replaceBackup, help, version,
 };
 
 enum class Spelling {
@@ -59,6 +59,7 @@ constexpr OptionEntry optionTable[] = {
     {Spelling::longName, "keep-going", false, OptionWord::keepGoing},
     {Spelling::longName, "quiet", false, OptionWord::quiet},
     {Spelling::longName, "check", false, OptionWord::check},
+    {Spelling::longName, "replace-backup", false, OptionWord::replaceBackup},
     {Spelling::longName, "help", false, OptionWord::help},
     {Spelling::longName, "version", false, OptionWord::version},
 };
@@ -142,6 +143,9 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
       break;
     case OptionWord::check:
       line.check = true;
+      break;
+    case OptionWord::replaceBackup:
+      line.replaceBackup = true;
       break;
     case OptionWord::help:
       if (line.request == Request::convert) line.request = Request::help;
@@ -296,7 +300,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, const Env
 }
 
 bool hasMidiExtension(const std::string& name) {
-  for (const std::string_view extension : {".mid", ".midi", ".kar", ".smf"}) {
+  for (const std::string_view extension : {".mid", ".midi", ".kar", ".smf", ".rmi"}) {
     if (hasExtension(name, extension)) return true;
   }
   return false;

@@ -14,7 +14,7 @@
 // - any other "-" argument is a usage error; any other "/" argument is an
 //   absolute path when it holds a further "/" or a dot, else an unknown word;
 // - every other argument is a file name, taken by its extension (".mid",
-//   ".midi", ".kar", ".smf", ".cfg", ".trk", ASCII case ignored) or ignored.
+//   ".midi", ".kar", ".smf", ".rmi", ".cfg", ".trk", ASCII case ignored) or ignored.
 #pragma once
 
 #include <string>
@@ -73,6 +73,7 @@ struct CommandLine {
   std::string outputName;    // with toOutputName
   std::string outputDir;     // with toOutputDir
   bool writeTemplate = false;  // /cfg, --template
+  bool replaceBackup = false;  // --replace-backup: an existing backup may be removed
   bool keepGoing = false;      // -k, --keep-going
   bool quiet = false;          // -q, --quiet
   bool check = false;          // --check: the settings files are checked, nothing converted
@@ -86,7 +87,7 @@ struct CommandLine {
 // `arguments` excludes the program name.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment);
 
-// ".mid", ".midi", ".kar" or ".smf", ASCII case ignored.
+// ".mid", ".midi", ".kar", ".smf" or ".rmi", ASCII case ignored.
 bool hasMidiExtension(const std::string& name);
 
 // Where a settings or track assignment name leads.

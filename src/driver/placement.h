@@ -1,25 +1,39 @@
 // src/driver/placement.h
-// Placing a converted file. In place, the input's name holds either the
-// original or the complete result at every moment: an old backup is removed,
-// the backup is made as a second name of the input (a hard link), and the
-// temporary output is renamed over the input. Where the file system has no
-// hard links, two renames do it. A file that cannot be placed keeps its
-// original under its own name. In copy mode the temporary output, made beside
-// the output name, is renamed to it. The file operations come in as a record,
-// so that tests can make any of them fail.
+// Placing a converted file. In place, at every moment the input's name holds
+// the original or the complete result, and the original is never without a
+// name of its own (the input's or the backup's): the backup is made as a
+// second name of the input (a hard link) and the temporary output is then
+// renamed over the input. An existing backup is never removed unless the user
+// asks for it (--replace-backup): it may be the only copy of an original, and
+// because a link is made atomically, two runs can never both place one file.
+// Where the input cannot be linked (a file system without hard links, or
+// fs.protected_hardlinks for a file of another user), the input is copied to
+// a new file that takes the backup name (renameat2 RENAME_NOREPLACE) before
+// the temporary output is renamed over the input. A file that cannot be
+// placed keeps its original under its own name. In copy mode the temporary
+// output, made beside the output name, is renamed to it. The file operations
+// come in as a record, so that tests can make any of them fail or stop the
+// placement after any of its steps.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "driver/platform.h"
 
+// rename() that fails with EEXIST instead of replacing an existing target.
+int renameWithoutReplacing(const char* from, const char* to);
+
 struct FileOperations {
   int (*link)(const char*, const char*) = ::link;
   int (*rename)(const char*, const char*) = ::rename;
   int (*unlink)(const char*) = ::unlink;
+  int (*renameNoReplace)(const char*, const char*) = renameWithoutReplacing;
+  // Called after each step that changes a name or writes a file; empty: nothing.
+  std::function<void()> afterStep;
 };
 
 // SONG.MID -> SONG.MI_: the last character replaced by "_".
@@ -29,19 +43,24 @@ std::string templateNameOf(const std::string& inputName);
 
 enum class Placement {
   placed,
+  backupExists,       // the backup name is taken, and the user did not ask to replace it
   backupFailed,       // the old backup cannot be removed, or the new one cannot be made
   backupMadeThisRun,  // the backup name reaches a backup this run has made
   replaceFailed,      // the converted file cannot take the input's name
 };
 
 // Puts `tempName` in the place of `inputName`, keeping the original under its
-// backup name. `backupsMade` holds the backups made so far in the run; a new
-// one is added to it. On every result but `placed` the input is unchanged and
-// `tempName` still exists (the caller removes it), and errno holds the reason
-// of the step that failed (none for backupMadeThisRun).
-Placement placeInPlace(const std::string& inputName, const std::string& tempName, std::vector<FileId>& backupsMade,
+// backup name. With `replaceBackup` an existing backup is removed first,
+// unless this run made it. `backupsMade` holds the backups made so far in the
+// run; a new one is added to it. On every result but `placed` the input is
+// unchanged, no file of this call is left, `tempName` still exists (the
+// caller removes it), and errno holds the reason of the step that failed
+// (none for backupMadeThisRun and backupExists).
+Placement placeInPlace(const std::string& inputName, const std::string& tempName,
+                       std::vector<FileId>& backupsMade, bool replaceBackup,
                        const FileOperations& operations = {});
 
 // Renames the temporary output to `outputName`; false when it cannot be done
 // (`tempName` then still exists, and errno says why).
-bool placeCopy(const std::string& tempName, const std::string& outputName, const FileOperations& operations = {});
+bool placeCopy(const std::string& tempName, const std::string& outputName,
+               const FileOperations& operations = {});

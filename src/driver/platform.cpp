@@ -108,6 +108,11 @@ int directoryError(const std::string& path) {
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool permissionsOf(const std::string& path, mode_t& mode) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
@@ -176,20 +181,33 @@ bool consoleUsesUtf8() {
 TempOutput::~TempOutput() { discard(); }
 
 bool TempOutput::createBeside(const std::string& path, mode_t permissions) {
+  discard();
   std::string name = std::string(directoryPart(path)) + ".tonewarp-XXXXXX";
+  // Made and registered for removal in one step: no stop falls between.
+  const InterruptsHeld held;
   const int fd = mkstemp(name.data());
   if (fd < 0) return false;
   fd_ = fd;
   name_ = std::move(name);
   kept_ = false;
+  removal_.set(name_);
   fchmod(fd_, permissions);  // should it fail, the file keeps mkstemp's safe 0600
   return true;
+}
+
+void TempOutput::keep() {
+  kept_ = true;
+  removal_.clear();
 }
 
 void TempOutput::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!name_.empty() && !kept_) ::unlink(name_.c_str());
+  if (!name_.empty() && !kept_) {
+    const InterruptsHeld held;  // removed and forgotten in one step
+    ::unlink(name_.c_str());
+    removal_.clear();
+  }
   name_.clear();
 }
 

@@ -4,8 +4,9 @@
 // through the locale. Directory search follows the old wildcard rules ("*" and
 // "?" in the file-name part, ASCII case ignored) and lists only regular files
 // that are not hidden. A TempOutput is a hidden mkstemp file beside the file it
-// will replace; it removes itself unless it was given its final name. Nothing
-// here prints, and nothing holds state between calls.
+// will replace; it removes itself unless it was given its final name, and a
+// stop of the run removes it too (driver/interruption.h). Nothing here prints,
+// and nothing else holds state between calls.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/interruption.h"
 #include "io/ascii_names.h"
 
 bool hasWildcards(std::string_view pattern);
@@ -43,6 +45,7 @@ struct FileId {
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
 bool pathExists(const std::string& path);
 bool isRegularFile(const std::string& path);
+bool isDirectory(const std::string& path);
 // 0 when `path` is a directory; otherwise the errno of its stat, or ENOTDIR.
 int directoryError(const std::string& path);
 // The permission bits of an existing file; false when it cannot be stat'ed.
@@ -63,8 +66,9 @@ bool consoleUsesUtf8();
 
 // A hidden temporary file, ".tonewarp-XXXXXX" in the directory of another
 // file, created with mkstemp. Its descriptor can be handed over to whoever
-// writes it; the file itself is removed when the TempOutput goes, unless
-// keep() says that it has taken its final name.
+// writes it; the file itself is removed when the TempOutput goes, or when the
+// run is stopped by a signal, unless keep() says that it has taken its final
+// name. Call keep() right after that rename, with InterruptsHeld around both.
 class TempOutput {
  public:
   TempOutput() = default;
@@ -77,11 +81,12 @@ class TempOutput {
   const std::string& name() const { return name_; }
   // Gives up the descriptor: the caller closes it from now on.
   int releaseDescriptor();
-  void keep() { kept_ = true; }
+  void keep();
   void discard();  // closes and removes the file now
 
  private:
   std::string name_;
   int fd_ = -1;
   bool kept_ = false;
+  RemovedOnInterrupt removal_;
 };

@@ -62,6 +62,7 @@ bool InputStream::open(const std::string& path) {
   if (buffer_.size() != wanted) buffer_.resize(wanted, 0);
   base_ = 0;
   next_ = limit_ = buffer_.data();
+  readLimit_ = noLimit;
   ended_ = false;
   readFailed_ = false;
   return true;
@@ -81,8 +82,15 @@ bool InputStream::refill() {
   }
   base_ += static_cast<std::uint64_t>(limit_ - buffer_.data());
   next_ = limit_ = buffer_.data();
+  // Never past the limit: the file's offset stays at the buffer's end.
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::uint64_t>(buffer_.size(), readLimit_ > base_ ? readLimit_ - base_ : 0));
+  if (wanted == 0) {
+    ended_ = true;
+    return false;
+  }
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = ::read(fd_, buffer_.data(), wanted);
     if (n > 0) {
       limit_ = buffer_.data() + n;
       return true;
@@ -104,6 +112,19 @@ bool InputStream::seek(std::uint64_t offset) {
   }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
   base_ = offset;
+  next_ = limit_ = buffer_.data();
+  return true;
+}
+
+bool InputStream::limitTo(std::uint64_t end) {
+  if (fd_ < 0) return false;
+  // The bytes buffered beyond the position may lie past the new limit (or
+  // short of the old one): they are dropped and read again under the new one.
+  const std::uint64_t at = position();
+  readLimit_ = end;
+  ended_ = false;
+  if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+  base_ = at;
   next_ = limit_ = buffer_.data();
   return true;
 }

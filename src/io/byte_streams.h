@@ -65,6 +65,11 @@ class InputStream {
   std::uint64_t size() const { return size_; }
   // Goes back (or forward) to `offset` from the start; clears the end flag.
   bool seek(std::uint64_t offset);
+  // Makes the input end at the file offset `end`, as if the file ended there
+  // (an envelope's chunk read as a file of its own); noLimit lifts it. Takes
+  // effect from the next read on, at the present position.
+  static constexpr std::uint64_t noLimit = ~std::uint64_t{0};
+  bool limitTo(std::uint64_t end);
 
  private:
   bool refill();
@@ -75,6 +80,7 @@ class InputStream {
   const unsigned char* limit_ = nullptr;
   std::uint64_t base_ = 0;  // file offset of buffer_[0]
   std::uint64_t size_ = 0;
+  std::uint64_t readLimit_ = noLimit;  // no byte at or after it is read
   bool ended_ = false;
   bool readFailed_ = false;
 };

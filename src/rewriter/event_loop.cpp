@@ -19,6 +19,7 @@
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
+#include "rewriter/riff_envelope.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
@@ -87,17 +88,36 @@ void replaceTitle(ConversionRun& run) {
   run.tables.title.clear();
 }
 
-enum class LoopStep { next, stop };
+// After each event: on with the next, stop (the input has ended after the
+// last track, or the conversion has failed), or the input ended inside the
+// event just read: the track is closed where the event began.
+enum class LoopStep { next, stop, cut };
 
-LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult& result) {
+// The input ended inside a chunk header (`cut`) after the last whole track:
+// the file was cut short there if the header chunk declares more tracks;
+// beyond them, the bytes are only stray bytes.
+void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderChunk& header,
+                     ConvertResult& result) {
+  if (copied == TrackHeader::cut && run.trackIndex < header.declaredTracks) result.cutTrack = run.trackIndex;
+}
+
+LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+                    ConvertResult& result) {
+  const SettingsPlan& plan = request.settings;
   const int type = run.dataByte1;
   run.output.putByte(type);
   switch (type) {
     case metaEndOfTrack: {
       writeHeldNotesAtTrackEnd(run);
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
-      finishTrack(run);
-      if (copyTrackHeader(run) != TrackHeader::copied) return LoopStep::stop;
+      if (run.input.ended()) return LoopStep::cut;
+      if (finishTrack(run) != TrackEnd::finished) {
+        result = {ResultCode::badMidiFile, request.inputName, 0};
+        return LoopStep::stop;
+      }
+      const TrackHeader next = copyTrackHeader(run);
+      noteTrackHeader(next, run, header, result);
+      if (next != TrackHeader::copied) return LoopStep::stop;
       errno = 0;
       if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
         result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex), errno};
@@ -122,6 +142,24 @@ LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult&
   return LoopStep::next;
 }
 
+// The input has ended inside the current track, in the event begun at
+// eventDeltaPos (or where its delta time was due). That event's bytes are
+// taken back; whatever its handler changed in the channel state stays. The
+// track is closed as by an end-of-track event of delta time 0, the held
+// note-offs of the pedal conversion before it, and counted as completed.
+void closeCutTrack(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+  run.output.seekFromEnd(run.eventDeltaPos - run.output.end());
+  run.output.writeBytes(0x00, 0xFF, metaEndOfTrack);
+  writeHeldNotesAtTrackEnd(run);
+  run.output.putByte(0x00);
+  const std::int64_t track = run.trackIndex;
+  if (finishTrack(run) != TrackEnd::finished) {
+    result = {ResultCode::badMidiFile, request.inputName};
+    return;
+  }
+  result.cutTrack = track;
+}
+
 // Every 101 events the percentage of the input read is worked out, and
 // passed up when it differs from the last one passed.
 void showProgress(ConversionRun& run, const std::function<void(int)>& progress, int& shown) {
@@ -138,7 +176,8 @@ void showProgress(ConversionRun& run, const std::function<void(int)>& progress, 
 }
 
 // Reads the delta time and status of one event and writes them under the
-// running-status rules. False at the end of the input.
+// running-status rules. False when the input ends before the event's first
+// data byte: the event is not handled at all.
 bool readEventHead(ConversionRun& run) {
   InputStream& in = run.input;
   OutputFile& out = run.output;
@@ -161,6 +200,7 @@ bool readEventHead(ConversionRun& run) {
   std::uint8_t status = previous;
   std::uint8_t mode = 0;
   const auto s = static_cast<std::uint8_t>(in.getByte());
+  if (in.ended()) return false;  // in the delta time, or at the status byte
   if (s < 0x80) {
     run.dataByte1 = s;
     if (isExclusiveOrMeta(previous) && run.lastChannelStatus != 0) {
@@ -172,6 +212,11 @@ bool readEventHead(ConversionRun& run) {
   } else {
     status = s;
     run.dataByte1 = static_cast<std::uint8_t>(in.getByte());
+    if (in.ended()) {
+      // The channel is known, and counts, though the event is never handled.
+      if (s < 0xF0) run.markChannelUsed(s & 0x0F);
+      return false;
+    }
     mode = (s == previous && mayRunOn(s)) ? 0 : 1;
   }
 
@@ -192,7 +237,8 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
-void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+void runEventLoop(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+                  ConvertResult& result) {
   const bool counting = static_cast<bool>(request.progress);
   int shown = 0;  // the driver shows 0 before the conversion starts
   PlainSetup plain;
@@ -200,9 +246,15 @@ void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResu
     if (counting) showProgress(run, request.progress, shown);
     if (request.plainPath) {
       preparePlainSetup(run, plain);
+      // It handles only events that lie whole in the input's buffer: the end
+      // of the input is always met below.
       if (runPlainEvents(run, plain, counting) > 0) continue;
     }
-    if (!readEventHead(run)) return;
+    if (!readEventHead(run)) {
+      closeCutTrack(run, request, result);
+      return;
+    }
+    LoopStep step = LoopStep::next;
     const std::uint8_t status = run.status;
     switch (status >> 4) {
       case 0x8:
@@ -225,12 +277,19 @@ void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResu
         break;
       default:
         if (status == 0xFF) {
-          if (handleMeta(run, request.settings, result) == LoopStep::stop) return;
+          step = handleMeta(run, request, header, result);
         } else if (status == 0xF0 || status == 0xF7) {
           handleExclusive(run, run.dataByte1);
         }
         // F1..F6, F8..FE: nothing more; the byte after the status is lost.
         break;
+    }
+    if (step == LoopStep::stop) return;
+    // A read past the end reads as -1 and the handler goes on with it; the
+    // bytes it wrote for its event are taken back here, in one place.
+    if (step == LoopStep::cut || run.input.ended()) {
+      closeCutTrack(run, request, result);
+      return;
     }
   }
 }
@@ -259,12 +318,20 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   }
   run.onePercent = run.input.size() / 100;
 
-  const ResultCode header = copyFileHeader(run);
-  if (header != ResultCode::converted) return {header, request.inputName};
+  RmidEnvelope rmid;
+  const bool inRmid = findRmidData(run.input, rmid);
+  if (inRmid) openRmidData(run, rmid);
+  HeaderChunk header;
+  const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
+  if (framed != ResultCode::converted) return {framed, request.inputName};
 
   ConvertResult result;
-  if (copyTrackHeader(run) == TrackHeader::copied) runEventLoop(run, request, result);
+  const TrackHeader first = copyTrackHeader(run);
+  noteTrackHeader(first, run, header, result);
+  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
   if (isFatal(result.code)) return result;
+  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
+  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
 
   const bool readFailed = run.input.readFailed();
   const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
@@ -277,7 +344,8 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
       writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
     return {ResultCode::templateUnwritable, request.templateName, errno};
   }
-  return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
+  result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  return result;
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 // (tempo, title, end of track) or handed to its handler. The output is written
 // as the input is read, with one event in hand; each track's length is patched
 // when its end-of-track event has been written. Memory does not grow with the
-// input or its number of tracks. Nothing here prints: the progress figure goes
-// up through a callback, and the result names what failed.
+// input or its number of tracks. An input that ends inside a track has that
+// track closed where its last whole event ended. An RMID file is converted as
+// the SMF in its data chunk and written back as RMID. Nothing here prints: the
+// progress figure goes up through a callback, and the result names what failed
+// (or which track the input ended in).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +54,11 @@ struct ConvertResult {
   ResultCode code = ResultCode::converted;
   std::string failedName;  // with a fatal code: the file the failure concerns
   int systemError = 0;     // with it, the errno of a failed open, read, write or close; 0: none
+  // When the input ended inside a track: that track's index (0 for the first),
+  // closed as if an end-of-track event had followed. The conversion has still
+  // succeeded; the driver warns. noCutTrack otherwise.
+  static constexpr std::int64_t noCutTrack = -1;
+  std::int64_t cutTrack = noCutTrack;
 };
 
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);

@@ -1,58 +1,96 @@
-// src/rewriter/framing.cpp
 #include "rewriter/framing.h"
+
+#include <array>
 
 namespace {
 
 constexpr int macBinaryHeaderSize = 128;
+constexpr int trackHeaderSize = 8;  // "MTrk" and the four length bytes
 
 }  // namespace
 
-ResultCode copyFileHeader(ConversionRun& run) {
-  int b = run.input.getByte();
-  if (b != 'M') {
+ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header) {
+  if (run.input.getByte() != 'M') {
     // Anything but "M" first is taken to be a MacBinary header (a RIFF
-    // envelope too); only its 128 bytes are skipped or kept, nothing of it read.
+    // envelope of another form too); only its 128 bytes are skipped or kept,
+    // nothing of it read.
     if (isOn(run.keepMacBinary)) {
       run.input.seek(0);
       copyBytes(run.input, run.output, macBinaryHeaderSize);
     } else {
       run.input.seek(macBinaryHeaderSize);
     }
-    b = run.input.getByte();
-    if (b != 'M') return ResultCode::badMidiFile;
+  } else {
+    run.input.seek(0);
   }
+  return copyHeaderChunk(run, header);
+}
+
+ResultCode copyHeaderChunk(ConversionRun& run, HeaderChunk& header) {
+  if (run.input.getByte() != 'M') return ResultCode::badMidiFile;
   run.output.putByte('M');
   for (const char expected : {'T', 'h', 'd'}) {
     if (run.input.getByte() != expected) return ResultCode::noHeaderChunk;
   }
   run.output.writeBytes('T', 'h', 'd');
-  copyBytes(run.input, run.output, 10);  // length, format, track count and division, unchanged
+  // The length, format, track count and division, unchanged, as far as they go.
+  constexpr int trackCountAt = 6;
+  const std::int64_t fieldsStart = run.output.tell();
+  int declared = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int b = run.input.getByte();
+    if (b < 0) return ResultCode::converted;
+    if (i == trackCountAt || i == trackCountAt + 1) declared = (declared << 8) | b;
+    run.output.putByte(b);
+  }
+  header.trackCountPos = fieldsStart + trackCountAt;
+  header.declaredTracks = declared;
   return ResultCode::converted;
 }
 
 TrackHeader copyTrackHeader(ConversionRun& run) {
   releasePedals(run.held);
-  for (const char expected : {'M', 'T', 'r', 'k'}) {
-    const int b = run.input.getByte();
-    if (b != expected) return TrackHeader::notATrack;
-    run.output.putByte(b);
+  // The whole header is read before a byte of it is written: bytes after the
+  // last track that only begin like one (an "MT", a second "MThd") stay out.
+  std::array<std::uint8_t, trackHeaderSize> header{};
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const int read = run.input.getByte();
+    if (read < 0) return i == 0 ? TrackHeader::notATrack : TrackHeader::cut;
+    header[i] = static_cast<std::uint8_t>(read);
   }
+  if (header[0] != 'M' || header[1] != 'T' || header[2] != 'r' || header[3] != 'k') {
+    return TrackHeader::notATrack;
+  }
+  const unsigned char* const bytes = header.data();
+  run.output.writeBytes(bytes, std::size_t{4});
   run.trackLengthPos = run.output.tell();
-  copyBytes(run.input, run.output, 4);  // a placeholder until the end-of-track event
+  run.output.writeBytes(bytes + 4, std::size_t{4});  // a placeholder until the end-of-track event
   run.status = 0xF1;  // no event repeats it: the first event keeps its status byte
   run.lastChannelStatus = 0;
   run.trackChannels = 0;
   return TrackHeader::copied;
 }
 
-void finishTrack(ConversionRun& run) {
+void patchTrackCount(ConversionRun& run, const HeaderChunk& header) {
+  if (header.trackCountPos < 0 || run.trackIndex >= header.declaredTracks) return;
+  run.output.seekTo(header.trackCountPos);
+  run.output.writeBytes((run.trackIndex >> 8) & 0xFF, run.trackIndex & 0xFF);
+  run.output.seekFromEnd(0);
+}
+
+TrackEnd finishTrack(ConversionRun& run) {
   const std::int64_t end = run.output.tell();
-  const auto length = static_cast<std::uint32_t>(end - run.trackLengthPos - 4);
+  const std::int64_t length = end - run.trackLengthPos - 4;
+  // A length that no longer fits would wrap: the file would claim a short
+  // track and go on with the rest of this one as garbage.
+  if (!fitsChunkLength(length)) return TrackEnd::tooLong;
+  const auto field = static_cast<std::uint32_t>(length);
   run.output.seekTo(run.trackLengthPos);
-  run.output.writeBytes(length >> 24, (length >> 16) & 0xFF, (length >> 8) & 0xFF, length & 0xFF);
+  run.output.writeBytes(field >> 24, (field >> 16) & 0xFF, (field >> 8) & 0xFF, field & 0xFF);
   run.output.seekFromEnd(0);
   if ((run.completedChannels & run.trackChannels) != 0) run.sharedChannel = true;
   run.completedChannels |= run.trackChannels;
   run.trackChannels = 0;
   ++run.trackIndex;
+  return TrackEnd::finished;
 }

@@ -208,14 +208,58 @@ TEST_F(Cli, InPlaceKeepsABackup) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the input's permission bits
 }
 
-TEST_F(Cli, AnOldBackupIsReplaced) {
+TEST_F(Cli, AnOldBackupIsKeptUnlessItMayBeReplaced) {
   put("SONG.MID");
   put("SONG.MI_", bytesOf("an earlier original"));
   putSettings();
-  const ProgramRun got = run({"SONG.MID", "set.cfg"}, {{"SMF_CONFIG", "other.cfg"}});  // the argument wins
-  EXPECT_EQ(got.status, 0);
+  const ProgramRun kept = run({"SONG.MID", "set.cfg"}, {{"SMF_CONFIG", "other.cfg"}});  // the argument wins
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_EQ(kept.out, banner + convertedLine("SONG.MID"));
+  EXPECT_EQ(kept.err, sjis(Text::backupExists, "SONG.MID", "SONG.MI_"));
+  EXPECT_EQ(readFile(path("SONG.MID")), song);
+  EXPECT_EQ(readFile(path("SONG.MI_")), bytesOf("an earlier original"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"SONG.MID", "SONG.MI_", "set.cfg"}));
+
+  const ProgramRun replaced = run({"SONG.MID", "set.cfg", "--replace-backup"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.err, "");
   EXPECT_EQ(readFile(path("SONG.MID")), convertedSong());
   EXPECT_EQ(readFile(path("SONG.MI_")), song);
+}
+
+TEST_F(Cli, RmidFilesInPlaceToNewNamesAndInPatterns) {
+  // An RMID file: the song in a data chunk, an INFO list after it.
+  auto le32 = [](std::size_t n) {
+    return Bytes{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+                 static_cast<std::uint8_t>(n >> 24)};
+  };
+  auto rmid = [&le32](const Bytes& smf) {
+    const Bytes info = bytesOf("LIST") + le32(12) + bytesOf("INFOINAM") + le32(0);
+    Bytes data = bytesOf("data") + le32(smf.size()) + smf;
+    if (smf.size() % 2 != 0) data.push_back(0x00);
+    return bytesOf("RIFF") + le32(4 + data.size() + info.size()) + bytesOf("RMID") + data + info;
+  };
+  const Bytes original = rmid(song), converted = rmid(convertedSong());
+  putSettings();
+  put("a.rmi", original);
+  put("B.RMI", original);
+  put("c.Rmi", original);
+  const ProgramRun inPlace = run({"*.rmi", "set.cfg"});
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+  EXPECT_EQ(inPlace.out, banner + convertedLine("B.RMI") + convertedLine("a.rmi") + convertedLine("c.Rmi"));
+  for (const char* name : {"a.rmi", "B.RMI", "c.Rmi"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readFile(path(name)), converted);
+  }
+  EXPECT_EQ(readFile(path("a.rm_")), original);
+  EXPECT_EQ(readFile(path("B.RM_")), original);
+
+  put("d.rmi", original);
+  const ProgramRun copied = run({"d.rmi", "set.cfg", "-fout.rmi", "/cfg"});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(readFile(path("out.rmi")), converted);
+  EXPECT_EQ(readFile(path("d.rmi")), original);
+  EXPECT_TRUE(fileExists(path("d.GFC")));
 }
 
 TEST_F(Cli, CopyModeOutputs) {

@@ -2,18 +2,21 @@
 // The user's files, end to end: whatever happens to a run in place, every
 // input's name holds either its original or its complete conversion, and the
 // original survives byte for byte, under the input's name or the backup name.
-// A run is killed at random moments of a batch; the disk fills up (a file
-// size limit with SIGXFSZ ignored); a directory is read-only, an input cannot
-// be renamed, an old backup cannot be removed (as user 65534, since root
-// ignores permissions). The only leftovers of a failed or killed run are
-// hidden temporary files, and a later run ignores them.
+// A run is stopped after each of its steps in turn (the program's test hook
+// TONEWARP_TEST_STOP_AT sends it SIGKILL, or SIGTERM, SIGINT and SIGHUP, as it
+// passes the step the test names: no clock decides); the console goes away;
+// the disk fills up (a file size limit, which the program meets with SIGXFSZ
+// ignored); runs are repeated and run side by side over one folder; a
+// directory is read-only, an input cannot be renamed or linked, an old backup
+// cannot be removed (as user 65534, since root ignores permissions). The only
+// leftovers of a killed run are hidden temporary files, and a later run
+// ignores them; a run stopped any other way leaves none.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -63,19 +66,20 @@ Bytes songOf(unsigned seed, std::size_t size) {
 }
 
 std::string backupOf(const std::string& name) { return name.substr(0, name.size() - 1) + "_"; }
+std::string nameOf(const char* stem, unsigned number) {
+  // Built with append: GCC 12 warns falsely on "s" + std::string here.
+  std::string n = stem;
+  n += std::to_string(number);
+  n += ".mid";
+  return n;
+}
 
-// A batch of inputs: many small songs and a few large ones.
+// A batch of inputs: many small songs, then (in the order of the run) a few
+// large ones, whose conversions pass many progress steps.
 std::map<std::string, Bytes> batchOfSongs() {
   std::map<std::string, Bytes> songs;
-  // Names are built with append: GCC 12 warns falsely on "s" + std::string here.
-  auto name = [](const char* stem, unsigned number) {
-    std::string n = stem;
-    n += std::to_string(number);
-    n += ".mid";
-    return n;
-  };
-  for (unsigned i = 0; i < 24; ++i) songs[name("s", 10 + i)] = songOf(i, 200 + 97 * i);
-  for (unsigned i = 0; i < 3; ++i) songs[name("big", i)] = songOf(100 + i, 150000);
+  for (unsigned i = 0; i < 12; ++i) songs[nameOf("s", 10 + i)] = songOf(i, 200 + 197 * i);
+  for (unsigned i = 0; i < 2; ++i) songs[nameOf("z", i)] = songOf(100 + i, 60000);
   return songs;
 }
 
@@ -84,102 +88,213 @@ void writeBatch(const TempDir& dir, const std::map<std::string, Bytes>& songs) {
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
 }
 
-ProgramRun convertBatch(const TempDir& dir, std::chrono::microseconds killAfter = {}) {
+// The batch converted in place; with `stopAt`, stopped by `signal` as it
+// passes that step.
+ProgramRun convertBatch(const TempDir& dir, long stopAt = 0, int signal = SIGKILL,
+                        const std::vector<std::string>& extra = {}) {
   RunOptions options;
   options.workDir = dir.path();
-  options.killAfter = killAfter;
-  return e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  if (stopAt > 0) {
+    options.environment.push_back("TONEWARP_TEST_STOP_AT=" + std::to_string(stopAt));
+    options.environment.push_back("TONEWARP_TEST_STOP_SIGNAL=" + std::to_string(signal));
+  }
+  std::vector<std::string> arguments = {"*.mid", "gs2xg.cfg"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return e2e::runProgram(arguments, options);
+}
+
+// What one complete run makes of each song.
+std::map<std::string, Bytes> convertedOnce(const std::map<std::string, Bytes>& originals) {
+  TempDir dir;
+  writeBatch(dir, originals);
+  const ProgramRun run = convertBatch(dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  std::map<std::string, Bytes> once;
+  for (const auto& [name, bytes] : originals) {
+    once[name] = readFile(dir.file(name));
+    EXPECT_NE(once[name], bytes) << name << " is not changed by the conversion";
+  }
+  return once;
+}
+
+// The state of a folder after a run, judged against the originals and their
+// conversions: every input holds one or the other; one that holds its
+// conversion has its original as backup; a backup beside an unconverted
+// input holds the original too (the run stopped between the two steps of
+// placing it). Returns the inputs that have a backup.
+std::set<std::string> checkFolder(const TempDir& dir, const std::map<std::string, Bytes>& originals,
+                                  const std::map<std::string, Bytes>& once, std::vector<std::string>& temporaries) {
+  temporaries.clear();
+  for (const std::string& name : e2e::listing(dir.path())) {
+    if (isTemporary(name)) {
+      temporaries.push_back(name);
+      continue;
+    }
+    const bool known = name == "gs2xg.cfg" || originals.count(name) != 0 ||
+                       (name.back() == '_' && originals.count(name.substr(0, name.size() - 1) + "d") != 0);
+    EXPECT_TRUE(known) << "unexpected file " << name;
+  }
+  std::set<std::string> backedUp;
+  for (const auto& [name, original] : originals) {
+    const Bytes now = readFile(dir.file(name));
+    const bool hasBackup = fileExists(dir.file(backupOf(name)));
+    if (hasBackup) {
+      backedUp.insert(name);
+      EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
+    }
+    if (now != original) {
+      EXPECT_EQ(now, once.at(name)) << name << " is neither its original nor its conversion";
+      EXPECT_TRUE(hasBackup) << name;
+    }
+  }
+  return backedUp;
 }
 
 TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
   const std::map<std::string, Bytes> originals = batchOfSongs();
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
 
-  // What one complete run makes of each file, and what a second run makes of that.
-  std::map<std::string, Bytes> once, twice;
-  std::chrono::microseconds fullRun{};
-  {
+  // Every step of the first files (each takes a temporary file made, its
+  // conversion written, its backup linked and its result renamed, and the
+  // larger ones a progress step or more), then every seventh, through the
+  // large files' progress steps, until a run passes its last step.
+  bool finished = false;
+  for (long stopAt = 1; !finished; stopAt += stopAt < 16 ? 1 : 7) {
+    SCOPED_TRACE("killed at step " + std::to_string(stopAt));
+    ASSERT_LT(stopAt, 5000) << "the run never finished";
     TempDir dir;
     writeBatch(dir, originals);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(convertBatch(dir).exitStatus, 0);
-    fullRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    for (const auto& [name, bytes] : originals) {
-      once[name] = readFile(dir.file(name));
-      ASSERT_NE(once[name], bytes) << name << " is not changed by the conversion";
-    }
-    const auto secondStart = std::chrono::steady_clock::now();
-    ASSERT_EQ(convertBatch(dir).exitStatus, 0);
-    // The first run may pay for a cold start; the shorter of the two is the run.
-    fullRun = std::min(fullRun, std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - secondStart));
-    for (const auto& [name, bytes] : originals) twice[name] = readFile(dir.file(name));
-  }
-
-  std::mt19937 random(2026);
-  int killedMidway = 0;
-  for (int attempt = 0; attempt < 24; ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt));
-    TempDir dir;
-    writeBatch(dir, originals);
-    const auto killPoint = std::chrono::microseconds(std::uniform_int_distribution<long>(0, fullRun.count())(random));
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramRun killed = convertBatch(dir, killPoint);
-    if (killed.signal == SIGKILL) {
-      ++killedMidway;
-    } else {
-      // The run ended before its kill point: later kill points stay within such a run.
-      fullRun = std::min(fullRun, std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - start));
+    const ProgramRun killed = convertBatch(dir, stopAt);
+    finished = killed.signal != SIGKILL;
+    if (finished) {
+      EXPECT_EQ(killed.exitStatus, 0) << killed.out << killed.err;
+      EXPECT_GT(stopAt, 16);
     }
 
     // Right after the kill: originals or complete conversions, nothing half-written.
-    std::set<std::string> convertedBefore;
     std::vector<std::string> temporaries;
-    for (const std::string& name : e2e::listing(dir.path())) {
-      if (isTemporary(name)) {
-        temporaries.push_back(name);
-        continue;
-      }
-      const bool known = name == "gs2xg.cfg" || originals.count(name) != 0 ||
-                         (name.back() == '_' && originals.count(name.substr(0, name.size() - 1) + "d") != 0);
-      EXPECT_TRUE(known) << "unexpected file " << name;
-    }
-    EXPECT_LE(temporaries.size(), 1u);
-    for (const auto& [name, original] : originals) {
-      const Bytes now = readFile(dir.file(name));
-      const bool hasBackup = fileExists(dir.file(backupOf(name)));
-      if (now == once.at(name)) {
-        convertedBefore.insert(name);
-        ASSERT_TRUE(hasBackup) << name;
-        EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      } else {
-        ASSERT_EQ(now, original) << name << " is neither its original nor its conversion";
-        if (hasBackup) {
-          EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-        }
-      }
-    }
-    const std::map<std::string, Bytes> leftovers = [&] {
-      std::map<std::string, Bytes> files;
-      for (const std::string& name : temporaries) files[name] = readFile(dir.file(name));
-      return files;
-    }();
+    const std::set<std::string> backedUp = checkFolder(dir, originals, once, temporaries);
+    EXPECT_LE(temporaries.size(), finished ? 0u : 1u);  // the one being written, if any
+    std::map<std::string, Bytes> leftovers, inputs;
+    for (const std::string& name : temporaries) leftovers[name] = readFile(dir.file(name));
+    for (const auto& [name, original] : originals) inputs[name] = readFile(dir.file(name));
 
-    // A later run ignores the leftovers and converts every input once more.
+    // A later run leaves the leftovers alone, converts every input without a
+    // backup, and leaves those with one as they are, with a warning for each.
     const ProgramRun later = convertBatch(dir);
-    EXPECT_EQ(later.exitStatus, 0) << later.out << later.err;
+    EXPECT_EQ(later.exitStatus, backedUp.empty() ? 0 : 2) << later.out << later.err;
     for (const auto& [name, original] : originals) {
-      const bool again = convertedBefore.count(name) != 0;
-      EXPECT_EQ(readFile(dir.file(name)), again ? twice.at(name) : once.at(name)) << name;
-      EXPECT_EQ(readFile(dir.file(backupOf(name))), again ? once.at(name) : original) << name;
+      const bool left = backedUp.count(name) != 0;
+      EXPECT_EQ(readFile(dir.file(name)), left ? inputs.at(name) : once.at(name)) << name;
+      EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
+      EXPECT_EQ(contains(later.err, "：" + name + " のバックアップ"), left) << name;
     }
     for (const auto& [name, bytes] : leftovers) EXPECT_EQ(readFile(dir.file(name)), bytes) << name;
-    std::size_t temporariesAfter = 0;
-    for (const std::string& name : e2e::listing(dir.path())) temporariesAfter += isTemporary(name) ? 1 : 0;
-    EXPECT_EQ(temporariesAfter, leftovers.size());
+    std::vector<std::string> temporariesAfter;
+    checkFolder(dir, originals, once, temporariesAfter);
+    EXPECT_EQ(temporariesAfter, temporaries);
   }
-  // Most kill points fall inside the run; the few after its end check nothing new.
-  EXPECT_GE(killedMidway, 16);
+}
+
+TEST(FileSafety, StoppedBatchLeavesNothingHalfDone) {
+  // SIGTERM, SIGINT and SIGHUP end the run with 128 + the signal. The
+  // temporary file goes with it, and no input is left between its two steps
+  // of placing: those steps hold the signal back until both are done.
+  const std::map<std::string, Bytes> originals = batchOfSongs();
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
+  struct StopCase {
+    int signal;
+    std::vector<long> steps;
+  };
+  const StopCase cases[] = {
+      {SIGTERM, {1, 2, 3, 4, 5, 6, 7, 30, 60, 90, 150, 200, 260}},
+      {SIGINT, {3, 60}},
+      {SIGHUP, {4, 90}},
+  };
+  for (const StopCase& c : cases) {
+    for (const long stopAt : c.steps) {
+      SCOPED_TRACE("signal " + std::to_string(c.signal) + " at step " + std::to_string(stopAt));
+      TempDir dir;
+      writeBatch(dir, originals);
+      const ProgramRun stopped = convertBatch(dir, stopAt, c.signal);
+      EXPECT_EQ(stopped.exitStatus, 128 + c.signal) << stopped.out << stopped.err;
+      std::vector<std::string> temporaries;
+      const std::set<std::string> backedUp = checkFolder(dir, originals, once, temporaries);
+      EXPECT_EQ(temporaries, std::vector<std::string>{});
+      for (const std::string& name : backedUp) EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
+    }
+  }
+}
+
+TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
+  std::map<std::string, Bytes> originals;
+  for (unsigned i = 0; i < 9; ++i) originals[nameOf("r", i)] = songOf(200 + i, 3000 + 500 * i);
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
+  const std::string existsText = " が既にあります。";
+  {
+    SCOPED_TRACE("a second run in place, then one with --replace-backup");
+    TempDir dir;
+    writeBatch(dir, originals);
+    ASSERT_EQ(convertBatch(dir).exitStatus, 0);
+    const ProgramRun second = convertBatch(dir);
+    EXPECT_EQ(second.exitStatus, 2);
+    for (const auto& [name, original] : originals) {
+      EXPECT_TRUE(contains(second.err, "警告：" + name + " のバックアップ " + backupOf(name) + existsText)) << name;
+      EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
+      EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
+    }
+    const ProgramRun replacing = convertBatch(dir, 0, 0, {"--replace-backup"});
+    EXPECT_EQ(replacing.exitStatus, 0) << replacing.err;
+    for (const auto& [name, original] : originals) {
+      EXPECT_EQ(readFile(dir.file(backupOf(name))), once.at(name)) << name;  // as asked: the first result
+      EXPECT_NE(readFile(dir.file(name)), once.at(name)) << name;
+    }
+  }
+  {
+    SCOPED_TRACE("two runs at once over overlapping lists");
+    TempDir dir;
+    writeBatch(dir, originals);
+    RunOptions options;
+    options.workDir = dir.path();
+    std::vector<std::string> first = {"gs2xg.cfg"}, second = {"gs2xg.cfg"};
+    for (unsigned i = 0; i < 6; ++i) first.push_back(nameOf("r", i));
+    for (unsigned i = 3; i < 9; ++i) second.push_back(nameOf("r", i));
+    e2e::StartedProgram a = e2e::startProgram(first, options);
+    e2e::StartedProgram b = e2e::startProgram(second, options);
+    const ProgramRun runA = e2e::finishProgram(a);
+    const ProgramRun runB = e2e::finishProgram(b);
+    // Each file is placed once: whichever run links its backup first places
+    // it, and the other leaves it with a warning.
+    for (const auto& [name, original] : originals) {
+      EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
+      EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
+      const int warnings = (contains(runA.err, "：" + name + " ") ? 1 : 0) + (contains(runB.err, "：" + name + " ") ? 1 : 0);
+      const bool shared = name == nameOf("r", 3) || name == nameOf("r", 4) || name == nameOf("r", 5);
+      EXPECT_EQ(warnings, shared ? 1 : 0) << name;
+    }
+    EXPECT_EQ(runA.exitStatus, contains(runA.err, existsText) ? 2 : 0) << runA.err;
+    EXPECT_EQ(runB.exitStatus, contains(runB.err, existsText) ? 2 : 0) << runB.err;
+    for (const std::string& name : e2e::listing(dir.path())) EXPECT_FALSE(isTemporary(name)) << name;
+  }
+}
+
+TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
+  // With SIGPIPE ignored, the failed writes end the run with status 1 before
+  // anything is placed, and the temporary file goes.
+  const std::map<std::string, Bytes> originals = {{"a.mid", songOf(1, 2000)}, {"b.mid", songOf(2, 2000)}};
+  for (const e2e::Console console : {e2e::Console::closedPipe, e2e::Console::full}) {
+    SCOPED_TRACE(console == e2e::Console::closedPipe ? "a closed pipe" : "/dev/full");
+    TempDir dir;
+    writeBatch(dir, originals);
+    RunOptions options;
+    options.workDir = dir.path();
+    options.console = console;
+    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "/cfg"}, options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.exitStatus, 1);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mid", "b.mid", "gs2xg.cfg"}));
+    for (const auto& [name, original] : originals) EXPECT_EQ(readFile(dir.file(name)), original) << name;
+  }
 }
 
 TEST(FileSafety, DiskFullLeavesTheInputAlone) {
@@ -304,17 +419,30 @@ TEST_F(Permissions, BackupThatIsADirectory) {
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
 }
 
-TEST_F(Permissions, InputThatCannotBeRenamedAndBackupThatCannotBeRemoved) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+bool hardLinksProtected(std::string& why) {
+  if (geteuid() != 0) {
+    why = "needs root to give files to another user";
+    return false;
+  }
   std::ifstream protectedHardlinks("/proc/sys/fs/protected_hardlinks");
   int protection = 0;
   protectedHardlinks >> protection;
-  if (protection != 1) GTEST_SKIP() << "fs.protected_hardlinks is not 1: the scratch user could link root's file";
+  if (protection != 1) {
+    why = "fs.protected_hardlinks is not 1: the scratch user could link root's file";
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
+  std::string why;
+  if (!hardLinksProtected(why)) GTEST_SKIP() << why;
 
   // A sticky directory, like /tmp: the scratch user may create files but not
-  // rename or remove root's. root's song.mid cannot take a backup name (no
-  // link to another's file, no rename); root's old.mi_ cannot be removed. The
-  // scratch user's own file beside them is converted, and the run goes on.
+  // rename or remove root's. root's song.mid cannot be linked, so a copy is
+  // made as its backup, but the result cannot replace it: the copy goes again.
+  // root's old.mi_ is an existing backup and stays. The scratch user's own
+  // file beside them is converted, and the run goes on.
   const std::string dir = makeDir("sticky", 01777, false);
   const Bytes song = songOf(3, 2000), old = songOf(4, 2000), own = songOf(5, 2000);
   makeFile(dir + "/song.mid", song, false);
@@ -324,10 +452,11 @@ TEST_F(Permissions, InputThatCannotBeRenamedAndBackupThatCannotBeRemoved) {
   makeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg), false);
   const ProgramRun got = runAsScratchUser(dir, {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd +
-                         "tonewarp: old.mi_: Operation not permitted\n" +
-                         "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd +
-                         "tonewarp: song.mi_: Operation not permitted\n");
+  EXPECT_EQ(got.err, "警告：old.mid のバックアップ old.mi_ が既にあります。変換せずに元のまま残します。"
+                     "元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには "
+                     "--replace-backup を付けてください。\n"
+                     "警告：song.mid を変換後のファイルで置き換えられません。元のまま残します。\n"
+                     "tonewarp: song.mid を置き換えられません: Operation not permitted\n");
   EXPECT_EQ(e2e::listing(dir),
             (std::vector<std::string>{"gs2xg.cfg", "old.mi_", "old.mid", "own.mi_", "own.mid", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
@@ -335,6 +464,95 @@ TEST_F(Permissions, InputThatCannotBeRenamedAndBackupThatCannotBeRemoved) {
   EXPECT_EQ(readFile(dir + "/old.mi_"), bytesOf("an earlier backup"));
   EXPECT_EQ(readFile(dir + "/own.mi_"), own);
   EXPECT_NE(readFile(dir + "/own.mid"), own);
+
+  // Asked to replace it, the run still cannot remove root's old backup.
+  const ProgramRun replacing = runAsScratchUser(dir, {"old.mid", "gs2xg.cfg", "--replace-backup"});
+  EXPECT_EQ(replacing.exitStatus, 2);
+  EXPECT_EQ(replacing.err,
+            "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd + "tonewarp: old.mi_: Operation not permitted\n");
+  EXPECT_EQ(readFile(dir + "/old.mi_"), bytesOf("an earlier backup"));
+}
+
+TEST_F(Permissions, FileOfAnotherUserInASharedFolderIsBackedUpByACopy) {
+  std::string why;
+  if (!hardLinksProtected(why)) GTEST_SKIP() << why;
+  // A folder the scratch user may write (not sticky) holding root's song: no
+  // link to another user's file, so the backup is a copy, complete and on
+  // disk before the result takes the song's name.
+  const std::string dir = makeDir("shared", 0755, true);
+  const Bytes song = songOf(6, 3000);
+  makeFile(dir + "/song.mid", song, false);
+  chmod((dir + "/song.mid").c_str(), 0644);
+  makeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg), true);
+  const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
+  EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+  EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
+  EXPECT_EQ(readFile(dir + "/song.mi_"), song);
+  EXPECT_NE(readFile(dir + "/song.mid"), song);
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/song.mi_").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_uid, e2e::scratchUid);  // a new file, the scratch user's
+
+  // Run again: the copy is a backup like any other, and stays.
+  const ProgramRun again = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
+  EXPECT_EQ(again.exitStatus, 2);
+  EXPECT_EQ(readFile(dir + "/song.mi_"), song);
+}
+
+TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
+  // The template is written under a temporary name and renamed into place
+  // with the output: a failed or refused conversion leaves an existing
+  // NAME.GFC as it was, and a symbolic link of that name is replaced, never
+  // written through.
+  const Bytes song = songOf(11, 1500);
+  {
+    SCOPED_TRACE("a conversion that fails");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), hex("4D 5A 00 06"));  // no header chunk
+    writeFile(dir.file("song.GFC"), bytesOf("mine"));
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    RunOptions options;
+    options.workDir = dir.path();
+    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    EXPECT_EQ(got.exitStatus, 1);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mid"}));
+    EXPECT_EQ(readFile(dir.file("song.GFC")), bytesOf("mine"));
+  }
+  {
+    SCOPED_TRACE("a file left unconverted: its backup exists");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("song.mi_"), bytesOf("an earlier original"));
+    writeFile(dir.file("song.GFC"), bytesOf("mine"));
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    RunOptions options;
+    options.workDir = dir.path();
+    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    EXPECT_EQ(got.exitStatus, 2);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid"}));
+    EXPECT_EQ(readFile(dir.file("song.GFC")), bytesOf("mine"));
+    EXPECT_EQ(readFile(dir.file("song.mid")), song);
+  }
+  {
+    SCOPED_TRACE("a template name that is a symbolic link");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("target"), bytesOf("not a template"));
+    ASSERT_EQ(symlink("target", dir.file("song.GFC").c_str()), 0);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    RunOptions options;
+    options.workDir = dir.path();
+    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+    EXPECT_EQ(readFile(dir.file("target")), bytesOf("not a template"));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("song.GFC").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(contains(textOf(readFile(dir.file("song.GFC"))), "[SOURCE]"));
+    EXPECT_EQ(e2e::listing(dir.path()),
+              (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid", "target"}));
+  }
 }
 
 TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {

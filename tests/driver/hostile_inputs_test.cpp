@@ -34,6 +34,9 @@ std::string messageBadName(const std::string& name) { return "\nファイル名 
 std::string messageSettings(const std::string& name) { return "\nコンフィグファイル " + name + " が読めません。\n"; }
 std::string messageUnreadable(const std::string& name) { return "\nMIDファイル " + name + " が読めません。\n"; }
 const std::string messageShared = "このFORMAT 1 SMFは正しく変換されなかった可能性があります。\n";
+std::string warningCut(int track) {
+  return "警告：song.mid はトラック " + std::to_string(track) + " の途中で切れています。そこまでを変換しました。\n";
+}
 const std::string messageDone = "コンバート終了\n";
 
 Bytes varLen(std::uint32_t value) {
@@ -55,7 +58,8 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // What a case expects. A status of 0 means converted in place: the console
 // shows the end of the conversion, song.mi_ holds the original and song.mid
 // the result (compared when `output` is given). Any other status means the
-// input is untouched and the directory as it was.
+// input is untouched and the directory as it was. Standard error holds
+// `warning` alone.
 struct Expected {
   Expected(int status, std::string text, std::optional<Bytes> result = std::nullopt, std::string why = {})
       : exitStatus(status), message(std::move(text)), output(std::move(result)), error(std::move(why)) {}
@@ -136,7 +140,7 @@ TEST(HostileInputs, ShortAndForeignFiles) {
       {"empty file", {}, {1, messageBadMidi("song.mid")}},
       {"MacBinary header followed by junk", Bytes(128, 0x00) + bytesOf("junk junk junk"),
        {1, messageBadMidi("song.mid")}},
-      {"RIFF envelope", bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("RMIDdata") + hex("16 00 00 00") +
+      {"RIFF envelope of another form", bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("WAVEdata") + hex("16 00 00 00") +
                             smfFile({noteEvents + endOfTrack}),
        {1, messageBadMidi("song.mid")}},
       {"all bytes FF", Bytes(4096, 0xFF), {1, messageBadMidi("song.mid")}},
@@ -167,18 +171,21 @@ TEST(HostileInputs, BrokenFraming) {
        {0, "", headerChunk(1, 2) + track + track + track}},
       {"header only", header1, {0, "", header1}},
       {"a track of length 0", header1 + bytesOf("MTrk") + hex("00 00 00 00") + track, {0, ""}},
-      {"truncated track", header1 + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C"), {0, ""}},
+      {"truncated track", header1 + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C"),
+       {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"track length far beyond the file", header1 + bytesOf("MTrk") + hex("7F FF FF FF") + noteEvents + endOfTrack,
        {0, "", header1 + track}},
       {"delta time runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10") + noteEvents + hex("81 82"),
-       {0, ""}},
-      {"meta length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 85"), {0, ""}},
-      {"exclusive length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 81"), {0, ""}},
+       {0, "", header1 + trackChunk(noteEvents + endOfTrack), warningCut(1)}},
+      {"meta length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 85"),
+       {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
+      {"exclusive length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 81"),
+       {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"five-byte delta time", smfFile({hex("FF FF FF FF 7F 90 3C 40") + endOfTrack}), {0, ""}},
       {"exclusive length 0x0FFFFFFF", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42"),
-       {0, "", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42")}},
+       {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"meta length 0x0FFFFFFF", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42"),
-       {0, "", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42")}},
+       {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"meta event of 1 MB", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack}),
        {0, "", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack})}},
       {"unknown chunk of 1 MB after the track", header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
@@ -201,8 +208,8 @@ TEST(HostileInputs, BrokenEvents) {
       {"exclusive messages of 0, 1 and 2 data bytes, one without F7",
        smfFile({hex("00 F0 00  00 F0 01 F7  00 F0 02 41 F7  00 F0 02 41 42  00 F7 01 41") + endOfTrack}),
        {0, "", smfFile({hex("00 F0 00  00 F0 01 F7  00 F0 02 41 F7  00 F0 02 41 42  00 F7 01 41") + endOfTrack})}},
-      {"running status at the start of a track", smfFile({hex("00 3C 40  00 90 3C 40  60 3C 00") + endOfTrack}),
-       {0, ""}},
+      {"running status at the start of a track: out of step, the events run into the end",
+       smfFile({hex("00 3C 40  00 90 3C 40  60 3C 00") + endOfTrack}), {0, "", std::nullopt, warningCut(1)}},
   });
 }
 

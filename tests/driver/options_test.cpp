@@ -61,6 +61,7 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
        {"b.MID", "x.smf", "*.Mid", "dir/a.mid", "k.KAR", "m.midi"}},
       {"-- ends the options",      {"--", "-fvictim.mid", "/n", "--new"}, none, inPlace, "",                 "",        {"-fvictim.mid"}},
       {"options before -- count",  {"/n", "--", "-o.mid"},        none,        named,   "NEW.MID",          "",        {"-o.mid"}},
+      {".rmi is a MIDI file too",  {"a.rmi", "*.RMI", "b.Mid"},   none,        inPlace, "",                 "",        {"a.rmi", "*.RMI", "b.Mid"}},
   };
   // clang-format on
   for (const OptionsCase& c : cases) {
@@ -101,6 +102,11 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
     EXPECT_TRUE(all.quiet);
     EXPECT_EQ(all.outputMode, OutputMode::inPlace);
   }
+
+  EXPECT_FALSE(readCommandLine({"a.mid"}, {}).replaceBackup);
+  EXPECT_TRUE(readCommandLine({"a.mid", "--replace-backup"}, {}).replaceBackup);
+  EXPECT_TRUE(readCommandLine({"--REPLACE-BACKUP"}, {}).replaceBackup);
+  EXPECT_EQ(readCommandLine({"-replace-backup"}, {}).request, Request::usageError);
 }
 
 TEST(CommandLine, TrackFilesInOrder) {

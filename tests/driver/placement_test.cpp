@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 
+#include "driver/run_program.h"
 #include "support/bytes.h"
 
 namespace {
 
 int linkUnsupported(const char*, const char*) {
-  errno = EPERM;  // what a file system without hard links answers
+  errno = EPERM;  // what a file system without hard links, or fs.protected_hardlinks, answers
   return -1;
 }
 int linkDenied(const char*, const char*) {
@@ -20,11 +22,15 @@ int linkDenied(const char*, const char*) {
 }
 // Renaming the temporary output fails; every other rename works.
 int renameKeepsTemp(const char* from, const char* to) {
-  if (std::string(fileNamePart(from)).rfind(".tonewarp-", 0) == 0) {
+  if (std::string(fileNamePart(from)) == ".tonewarp-test01") {
     errno = EACCES;
     return -1;
   }
   return ::rename(from, to);
+}
+int noReplaceUnsupported(const char*, const char*) {
+  errno = EINVAL;  // a file system whose rename takes no flags
+  return -1;
 }
 
 constexpr const char* absent = "(absent)";
@@ -37,21 +43,34 @@ std::string contentOf(const std::string& path) {
   return textOf(readFile(path));
 }
 
+// The hidden files in `dir` other than the temporary output.
+std::vector<std::string> hiddenCopies(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : e2e::listing(dir.path())) {
+    if (name.rfind(".tonewarp-", 0) == 0 && name != ".tonewarp-test01") found.push_back(name);
+  }
+  return found;
+}
+
 TEST(Names, BackupAndTemplate) {
   EXPECT_EQ(backupNameOf("SONG.MID"), "SONG.MI_");
   EXPECT_EQ(backupNameOf("dir/song.mid"), "dir/song.mi_");
+  EXPECT_EQ(backupNameOf("song.rmi"), "song.rm_");
   EXPECT_EQ(templateNameOf("SONG.MID"), "SONG.GFC");
   EXPECT_EQ(templateNameOf("a/b.mid"), "a/b.GFC");
+  EXPECT_EQ(templateNameOf("a/b.RMI"), "a/b.GFC");
 }
 
 struct PlacementCase {
   const char* name;
   const char* oldBackup;  // content, `directory` or `absent`
+  bool replaceBackup;
   FileOperations operations;
   Placement result;
   const char* input;   // afterwards
   const char* backup;  // afterwards
   bool tempLeft;
+  bool backupLinked;   // the backup is the original file itself, not a copy
 };
 
 TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
@@ -64,15 +83,24 @@ TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
   FileOperations noLinksStuck;
   noLinksStuck.link = linkUnsupported;
   noLinksStuck.rename = renameKeepsTemp;
+  FileOperations nothingAtomic;
+  nothingAtomic.link = linkUnsupported;
+  nothingAtomic.renameNoReplace = noReplaceUnsupported;
   // clang-format off
   const PlacementCase cases[] = {
-      {"first backup",                absent,    {},           Placement::placed,        "new",  "orig",    false},
-      {"old backup replaced",         "old",     {},           Placement::placed,        "new",  "orig",    false},
-      {"no hard links: two renames",  "old",     noLinks,      Placement::placed,        "new",  "orig",    false},
-      {"backup name is a directory",  directory, {},           Placement::backupFailed,  "orig", directory, true},
-      {"backup cannot be linked",     absent,    denied,       Placement::backupFailed,  "orig", absent,    true},
-      {"result cannot take the name", absent,    stuck,        Placement::replaceFailed, "orig", absent,    true},
-      {"... nor after two renames",   absent,    noLinksStuck, Placement::replaceFailed, "orig", absent,    true},
+      {"first backup",                   absent,    false, {},            Placement::placed,        "new",  "orig",    false, true},
+      {"an old backup stays",            "old",     false, {},            Placement::backupExists,  "orig", "old",     true,  false},
+      {"... unless it may be replaced",  "old",     true,  {},            Placement::placed,        "new",  "orig",    false, true},
+      {"no hard links: a copy",          absent,    false, noLinks,       Placement::placed,        "new",  "orig",    false, false},
+      {"... never over an old backup",   "old",     false, noLinks,       Placement::backupExists,  "orig", "old",     true,  false},
+      {"... which may be replaced",      "old",     true,  noLinks,       Placement::placed,        "new",  "orig",    false, false},
+      {"... nor where it cannot be made without replacing",
+                                         absent,    false, nothingAtomic, Placement::backupFailed,  "orig", absent,    true,  false},
+      {"backup name is a directory",     directory, false, {},            Placement::backupFailed,  "orig", directory, true,  false},
+      {"... that cannot be removed",     directory, true,  {},            Placement::backupFailed,  "orig", directory, true,  false},
+      {"backup cannot be linked",        absent,    false, denied,        Placement::backupFailed,  "orig", absent,    true,  false},
+      {"result cannot take the name",    absent,    false, stuck,         Placement::replaceFailed, "orig", absent,    true,  false},
+      {"... nor after a copy",           absent,    false, noLinksStuck,  Placement::replaceFailed, "orig", absent,    true,  false},
   };
   // clang-format on
   for (const PlacementCase& c : cases) {
@@ -89,29 +117,114 @@ TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
     } else if (c.oldBackup != absent) {
       writeFile(backup, std::string(c.oldBackup));
     }
+    ASSERT_EQ(chmod(input.c_str(), 0640), 0);
+    FileId original;
+    ASSERT_TRUE(identifyFile(input, original));
     std::vector<FileId> backupsMade;
-    EXPECT_EQ(placeInPlace(input, temp, backupsMade, c.operations), c.result);
+    EXPECT_EQ(placeInPlace(input, temp, backupsMade, c.replaceBackup, c.operations), c.result);
     EXPECT_EQ(contentOf(input), c.input);
     EXPECT_EQ(contentOf(backup), c.backup);
     EXPECT_EQ(fileExists(temp), c.tempLeft);
+    EXPECT_EQ(hiddenCopies(dir), std::vector<std::string>{});
     EXPECT_EQ(backupsMade.size(), c.result == Placement::placed ? 1u : 0u);
+    if (c.result == Placement::placed) {
+      FileId made;
+      ASSERT_TRUE(identifyFile(backup, made));
+      EXPECT_EQ(made == original, c.backupLinked);
+      mode_t mode = 0;
+      ASSERT_TRUE(permissionsOf(backup, mode));
+      EXPECT_EQ(mode, 0640u);  // a copy gets the original's permission bits too
+    }
+  }
+}
+
+// Runs placeInPlace in a child process that ends abruptly, as a SIGKILL
+// would end it, right after its `stopAt`th step. Returns false when the
+// placement finished before that step.
+bool placeAndStop(const std::string& input, const std::string& temp, bool replaceBackup, FileOperations operations,
+                  int stopAt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int steps = 0;
+    operations.afterStep = [&steps, stopAt] {
+      if (++steps == stopAt) _exit(3);
+    };
+    std::vector<FileId> backupsMade;
+    placeInPlace(input, temp, backupsMade, replaceBackup, operations);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 3;
+}
+
+TEST(PlaceInPlace, StoppedAfterEveryStepTheOriginalHasAName) {
+  FileOperations noLinks;
+  noLinks.link = linkUnsupported;
+  struct StopCase {
+    const char* name;
+    FileOperations operations;
+    bool replaceBackup;
+    const char* oldBackup;
+    int steps;  // how many steps the placement takes
+  };
+  // clang-format off
+  const StopCase cases[] = {
+    {"linked backup",                  {},      false, absent, 2},
+    {"an old backup replaced",         {},      true,  "old",  3},
+    {"copied backup",                  noLinks, false, absent, 4},
+    {"an old backup replaced by a copy", noLinks, true, "old", 5},
+  };
+  // clang-format on
+  for (const StopCase& c : cases) {
+    for (int stopAt = 1;; ++stopAt) {
+      SCOPED_TRACE(std::string(c.name) + ", stopped after step " + std::to_string(stopAt));
+      TempDir dir;
+      const std::string input = dir.file("SONG.MID");
+      const std::string backup = dir.file("SONG.MI_");
+      const std::string temp = dir.file(".tonewarp-test01");
+      writeFile(input, std::string("orig"));
+      writeFile(temp, std::string("new"));
+      if (c.oldBackup != absent) writeFile(backup, std::string(c.oldBackup));
+      const bool stopped = placeAndStop(input, temp, c.replaceBackup, c.operations, stopAt);
+      const std::string now = contentOf(input), kept = contentOf(backup);
+      // The original under its own name or, once the result is in, the backup's.
+      EXPECT_TRUE(now == "orig" || (now == "new" && kept == "orig")) << now << " / " << kept;
+      // A backup holds the original, or the old backup until it is replaced.
+      EXPECT_TRUE(kept == absent || kept == "orig" || kept == c.oldBackup) << kept;
+      // Beyond the temporary output, at most a hidden copy in the making.
+      EXPECT_LE(hiddenCopies(dir).size(), 1u);
+      if (!stopped) {
+        EXPECT_EQ(stopAt, c.steps + 1);  // every step was a stopping point
+        EXPECT_EQ(now, "new");
+        EXPECT_EQ(kept, "orig");
+        EXPECT_EQ(hiddenCopies(dir), std::vector<std::string>{});
+        break;
+      }
+      ASSERT_LE(stopAt, c.steps);
+    }
   }
 }
 
 TEST(PlaceInPlace, NeverOverwritesABackupOfTheSameRun) {
   // Two inputs whose names differ only in the case of the last character
-  // share one backup name; the second must not take the first one's original.
-  TempDir dir;
-  writeFile(dir.file("a.MID"), std::string("first"));
-  writeFile(dir.file("a.MId"), std::string("second"));
-  writeFile(dir.file(".tonewarp-1"), std::string("first converted"));
-  writeFile(dir.file(".tonewarp-2"), std::string("second converted"));
-  std::vector<FileId> backupsMade;
-  ASSERT_EQ(placeInPlace(dir.file("a.MID"), dir.file(".tonewarp-1"), backupsMade), Placement::placed);
-  EXPECT_EQ(placeInPlace(dir.file("a.MId"), dir.file(".tonewarp-2"), backupsMade), Placement::backupMadeThisRun);
-  EXPECT_EQ(contentOf(dir.file("a.MI_")), "first");
-  EXPECT_EQ(contentOf(dir.file("a.MId")), "second");
-  EXPECT_EQ(contentOf(dir.file("a.MID")), "first converted");
+  // share one backup name; the second must not take the first one's original,
+  // not even when old backups may be replaced.
+  for (const bool replaceBackup : {false, true}) {
+    SCOPED_TRACE(replaceBackup ? "--replace-backup" : "plain");
+    TempDir dir;
+    writeFile(dir.file("a.MID"), std::string("first"));
+    writeFile(dir.file("a.MId"), std::string("second"));
+    writeFile(dir.file(".tonewarp-1"), std::string("first converted"));
+    writeFile(dir.file(".tonewarp-2"), std::string("second converted"));
+    std::vector<FileId> backupsMade;
+    ASSERT_EQ(placeInPlace(dir.file("a.MID"), dir.file(".tonewarp-1"), backupsMade, replaceBackup), Placement::placed);
+    EXPECT_EQ(placeInPlace(dir.file("a.MId"), dir.file(".tonewarp-2"), backupsMade, replaceBackup),
+              Placement::backupMadeThisRun);
+    EXPECT_EQ(contentOf(dir.file("a.MI_")), "first");
+    EXPECT_EQ(contentOf(dir.file("a.MId")), "second");
+    EXPECT_EQ(contentOf(dir.file("a.MID")), "first converted");
+  }
 }
 
 TEST(PlaceInPlace, TheResultIsANewFileAndTheBackupTheOriginal) {
@@ -124,7 +237,7 @@ TEST(PlaceInPlace, TheResultIsANewFileAndTheBackupTheOriginal) {
   ASSERT_TRUE(identifyFile(dir.file("s.mid"), original));
   writeFile(dir.file(".tonewarp-x"), std::string("new"));
   std::vector<FileId> backupsMade;
-  ASSERT_EQ(placeInPlace(dir.file("s.mid"), dir.file(".tonewarp-x"), backupsMade), Placement::placed);
+  ASSERT_EQ(placeInPlace(dir.file("s.mid"), dir.file(".tonewarp-x"), backupsMade, false), Placement::placed);
   FileId backup;
   ASSERT_TRUE(identifyFile(dir.file("s.mi_"), backup));
   EXPECT_EQ(backup, original);

@@ -1,10 +1,13 @@
 // tests/driver/run_program.h
 // Runs the built program (TONEWARP_PROGRAM) as a child process for the
 // end-to-end tests: in a given directory, with an explicit environment, its
-// standard output and error captured, optionally as the unprivileged user
-// 65534, under a file size limit (with SIGXFSZ ignored, so that writes fail
-// instead of killing it) or killed with SIGKILL after a given time. fork and
-// exec, no shell: arguments reach the program as they are.
+// standard output and error captured (or its standard output a pipe nobody
+// reads, or /dev/full), optionally as the unprivileged user 65534 or under a
+// file size limit. The child starts with SIGPIPE and SIGXFSZ at their
+// defaults, so that a test sees whether the program itself ignores them.
+// fork and exec, no shell: arguments reach the program as they are. Two
+// programs can run at once (startProgram, then finishProgram for each). The
+// wait blocks on SIGCHLD: no polling, and no clock but the hang guard.
 #pragma once
 
 #include <fcntl.h>
@@ -18,9 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bytes.h"
@@ -30,6 +34,8 @@ namespace e2e {
 constexpr uid_t scratchUid = 65534;  // nobody
 constexpr gid_t scratchGid = 65534;
 
+enum class Console { captured, closedPipe, full };
+
 struct RunOptions {
   std::string program = TONEWARP_PROGRAM;
   std::string workDir;  // the child's current directory
@@ -37,8 +43,8 @@ struct RunOptions {
                                           "TONEWARP_SETTINGS_DIR=/nonexistent"};
   bool unprivileged = false;                     // as root: run as scratchUid / scratchGid
   rlim_t fileSizeLimit = RLIM_INFINITY;          // RLIMIT_FSIZE of the child
-  std::chrono::microseconds killAfter{0};        // SIGKILL after this long; 0: never
-  std::chrono::seconds timeout{60};              // SIGKILL after this long in any case
+  Console console = Console::captured;           // what standard output is
+  std::chrono::seconds timeout{60};              // a hang guard: SIGKILL after this long
 };
 
 struct ProgramRun {
@@ -50,11 +56,36 @@ struct ProgramRun {
 
 inline std::string readText(const std::string& path) { return textOf(readFile(path)); }
 
-// Runs TONEWARP_PROGRAM with `arguments`.
-inline ProgramRun runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
-  const TempDir capture;
-  const std::string outPath = capture.file("stdout");
-  const std::string errPath = capture.file("stderr");
+// A child that has been started and not yet waited for.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::unique_ptr<TempDir> capture;  // its standard output and error
+  std::chrono::seconds timeout{60};
+};
+
+// SIGCHLD held back in this process while it lives, so that a child's end is
+// waited for with sigtimedwait and never missed.
+class ChildSignalHeld {
+ public:
+  ChildSignalHeld() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &set_, &previous_);
+  }
+  ~ChildSignalHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  const sigset_t& set() const { return set_; }
+  const sigset_t& previous() const { return previous_; }
+
+ private:
+  sigset_t set_, previous_;
+};
+
+inline StartedProgram startProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
+  StartedProgram started;
+  started.capture = std::make_unique<TempDir>();
+  started.timeout = options.timeout;
+  const std::string outPath = started.capture->file("stdout");
+  const std::string errPath = started.capture->file("stderr");
 
   std::vector<std::string> argvStrings = {options.program};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
@@ -66,10 +97,21 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments, const Ru
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  int unread[2] = {-1, -1};  // a pipe whose reading end is closed before the child runs
+  if (options.console == Console::closedPipe && pipe(unread) != 0) return started;
+  const ChildSignalHeld held;  // the child unblocks it before exec
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out = -1;
+    if (options.console == Console::closedPipe) {
+      close(unread[0]);
+      out = unread[1];
+    } else if (options.console == Console::full) {
+      out = open("/dev/full", O_WRONLY);
+    } else {
+      out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    }
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
@@ -77,42 +119,57 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments, const Ru
     if (options.fileSizeLimit != RLIM_INFINITY) {
       const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-      signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
     }
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &held.previous(), nullptr);
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(scratchGid) != 0 || setuid(scratchUid) != 0) _exit(125);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (options.console == Console::closedPipe) {
+    close(unread[0]);
+    close(unread[1]);
+  }
+  started.pid = pid;
+  return started;
+}
 
+inline ProgramRun finishProgram(StartedProgram& started) {
   ProgramRun run;
-  if (pid < 0) return run;
-  const auto start = std::chrono::steady_clock::now();
+  if (started.pid < 0) return run;
+  const ChildSignalHeld held;
+  const auto deadline = std::chrono::steady_clock::now() + started.timeout;
   int status = 0;
   bool killed = false;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!killed && options.killAfter.count() > 0 && elapsed >= options.killAfter) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    if (!killed && elapsed >= options.timeout) {
-      kill(pid, SIGKILL);
+  while (waitpid(started.pid, &status, WNOHANG) != started.pid) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+      if (!killed) kill(started.pid, SIGKILL);
       killed = true;
       run.timedOut = true;
+      waitpid(started.pid, &status, 0);
+      break;
     }
-    // Poll finely while a kill is due, so that its moment is kept.
-    std::this_thread::sleep_for(options.killAfter.count() > 0 && !killed ? std::chrono::microseconds(50)
-                                                                          : std::chrono::microseconds(500));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    sigtimedwait(&held.set(), nullptr, &wait);  // a child ended (perhaps another), or the guard ran out
   }
+  started.pid = -1;
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.out = readText(outPath);
-  run.err = readText(errPath);
+  run.out = readText(started.capture->file("stdout"));
+  run.err = readText(started.capture->file("stderr"));
   return run;
+}
+
+// Runs TONEWARP_PROGRAM with `arguments` to its end.
+inline ProgramRun runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
+  StartedProgram started = startProgram(arguments, options);
+  return finishProgram(started);
 }
 
 // The names in a directory (without "." and ".."), sorted.

@@ -230,6 +230,11 @@ void conversionSeeds(const std::filesystem::path& dir) {
   seed("mac_binary", 0, gsToXg, macBinary(gsSong));
   seed("mac_binary_kept", flag::keepMacBinary, gsToXg, macBinary(xgSong));
   seed("riff", 0, "", text("RIFF") + hex("20 00 00 00") + text("RMIDdata") + hex("08 00 00 00") + smf({eot}));
+  // An RMID file as written: an odd-sized data chunk and its pad byte, then an odd INFO list.
+  seed("rmid_with_info", flag::pedalToNotes, gsToXg,
+       text("RIFF") + hex("54 00 00 00") + text("RMIDdata") + hex("2F 00 00 00") +
+           smf({hex("00 B0 40 7F  00 90 3C 40  10 80 3C 00  10 B0 40 00  00 FF 01 01 41") + eot}) + hex("00") +
+           text("LIST") + hex("0F 00 00 00") + text("INFOINAM") + hex("03 00 00 00") + text("ab") + hex("00  00"));
   seed("header_only", 0, gsToXg, header(0, 1));
   seed("truncated_track", 0, gsToXg, header(0, 1) + text("MTrk") + hex("00 00 00 20 00 90 3C 40 00 F0 7F"));
   seed("long_lengths", 0, "", header(0, 1) + text("MTrk") + hex("0F FF FF FF 00 FF 01 FF FF FF 7F 41"));

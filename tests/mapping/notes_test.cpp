@@ -241,10 +241,10 @@ TEST(Notes, PedalHoldsNoteOffs) {
 }
 
 TEST(Notes, DroppedEventLeavesNoBytes) {
-  // The input ends right after a held note-off: nothing of it stays in the
-  // output (the track is never finished, so its length is the input's).
+  // The input ends right after a held note-off: nothing of it stays where it
+  // was; the track is closed with the note-off held, at delta time 0.
   const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}), {"", withOption(&ConvertOptions::pedalToNotes)});
-  EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + bytesOf("MTrk") + hex("00 00 00 08  00 B0 40 00")));
+  EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + trackChunk(hex("00 B0 40 00  00 90 3C 00  00 FF 2F 00"))));
 }
 
 TEST(Notes, HeldNoteOffRecordsTheMappedNote) {

@@ -171,15 +171,15 @@ TEST(Framing, TrackChunks) {
     {"a chunk after the last track is dropped",
      header3 + trackChunk(events) + bytesOf("XFIH") + hex("00 00 00 02 01 02"),
      header3 + trackChunk(events)},
-    {"a chunk beginning with MT leaves those two bytes",
+    {"a chunk beginning with MT leaves nothing",
      header3 + trackChunk(events) + bytesOf("MTxx") + hex("00 00 00 00"),
-     header3 + trackChunk(events) + bytesOf("MT")},
+     header3 + trackChunk(events)},
     {"a first chunk that is no track ends the conversion",
      header3 + bytesOf("XFIH") + hex("00 00 00 00"),
      header3},
-    {"a track the input ends in keeps its length field",
+    {"a track the input ends in is closed, its length and the track count patched",
      header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40"),
-     header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40")},
+     headerChunk(1, 2, 96) + trackChunk(events) + trackChunk(hex("00 90 3C 40") + endOfTrack)},
   };
   // clang-format on
   for (const TrackCase& c : cases) {
@@ -204,8 +204,8 @@ TEST(EventLoop, ChannelUsedByTwoTracksGivesTheWarning) {
     {"two tracks share channel 1",   smfFile({meta, ch0, ch0}), ResultCode::convertedSharedChannel},
     {"each channel in one track",    smfFile({meta, ch0, ch1}), ResultCode::converted},
     {"format 0",                     smfFile({ch0}),            ResultCode::converted},
-    {"an unfinished track is not counted",
-     smfFile({ch0}) + bytesOf("MTrk") + hex("00 00 00 04 00 90 3C 40"), ResultCode::converted},
+    {"a track the input ends in is counted",
+     smfFile({ch0}) + bytesOf("MTrk") + hex("00 00 00 04 00 90 3C 40"), ResultCode::convertedSharedChannel},
   };
   // clang-format on
   for (const ShareCase& c : cases) {

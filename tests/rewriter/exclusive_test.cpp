@@ -313,11 +313,13 @@ TEST(Exclusive, InputEndingInsideAMessage) {
     hex("00 F0"),
   };
   // clang-format on
+  // The unfinished message goes, whatever it had written, and the track is closed.
   for (const Bytes& events : cases) {
     SCOPED_TRACE(hexOf(events));
     const Converted got = convertBytes(smfFile({events}), withSettings(gsToXg));
     EXPECT_EQ(got.result.code, ResultCode::converted);
-    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({events})));
+    EXPECT_EQ(got.result.cutTrack, 0);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 FF 2F 00")})));
   }
 }
 

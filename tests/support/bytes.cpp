@@ -117,6 +117,7 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   request.settings.oneFile = dir.file("set.cfg");
   if (setup.writeTemplate) request.templateName = dir.file("in.GFC");
   request.options = setup.options;
+  request.plainPath = setup.plainPath;
   Converted got;
   got.result = convertFile(state, request);
   got.output = readFile(request.tempOutputName);

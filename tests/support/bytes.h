@@ -61,6 +61,7 @@ struct ConvertSetup {
   std::string settings;       // settings file text
   ConvertOptions options;
   bool writeTemplate = false;
+  bool plainPath = true;      // false: every event through the handlers
 };
 
 // Writes `input` and the settings to a TempDir and converts them with a fresh
