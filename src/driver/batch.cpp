@@ -20,6 +20,7 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/placement.h"
+#include "driver/report.h"
 #include "driver/platform.h"
 #include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
@@ -89,15 +90,24 @@ class Batch {
   int listInputs(std::vector<std::string>& inputs);
   Target targetOf(const std::string& inputName) const;
   FileOutcome convertOne(const std::string& inputName);
+  FileOutcome convertAndPlace(const std::string& inputName);
+  // --dry-run: what placing the result would do, without doing it.
+  FileOutcome placeNothing(const std::string& inputName, const Target& target);
+  // A warning or the message of a failure, printed, and recorded in the
+  // report of the file in hand.
+  void warn(Text text, const std::string& first, const std::string& second = {});
+  void fail(ResultCode code, const std::string& name);
+  int openJsonReport();
+  void finishReport(const Target& target, FileOutcome outcome);
   FileOutcome placeResult(const std::string& inputName, const Target& target, TempOutput& temp,
                           TempOutput& templateTemp);
   FileOutcome endForLostConsole();
   // After the message of a failed file: the run ends, or with --keep-going
   // goes on (a settings file that cannot be read ends it in any case).
   FileOutcome afterFailure(ResultCode code);
-  void explainLookup(const LibraryLookup& lookup, int systemError) const;
+  void explainLookup(const LibraryLookup& lookup, int systemError);
   void explainConversion(const ConvertResult& result, const std::string& inputName, const std::string& shownName,
-                         const std::string& tempName) const;
+                         const std::string& tempName);
 
   const Console& console_;
   ConverterState& state_;
@@ -110,15 +120,33 @@ class Batch {
   std::vector<FileId> outputsWritten_;  // into the output directory, so far
   StopPoints stops_ = StopPoints::fromEnvironment();
   int fatalStatus_ = 0;
+  FileReport* report_ = nullptr;   // of the file in hand, when a report is asked for
+  std::FILE* jsonOut_ = nullptr;   // --report-json
+  bool jsonOwned_ = false;         // jsonOut_ is a file of its own, not standard output
+  // --dry-run: the backups and outputs the run would have made so far.
+  std::set<std::string> wouldBackUp_, wouldWrite_;
 };
 
-void Batch::explainLookup(const LibraryLookup& lookup, int systemError) const {
+void Batch::warn(Text text, const std::string& first, const std::string& second) {
+  printWarning(console_, text, first, second);
+  if (report_ != nullptr) report_->warnings.push_back({text, first, second});
+}
+
+void Batch::fail(ResultCode code, const std::string& name) {
+  printFailure(console_, code, name);
+  if (report_ == nullptr) return;
+  report_->result = ReportResult::failed;
+  report_->failure = code;
+  report_->failedName = name;
+}
+
+void Batch::explainLookup(const LibraryLookup& lookup, int systemError) {
   if (systemError != 0) {
     printReason(console_, Text::cannotOpen, lookup.given, systemError);
   } else if (pathExists(lookup.path)) {
-    printWarning(console_, Text::notRegularFile, lookup.given);
+    warn(Text::notRegularFile, lookup.given);
   }
-  if (lookup.tried.size() > 1) printWarning(console_, Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
 }
 
 int Batch::loadTrackFiles() {
@@ -226,15 +254,15 @@ FileOutcome Batch::afterFailure(ResultCode code) {
 // The line on standard error that says why a conversion failed, with the
 // names the user knows.
 void Batch::explainConversion(const ConvertResult& result, const std::string& inputName,
-                                 const std::string& shownName, const std::string& tempName) const {
+                                 const std::string& shownName, const std::string& tempName) {
   const int error = result.systemError;
   switch (result.code) {
     case ResultCode::settingsUnreadable: {
       if (result.failedName.empty()) {
         if (line_.trackFileNames.empty()) {
-          printWarning(console_, Text::noSettingsGiven, "");
+          warn(Text::noSettingsGiven, "");
         } else {
-          printWarning(console_, Text::trackWithoutSettings, inputName);
+          warn(Text::trackWithoutSettings, inputName);
         }
         return;
       }
@@ -245,7 +273,7 @@ void Batch::explainConversion(const ConvertResult& result, const std::string& in
     }
     case ResultCode::inputUnreadable:
       if (error != 0) return printReason(console_, Text::cannotRead, inputName, error);
-      return printWarning(console_, Text::notRegularFile, inputName);
+      return warn(Text::notRegularFile, inputName);
     case ResultCode::badMidiFile:
       // The input is no Standard MIDI File, or the output cannot be written.
       if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
@@ -259,17 +287,55 @@ void Batch::explainConversion(const ConvertResult& result, const std::string& in
 }
 
 FileOutcome Batch::convertOne(const std::string& inputName) {
+  if (!line_.report && jsonOut_ == nullptr) return convertAndPlace(inputName);
+  FileReport report;
+  report.input = inputName;
+  report_ = &report;
+  const FileOutcome outcome = convertAndPlace(inputName);
+  finishReport(targetOf(inputName), outcome);
+  report_ = nullptr;
+  return outcome;
+}
+
+void Batch::finishReport(const Target& target, FileOutcome outcome) {
+  FileReport& report = *report_;
+  switch (outcome) {
+    case FileOutcome::converted:
+      report.result = ReportResult::converted;
+      if (!line_.dryRun) report.output = target.outputName;
+      break;
+    case FileOutcome::leftUnconverted:
+      if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
+      break;
+    case FileOutcome::fatal:
+      report.result = ReportResult::failed;
+      break;
+  }
+  report.destination = state_.tables.destination;
+  if (line_.report) printReport(console_, report);
+  if (jsonOut_ != nullptr) {
+    const std::string text = jsonLine(report, console_.language);
+    std::fwrite(text.data(), 1, text.size(), jsonOut_);
+    std::fflush(jsonOut_);
+  }
+}
+
+FileOutcome Batch::convertAndPlace(const std::string& inputName) {
   const Target target = targetOf(inputName);
+  if (line_.dryRun && line_.outputMode == OutputMode::toOutputDir && wouldWrite_.count(target.outputName) != 0) {
+    warn(Text::sameOutputName, inputName, target.outputName);
+    return FileOutcome::leftUnconverted;
+  }
   if (line_.outputMode != OutputMode::inPlace) {
     // An output that is an input would overwrite an original that has no backup.
     FileId outputId;
     if (identifyFile(target.outputName, outputId)) {
       if (contains(inputIds_, outputId)) {
-        printWarning(console_, Text::outputIsInput, target.outputName, inputName);
+        warn(Text::outputIsInput, target.outputName, inputName);
         return FileOutcome::leftUnconverted;
       }
       if (line_.outputMode == OutputMode::toOutputDir && contains(outputsWritten_, outputId)) {
-        printWarning(console_, Text::sameOutputName, inputName, target.outputName);
+        warn(Text::sameOutputName, inputName, target.outputName);
         return FileOutcome::leftUnconverted;
       }
     }
@@ -287,11 +353,11 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   if (!temp.createBeside(target.outputName, mode)) {
     const int error = errno;
     if (line_.outputMode == OutputMode::inPlace) {
-      printWarning(console_, Text::noTemporaryFile, inputName);
+      warn(Text::noTemporaryFile, inputName);
       printReason(console_, Text::cannotCreateIn, folderOf(inputName), error);
       return FileOutcome::leftUnconverted;
     }
-    printFailure(console_, ResultCode::badMidiFile, target.outputName);
+    fail(ResultCode::badMidiFile, target.outputName);
     printReason(console_, Text::cannotCreate, target.outputName, error);
     return afterFailure(ResultCode::badMidiFile);
   }
@@ -300,11 +366,11 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   printConversionStart(console_, inputName);
   if (consoleLost(console_)) return endForLostConsole();
   TempOutput templateTemp;
-  if (!target.templateName.empty()) {
+  if (!target.templateName.empty() && !line_.dryRun) {
     if (!prepareTemplate(target.templateName, templateTemp)) {
       const int error = errno;
       temp.discard();
-      printFailure(console_, ResultCode::templateUnwritable, target.templateName);
+      fail(ResultCode::templateUnwritable, target.templateName);
       printReason(console_, Text::cannotCreate, target.templateName, error);
       return afterFailure(ResultCode::templateUnwritable);
     }
@@ -319,6 +385,7 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
   if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
   request.templateName = templateTemp.name();
   request.options = line_.options;
+  if (report_ != nullptr) request.report = &report_->conversion;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
   request.progress = [this, &flushed](int percent) {
     if (!console_.quiet) printProgress(console_, percent, flushed);
@@ -335,20 +402,46 @@ FileOutcome Batch::convertOne(const std::string& inputName) {
     if (result.code == ResultCode::templateUnwritable) shown.failedName = target.templateName;
     temp.discard();
     templateTemp.discard();
-    printFailure(console_, result.code, shownName);
+    fail(result.code, shownName);
     explainConversion(shown, inputName, shownName, tempName);
     return afterFailure(result.code);
   }
+  if (report_ != nullptr) report_->converted = true;
   stops_.passed();
   printConversionDone(console_);
   if (consoleLost(console_)) return endForLostConsole();
   if (result.cutTrack != ConvertResult::noCutTrack) {
-    printWarning(console_, Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
+    warn(Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
   }
 
+  if (line_.dryRun) {
+    temp.discard();
+    return placeNothing(inputName, target);
+  }
   const FileOutcome placed = placeResult(inputName, target, temp, templateTemp);
   if (placed != FileOutcome::converted) return placed;
   if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_, inputName);
+  return FileOutcome::converted;
+}
+
+FileOutcome Batch::placeNothing(const std::string& inputName, const Target& target) {
+  if (line_.outputMode == OutputMode::toOutputDir) wouldWrite_.insert(target.outputName);
+  if (line_.outputMode != OutputMode::inPlace) return FileOutcome::converted;
+  // The checks of placeInPlace, on names alone.
+  const std::string backupName = backupNameOf(inputName);
+  if (wouldBackUp_.count(backupName) != 0) {
+    warn(Text::backupMadeThisRun, inputName, backupName);
+    return FileOutcome::leftUnconverted;
+  }
+  if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
+    if (isRegularFile(backupName)) {
+      warn(Text::backupExists, inputName, backupName);
+    } else {
+      warn(Text::backupFailed, inputName, backupName);
+    }
+    return FileOutcome::leftUnconverted;
+  }
+  wouldBackUp_.insert(backupName);
   return FileOutcome::converted;
 }
 
@@ -375,17 +468,17 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
       const std::string backupName = backupNameOf(inputName);
       switch (placement) {
       case Placement::backupExists:
-        printWarning(console_, Text::backupExists, inputName, backupName);
+        warn(Text::backupExists, inputName, backupName);
         break;
       case Placement::backupMadeThisRun:
-        printWarning(console_, Text::backupMadeThisRun, inputName, backupName);
+        warn(Text::backupMadeThisRun, inputName, backupName);
         break;
       case Placement::replaceFailed:
-        printWarning(console_, Text::replaceFailed, inputName);
+        warn(Text::replaceFailed, inputName);
         printReason(console_, Text::cannotReplace, inputName, error);
         break;
       default:
-        printWarning(console_, Text::backupFailed, inputName, backupName);
+        warn(Text::backupFailed, inputName, backupName);
         printReason(console_, Text::systemReason, backupName, error);
         break;
       }
@@ -395,7 +488,7 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
     const int error = errno;
     temp.discard();
     templateTemp.discard();
-    printFailure(console_, ResultCode::badMidiFile, target.outputName);
+    fail(ResultCode::badMidiFile, target.outputName);
     printReason(console_, Text::cannotCreate, target.outputName, error);
     return afterFailure(ResultCode::badMidiFile);
   }
@@ -409,7 +502,7 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
     if (::rename(templateTemp.name().c_str(), target.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp.discard();
-      printFailure(console_, ResultCode::templateUnwritable, target.templateName);
+      fail(ResultCode::templateUnwritable, target.templateName);
       printReason(console_, Text::cannotWrite, target.templateName, error);
       return afterFailure(ResultCode::templateUnwritable);
     }
@@ -417,6 +510,23 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
     stops_.passed();
   }
   return FileOutcome::converted;
+}
+
+// --report-json: the file is made before the first conversion, so that a
+// name that cannot be written stops the run before anything is converted.
+int Batch::openJsonReport() {
+  if (line_.reportJson.empty()) return exitSuccess;
+  if (line_.reportJson == "-") {
+    jsonOut_ = stdout;
+    return exitSuccess;
+  }
+  jsonOut_ = std::fopen(line_.reportJson.c_str(), "w");
+  if (jsonOut_ == nullptr) {
+    printReason(console_, Text::cannotCreate, line_.reportJson, errno);
+    return exitFatal;
+  }
+  jsonOwned_ = true;
+  return exitSuccess;
 }
 
 int Batch::run() {
@@ -427,20 +537,24 @@ int Batch::run() {
 
   std::vector<std::string> inputs;
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
+  if (const int status = openJsonReport(); status != exitSuccess) return status;
 
   bool someUnconverted = false;
+  int status = exitSuccess;
   for (const std::string& inputName : inputs) {
-    switch (convertOne(inputName)) {
-      case FileOutcome::converted:
-        break;
-      case FileOutcome::leftUnconverted:
-        someUnconverted = true;
-        break;
-      case FileOutcome::fatal:
-        return fatalStatus_;
+    const FileOutcome outcome = convertOne(inputName);
+    if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
+    if (outcome == FileOutcome::fatal) {
+      status = fatalStatus_;
+      break;
     }
   }
-  return someUnconverted ? exitSomeUnconverted : exitSuccess;
+  if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
+  if (jsonOwned_ && std::fclose(jsonOut_) != 0) {
+    printReason(console_, Text::cannotWrite, line_.reportJson, errno);
+    status = exitFatal;
+  }
+  return status;
 }
 
 void reportIgnored(const Console& console, const CommandLine& line) {
@@ -484,6 +598,11 @@ int runWithConsole(Console console, int argc, char** argv) {
       break;
   }
   reportIgnored(console, line);
+  // With the JSON report on standard output, the console texts go to standard error.
+  if (line.reportJson == "-") {
+    console.out = stderr;
+    console.escapeOut = console.escapeErr;
+  }
   Batch batch(console, *state, line, environment);
   return batch.run();
 }

@@ -13,7 +13,7 @@ namespace {
 
 enum class OptionWord {
   newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
-  outputName, outputDir, keepGoing, quiet, check, replaceBackup, help, version,
+  outputName, outputDir, keepGoing, quiet, check, replaceBackup, report, reportJson, dryRun, help, version,
 };
 
 enum class Spelling {
@@ -60,6 +60,9 @@ constexpr OptionEntry optionTable[] = {
     {Spelling::longName, "quiet", false, OptionWord::quiet},
     {Spelling::longName, "check", false, OptionWord::check},
     {Spelling::longName, "replace-backup", false, OptionWord::replaceBackup},
+    {Spelling::longName, "report", false, OptionWord::report},
+    {Spelling::longName, "report-json", true, OptionWord::reportJson},
+    {Spelling::longName, "dry-run", false, OptionWord::dryRun},
     {Spelling::longName, "help", false, OptionWord::help},
     {Spelling::longName, "version", false, OptionWord::version},
 };
@@ -146,6 +149,15 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
       break;
     case OptionWord::replaceBackup:
       line.replaceBackup = true;
+      break;
+    case OptionWord::report:
+      line.report = true;
+      break;
+    case OptionWord::reportJson:
+      line.reportJson = value;
+      break;
+    case OptionWord::dryRun:
+      line.dryRun = true;
       break;
     case OptionWord::help:
       if (line.request == Request::convert) line.request = Request::help;

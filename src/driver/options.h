@@ -74,6 +74,9 @@ struct CommandLine {
   std::string outputDir;     // with toOutputDir
   bool writeTemplate = false;  // /cfg, --template
   bool replaceBackup = false;  // --replace-backup: an existing backup may be removed
+  bool report = false;         // --report: a summary of each file after its line
+  std::string reportJson;      // --report-json=FILE: JSON Lines to FILE ("-": standard output)
+  bool dryRun = false;         // --dry-run: convert, but place nothing
   bool keepGoing = false;      // -k, --keep-going
   bool quiet = false;          // -q, --quiet
   bool check = false;          // --check: the settings files are checked, nothing converted

@@ -173,8 +173,8 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["tempo_changed"] = r.tempoChanged;
   object["title_replaced"] = r.titleReplaced;
   object["held_note_offs"] = {{"pedal_release", r.heldNoteOffsAtRelease}, {"track_end", r.heldNoteOffsAtTrackEnd}};
-  object["used_tone_lines"] = report.usedToneLines;
-  object["used_kit_lines"] = report.usedKitLines;
+  object["used_tone_lines"] = r.usedToneLines;
+  object["used_kit_lines"] = r.usedKitLines;
   // Bytes that are not UTF-8 (a file name from an old system) are replaced, not refused.
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }

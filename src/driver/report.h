@@ -34,7 +34,6 @@ struct FileReport {
   ConversionReport conversion;
   bool converted = false;     // the conversion ran to its end: `conversion` holds it
   ModuleId destination;       // the destination of the last settings load
-  std::vector<std::uint32_t> usedToneLines, usedKitLines;  // the settings lines of the entries used
 };
 
 // The lines of --report, after the file's console line.

@@ -67,6 +67,10 @@ struct ConversionReport {
   std::vector<SharedChannel> sharedChannels;
   std::int64_t cutShortInTrack = -1;  // the track the input ended in, or -1
 
+  // The settings lines of the tone and kit entries used, in order of first
+  // use (of the last settings load, as the template lists them).
+  std::vector<std::uint32_t> usedToneLines, usedKitLines;
+
   void recordSelection(int channel, const ChannelSelection& selection) {
     std::vector<ChannelSelection>& list = selections[static_cast<std::size_t>(channel)];
     for (ChannelSelection& s : list) {

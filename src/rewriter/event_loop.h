@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
 #include "settings/convert_options.h"
@@ -45,6 +46,9 @@ struct ConvertRequest {
   // Called with the percentage of the input read, checked every 101 events
   // and passed on when it has changed; empty: no progress is shown.
   std::function<void(int percent)> progress;
+  // Where the conversion records what it changes (--report); null: nowhere,
+  // at no cost.
+  ConversionReport* report = nullptr;
   // False: every event goes through readEventHead and its handler, none
   // through the plain path. The output is the same either way; tests compare them.
   bool plainPath = true;

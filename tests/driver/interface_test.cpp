@@ -241,7 +241,7 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
   // clang-format off
   const UsageCase cases[] = {
       {{"song.mid", "set.cfg", "-x"},              "tonewarp: unknown option -x\n"},
-      {{"--dry-run", "song.mid", "set.cfg"},       "tonewarp: unknown option --dry-run\n"},
+      {{"--try-run", "song.mid", "set.cfg"},       "tonewarp: unknown option --try-run\n"},
       {{"song.mid", "set.cfg", "--keep"},          "tonewarp: option --keep is ambiguous\n"},
       {{"song.mid", "set.cfg", "-o"},              "tonewarp: option -o needs a value\n"},
       {{"song.mid", "set.cfg", "--output-dir"},    "tonewarp: option --output-dir needs a value\n"},

@@ -141,7 +141,7 @@ TEST(CommandLine, UsageErrors) {
   // clang-format off
   const UsageCase cases[] = {
       {{"a.mid", "-x"},            UsageError::unknownOption,   "-x"},
-      {{"--dry-run", "a.mid"},     UsageError::unknownOption,   "--dry-run"},
+      {{"--try-run", "a.mid"},     UsageError::unknownOption,   "--try-run"},
       {{"-"},                      UsageError::unknownOption,   "-"},
       {{"-help"},                  UsageError::unknownOption,   "-help"},  // no word, no long option
       {{"-kq"},                    UsageError::unknownOption,   "-kq"},    // letters are given one by one
