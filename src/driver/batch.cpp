@@ -19,8 +19,9 @@
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
+#include "driver/file_job.h"
+#include "driver/ordered_jobs.h"
 #include "driver/placement.h"
-#include "driver/report.h"
 #include "driver/platform.h"
 #include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
@@ -32,27 +33,10 @@ constexpr int exitSuccess = 0;
 constexpr int exitFatal = 1;
 constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
 
-// The outcome of one listed file: the run goes on after the first two.
-enum class FileOutcome { converted, leftUnconverted, fatal };
-
-// Where the result of one input and its template go.
-struct Target {
-  std::string outputName;    // the result's final name: the input's own in place
-  std::string templateName;  // empty: none
-};
-
-bool contains(const std::vector<FileId>& ids, const FileId& id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
-}
-
-std::string inDirectory(const std::string& dir, std::string_view name) {
-  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
 }
 
 // The folder a file is made in, as the user would name it.
@@ -68,6 +52,7 @@ Text usageErrorText(UsageError error) {
     case UsageError::missingValue: return Text::missingValue;
     case UsageError::unexpectedValue: return Text::unexpectedValue;
     case UsageError::emptyName: return Text::emptyName;
+    case UsageError::badJobCount: return Text::badJobCount;
     case UsageError::unknownOption:
     case UsageError::none:
       break;
@@ -81,33 +66,20 @@ class Batch {
       : console_(console), state_(state), line_(line), libraryDirs_(environment.libraryDirs) {}
 
   // Finds the settings, reads the track assignment files, lists the inputs
-  // and converts them one after the other. Returns the exit status.
+  // and converts them (one after the other, or --jobs side by side). Returns
+  // the exit status.
   int run();
 
  private:
   int loadTrackFiles();
   int checkOutputDir() const;
   int listInputs(std::vector<std::string>& inputs);
-  Target targetOf(const std::string& inputName) const;
-  FileOutcome convertOne(const std::string& inputName);
-  FileOutcome convertAndPlace(const std::string& inputName);
-  // --dry-run: what placing the result would do, without doing it.
-  FileOutcome placeNothing(const std::string& inputName, const Target& target);
-  // A warning or the message of a failure, printed, and recorded in the
-  // report of the file in hand.
-  void warn(Text text, const std::string& first, const std::string& second = {});
-  void fail(ResultCode code, const std::string& name);
   int openJsonReport();
-  void finishReport(const Target& target, FileOutcome outcome);
-  FileOutcome placeResult(const std::string& inputName, const Target& target, TempOutput& temp,
-                          TempOutput& templateTemp);
-  FileOutcome endForLostConsole();
-  // After the message of a failed file: the run ends, or with --keep-going
-  // goes on (a settings file that cannot be read ends it in any case).
-  FileOutcome afterFailure(ResultCode code);
-  void explainLookup(const LibraryLookup& lookup, int systemError);
-  void explainConversion(const ConvertResult& result, const std::string& inputName, const std::string& shownName,
-                         const std::string& tempName);
+  void explainLookup(const LibraryLookup& lookup, int systemError) const;
+  // Into a folder, an input whose output name an earlier input has: skipped.
+  std::vector<bool> outputsTaken(const std::vector<std::string>& inputs) const;
+  // Every file, and whether any was left unconverted; false at a fatal one.
+  bool convertAll(const std::vector<std::string>& inputs, const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
   ConverterState& state_;
@@ -116,37 +88,18 @@ class Batch {
   TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
   std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
   std::vector<FileId> inputIds_;        // every listed input
-  std::vector<FileId> backupsMade_;
-  std::vector<FileId> outputsWritten_;  // into the output directory, so far
+  BatchRecords records_;
   StopPoints stops_ = StopPoints::fromEnvironment();
-  int fatalStatus_ = 0;
-  FileReport* report_ = nullptr;   // of the file in hand, when a report is asked for
-  std::FILE* jsonOut_ = nullptr;   // --report-json
-  bool jsonOwned_ = false;         // jsonOut_ is a file of its own, not standard output
-  // --dry-run: the backups and outputs the run would have made so far.
-  std::set<std::string> wouldBackUp_, wouldWrite_;
+  bool jsonOwned_ = false;  // records_.jsonOut is a file of its own, not standard output
 };
 
-void Batch::warn(Text text, const std::string& first, const std::string& second) {
-  printWarning(console_, text, first, second);
-  if (report_ != nullptr) report_->warnings.push_back({text, first, second});
-}
-
-void Batch::fail(ResultCode code, const std::string& name) {
-  printFailure(console_, code, name);
-  if (report_ == nullptr) return;
-  report_->result = ReportResult::failed;
-  report_->failure = code;
-  report_->failedName = name;
-}
-
-void Batch::explainLookup(const LibraryLookup& lookup, int systemError) {
+void Batch::explainLookup(const LibraryLookup& lookup, int systemError) const {
   if (systemError != 0) {
     printReason(console_, Text::cannotOpen, lookup.given, systemError);
   } else if (pathExists(lookup.path)) {
-    warn(Text::notRegularFile, lookup.given);
+    printWarning(console_, Text::notRegularFile, lookup.given);
   }
-  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1) printWarning(console_, Text::placesTried, lookup.given, joined(lookup.tried));
 }
 
 int Batch::loadTrackFiles() {
@@ -211,305 +164,12 @@ int Batch::listInputs(std::vector<std::string>& inputs) {
   return exitSuccess;
 }
 
-Target Batch::targetOf(const std::string& inputName) const {
-  Target target;
-  switch (line_.outputMode) {
-    case OutputMode::inPlace:
-      target = {inputName, templateNameOf(inputName)};
-      break;
-    case OutputMode::toOutputName:
-      target = {line_.outputName, templateNameOf(inputName)};
-      break;
-    case OutputMode::toOutputDir: {
-      const std::string_view baseName = fileNamePart(inputName);
-      target = {inDirectory(line_.outputDir, baseName), inDirectory(line_.outputDir, templateNameOf(std::string(baseName)))};
-      break;
-    }
-  }
-  if (!line_.writeTemplate) target.templateName.clear();
-  return target;
-}
-
-// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
-// writes to it fail instead of killing the run, and the run ends cleanly
-// before it places anything more.
-bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
-
-// The template of a conversion is written to a temporary name beside its
-// final one and renamed into place once the output is in place, so that a
-// failed run never removes, and a run never writes through, a NAME.GFC that
-// it did not make. False when the temporary file cannot be made.
-bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) {
-  if (!templateTemp.createBeside(templateName, defaultFilePermissions())) return false;
-  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
-  return true;
-}
-
-FileOutcome Batch::afterFailure(ResultCode code) {
-  if (line_.keepGoing && code != ResultCode::settingsUnreadable) return FileOutcome::leftUnconverted;
-  fatalStatus_ = exitFatal;
-  return FileOutcome::fatal;
-}
-
-// The line on standard error that says why a conversion failed, with the
-// names the user knows.
-void Batch::explainConversion(const ConvertResult& result, const std::string& inputName,
-                                 const std::string& shownName, const std::string& tempName) {
-  const int error = result.systemError;
-  switch (result.code) {
-    case ResultCode::settingsUnreadable: {
-      if (result.failedName.empty()) {
-        if (line_.trackFileNames.empty()) {
-          warn(Text::noSettingsGiven, "");
-        } else {
-          warn(Text::trackWithoutSettings, inputName);
-        }
-        return;
-      }
-      for (const LibraryLookup& lookup : lookups_) {
-        if (lookup.path == result.failedName) return explainLookup(lookup, error);
-      }
-      return explainLookup({result.failedName, result.failedName, {result.failedName}}, error);
-    }
-    case ResultCode::inputUnreadable:
-      if (error != 0) return printReason(console_, Text::cannotRead, inputName, error);
-      return warn(Text::notRegularFile, inputName);
-    case ResultCode::badMidiFile:
-      // The input is no Standard MIDI File, or the output cannot be written.
-      if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
-      return;
-    case ResultCode::templateUnwritable:
-      if (error != 0) printReason(console_, Text::cannotWrite, result.failedName, error);
-      return;
-    default:
-      return;  // the message says it all
-  }
-}
-
-FileOutcome Batch::convertOne(const std::string& inputName) {
-  if (!line_.report && jsonOut_ == nullptr) return convertAndPlace(inputName);
-  FileReport report;
-  report.input = inputName;
-  report_ = &report;
-  const FileOutcome outcome = convertAndPlace(inputName);
-  finishReport(targetOf(inputName), outcome);
-  report_ = nullptr;
-  return outcome;
-}
-
-void Batch::finishReport(const Target& target, FileOutcome outcome) {
-  FileReport& report = *report_;
-  switch (outcome) {
-    case FileOutcome::converted:
-      report.result = ReportResult::converted;
-      if (!line_.dryRun) report.output = target.outputName;
-      break;
-    case FileOutcome::leftUnconverted:
-      if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
-      break;
-    case FileOutcome::fatal:
-      report.result = ReportResult::failed;
-      break;
-  }
-  report.destination = state_.tables.destination;
-  if (line_.report) printReport(console_, report);
-  if (jsonOut_ != nullptr) {
-    const std::string text = jsonLine(report, console_.language);
-    std::fwrite(text.data(), 1, text.size(), jsonOut_);
-    std::fflush(jsonOut_);
-  }
-}
-
-FileOutcome Batch::convertAndPlace(const std::string& inputName) {
-  const Target target = targetOf(inputName);
-  if (line_.dryRun && line_.outputMode == OutputMode::toOutputDir && wouldWrite_.count(target.outputName) != 0) {
-    warn(Text::sameOutputName, inputName, target.outputName);
-    return FileOutcome::leftUnconverted;
-  }
-  if (line_.outputMode != OutputMode::inPlace) {
-    // An output that is an input would overwrite an original that has no backup.
-    FileId outputId;
-    if (identifyFile(target.outputName, outputId)) {
-      if (contains(inputIds_, outputId)) {
-        warn(Text::outputIsInput, target.outputName, inputName);
-        return FileOutcome::leftUnconverted;
-      }
-      if (line_.outputMode == OutputMode::toOutputDir && contains(outputsWritten_, outputId)) {
-        warn(Text::sameOutputName, inputName, target.outputName);
-        return FileOutcome::leftUnconverted;
-      }
-    }
-  }
-
-  // The temporary output is made beside the file it will replace, so that a
-  // rename puts it there; in place it gets the input's permission bits.
-  TempOutput temp;
-  mode_t mode = 0644;
-  if (line_.outputMode == OutputMode::inPlace) {
-    permissionsOf(inputName, mode);
-  } else if (!permissionsOf(target.outputName, mode)) {
-    mode = defaultFilePermissions();
-  }
-  if (!temp.createBeside(target.outputName, mode)) {
-    const int error = errno;
-    if (line_.outputMode == OutputMode::inPlace) {
-      warn(Text::noTemporaryFile, inputName);
-      printReason(console_, Text::cannotCreateIn, folderOf(inputName), error);
-      return FileOutcome::leftUnconverted;
-    }
-    fail(ResultCode::badMidiFile, target.outputName);
-    printReason(console_, Text::cannotCreate, target.outputName, error);
-    return afterFailure(ResultCode::badMidiFile);
-  }
-  stops_.passed();
-
-  printConversionStart(console_, inputName);
-  if (consoleLost(console_)) return endForLostConsole();
-  TempOutput templateTemp;
-  if (!target.templateName.empty() && !line_.dryRun) {
-    if (!prepareTemplate(target.templateName, templateTemp)) {
-      const int error = errno;
-      temp.discard();
-      fail(ResultCode::templateUnwritable, target.templateName);
-      printReason(console_, Text::cannotCreate, target.templateName, error);
-      return afterFailure(ResultCode::templateUnwritable);
-    }
-    stops_.passed();
-  }
-  ConvertRequest request;
-  request.inputName = inputName;
-  request.tempOutputName = temp.name();
-  request.settings.oneFile = line_.settingsName;
-  // One settings file for all tracks when its name ends in ".cfg"; otherwise
-  // each track takes the file its track assignment names.
-  if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = &trackAssignments_;
-  request.templateName = templateTemp.name();
-  request.options = line_.options;
-  if (report_ != nullptr) request.report = &report_->conversion;
-  std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  request.progress = [this, &flushed](int percent) {
-    if (!console_.quiet) printProgress(console_, percent, flushed);
-    stops_.passed();
-  };
-  const ConvertResult result = convertFile(state_, request, temp.releaseDescriptor());
-  if (isFatal(result.code)) {
-    // The hidden temporary files are gone by now: the message names the
-    // output, or the template, as the user knows it.
-    const std::string tempName = temp.name();
-    std::string shownName = result.failedName == tempName ? target.outputName : result.failedName;
-    if (result.code == ResultCode::templateUnwritable) shownName = target.templateName;
-    ConvertResult shown = result;
-    if (result.code == ResultCode::templateUnwritable) shown.failedName = target.templateName;
-    temp.discard();
-    templateTemp.discard();
-    fail(result.code, shownName);
-    explainConversion(shown, inputName, shownName, tempName);
-    return afterFailure(result.code);
-  }
-  if (report_ != nullptr) report_->converted = true;
-  stops_.passed();
-  printConversionDone(console_);
-  if (consoleLost(console_)) return endForLostConsole();
-  if (result.cutTrack != ConvertResult::noCutTrack) {
-    warn(Text::inputCutShort, inputName, std::to_string(result.cutTrack + 1));
-  }
-
-  if (line_.dryRun) {
-    temp.discard();
-    return placeNothing(inputName, target);
-  }
-  const FileOutcome placed = placeResult(inputName, target, temp, templateTemp);
-  if (placed != FileOutcome::converted) return placed;
-  if (result.code == ResultCode::convertedSharedChannel) printSharedChannelWarning(console_, inputName);
-  return FileOutcome::converted;
-}
-
-FileOutcome Batch::placeNothing(const std::string& inputName, const Target& target) {
-  if (line_.outputMode == OutputMode::toOutputDir) wouldWrite_.insert(target.outputName);
-  if (line_.outputMode != OutputMode::inPlace) return FileOutcome::converted;
-  // The checks of placeInPlace, on names alone.
-  const std::string backupName = backupNameOf(inputName);
-  if (wouldBackUp_.count(backupName) != 0) {
-    warn(Text::backupMadeThisRun, inputName, backupName);
-    return FileOutcome::leftUnconverted;
-  }
-  if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
-    if (isRegularFile(backupName)) {
-      warn(Text::backupExists, inputName, backupName);
-    } else {
-      warn(Text::backupFailed, inputName, backupName);
-    }
-    return FileOutcome::leftUnconverted;
-  }
-  wouldBackUp_.insert(backupName);
-  return FileOutcome::converted;
-}
-
-FileOutcome Batch::endForLostConsole() {
-  fatalStatus_ = exitFatal;
-  return FileOutcome::fatal;  // the temporary files go with their TempOutputs
-}
-
-// The output takes its place, then the template; each temporary file is
-// marked kept right after its rename, with stops held back until then, so
-// that a stop never removes a file that has its final name nor leaves one
-// that has not.
-FileOutcome Batch::placeResult(const std::string& inputName, const Target& target, TempOutput& temp,
-                               TempOutput& templateTemp) {
-  const InterruptsHeld held;
-  FileOperations operations;
-  operations.afterStep = [this] { stops_.passed(); };
-  if (line_.outputMode == OutputMode::inPlace) {
-    const Placement placement = placeInPlace(inputName, temp.name(), backupsMade_, line_.replaceBackup, operations);
-    const int error = errno;
-    if (placement != Placement::placed) {
-      temp.discard();
-      templateTemp.discard();
-      const std::string backupName = backupNameOf(inputName);
-      switch (placement) {
-      case Placement::backupExists:
-        warn(Text::backupExists, inputName, backupName);
-        break;
-      case Placement::backupMadeThisRun:
-        warn(Text::backupMadeThisRun, inputName, backupName);
-        break;
-      case Placement::replaceFailed:
-        warn(Text::replaceFailed, inputName);
-        printReason(console_, Text::cannotReplace, inputName, error);
-        break;
-      default:
-        warn(Text::backupFailed, inputName, backupName);
-        printReason(console_, Text::systemReason, backupName, error);
-        break;
-      }
-      return FileOutcome::leftUnconverted;
-    }
-  } else if (!placeCopy(temp.name(), target.outputName, operations)) {
-    const int error = errno;
-    temp.discard();
-    templateTemp.discard();
-    fail(ResultCode::badMidiFile, target.outputName);
-    printReason(console_, Text::cannotCreate, target.outputName, error);
-    return afterFailure(ResultCode::badMidiFile);
-  }
-  temp.keep();
-  FileId outputId;
-  if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target.outputName, outputId)) {
-    outputsWritten_.push_back(outputId);
-  }
-
-  if (!target.templateName.empty()) {
-    if (::rename(templateTemp.name().c_str(), target.templateName.c_str()) != 0) {
-      const int error = errno;
-      templateTemp.discard();
-      fail(ResultCode::templateUnwritable, target.templateName);
-      printReason(console_, Text::cannotWrite, target.templateName, error);
-      return afterFailure(ResultCode::templateUnwritable);
-    }
-    templateTemp.keep();
-    stops_.passed();
-  }
-  return FileOutcome::converted;
+std::vector<bool> Batch::outputsTaken(const std::vector<std::string>& inputs) const {
+  std::vector<bool> taken(inputs.size(), false);
+  if (line_.outputMode != OutputMode::toOutputDir) return taken;
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < inputs.size(); ++i) taken[i] = !names.insert(fileNamePart(inputs[i])).second;
+  return taken;
 }
 
 // --report-json: the file is made before the first conversion, so that a
@@ -517,16 +177,54 @@ FileOutcome Batch::placeResult(const std::string& inputName, const Target& targe
 int Batch::openJsonReport() {
   if (line_.reportJson.empty()) return exitSuccess;
   if (line_.reportJson == "-") {
-    jsonOut_ = stdout;
+    records_.jsonOut = stdout;
     return exitSuccess;
   }
-  jsonOut_ = std::fopen(line_.reportJson.c_str(), "w");
-  if (jsonOut_ == nullptr) {
+  records_.jsonOut = std::fopen(line_.reportJson.c_str(), "w");
+  if (records_.jsonOut == nullptr) {
     printReason(console_, Text::cannotCreate, line_.reportJson, errno);
     return exitFatal;
   }
   jsonOwned_ = true;
   return exitSuccess;
+}
+
+bool Batch::convertAll(const std::vector<std::string>& inputs, const BatchSetup& setup, bool& someUnconverted) {
+  const std::vector<bool> taken = outputsTaken(inputs);
+  auto note = [&someUnconverted](FileOutcome outcome) {
+    if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
+    return outcome != FileOutcome::fatal;
+  };
+  const unsigned jobs = line_.jobs;
+  if (jobs <= 1) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      FileJob job(setup, inputs[i], console_, false, taken[i]);
+      job.prepare(state_, stops_);
+      if (!note(job.finish(records_, stops_))) return false;
+    }
+    return true;
+  }
+  // Each thread converts with tables and streams of its own; the files are
+  // placed and their lines written one after the other, in input order.
+  std::vector<std::unique_ptr<ConverterState>> states;
+  states.push_back(nullptr);  // thread 0, the calling one, takes the run's own
+  for (unsigned w = 1; w < jobs; ++w) states.push_back(std::make_unique<ConverterState>());
+  std::vector<std::unique_ptr<FileJob>> files(inputs.size());
+  bool goOn = true;
+  runOrdered(
+      inputs.size(), jobs,
+      [&](unsigned worker, std::size_t i) {
+        if (worker != 0) holdInterruptsInThisThread();  // stops reach the calling thread
+        files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, true, taken[i]);
+        files[i]->prepare(worker == 0 ? state_ : *states[worker], stops_);
+      },
+      [&](std::size_t i) {
+        goOn = note(files[i]->finish(records_, stops_));
+        files[i].reset();
+        return goOn;
+      },
+      [&](std::size_t i) { files[i].reset(); });
+  return goOn;
 }
 
 int Batch::run() {
@@ -539,18 +237,16 @@ int Batch::run() {
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
 
+  BatchSetup setup;
+  setup.line = &line_;
+  setup.trackAssignments = &trackAssignments_;
+  setup.lookups = &lookups_;
+  setup.inputIds = &inputIds_;
+  setup.freshCaptures = line_.jobs > 1;
   bool someUnconverted = false;
-  int status = exitSuccess;
-  for (const std::string& inputName : inputs) {
-    const FileOutcome outcome = convertOne(inputName);
-    if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
-    if (outcome == FileOutcome::fatal) {
-      status = fatalStatus_;
-      break;
-    }
-  }
+  int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
-  if (jsonOwned_ && std::fclose(jsonOut_) != 0) {
+  if (jsonOwned_ && std::fclose(records_.jsonOut) != 0) {
     printReason(console_, Text::cannotWrite, line_.reportJson, errno);
     status = exitFatal;
   }

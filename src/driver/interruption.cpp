@@ -1,5 +1,6 @@
 #include "driver/interruption.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -7,23 +8,37 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/ordered_jobs.h"
 #include "driver/platform.h"
 
 namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The names a stop removes: the temporary output, the temporary template, and
-// room to spare. A slot's name counts only while its flag is set: the name is
-// written first and the flag set after it, and the flag cleared before the
-// slot is used again, so that the handler never reads a name being written.
+// The names a stop removes: the temporary output, the temporary template and
+// a backup copy of every file in hand, one per job, and room to spare. A
+// slot is claimed by one thread at a time (claimed); its name counts only
+// while its flag is set: the name is written first and the flag set after
+// it, and the flag cleared before the slot is given up, so that the handler
+// never reads a name being written. Pages of slots never used are never
+// touched.
 struct RemovalSlots {
-  static constexpr int count = 4;
+  static constexpr int count = 3 * static_cast<int>(maxJobs) + 4;
   static constexpr std::size_t nameCapacity = 4096;
   std::array<std::array<char, nameCapacity>, count> names{};
   std::array<volatile sig_atomic_t, count> inUse{};
+  std::array<std::atomic<bool>, count> claimed{};
 };
-RemovalSlots removalSlots;  // the one mutable global: see the header
+// A stop that came while another thread held the signals back waits in
+// `pending` for the last of the holders; see InterruptsHeld.
+struct StopState {
+  std::atomic<int> holders{0};
+  std::atomic<int> pending{0};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+RemovalSlots removalSlots;  // the process-wide state a handler can reach: see the header
+StopState stopState;
 
 sigset_t stopSignalSet() {
   sigset_t set;
@@ -32,12 +47,21 @@ sigset_t stopSignalSet() {
   return set;
 }
 
-extern "C" void onStopSignal(int signal) {
+// Removes every registered file and ends the process: async-signal-safe.
+[[noreturn]] void stopNow(int signal) {
   for (int i = 0; i < RemovalSlots::count; ++i) {
     if (removalSlots.inUse[static_cast<std::size_t>(i)] != 0)
       ::unlink(removalSlots.names[static_cast<std::size_t>(i)].data());
   }
   ::_exit(128 + signal);
+}
+
+// The stop is noted first and the holders read after it, as a holder leaving
+// lowers its count first and reads the note after it: whichever comes second
+// sees the other, so a stop is never lost and never cuts a held step.
+extern "C" void onStopSignal(int signal) {
+  stopState.pending.store(signal);
+  if (stopState.holders.load() == 0) stopNow(signal);
 }
 
 }  // namespace
@@ -61,17 +85,29 @@ void installInterruptHandling() {
 
 InterruptsHeld::InterruptsHeld() {
   const sigset_t set = stopSignalSet();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  stopState.holders.fetch_add(1);
 }
 
-InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+InterruptsHeld::~InterruptsHeld() {
+  if (stopState.holders.fetch_sub(1) == 1) {
+    if (const int signal = stopState.pending.load(); signal != 0) stopNow(signal);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void holdInterruptsInThisThread() {
+  const sigset_t set = stopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 bool RemovedOnInterrupt::set(const std::string& name) {
   clear();
   if (name.empty() || name.size() >= RemovalSlots::nameCapacity) return false;
   for (int i = 0; i < RemovalSlots::count; ++i) {
     const auto slot = static_cast<std::size_t>(i);
-    if (removalSlots.inUse[slot] != 0) continue;
+    bool free = false;
+    if (!removalSlots.claimed[slot].compare_exchange_strong(free, true)) continue;
     std::memcpy(removalSlots.names[slot].data(), name.c_str(), name.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before it counts
     removalSlots.inUse[slot] = 1;
@@ -85,6 +121,7 @@ void RemovedOnInterrupt::clear() {
   if (slot_ < 0) return;
   removalSlots.inUse[static_cast<std::size_t>(slot_)] = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  removalSlots.claimed[static_cast<std::size_t>(slot_)].store(false);
   slot_ = -1;
 }
 
@@ -100,5 +137,5 @@ StopPoints StopPoints::fromEnvironment() {
 
 void StopPoints::passed() {
   if (target_ <= 0) return;
-  if (++count_ == target_) ::raise(signal_);
+  if (count_.fetch_add(1) + 1 == target_) ::raise(signal_);
 }

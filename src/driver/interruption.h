@@ -21,12 +21,16 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include <string>
 
 // Installs the handlers and ignores SIGPIPE and SIGXFSZ; once, at start-up.
 void installInterruptHandling();
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives. Nests.
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, in every thread: a
+// stop that arrives meanwhile, in this thread or another, waits until the
+// last such hold ends. Nests.
 class InterruptsHeld {
  public:
   InterruptsHeld();
@@ -38,7 +42,12 @@ class InterruptsHeld {
   sigset_t previous_;
 };
 
-// A file that a stop removes while it is registered here.
+// Holds the stop signals back in the calling thread for good, so that they
+// reach the threads that do not: for the threads of --jobs.
+void holdInterruptsInThisThread();
+
+// A file that a stop removes while it is registered here; any thread may
+// register one.
 class RemovedOnInterrupt {
  public:
   RemovedOnInterrupt() = default;
@@ -64,11 +73,14 @@ class RemovedOnInterrupt {
 // not by the clock. Without the variable, passed() does nothing.
 class StopPoints {
  public:
+  StopPoints() = default;
+  StopPoints(StopPoints&& other) noexcept
+      : target_(other.target_), count_(other.count_.load()), signal_(other.signal_) {}
   static StopPoints fromEnvironment();
   void passed();
 
  private:
   long target_ = 0;  // 0: never
-  long count_ = 0;
+  std::atomic<long> count_{0};
   int signal_ = SIGKILL;
 };

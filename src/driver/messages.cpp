@@ -20,7 +20,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 79> texts = {{
+constexpr std::array<TextRow, 81> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
@@ -378,8 +378,16 @@ constexpr std::array<TextRow, 79> texts = {{
     {"        --dry-run 変換するがファイルは置かない (何が起きるかの確認)\n",
      "        --dry-run \225\317\212\267\202\267\202\351\202\252\203t\203@\203C\203\213\202\315\222u\202\251\202\310\202\242 (\211\275\202\252\213N\202\253\202\351\202\251\202\314\212m\224F)\n",
      "      --dry-run          convert, but place nothing: show what a run would do\n"},
+    // badJobCount
+    {"tonewarp: %s には 1 から 64 までのジョブ数を指定してください\n",
+     "tonewarp: %s \202\311\202\315 1 \202\251\202\347 64 \202\334\202\305\202\314\203W\203\207\203u\220\224\202\360\216w\222\350\202\265\202\304\202\255\202\276\202\263\202\242\n",
+     "tonewarp: option %s needs a number of jobs from 1 to 64\n"},
+    // usageJobs
+    {"        -j N  N 個のファイルを並行して変換 (--jobs=N)\n",
+     "        -j N  N \214\302\202\314\203t\203@\203C\203\213\202\360\225\300\215s\202\265\202\304\225\317\212\267 (--jobs=N)\n",
+     "  -j, --jobs=N           convert up to N files at once (1 to 64)\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::usageDryRun) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::usageJobs) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
 constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";  // over 変換中, a blank and the percentage
@@ -392,6 +400,7 @@ constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,     Tex
                                Text::usageBankSelect, Text::usagePedal};
 constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,     Text::usageCheck,
                               Text::usageReport,    Text::usageReportJson, Text::usageDryRun,
+                              Text::usageJobs,
                               Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
                               Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
 

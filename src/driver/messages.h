@@ -105,6 +105,8 @@ enum class Text {
   usageReport,
   usageReportJson,
   usageDryRun,
+  badJobCount,
+  usageJobs,
 };
 
 // The bytes of a text in the given language. Each is a format whose "%s"

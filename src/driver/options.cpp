@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "driver/ordered_jobs.h"
 #include "driver/platform.h"
 
 #ifndef TONEWARP_SETTINGS_LIBRARY
@@ -13,7 +14,7 @@ namespace {
 
 enum class OptionWord {
   newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
-  outputName, outputDir, keepGoing, quiet, check, replaceBackup, report, reportJson, dryRun, help, version,
+  outputName, outputDir, keepGoing, quiet, check, replaceBackup, report, reportJson, dryRun, jobs, help, version,
 };
 
 enum class Spelling {
@@ -45,6 +46,7 @@ constexpr OptionEntry optionTable[] = {
 
     {Spelling::letter, "o", true, OptionWord::outputName},
     {Spelling::letter, "d", true, OptionWord::outputDir},
+    {Spelling::letter, "j", true, OptionWord::jobs},
     {Spelling::letter, "k", false, OptionWord::keepGoing},
     {Spelling::letter, "q", false, OptionWord::quiet},
 
@@ -63,6 +65,7 @@ constexpr OptionEntry optionTable[] = {
     {Spelling::longName, "report", false, OptionWord::report},
     {Spelling::longName, "report-json", true, OptionWord::reportJson},
     {Spelling::longName, "dry-run", false, OptionWord::dryRun},
+    {Spelling::longName, "jobs", true, OptionWord::jobs},
     {Spelling::longName, "help", false, OptionWord::help},
     {Spelling::longName, "version", false, OptionWord::version},
 };
@@ -159,6 +162,8 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
     case OptionWord::dryRun:
       line.dryRun = true;
       break;
+    case OptionWord::jobs:
+      break;  // read by applyValueOption
     case OptionWord::help:
       if (line.request == Request::convert) line.request = Request::help;
       break;
@@ -170,6 +175,18 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
 
 // Applies an option that takes a value, or reports why it cannot.
 void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument, const std::string& value) {
+  if (meaning == OptionWord::jobs) {
+    // A plain decimal number, 1 to maxJobs.
+    unsigned count = 0;
+    bool digits = !value.empty() && value.size() <= 3;
+    for (const char c : value) {
+      if (c < '0' || c > '9') digits = false;
+      if (digits) count = count * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!digits || count < 1 || count > maxJobs) return reportUsageError(line, UsageError::badJobCount, argument);
+    line.jobs = count;
+    return;
+  }
   if (value.empty()) return reportUsageError(line, UsageError::emptyName, argument);
   applyOption(line, meaning, value);
 }

@@ -9,7 +9,7 @@
 //   argument;
 // - "-" or "/" and an option word of the old interface ("n", "cfg", ...; ASCII
 //   case ignored), or an /f name;
-// - "-X": a short option (-o NAME, -d DIR, -k, -q), the value in the same
+// - "-X": a short option (-o NAME, -d DIR, -j N, -k, -q), the value in the same
 //   argument or the next one;
 // - any other "-" argument is a usage error; any other "/" argument is an
 //   absolute path when it holds a further "/" or a dot, else an unknown word;
@@ -48,6 +48,7 @@ enum class UsageError {
   missingValue,     // "-o" at the end of the line
   unexpectedValue,  // "--quiet=1"
   emptyName,        // "-f", "--output=", "-d ''"
+  badJobCount,      // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
 };
 
 enum class OutputMode {
@@ -77,6 +78,7 @@ struct CommandLine {
   bool report = false;         // --report: a summary of each file after its line
   std::string reportJson;      // --report-json=FILE: JSON Lines to FILE ("-": standard output)
   bool dryRun = false;         // --dry-run: convert, but place nothing
+  unsigned jobs = 1;           // -j N, --jobs=N: files converted side by side
   bool keepGoing = false;      // -k, --keep-going
   bool quiet = false;          // -q, --quiet
   bool check = false;          // --check: the settings files are checked, nothing converted

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// The most threads a run uses (--jobs).
+constexpr unsigned maxJobs = 64;
+
 // `prepare(worker, item)` with worker 0..jobs-1 (each worker's own state can
 // be kept by that index); `finish(item)` returns false to stop the run;
 // `discard(item)` for an item prepared but not finished.

@@ -1,0 +1,416 @@
+// src/driver/file_job.cpp
+#include "driver/file_job.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "driver/placement.h"
+
+namespace {
+
+bool contains(const std::vector<FileId>& ids, const FileId& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+std::string inDirectory(const std::string& dir, std::string_view name) {
+  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
+}
+
+// The folder a file is made in, as the user would name it.
+std::string folderOf(const std::string& path) {
+  std::string dir(directoryPart(path));
+  if (dir.size() > 1) dir.pop_back();
+  return dir.empty() ? std::string(".") : dir;
+}
+
+// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
+// writes to it fail instead of killing the run, and the run ends cleanly
+// before it places anything more.
+bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
+
+// The template of a conversion is written to a temporary name beside its
+// final one and renamed into place once the output is in place, so that a
+// failed run never removes, and a run never writes through, a NAME.GFC that
+// it did not make. False when the temporary file cannot be made.
+bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) {
+  if (!templateTemp.createBeside(templateName, defaultFilePermissions())) return false;
+  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
+  return true;
+}
+
+}  // namespace
+
+FileJob::FileJob(const BatchSetup& setup, const std::string& inputName, const Console& console, bool capture,
+                 bool outputTaken)
+    : setup_(setup),
+      line_(*setup.line),
+      inputName_(inputName),
+      realConsole_(console),
+      console_(console),
+      target_(targetOf()),
+      outputTaken_(outputTaken) {
+  if (capture) {
+    console_.out = open_memstream(&outBytes_, &outSize_);
+    console_.err = open_memstream(&errBytes_, &errSize_);
+    if (console_.out == nullptr || console_.err == nullptr) throw std::bad_alloc();
+  }
+  if (line_.report || !line_.reportJson.empty()) {
+    report_ = std::make_unique<FileReport>();
+    report_->input = inputName;
+  }
+}
+
+FileJob::~FileJob() {
+  if (console_.out != realConsole_.out) {
+    std::fclose(console_.out);
+    std::fclose(console_.err);
+  }
+  std::free(outBytes_);
+  std::free(errBytes_);
+}
+
+FileJob::Target FileJob::targetOf() const {
+  Target target;
+  switch (line_.outputMode) {
+    case OutputMode::inPlace:
+      target = {inputName_, templateNameOf(inputName_)};
+      break;
+    case OutputMode::toOutputName:
+      target = {line_.outputName, templateNameOf(inputName_)};
+      break;
+    case OutputMode::toOutputDir: {
+      const std::string_view baseName = fileNamePart(inputName_);
+      target = {inDirectory(line_.outputDir, baseName),
+                inDirectory(line_.outputDir, templateNameOf(std::string(baseName)))};
+      break;
+    }
+  }
+  if (!line_.writeTemplate) target.templateName.clear();
+  return target;
+}
+
+void FileJob::warn(Text text, const std::string& first, const std::string& second) {
+  printWarning(console_, text, first, second);
+  if (report_ != nullptr) report_->warnings.push_back({text, first, second});
+}
+
+void FileJob::fail(ResultCode code, const std::string& name) {
+  printFailure(console_, code, name);
+  if (report_ == nullptr) return;
+  report_->result = ReportResult::failed;
+  report_->failure = code;
+  report_->failedName = name;
+}
+
+// After the message of a failed file: the run ends, or with --keep-going
+// goes on (a settings file that cannot be read ends it in any case).
+FileOutcome FileJob::afterFailure(ResultCode code) const {
+  if (line_.keepGoing && code != ResultCode::settingsUnreadable) return FileOutcome::leftUnconverted;
+  return FileOutcome::fatal;
+}
+
+void FileJob::explainLookup(const LibraryLookup& lookup, int systemError) {
+  if (systemError != 0) {
+    printReason(console_, Text::cannotOpen, lookup.given, systemError);
+  } else if (pathExists(lookup.path)) {
+    warn(Text::notRegularFile, lookup.given);
+  }
+  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
+}
+
+// The line on standard error that says why a conversion failed, with the
+// names the user knows.
+void FileJob::explainConversion(const ConvertResult& result, const std::string& shownName,
+                                const std::string& tempName) {
+  const int error = result.systemError;
+  switch (result.code) {
+    case ResultCode::settingsUnreadable: {
+      if (result.failedName.empty()) {
+        if (line_.trackFileNames.empty()) {
+          warn(Text::noSettingsGiven, "");
+        } else {
+          warn(Text::trackWithoutSettings, inputName_);
+        }
+        return;
+      }
+      for (const LibraryLookup& lookup : *setup_.lookups) {
+        if (lookup.path == result.failedName) return explainLookup(lookup, error);
+      }
+      return explainLookup({result.failedName, result.failedName, {result.failedName}}, error);
+    }
+    case ResultCode::inputUnreadable:
+      if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
+      return warn(Text::notRegularFile, inputName_);
+    case ResultCode::badMidiFile:
+      // The input is no Standard MIDI File, or the output cannot be written.
+      if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
+      return;
+    case ResultCode::templateUnwritable:
+      if (error != 0) printReason(console_, Text::cannotWrite, result.failedName, error);
+      return;
+    default:
+      return;  // the message says it all
+  }
+}
+
+// An output that is an input would overwrite an original that has no backup;
+// into a folder, only the first of several inputs of one name is written
+// (the batch tells by their names beforehand; `outputsWritten` also catches
+// two names of one file, on a file system that ignores case, once the first
+// is written).
+FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
+  if (line_.outputMode == OutputMode::inPlace) return FileOutcome::converted;
+  FileId outputId;
+  if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
+  if (contains(*setup_.inputIds, outputId)) {
+    warn(Text::outputIsInput, target_.outputName, inputName_);
+    return FileOutcome::leftUnconverted;
+  }
+  if (outputsWritten != nullptr && line_.outputMode == OutputMode::toOutputDir && contains(*outputsWritten, outputId)) {
+    warn(Text::sameOutputName, inputName_, target_.outputName);
+    return FileOutcome::leftUnconverted;
+  }
+  return FileOutcome::converted;
+}
+
+void FileJob::prepare(ConverterState& state, StopPoints& stops) {
+  prepared_ = convert(state, stops);
+  destination_ = state.tables.destination;
+}
+
+FileOutcome FileJob::convert(ConverterState& state, StopPoints& stops) {
+  if (outputTaken_) {
+    warn(Text::sameOutputName, inputName_, target_.outputName);
+    return FileOutcome::leftUnconverted;
+  }
+  if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
+
+  // The temporary output is made beside the file it will replace, so that a
+  // rename puts it there; in place it gets the input's permission bits.
+  mode_t mode = 0644;
+  if (line_.outputMode == OutputMode::inPlace) {
+    permissionsOf(inputName_, mode);
+  } else if (!permissionsOf(target_.outputName, mode)) {
+    mode = defaultFilePermissions();
+  }
+  if (!temp_.createBeside(target_.outputName, mode)) {
+    const int error = errno;
+    if (line_.outputMode == OutputMode::inPlace) {
+      warn(Text::noTemporaryFile, inputName_);
+      printReason(console_, Text::cannotCreateIn, folderOf(inputName_), error);
+      return FileOutcome::leftUnconverted;
+    }
+    fail(ResultCode::badMidiFile, target_.outputName);
+    printReason(console_, Text::cannotCreate, target_.outputName, error);
+    return afterFailure(ResultCode::badMidiFile);
+  }
+  stops.passed();
+
+  printConversionStart(console_, inputName_);
+  if (consoleLost(console_)) return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+  if (!target_.templateName.empty() && !line_.dryRun) {
+    if (!prepareTemplate(target_.templateName, templateTemp_)) {
+      const int error = errno;
+      temp_.discard();
+      fail(ResultCode::templateUnwritable, target_.templateName);
+      printReason(console_, Text::cannotCreate, target_.templateName, error);
+      return afterFailure(ResultCode::templateUnwritable);
+    }
+    stops.passed();
+  }
+  if (setup_.freshCaptures) {
+    for (ExcValueSlot& slot : state.tables.excValueSlots) slot.captured = 0;
+  }
+  ConvertRequest request;
+  request.inputName = inputName_;
+  request.tempOutputName = temp_.name();
+  request.settings.oneFile = line_.settingsName;
+  // One settings file for all tracks when its name ends in ".cfg"; otherwise
+  // each track takes the file its track assignment names.
+  if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = setup_.trackAssignments;
+  request.templateName = templateTemp_.name();
+  request.options = line_.options;
+  if (report_ != nullptr) request.report = &report_->conversion;
+  std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
+  request.progress = [this, &flushed, &stops](int percent) {
+    if (!console_.quiet) printProgress(console_, percent, flushed);
+    stops.passed();
+  };
+  result_ = convertFile(state, request, temp_.releaseDescriptor());
+  if (isFatal(result_.code)) {
+    // The hidden temporary files are gone by now: the message names the
+    // output, or the template, as the user knows it.
+    const std::string tempName = temp_.name();
+    std::string shownName = result_.failedName == tempName ? target_.outputName : result_.failedName;
+    ConvertResult shown = result_;
+    if (result_.code == ResultCode::templateUnwritable) shown.failedName = shownName = target_.templateName;
+    temp_.discard();
+    templateTemp_.discard();
+    fail(result_.code, shownName);
+    explainConversion(shown, shownName, tempName);
+    return afterFailure(result_.code);
+  }
+  if (report_ != nullptr) report_->converted = true;
+  stops.passed();
+  printConversionDone(console_);
+  if (consoleLost(console_)) return FileOutcome::fatal;
+  if (result_.cutTrack != ConvertResult::noCutTrack) {
+    warn(Text::inputCutShort, inputName_, std::to_string(result_.cutTrack + 1));
+  }
+  return FileOutcome::converted;
+}
+
+void FileJob::writeCapture() {
+  if (console_.out == realConsole_.out) return;
+  std::fflush(console_.out);
+  std::fflush(console_.err);
+  // The file's lines as a serial run writes them: each stream's in its order.
+  std::fwrite(outBytes_, 1, outSize_, realConsole_.out);
+  std::fflush(realConsole_.out);
+  std::fwrite(errBytes_, 1, errSize_, realConsole_.err);
+  std::fflush(realConsole_.err);
+  std::fclose(console_.out);
+  std::fclose(console_.err);
+  console_.out = realConsole_.out;
+  console_.err = realConsole_.err;
+}
+
+FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
+  writeCapture();
+  FileOutcome outcome = prepared_;
+  if (outcome == FileOutcome::converted && consoleLost(console_)) {
+    temp_.discard();
+    templateTemp_.discard();
+    return FileOutcome::fatal;
+  }
+  if (outcome == FileOutcome::converted) {
+    outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
+    if (outcome == FileOutcome::converted && result_.code == ResultCode::convertedSharedChannel) {
+      printSharedChannelWarning(console_, inputName_);
+    }
+  }
+  if (report_ != nullptr) finishReport(outcome, destination_, records.jsonOut);
+  return outcome;
+}
+
+void FileJob::finishReport(FileOutcome outcome, const ModuleId& destination, std::FILE* jsonOut) {
+  FileReport& report = *report_;
+  switch (outcome) {
+    case FileOutcome::converted:
+      report.result = ReportResult::converted;
+      if (!line_.dryRun) report.output = target_.outputName;
+      break;
+    case FileOutcome::leftUnconverted:
+      if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
+      break;
+    case FileOutcome::fatal:
+      report.result = ReportResult::failed;
+      break;
+  }
+  report.destination = destination;
+  if (line_.report) printReport(console_, report);
+  if (jsonOut != nullptr) {
+    const std::string text = jsonLine(report, console_.language);
+    std::fwrite(text.data(), 1, text.size(), jsonOut);
+    std::fflush(jsonOut);
+  }
+}
+
+FileOutcome FileJob::placeNothing(BatchRecords& records) {
+  temp_.discard();
+  if (line_.outputMode != OutputMode::inPlace) return FileOutcome::converted;
+  // The checks of placeInPlace, on names alone.
+  const std::string backupName = backupNameOf(inputName_);
+  if (records.wouldBackUp.count(backupName) != 0) {
+    warn(Text::backupMadeThisRun, inputName_, backupName);
+    return FileOutcome::leftUnconverted;
+  }
+  if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
+    if (isRegularFile(backupName)) {
+      warn(Text::backupExists, inputName_, backupName);
+    } else {
+      warn(Text::backupFailed, inputName_, backupName);
+    }
+    return FileOutcome::leftUnconverted;
+  }
+  records.wouldBackUp.insert(backupName);
+  return FileOutcome::converted;
+}
+
+// The output takes its place, then the template; each temporary file is
+// marked kept right after its rename, with stops held back until then, so
+// that a stop never removes a file that has its final name nor leaves one
+// that has not.
+FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
+  if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
+    temp_.discard();
+    templateTemp_.discard();
+    return checked;
+  }
+  const InterruptsHeld held;
+  FileOperations operations;
+  operations.afterStep = [&stops] { stops.passed(); };
+  if (line_.outputMode == OutputMode::inPlace) {
+    const Placement placement =
+        placeInPlace(inputName_, temp_.name(), records.backupsMade, line_.replaceBackup, operations);
+    const int error = errno;
+    if (placement != Placement::placed) {
+      temp_.discard();
+      templateTemp_.discard();
+      const std::string backupName = backupNameOf(inputName_);
+      switch (placement) {
+        case Placement::backupExists:
+          warn(Text::backupExists, inputName_, backupName);
+          break;
+        case Placement::backupMadeThisRun:
+          warn(Text::backupMadeThisRun, inputName_, backupName);
+          break;
+        case Placement::replaceFailed:
+          warn(Text::replaceFailed, inputName_);
+          printReason(console_, Text::cannotReplace, inputName_, error);
+          break;
+        default:
+          warn(Text::backupFailed, inputName_, backupName);
+          printReason(console_, Text::systemReason, backupName, error);
+          break;
+      }
+      return FileOutcome::leftUnconverted;
+    }
+  } else if (!placeCopy(temp_.name(), target_.outputName, operations)) {
+    const int error = errno;
+    temp_.discard();
+    templateTemp_.discard();
+    fail(ResultCode::badMidiFile, target_.outputName);
+    printReason(console_, Text::cannotCreate, target_.outputName, error);
+    return afterFailure(ResultCode::badMidiFile);
+  }
+  temp_.keep();
+  FileId outputId;
+  if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
+    records.outputsWritten.push_back(outputId);
+  }
+
+  if (!target_.templateName.empty()) {
+    if (::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
+      const int error = errno;
+      templateTemp_.discard();
+      fail(ResultCode::templateUnwritable, target_.templateName);
+      printReason(console_, Text::cannotWrite, target_.templateName, error);
+      return afterFailure(ResultCode::templateUnwritable);
+    }
+    templateTemp_.keep();
+    stops.passed();
+  }
+  return FileOutcome::converted;
+}

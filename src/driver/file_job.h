@@ -1,0 +1,95 @@
+// src/driver/file_job.h
+// One listed file on its way through the batch. prepare() converts it into a
+// hidden temporary output beside its target (and its template beside the
+// template's name) and prints its progress line; finish() puts the result in
+// place, or tells what that would do in a dry run, prints what remains of the
+// file's lines and its report. In a serial run both print to the console; with
+// --jobs, prepare() runs on a thread of its own and prints into a capture that
+// finish() writes out, so that the console lines come in input order.
+// Everything a FileJob does to the batch's shared records happens in finish(),
+// which the batch runs for one file at a time, in input order.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/interruption.h"
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/platform.h"
+#include "driver/report.h"
+#include "mapping/converter_state.h"
+#include "rewriter/event_loop.h"
+#include "settings/track_assignments.h"
+
+// The outcome of one listed file: the run goes on after the first two.
+enum class FileOutcome { converted, leftUnconverted, fatal };
+
+// What every file of the run shares. Read-only while files are prepared.
+struct BatchSetup {
+  const CommandLine* line = nullptr;
+  const TrackAssignments* trackAssignments = nullptr;
+  const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
+  const std::vector<FileId>* inputIds = nullptr;        // every listed input
+  bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
+};
+
+// What the run records file after file, in finish() only.
+struct BatchRecords {
+  std::vector<FileId> backupsMade;
+  std::vector<FileId> outputsWritten;  // into the output directory, so far
+  std::set<std::string> wouldBackUp;  // --dry-run: the backups the run would have made so far
+  std::FILE* jsonOut = nullptr;  // --report-json
+};
+
+class FileJob {
+ public:
+  // `console` is where the file's lines go; `capture`: into memory, to be
+  // written to it by finish(). `outputTaken`: an earlier input of the run
+  // has the same output name (into a folder), so this one is skipped.
+  FileJob(const BatchSetup& setup, const std::string& inputName, const Console& console, bool capture,
+          bool outputTaken);
+  ~FileJob();
+  FileJob(const FileJob&) = delete;
+  FileJob& operator=(const FileJob&) = delete;
+
+  void prepare(ConverterState& state, StopPoints& stops);
+  FileOutcome finish(BatchRecords& records, StopPoints& stops);
+
+ private:
+  struct Target {
+    std::string outputName;    // the result's final name: the input's own in place
+    std::string templateName;  // empty: none
+  };
+  Target targetOf() const;
+  FileOutcome checkOutput(const std::vector<FileId>* outputsWritten);
+  FileOutcome convert(ConverterState& state, StopPoints& stops);
+  FileOutcome place(BatchRecords& records, StopPoints& stops);
+  FileOutcome placeNothing(BatchRecords& records);
+  FileOutcome afterFailure(ResultCode code) const;
+  void warn(Text text, const std::string& first, const std::string& second = {});
+  void fail(ResultCode code, const std::string& name);
+  void explainLookup(const LibraryLookup& lookup, int systemError);
+  void explainConversion(const ConvertResult& result, const std::string& shownName, const std::string& tempName);
+  void writeCapture();
+  void finishReport(FileOutcome outcome, const ModuleId& destination, std::FILE* jsonOut);
+
+  const BatchSetup& setup_;
+  const CommandLine& line_;
+  const std::string inputName_;
+  const Console& realConsole_;
+  Console console_;  // where the lines go now: the real console, or the capture
+  char* outBytes_ = nullptr;
+  char* errBytes_ = nullptr;
+  std::size_t outSize_ = 0, errSize_ = 0;
+  const Target target_;
+  std::unique_ptr<FileReport> report_;  // when a report is asked for
+  TempOutput temp_, templateTemp_;
+  ConvertResult result_;
+  ModuleId destination_;
+  const bool outputTaken_;
+  FileOutcome prepared_ = FileOutcome::fatal;
+};
