@@ -7,7 +7,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string keyText(const ProgramKey& key) {
   return std::to_string(key.bankMsb) + "/" + std::to_string(key.bankLsb) + "/" + std::to_string(key.program);
