@@ -36,6 +36,7 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 bool loadSettingsFor(ConversionRun& run, const std::string& name) {
   if (loadSettings(run.tables, name) != LoadResult::loaded) return false;
   resetChannels(run.channels, run.tables);
+  prepareChannelMaps(run);
   return true;
 }
 
@@ -85,8 +86,6 @@ void replaceTitle(ConversionRun& run) {
   run.output.writeText(text);
   run.tables.title.clear();
 }
-
-enum class LoopStep { next, stop };
 
 LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult& result) {
   const int type = run.dataByte1;
@@ -176,9 +175,7 @@ bool readEventHead(ConversionRun& run) {
   if (status < 0xF0) {
     run.markChannelUsed(status & 0x0F);
     run.lastChannelStatus = status;
-    if (isOn(run.mergeRhythmToCh10) && run.channels[status & 0x0F].isRhythm == rhythmPart) {
-      status = static_cast<std::uint8_t>((status & 0xF0) | 9);
-    }
+    status = run.maps.statusOut[status];  // the rhythm merge of /jv
   }
 
   if (mode == 0 && run.forceStatus == optionOn) mode = 1;
@@ -190,46 +187,58 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
-void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
-  const bool counting = static_cast<bool>(request.progress);
+struct LoopContext {
+  const ConvertRequest& request;
+  ConvertResult& result;
+  bool counting;
   int shown = 0;  // the driver shows 0 before the conversion starts
-  PlainSetup plain;
-  for (;;) {
-    if (counting) showProgress(run, request.progress, shown);
-    if (request.plainPath) {
-      preparePlainSetup(run, plain);
-      if (runPlainEvents(run, plain, counting) > 0) continue;
-    }
-    if (!readEventHead(run)) return;
-    const std::uint8_t status = run.status;
-    switch (status >> 4) {
-      case 0x8:
-      case 0x9:
-        handleNote(run, status, run.dataByte1);
-        break;
-      case 0xA:
-      case 0xE:
-        run.output.putByte(run.dataByte1);
-        run.output.putByte(run.input.getByte());
-        break;
-      case 0xB:
-        handleControlChange(run, status & 0x0F, run.dataByte1);
-        break;
-      case 0xC:
-        handleProgramChange(run, status & 0x0F, run.dataByte1);
-        break;
-      case 0xD:
-        run.output.putByte(run.dataByte1);
-        break;
-      default:
-        if (status == 0xFF) {
-          if (handleMeta(run, request.settings, result) == LoopStep::stop) return;
-        } else if (status == 0xF0 || status == 0xF7) {
-          handleExclusive(run, run.dataByte1);
-        }
-        // F1..F6, F8..FE: nothing more; the byte after the status is lost.
-        break;
-    }
+};
+
+// The handler of the event whose delta time and status byte readEventHead wrote.
+LoopStep dispatchEvent(ConversionRun& run, LoopContext& context) {
+  const std::uint8_t status = run.status;
+  switch (status >> 4) {
+    case 0x8:
+    case 0x9:
+      handleNote(run, status, run.dataByte1);
+      break;
+    case 0xA:
+    case 0xE:
+      run.output.writeBytes(run.dataByte1, run.input.getByte());
+      break;
+    case 0xB:
+      handleControlChange(run, status & 0x0F, run.dataByte1);
+      break;
+    case 0xC:
+      handleProgramChange(run, status & 0x0F, run.dataByte1);
+      break;
+    case 0xD:
+      run.output.putByte(run.dataByte1);
+      break;
+    default:
+      if (status == 0xFF) return handleMeta(run, context.request.settings, context.result);
+      if (status == 0xF0 || status == 0xF7) handleExclusive(run, run.dataByte1);
+      // F1..F6, F8..FE: nothing more; the byte after the status is lost.
+      break;
+  }
+  return LoopStep::next;
+}
+
+// One event from its first byte: the progress step, its head and its handler.
+LoopStep wholeEvent(ConversionRun& run, void* c) {
+  LoopContext& context = *static_cast<LoopContext*>(c);
+  if (context.counting) showProgress(run, context.request.progress, context.shown);
+  if (!readEventHead(run)) return LoopStep::stop;
+  return dispatchEvent(run, context);
+}
+
+void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
+  LoopContext context{request, result, static_cast<bool>(request.progress)};
+  if (request.plainPath) {
+    runPlainEvents(run, EventLoopCalls{wholeEvent, &context}, context.counting);
+    return;
+  }
+  while (wholeEvent(run, &context) == LoopStep::next) {
   }
 }
 
@@ -244,8 +253,7 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
 
   RecordStorage storage(state.tables);
   if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
-  state.tables.usedToneEntries.clear();
-  state.tables.usedDrumKits.clear();
+  clearUsedEntries(state.tables);
 
   const std::string& firstSettings = request.settings.nameFor(0);
   if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings};

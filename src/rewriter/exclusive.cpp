@@ -11,8 +11,8 @@
 // Per data byte the work is one step of each fixed recogniser and one lookup
 // per node of the rule tree still matching: rules that share a head (41 10 42
 // 12 40 for GS messages) are one node over that head, and a rule drops out at
-// its first mismatch. Nothing is allocated per message; the tree is built once
-// per settings load.
+// its first mismatch. Nothing is allocated per message; the tree is built at
+// the end of every settings load.
 #include "rewriter/exclusive.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "mapping/curves.h"
+#include "settings/curves.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "io/var_len.h"
@@ -132,8 +132,7 @@ class ResetRecogniser {
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run) : tree_(run.exclusiveRuleTree), slots_(run.tables.excValueSlots) {
-    tree_.prepare(run.tables);
+  explicit RuleEngine(ConversionRun& run) : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
     if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
   }
 
@@ -178,7 +177,7 @@ class RuleEngine {
     return edge != last && edge->cell == b ? edge : nullptr;
   }
 
-  RuleTree& tree_;
+  const RuleTree& tree_;
   std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
   // Each rule is in one node at a time, so there are never more live nodes
   // than rules; live_ and next_ take turns in the two lists, whose entries
@@ -278,6 +277,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     if (rhythm.step(b)) {
       ChannelState& state = run.channels[rhythm.channel()];
       state.isRhythm = rhythm.map() == 0 ? normalPart : rhythmPart;
+      refreshChannelMaps(run, rhythm.channel());
       if (run.tables.destination.maker != makerGs) {
         appendProgramChange(run, rhythm.channel(), remaining);
         return;

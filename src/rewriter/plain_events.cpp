@@ -1,222 +1,148 @@
 // src/rewriter/plain_events.cpp
+//
+// One pass of the inner loop handles one event. The delta time (one to four
+// bytes) and the status are decoded without branches: eight bytes are loaded
+// at once, the first byte with bit 7 clear ends the delta time, and the byte
+// after it is a status byte or the first data byte of a running status. The
+// event's kind then comes from the channel maps; a kind the loop does not
+// handle (a handler's event, a data byte of 128 or more, the end of a buffer,
+// a progress step) leaves the event untouched for the event loop, which reads
+// it again from its first byte.
 #include "rewriter/plain_events.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <limits>
 
 #include "mapping/control_change.h"
 #include "mapping/notes.h"
 
 namespace {
 
-// How the plain path treats a controller below 128: written with its
-// [CC CHANGE] value and nothing more; one of the four part controllers; bank
-// select MSB or LSB (whose value positions are remembered); left to the
-// handler always, with /p only (the sustain pedal), or for a maker-41
-// destination only (71..74, which it turns into NRPNs).
-enum ControllerKind : std::uint8_t {
-  plainController,
-  partController,
-  bankMsbController,
-  bankLsbController,
-  handlerController,
-  pedalController,
-  soundController,
-};
-
-constexpr std::array<std::uint8_t, 128> controllerKinds = [] {
-  std::array<std::uint8_t, 128> kinds{};
-  for (const int c : {7, 10, 91, 93}) kinds[static_cast<std::size_t>(c)] = partController;
-  kinds[0] = bankMsbController;
-  kinds[32] = bankLsbController;
-  for (const int c : {6, 98, 99, 100, 101}) kinds[static_cast<std::size_t>(c)] = handlerController;
-  kinds[64] = pedalController;
-  for (const int c : {71, 72, 73, 74}) kinds[static_cast<std::size_t>(c)] = soundController;
-  return kinds;
-}();
-
-// Of the four part controllers, in partControllers order.
-int partIndexOf(int controller) {
-  switch (controller) {
-    case 7: return 0;
-    case 10: return 1;
-    case 91: return 2;
-    default: return 3;
-  }
-}
-
-
-
-void prepareVelocityMap(ConversionRun& run) {
-  const ConversionTables& tables = run.tables;
-  const std::int64_t key = (static_cast<std::int64_t>(tables.velocityCurve) << 32) |
-                           (static_cast<std::int64_t>(static_cast<std::uint16_t>(tables.velocityRate)) << 16) |
-                           static_cast<std::uint16_t>(tables.velocityOffset);
-  if (key == run.velocityMapKey) return;
-  run.velocityMap[0] = 0;
-  for (int v = 1; v < 256; ++v) run.velocityMap[v] = static_cast<std::uint8_t>(noteOnVelocity(tables, v));
-  run.velocityMapKey = key;
-}
+// Bytes the loop may read or write from the start of an event: eight loaded
+// at once, and at most seven written (four delta bytes, status, two data).
+constexpr std::size_t margin = 16;
 
 }  // namespace
 
-void preparePlainSetup(ConversionRun& run, PlainSetup& setup) {
-  // [VELOCITY] may be set without a load (tables filled by hand): its table checks its own key.
-  prepareVelocityMap(run);
-  if (setup.valid && setup.load == run.tables.loadCount) return;
-  setup.load = run.tables.loadCount;
-  setup.valid = true;
-  setup.merge = isOn(run.mergeRhythmToCh10);
-  setup.pedal = isOn(run.pedalToNotes);
-  setup.bankException = isOn(run.bankSelectException);
-  setup.handlerKinds = (1u << 0xC) | (setup.pedal ? (1u << 0x8) | (1u << 0x9) : 0u);
-  const bool soundNrpn = run.tables.destination.maker == makerGs;
-  for (std::size_t c = 0; c < setup.controllers.size(); ++c) {
-    std::uint8_t kind = controllerKinds[c];
-    if ((kind == pedalController && setup.pedal) || (kind == soundController && soundNrpn)) {
-      kind = handlerController;
-    } else if (kind == pedalController || kind == soundController) {
-      kind = plainController;
-    }
-    setup.controllers[c] = kind;
-  }
-}
+void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting) {
+  InputStream& input = run.input;
+  OutputFile& output = run.output;
+  const ChannelMaps& maps = run.maps;
+  const bool exchange = isOn(run.bankSelectException);
 
-// The plain path of the event loop: handles, straight from the stream buffers
-// and with the running state in locals, the events that need no step back and
-// no further reading or writing than their own bytes: notes without /p, key
-// and channel pressure, pitch bends, and controllers but data entry, the
-// parameter selectors and those that /p or the destination claim. Each one is
-// read and written exactly as readEventHead and its handler would. Stops
-// before any other event, before an event that might not lie whole in the
-// input buffer or fit the output buffer, and before an event whose progress
-// display is due (the caller has counted the first event; each further one is
-// counted here). Returns the number of events handled. The delta time and
-// data byte of the event in hand are not kept in `run`: only the handlers read
-// them.
-[[gnu::noinline]] int runPlainEvents(ConversionRun& run, const PlainSetup& setup, bool counting) {
-  constexpr std::ptrdiff_t maxEvent = 8;  // four delta bytes, a status and two data bytes, and one spare
-  if (run.pendingDelta != 0) return 0;
-  const unsigned char* in = run.input.cursor();
-  const unsigned char* const inEnd = run.input.bufferEnd();
-  unsigned char* out = run.output.cursor();
-  unsigned char* const outEnd = out + run.output.room();
-
-  // Events the progress count allows: the first, and one for each count left.
-  const int limit = counting ? 101 - run.progressCount : std::numeric_limits<int>::max();
-  int remaining = limit;
-  std::uint8_t status = run.status;
-  bool force = run.forceStatus == optionOn;
-  bool writeStatus = false;
-
-  // Events that surely lie whole in the input buffer and fit the output
-  // buffer, counted afresh when used up: one test per event instead of three.
-  std::ptrdiff_t sure = 0;
   for (;;) {
-    if (sure == 0) {
-      sure = std::min<std::ptrdiff_t>({remaining, (inEnd - in) / maxEvent, (outEnd - out) / maxEvent});
-      if (sure <= 0) break;
+    // A carried delta time and the progress step are the event loop's.
+    if (run.pendingDelta != 0 || (counting && run.progressCount == 100)) {
+      if (calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
+      continue;
     }
-    int deltaLength = 1;
-    if (in[0] >= 0x80) {
-      while (deltaLength < 4 && (in[deltaLength - 1] & 0x80) != 0) ++deltaLength;
+    input.fill(margin);
+    output.reserve(margin);
+    const unsigned char* in = input.cursor();
+    unsigned char* out = output.cursor();
+    if (static_cast<std::size_t>(input.bufferEnd() - in) < margin || output.room() < margin) {
+      if (calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
+      continue;
     }
-    const unsigned char* data = in + deltaLength;
-    std::uint8_t eventStatus = status;
-    if (*data < 0x80) {
-      if (status >= 0xF0) break;  // running status after a meta or exclusive event, or none
-      writeStatus = force;
-    } else {
-      eventStatus = *data++;
-      if (eventStatus >= 0xF0) break;
-      writeStatus = force || !(eventStatus == status && mayRunOn(eventStatus));
-    }
-    const unsigned kind = eventStatus >> 4;
-    if (((setup.handlerKinds >> kind) & 1) != 0) break;
-    const std::uint8_t controllerKind =
-        kind == 0xB && data[0] < 0x80 ? setup.controllers[data[0]] : std::uint8_t{plainController};
-    if (controllerKind >= handlerController) break;
+    const unsigned char* const inLast = input.bufferEnd() - margin;
+    const unsigned char* const outLast = out + (output.room() - margin);
+    const LoadIndexes& indexes = run.tables.indexes;
 
-    const std::uint8_t sourceStatus = eventStatus;
-    if (setup.merge && run.channels[eventStatus & 0x0F].isRhythm == rhythmPart) {
-      eventStatus = static_cast<std::uint8_t>((eventStatus & 0xF0) | 9);
-    }
-    // The first note on a channel without a program change selects its entry there.
-    if (kind <= 0x9 && run.channels[eventStatus & 0x0F].program == unset) break;
-    run.markChannelUsed(sourceStatus & 0x0F);
-    run.lastChannelStatus = sourceStatus;
-    std::memcpy(out, in, 4);  // the delta time; what lies beyond it is overwritten
-    out += deltaLength;
-    *out = eventStatus;
-    out += writeStatus ? 1 : 0;
+    std::uint8_t running = run.status;
+    bool force = run.forceStatus == optionOn;
+    std::uint16_t channelsUsed = run.trackChannels;
+    std::uint8_t lastChannelStatus = run.lastChannelStatus;
+    std::uint8_t mode = run.statusMode;
+    const int allowed = counting ? 100 - run.progressCount : INT_MAX;
+    int left = allowed;
 
-    const unsigned first = data[0];
-    const unsigned second = data[1];
-    out[0] = static_cast<unsigned char>(first);
-    if (kind <= 0x9) {
-      int velocity = kind == 0x8 ? 0 : static_cast<int>(second);
-      const ChannelState& channel = run.channels[eventStatus & 0x0F];
-      if (channel.entryIndex != noEntry) {
-        int v = velocity;
-        out[0] = static_cast<unsigned char>(mapNote(run.tables, channel, static_cast<int>(first), v));
-        velocity = v;
+    bool handOver = false;  // the event at `in` is the event loop's
+    while (in <= inLast && out <= outLast && left > 0) {
+      std::uint64_t w;
+      std::memcpy(&w, in, sizeof w);
+      // The delta time ends at its first byte with bit 7 clear, at the fourth at most.
+      const std::uint32_t stops = (~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u;
+      const unsigned deltaLength = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
+      const auto b = static_cast<std::uint8_t>(w >> (8 * deltaLength));
+      const unsigned isStatus = b >> 7;
+      const std::uint8_t source = isStatus != 0 ? b : running;  // running status: the last status written
+      const std::uint8_t status = maps.statusOut[source];
+      const std::uint8_t kind = maps.eventKind[status];
+      const unsigned char* const data = in + deltaLength + isStatus;
+      const unsigned first = data[0];
+      const unsigned second = kind == oneDataEvent ? 0 : data[1];
+      const std::uint8_t controller = kind == controlEvent ? maps.controllerKind[first & 0x7F] : std::uint8_t{plainController};
+      if (kind == handlerEvent || ((first | second) & 0x80) != 0 || controller >= dataEntryController) {
+        handOver = true;
+        break;
       }
-      out[1] = run.velocityMap[static_cast<std::uint8_t>(velocity)];
-      out += 2;
-      in = data + 2;
-    } else if (kind == 0xB) {
-      const ConversionTables& tables = run.tables;
-      const std::uint8_t m = tables.ccRuleCount == 0
-                                 ? static_cast<std::uint8_t>(second)
-                                 : mapController(tables, static_cast<int>(first), static_cast<int>(second));
-      if (controllerKind == plainController) {
-        out[1] = m;
-      } else if (controllerKind == partController) {
-        out[1] = adjustPartController(run, m, eventStatus & 0x0F, partIndexOf(static_cast<int>(first)));
-      } else {
-        out[1] = m;
-        ChannelState& channel = run.channels[eventStatus & 0x0F];
-        // The output's cursor is where this run of events began.
-        const std::int64_t valuePosition = run.output.tell() + (out + 1 - run.output.cursor());
-        if (controllerKind == bankMsbController) {
-          channel.bankMsbPos = valuePosition;
-          channel.bankMsb = m;
-          // /b: an LSB that came before its MSB is taken for the MSB and the other way round.
-          if (setup.bankException && channel.bankLsb != unset) {
-            channel.bankMsb = channel.bankLsb;
-            channel.bankLsb = m;
-          }
-        } else {
-          channel.bankLsbPos = valuePosition;
-          channel.bankLsb = m;
+
+      std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
+      out += deltaLength;
+      // A repeated status byte is left out where running status allows it
+      // (not for control changes), unless a handler asked for it.
+      const bool repeated = b == running && (b >> 4) != 0xB;
+      const bool writeStatus = force || (isStatus != 0 && !repeated);
+      *out = status;
+      out += writeStatus ? 1 : 0;
+      channelsUsed |= static_cast<std::uint16_t>(1u << (source & 0x0F));
+      lastChannelStatus = source;
+
+      const int channel = status & 0x0F;
+      out[0] = static_cast<unsigned char>(first);
+      switch (kind) {
+        case noteEvent: {
+          const ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(channel)];
+          out[0] = map.note[first];
+          const int velocity = (status & 0x10) != 0 ? static_cast<int>(second) : 0;  // a note-off keeps none
+          int v = velocity + map.velocityAdjust[first];
+          v = v < 1 ? 1 : (v > 127 ? 127 : v);
+          out[1] = indexes.velocityMap[velocity != 0 ? v : 0];
+          out += 2;
+          in = data + 2;
+          break;
         }
+        case controlEvent: {
+          const std::uint8_t m = indexes.controllerValues[first][second];
+          if (controller == plainController) {
+            out[1] = m;
+          } else if (isPartController(controller)) {
+            out[1] = adjustPartController(run, m, channel, partIndexOf(controller));
+          } else {
+            out[1] = m;
+            recordBankSelect(run.channels[static_cast<std::size_t>(channel)], controller == bankMsbController, m,
+                             output.positionAt(out + 1), exchange);
+          }
+          out += 2;
+          in = data + 2;
+          break;
+        }
+        case twoDataEvent:
+          out[1] = static_cast<unsigned char>(second);
+          out += 2;
+          in = data + 2;
+          break;
+        default:  // oneDataEvent
+          out += 1;
+          in = data + 1;
+          break;
       }
-      out += 2;
-      in = data + 2;
-    } else if (kind == 0xD) {
-      out += 1;
-      in = data + 1;
-    } else {  // 0xA, 0xE
-      out[1] = static_cast<unsigned char>(second);
-      out += 2;
-      in = data + 2;
+      running = status;
+      mode = writeStatus ? 1 : 0;
+      force = false;
+      --left;
     }
-    status = eventStatus;
-    force = false;
-    --remaining;
-    --sure;
-  }
 
-  const int handled = limit - remaining;
-  if (handled == 0) return 0;
-  run.input.moveCursor(in);
-  run.output.moveCursor(out);
-  run.status = status;
-  run.statusMode = writeStatus ? 1 : 0;
-  run.forceStatus = optionOff;
-  if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - 1);
-  return handled;
+    input.moveCursor(in);
+    output.moveCursor(out);
+    run.status = running;
+    run.statusMode = mode;
+    run.forceStatus = force ? optionOn : optionOff;
+    run.trackChannels = channelsUsed;
+    run.lastChannelStatus = lastChannelStatus;
+    if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + (allowed - left));
+    if (handOver && calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
+  }
 }

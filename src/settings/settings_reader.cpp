@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "settings/line_reader.h"
+#include "settings/load_indexes.h"
 
 namespace {
 
@@ -238,45 +239,15 @@ void SettingsLoad::dataLine(const char* text) {
   }
 }
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first, std::span<std::int16_t> next) {
-  std::fill(first.begin(), first.end(), noEntry);
-  // From the last entry back, so that each chain ends up in table order.
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    std::int16_t& head = first[entries[i].srcProgram];
-    next[i] = head;
-    head = static_cast<std::int16_t>(i);
-  }
-}
-
-void buildIndexes(ConversionTables& tables) {
-  TableIndexes& x = tables.indexes;
-  x.firstCcRule.fill(-1);
-  for (int i = tables.ccRuleCount - 1; i >= 0; --i) {
-    x.firstCcRule[tables.ccRules[static_cast<std::size_t>(i)].controller] = static_cast<std::int8_t>(i);
-  }
-  buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
-  buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
-  for (int k = 0; k < ConversionTables::drumKitCapacity; ++k) {
-    std::array<std::int8_t, TableIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
-    first.fill(-1);
-    const std::span<const DrumNoteEntry> notes = tables.notesOfKit(k);
-    for (std::size_t n = notes.size(); n-- > 0;) first[notes[n].srcNote] = static_cast<std::int8_t>(n);
-  }
-  x.noteCount = tables.noteCount;
-  x.ccRuleCount = tables.ccRuleCount;
-  x.toneCount = tables.toneCount;
-  x.drumKitCount = tables.drumKitCount;
-  x.built = true;
-}
-
 }  // namespace
 
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
-  ++tables.loadCount;
-  tables.indexes.built = false;
   resetTables(tables);
   LineReader reader;
-  if (!reader.open(fileName)) return LoadResult::unreadable;
+  if (!reader.open(fileName)) {
+    buildLoadIndexes(tables);  // the tables as reset
+    return LoadResult::unreadable;
+  }
   SettingsLoad load{tables};
   SettingsLine line;
   while (reader.next(line)) {
@@ -289,6 +260,6 @@ LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
       load.dataLine(reader.text());
     }
   }
-  buildIndexes(tables);
+  buildLoadIndexes(tables);
   return LoadResult::loaded;
 }
