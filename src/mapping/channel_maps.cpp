@@ -26,6 +26,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   if (map.madeFor == key) return;
   map.madeFor = key;
   map.velocityAdjust.fill(0);
+  map.adjusts = false;
   if (key == identityMap) {
     for (int n = 0; n < 128; ++n) map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
     return;
@@ -34,6 +35,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
     const MappedNote mapped = mapNote(tables, channel, n);
     map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
     map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
+    map.adjusts |= mapped.velocityAdjust != 0;
   }
 }
 
@@ -54,26 +56,83 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
   return kinds;
 }();
 
+constexpr std::array<std::uint8_t, 128> sameBytes = [] {
+  std::array<std::uint8_t, 128> row{};
+  for (std::size_t v = 0; v < row.size(); ++v) row[v] = static_cast<std::uint8_t>(v);
+  return row;
+}();
+constexpr std::array<std::uint8_t, 128> zeroBytes{};
+
+}  // namespace
+
+namespace {
+
+// The route of an event whose status, as written, is `status`.
+ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
+  const ChannelMaps& maps = run.maps;
+  const unsigned kind = status >> 4;
+  ChannelMaps::StatusRoute route{};
+  route.status = static_cast<std::uint8_t>(status);
+  route.firstRow = sameBytes.data();
+  route.secondRow = sameBytes.data();
+  route.repeatable = mayRunOn(static_cast<std::uint8_t>(status)) ? static_cast<std::uint16_t>(status) : 0x100;
+  route.dataLength = kind == 0xC || kind == 0xD ? 1 : 2;
+  switch (kind) {
+    case 0x8:
+    case 0x9: {
+      // handleNote holds note-offs under /p, selects the entry at the first
+      // note of a channel that has had no program change, and adjusts the
+      // velocity by a drum NOTE line.
+      const ChannelState& channel = run.channels[status & 0x0F];
+      const ChannelMaps::NoteMap& map = maps.notes[status & 0x0F];
+      route.eventClass = isOn(run.pedalToNotes) || channel.program == unset || map.adjusts ? handlerEvent : rowEvent;
+      route.firstRow = map.note.data();
+      // A note-off keeps no velocity.
+      route.secondRow = kind == 0x8 ? zeroBytes.data() : run.tables.indexes.velocityMap.data();
+      break;
+    }
+    case 0xB:
+      route.eventClass = rowEvent;  // the controller's class decides
+      route.secondRow = run.tables.indexes.controllerValues[0].data();
+      route.controllerMask = 0xFF;
+      route.rowStride = 128;
+      break;
+    case 0xA:
+    case 0xD:
+    case 0xE:
+      route.eventClass = rowEvent;
+      break;
+    default:  // program changes, and F0 up
+      route.eventClass = handlerEvent;
+      break;
+  }
+  return route;
+}
+
+void makeRoutes(ConversionRun& run, int n) {
+  for (unsigned kind = 0x80; kind < 0xF0; kind += 0x10) {
+    const unsigned source = kind | static_cast<unsigned>(n);
+    run.maps.routes[source] = routeFor(run, run.maps.statusOut[source]);
+    run.maps.routes[source].sourceBit = static_cast<std::uint16_t>(1u << n);
+  }
+}
+
 }  // namespace
 
 void prepareChannelMaps(ConversionRun& run) {
   ChannelMaps& maps = run.maps;
-  for (int s = 0; s < 256; ++s) {
-    maps.statusOut[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(s);
-    std::uint8_t kind = handlerEvent;  // data bytes, program changes, and F0 up
-    switch (s >> 4) {
-      case 0x8: case 0x9: kind = noteEvent; break;
-      case 0xB: kind = controlEvent; break;
-      case 0xA: case 0xE: kind = twoDataEvent; break;
-      case 0xD: kind = oneDataEvent; break;
-      default: break;
-    }
-    maps.eventKind[static_cast<std::size_t>(s)] = kind;
+  for (unsigned s = 0; s < 256; ++s) {
+    maps.statusOut[s] = static_cast<std::uint8_t>(s);
+    maps.routes[s] = routeFor(run, s);  // the channel statuses again below
   }
   maps.controllerKind = baseControllerKinds;
   if (isOn(run.pedalToNotes)) maps.controllerKind[64] = sustainPedalController;
   if (run.tables.destination.maker == makerGs) {
     for (const int c : {71, 72, 73, 74}) maps.controllerKind[static_cast<std::size_t>(c)] = soundController;
+  }
+  maps.controllerClass.fill(handlerEvent);
+  for (std::size_t c = 0; c < maps.controllerKind.size(); ++c) {
+    maps.controllerClass[c] = maps.controllerKind[c] == plainController ? rowEvent : handlerEvent;
   }
   for (int n = 0; n < channelCount; ++n) {
     maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};
@@ -85,14 +144,16 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   ChannelMaps& maps = run.maps;
   const ChannelState& channel = run.channels[n];
   // /jv: a rhythm part's messages go to channel 10.
-  const bool merged = isOn(run.mergeRhythmToCh10) && channel.isRhythm == rhythmPart;
+  const bool merging = isOn(run.mergeRhythmToCh10);
+  const bool merged = merging && channel.isRhythm == rhythmPart;
   for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
     maps.statusOut[static_cast<std::size_t>(kind | n)] = static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
   }
-  // handleNote holds note-offs under /p, and selects the entry at the first
-  // note of a channel that has had no program change.
-  const std::uint8_t noteKind = isOn(run.pedalToNotes) || channel.program == unset ? handlerEvent : noteEvent;
-  maps.eventKind[static_cast<std::size_t>(0x80 | n)] = noteKind;
-  maps.eventKind[static_cast<std::size_t>(0x90 | n)] = noteKind;
   makeNoteMap(run.tables, channel, maps.notes[static_cast<std::size_t>(n)]);
+  if (!merging) {
+    makeRoutes(run, n);
+    return;
+  }
+  // Merged channels write on channel 10 and follow its maps.
+  for (int m = 0; m < channelCount; ++m) makeRoutes(run, m);
 }

@@ -15,14 +15,14 @@
 
 #include "mapping/channel_state.h"
 
-// What an event of a status (as written) is to the plain path.
-enum EventKind : std::uint8_t {
-  noteEvent,      // 8n, 9n: through the channel's note map
-  controlEvent,   // Bn: by its controller's kind
-  twoDataEvent,   // An, En: both data bytes copied
-  oneDataEvent,   // Dn: the data byte copied
-  handlerEvent,   // everything else, and notes that need handleNote
-};
+// What an event of a status (as written), or a control change of a
+// controller, is to the plain path: written through the rows of its status
+// (or controller) alone, or left to its handler (which keeps the state that
+// some events change: bank select and part controllers, the selectors, the
+// pedal; and notes whose drum NOTE lines adjust their velocity). handlerEvent
+// has bit 7 set, as a data byte of 128 or more does, which the plain path
+// leaves to the handlers too.
+enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
 
 // What a controller number is to handleControlChange.
 enum ControllerKind : std::uint8_t {
@@ -48,10 +48,32 @@ struct ChannelMaps {
     std::array<std::uint8_t, 128> note;
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor;
+    bool adjusts;  // some velocityAdjust is not 0
+  };
+  // What the plain path needs of a status as read, in one place: the status
+  // written for it and that one's class, the rows its data bytes (below 128)
+  // are written through (the note map for data byte 1 of a note, the velocity
+  // map for data byte 2 of a note-on, zeros for a note-off, the bytes
+  // themselves elsewhere; a control change's value goes through the row of
+  // its controller, secondRow plus 128 times the controller), and its shape.
+  struct alignas(32) StatusRoute {
+    const std::uint8_t* firstRow;
+    const std::uint8_t* secondRow;
+    std::uint16_t sourceBit;      // bit n for a status as read on channel n
+    std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
+    // The status byte whose repetition is left out after this event: the
+    // status written where running status allows it, else a value no byte
+    // has (control changes, F0 up).
+    std::uint16_t repeatable;
+    std::uint8_t status;          // as written (the rhythm merge of /jv)
+    std::uint8_t eventClass;      // EventClass; a control change's is its controller's
+    std::uint8_t controllerMask;  // 0xFF for a control change: its controller's class counts
+    std::uint8_t dataLength;      // data bytes: 1 or 2
   };
   std::array<std::uint8_t, 256> statusOut{};      // per status as read: as written
-  std::array<std::uint8_t, 256> eventKind{};      // per status as written
+  std::array<StatusRoute, 256> routes{};          // per status as read
   std::array<std::uint8_t, 128> controllerKind{}; // per controller number
+  std::array<std::uint8_t, 256> controllerClass{};  // handlerEvent from 128 up
   std::array<NoteMap, channelCount> notes{};
 };
 

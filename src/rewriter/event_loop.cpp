@@ -224,21 +224,28 @@ LoopStep dispatchEvent(ConversionRun& run, LoopContext& context) {
   return LoopStep::next;
 }
 
-// One event from its first byte: the progress step, its head and its handler.
+// One event from its first byte: its head and its handler.
 LoopStep wholeEvent(ConversionRun& run, void* c) {
   LoopContext& context = *static_cast<LoopContext*>(c);
-  if (context.counting) showProgress(run, context.request.progress, context.shown);
   if (!readEventHead(run)) return LoopStep::stop;
   return dispatchEvent(run, context);
+}
+
+// The step every event takes first when progress is shown.
+void progressStep(ConversionRun& run, void* c) {
+  LoopContext& context = *static_cast<LoopContext*>(c);
+  showProgress(run, context.request.progress, context.shown);
 }
 
 void runEventLoop(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
   LoopContext context{request, result, static_cast<bool>(request.progress)};
   if (request.plainPath) {
-    runPlainEvents(run, EventLoopCalls{wholeEvent, &context}, context.counting);
+    runPlainEvents(run, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
     return;
   }
-  while (wholeEvent(run, &context) == LoopStep::next) {
+  for (;;) {
+    if (context.counting) progressStep(run, &context);
+    if (wholeEvent(run, &context) == LoopStep::stop) return;
   }
 }
 

@@ -11,138 +11,144 @@
 #include "rewriter/plain_events.h"
 
 #include <bit>
-#include <climits>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "mapping/control_change.h"
-#include "mapping/notes.h"
 
 namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
-// at once, and at most seven written (four delta bytes, status, two data).
+// (and stored) at once; an event takes at most seven (four delta bytes,
+// status, two data bytes).
 constexpr std::size_t margin = 16;
+constexpr std::ptrdiff_t loaded = 8;
+constexpr std::ptrdiff_t longestEvent = 7;
+
+// The running state of the loop, in locals while it runs.
+struct PlainState {
+  const unsigned char* in;
+  unsigned char* out;
+  unsigned running;       // the last status written
+  unsigned repeatable;    // its StatusRoute::repeatable
+  unsigned channelsUsed;  // bit n: an event on channel n (as read)
+  unsigned lastSource;    // the status as read of the last event
+};
+
+// One plain event at `in`, its status byte written whatever it is when
+// `forced`; false when the event is the event loop's: nothing is passed then.
+// Each byte is written before the event is judged; the bytes of an event
+// left to the event loop are written over.
+template <bool forced>
+[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
+                                              unsigned& running, unsigned& repeatable, unsigned& channelsUsed,
+                                              unsigned& lastSource) {
+  std::uint64_t w;
+  std::memcpy(&w, in, sizeof w);
+  std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
+  // The delta time ends at its first byte with bit 7 clear, at the fourth at most.
+  const std::uint32_t stops = (~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u;
+  const unsigned deltaLength = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
+  const unsigned b = static_cast<unsigned>(w >> (8 * deltaLength)) & 0xFF;
+  const unsigned isStatus = b >> 7;
+  const unsigned source = isStatus != 0 ? b : running;  // running status: the last status written
+  const ChannelMaps::StatusRoute& route = maps.routes[source];
+  const unsigned char* const data = in + deltaLength + isStatus;
+  const unsigned first = data[0];
+  const unsigned second = data[1];
+  const unsigned eventClass = route.eventClass | (maps.controllerClass[first] & route.controllerMask);
+  // A data byte of 128 or more is the handlers' (for channel pressure it may
+  // be the next event's: that event is theirs then too).
+  if (((first | second | eventClass) & 0x80) != 0) return false;
+  unsigned char* head = out + deltaLength;
+  const unsigned status = route.status;
+  *head = static_cast<unsigned char>(status);
+  // A repeated status byte is left out where running status allows it,
+  // unless a handler asked for it.
+  head += forced ? 1 : isStatus & (b != repeatable ? 1u : 0u);
+  head[0] = route.firstRow[first];
+  head[1] = route.secondRow[first * route.rowStride + second];
+  channelsUsed |= route.sourceBit;
+  lastSource = source;
+  out = head + route.dataLength;
+  in = data + route.dataLength;
+  running = status;
+  repeatable = route.repeatable;
+  return true;
+}
+
+// Up to `count` plain events; returns how many were handled. The first one's
+// status byte is written when `force`.
+[[gnu::noinline]] std::ptrdiff_t plainEvents(const ChannelMaps& maps, PlainState& state, std::ptrdiff_t count,
+                                             bool force) {
+  const unsigned char* in = state.in;
+  unsigned char* out = state.out;
+  unsigned running = state.running;
+  unsigned repeatable = state.repeatable;
+  unsigned channelsUsed = state.channelsUsed;
+  unsigned lastSource = state.lastSource;
+  std::ptrdiff_t left = count;
+  if (force && left > 0) {
+    if (plainEvent<true>(maps, in, out, running, repeatable, channelsUsed, lastSource)) --left;
+    else count = 0;  // the forced event is the event loop's
+  }
+  if (count > 0) {
+    while (left > 0 && plainEvent<false>(maps, in, out, running, repeatable, channelsUsed, lastSource)) --left;
+  }
+  state = {in, out, running, repeatable, channelsUsed, lastSource};
+  return count == 0 ? 0 : count - left;
+}
 
 }  // namespace
 
 void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting) {
   InputStream& input = run.input;
   OutputFile& output = run.output;
-  const ChannelMaps& maps = run.maps;
-  const bool exchange = isOn(run.bankSelectException);
 
   for (;;) {
-    // A carried delta time and the progress step are the event loop's.
-    if (run.pendingDelta != 0 || (counting && run.progressCount == 100)) {
-      if (calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
+    // The step of the next event shows the figure: done now, the event has
+    // taken its step and is not counted again.
+    bool stepped = false;
+    if (counting && run.progressCount == 100) {
+      calls.progressStep(run, calls.context);
+      stepped = true;
+    }
+    // The event loop's event: it takes its step (unless taken) and is read whole.
+    auto eventLoopEvent = [&] {
+      if (counting && !stepped) calls.progressStep(run, calls.context);
+      return calls.event(run, calls.context);
+    };
+    if (static_cast<std::size_t>(input.bufferEnd() - input.cursor()) < margin) input.fill(margin);
+    if (output.room() < margin) output.reserve(margin);
+    const std::ptrdiff_t inputLeft = input.bufferEnd() - input.cursor();
+    const auto room = static_cast<std::ptrdiff_t>(output.room());
+    // A carried delta time is the event loop's, and so is an event near the end.
+    if (run.pendingDelta != 0 || inputLeft < static_cast<std::ptrdiff_t>(margin) ||
+        room < static_cast<std::ptrdiff_t>(margin)) {
+      if (eventLoopEvent() == LoopStep::stop) return;
       continue;
     }
-    input.fill(margin);
-    output.reserve(margin);
-    const unsigned char* in = input.cursor();
-    unsigned char* out = output.cursor();
-    if (static_cast<std::size_t>(input.bufferEnd() - in) < margin || output.room() < margin) {
-      if (calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
-      continue;
+    // Events that surely lie whole in the input buffer and fit the output
+    // buffer (one more byte for a forced status), and that the progress count
+    // allows before the next figure: one test per event.
+    const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
+    const std::ptrdiff_t count = std::min({(inputLeft - loaded) / longestEvent, (room - loaded - 1) / longestEvent, allowed});
+    // run.status is a status as written, repeated by the rule of its kind.
+    PlainState s{input.cursor(), output.cursor(), run.status, mayRunOn(run.status) ? run.status : 0x100u,
+                 run.trackChannels, run.lastChannelStatus};
+    const std::ptrdiff_t handled = plainEvents(run.maps, s, count, run.forceStatus == optionOn);
+    if (handled > 0) {
+      input.moveCursor(s.in);
+      output.moveCursor(s.out);
+      run.status = static_cast<std::uint8_t>(s.running);
+      run.forceStatus = optionOff;
+      run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
+      run.lastChannelStatus = static_cast<std::uint8_t>(s.lastSource);
+      if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
+      stepped = false;
     }
-    const unsigned char* const inLast = input.bufferEnd() - margin;
-    const unsigned char* const outLast = out + (output.room() - margin);
-    const LoadIndexes& indexes = run.tables.indexes;
-
-    std::uint8_t running = run.status;
-    bool force = run.forceStatus == optionOn;
-    std::uint16_t channelsUsed = run.trackChannels;
-    std::uint8_t lastChannelStatus = run.lastChannelStatus;
-    std::uint8_t mode = run.statusMode;
-    const int allowed = counting ? 100 - run.progressCount : INT_MAX;
-    int left = allowed;
-
-    bool handOver = false;  // the event at `in` is the event loop's
-    while (in <= inLast && out <= outLast && left > 0) {
-      std::uint64_t w;
-      std::memcpy(&w, in, sizeof w);
-      // The delta time ends at its first byte with bit 7 clear, at the fourth at most.
-      const std::uint32_t stops = (~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u;
-      const unsigned deltaLength = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-      const auto b = static_cast<std::uint8_t>(w >> (8 * deltaLength));
-      const unsigned isStatus = b >> 7;
-      const std::uint8_t source = isStatus != 0 ? b : running;  // running status: the last status written
-      const std::uint8_t status = maps.statusOut[source];
-      const std::uint8_t kind = maps.eventKind[status];
-      const unsigned char* const data = in + deltaLength + isStatus;
-      const unsigned first = data[0];
-      const unsigned second = kind == oneDataEvent ? 0 : data[1];
-      const std::uint8_t controller = kind == controlEvent ? maps.controllerKind[first & 0x7F] : std::uint8_t{plainController};
-      if (kind == handlerEvent || ((first | second) & 0x80) != 0 || controller >= dataEntryController) {
-        handOver = true;
-        break;
-      }
-
-      std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
-      out += deltaLength;
-      // A repeated status byte is left out where running status allows it
-      // (not for control changes), unless a handler asked for it.
-      const bool repeated = b == running && (b >> 4) != 0xB;
-      const bool writeStatus = force || (isStatus != 0 && !repeated);
-      *out = status;
-      out += writeStatus ? 1 : 0;
-      channelsUsed |= static_cast<std::uint16_t>(1u << (source & 0x0F));
-      lastChannelStatus = source;
-
-      const int channel = status & 0x0F;
-      out[0] = static_cast<unsigned char>(first);
-      switch (kind) {
-        case noteEvent: {
-          const ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(channel)];
-          out[0] = map.note[first];
-          const int velocity = (status & 0x10) != 0 ? static_cast<int>(second) : 0;  // a note-off keeps none
-          int v = velocity + map.velocityAdjust[first];
-          v = v < 1 ? 1 : (v > 127 ? 127 : v);
-          out[1] = indexes.velocityMap[velocity != 0 ? v : 0];
-          out += 2;
-          in = data + 2;
-          break;
-        }
-        case controlEvent: {
-          const std::uint8_t m = indexes.controllerValues[first][second];
-          if (controller == plainController) {
-            out[1] = m;
-          } else if (isPartController(controller)) {
-            out[1] = adjustPartController(run, m, channel, partIndexOf(controller));
-          } else {
-            out[1] = m;
-            recordBankSelect(run.channels[static_cast<std::size_t>(channel)], controller == bankMsbController, m,
-                             output.positionAt(out + 1), exchange);
-          }
-          out += 2;
-          in = data + 2;
-          break;
-        }
-        case twoDataEvent:
-          out[1] = static_cast<unsigned char>(second);
-          out += 2;
-          in = data + 2;
-          break;
-        default:  // oneDataEvent
-          out += 1;
-          in = data + 1;
-          break;
-      }
-      running = status;
-      mode = writeStatus ? 1 : 0;
-      force = false;
-      --left;
-    }
-
-    input.moveCursor(in);
-    output.moveCursor(out);
-    run.status = running;
-    run.statusMode = mode;
-    run.forceStatus = force ? optionOn : optionOff;
-    run.trackChannels = channelsUsed;
-    run.lastChannelStatus = lastChannelStatus;
-    if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + (allowed - left));
-    if (handOver && calls.wholeEvent(run, calls.context) == LoopStep::stop) return;
+    if (handled < count && eventLoopEvent() == LoopStep::stop) return;
   }
 }

@@ -16,14 +16,17 @@
 
 enum class LoopStep { next, stop };
 
-// The event loop's side: `wholeEvent` reads one event from its first byte
-// (with its progress step, readEventHead and its handler), and says whether
-// the loop goes on.
+// The event loop's side: `event` reads one event from its first byte
+// (readEventHead and its handler) and says whether the loop goes on;
+// `progressStep` is the step every event takes before it is read, when
+// progress is shown (it counts the event, and shows the figure every 101st).
 struct EventLoopCalls {
-  LoopStep (*wholeEvent)(ConversionRun& run, void* context);
+  LoopStep (*event)(ConversionRun& run, void* context);
+  void (*progressStep)(ConversionRun& run, void* context);
   void* context;
 };
 
-// Runs the event loop until `wholeEvent` says stop. `counting`: the progress
-// is shown, so every 101st event goes to `wholeEvent`.
+// Runs the event loop until `event` says stop. `counting`: progress is
+// shown; the plain path counts its own events and leaves the step that shows
+// the figure to `progressStep`.
 void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting);
