@@ -62,6 +62,17 @@ constexpr std::array<std::uint8_t, 128> sameBytes = [] {
   return row;
 }();
 constexpr std::array<std::uint8_t, 128> zeroBytes{};
+// The class rows of statuses whose class does not follow their data byte 1.
+constexpr std::array<std::uint8_t, 256> rowEvents = [] {
+  std::array<std::uint8_t, 256> row{};
+  for (std::size_t v = 128; v < row.size(); ++v) row[v] = handlerEvent;
+  return row;
+}();
+constexpr std::array<std::uint8_t, 256> handlerEvents = [] {
+  std::array<std::uint8_t, 256> row{};
+  row.fill(handlerEvent);
+  return row;
+}();
 
 }  // namespace
 
@@ -75,7 +86,6 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
   route.status = static_cast<std::uint8_t>(status);
   route.firstRow = sameBytes.data();
   route.secondRow = sameBytes.data();
-  route.repeatable = mayRunOn(static_cast<std::uint8_t>(status)) ? static_cast<std::uint16_t>(status) : 0x100;
   route.dataLength = kind == 0xC || kind == 0xD ? 1 : 2;
   switch (kind) {
     case 0x8:
@@ -94,9 +104,9 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
     case 0xB:
       route.eventClass = rowEvent;  // the controller's class decides
       route.secondRow = run.tables.indexes.controllerValues[0].data();
-      route.controllerMask = 0xFF;
+      route.classRow = maps.controllerClass.data();
       route.rowStride = 128;
-      break;
+      return route;
     case 0xA:
     case 0xD:
     case 0xE:
@@ -106,14 +116,22 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
       route.eventClass = handlerEvent;
       break;
   }
+  route.classRow = route.eventClass == rowEvent ? rowEvents.data() : handlerEvents.data();
   return route;
 }
 
 void makeRoutes(ConversionRun& run, int n) {
   for (unsigned kind = 0x80; kind < 0xF0; kind += 0x10) {
     const unsigned source = kind | static_cast<unsigned>(n);
-    run.maps.routes[source] = routeFor(run, run.maps.statusOut[source]);
-    run.maps.routes[source].sourceBit = static_cast<std::uint16_t>(1u << n);
+    ChannelMaps::StatusRoute& route = run.maps.routes[source];
+    route = routeFor(run, run.maps.statusOut[source]);
+    route.sourceBit = static_cast<std::uint16_t>(1u << n);
+    // A message that /jv moves to channel 10 is its handlers': the plain path
+    // writes each status as it reads it.
+    if (route.status != source) {
+      route.eventClass = handlerEvent;
+      route.classRow = handlerEvents.data();
+    }
   }
 }
 
@@ -121,10 +139,6 @@ void makeRoutes(ConversionRun& run, int n) {
 
 void prepareChannelMaps(ConversionRun& run) {
   ChannelMaps& maps = run.maps;
-  for (unsigned s = 0; s < 256; ++s) {
-    maps.statusOut[s] = static_cast<std::uint8_t>(s);
-    maps.routes[s] = routeFor(run, s);  // the channel statuses again below
-  }
   maps.controllerKind = baseControllerKinds;
   if (isOn(run.pedalToNotes)) maps.controllerKind[64] = sustainPedalController;
   if (run.tables.destination.maker == makerGs) {
@@ -133,6 +147,11 @@ void prepareChannelMaps(ConversionRun& run) {
   maps.controllerClass.fill(handlerEvent);
   for (std::size_t c = 0; c < maps.controllerKind.size(); ++c) {
     maps.controllerClass[c] = maps.controllerKind[c] == plainController ? rowEvent : handlerEvent;
+  }
+  for (unsigned s = 0; s < 256; ++s) {
+    maps.statusOut[s] = static_cast<std::uint8_t>(s);
+    maps.routes[s] = routeFor(run, s);  // the channel statuses again below
+    maps.repeatableAfter[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
   }
   for (int n = 0; n < channelCount; ++n) {
     maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};

@@ -59,21 +59,23 @@ struct ChannelMaps {
   struct alignas(32) StatusRoute {
     const std::uint8_t* firstRow;
     const std::uint8_t* secondRow;
+    // The class of the event by its data byte 1: its controller's class for
+    // a control change, the status's own class for every byte otherwise;
+    // handlerEvent from 128 up.
+    const std::uint8_t* classRow;
     std::uint16_t sourceBit;      // bit n for a status as read on channel n
     std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
-    // The status byte whose repetition is left out after this event: the
-    // status written where running status allows it, else a value no byte
-    // has (control changes, F0 up).
-    std::uint16_t repeatable;
     std::uint8_t status;          // as written (the rhythm merge of /jv)
     std::uint8_t eventClass;      // EventClass; a control change's is its controller's
-    std::uint8_t controllerMask;  // 0xFF for a control change: its controller's class counts
     std::uint8_t dataLength;      // data bytes: 1 or 2
   };
   std::array<std::uint8_t, 256> statusOut{};      // per status as read: as written
   std::array<StatusRoute, 256> routes{};          // per status as read
   std::array<std::uint8_t, 128> controllerKind{}; // per controller number
   std::array<std::uint8_t, 256> controllerClass{};  // handlerEvent from 128 up
+  // Per status written: the status byte whose repetition is left out after
+  // it (itself where running status allows it), or a value no byte has.
+  std::array<std::uint16_t, 256> repeatableAfter{};
   std::array<NoteMap, channelCount> notes{};
 };
 

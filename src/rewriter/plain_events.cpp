@@ -27,14 +27,14 @@ constexpr std::size_t margin = 16;
 constexpr std::ptrdiff_t loaded = 8;
 constexpr std::ptrdiff_t longestEvent = 7;
 
-// The running state of the loop, in locals while it runs.
+// The running state of the loop, in locals while it runs. Every status the
+// loop writes is the status it read (a message that /jv moves is the
+// handlers'), so the last channel status read is the last one written.
 struct PlainState {
   const unsigned char* in;
   unsigned char* out;
   unsigned running;       // the last status written
-  unsigned repeatable;    // its StatusRoute::repeatable
-  unsigned channelsUsed;  // bit n: an event on channel n (as read)
-  unsigned lastSource;    // the status as read of the last event
+  unsigned channelsUsed;  // bit n: an event on channel n
 };
 
 // One plain event at `in`, its status byte written whatever it is when
@@ -43,39 +43,41 @@ struct PlainState {
 // left to the event loop are written over.
 template <bool forced>
 [[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
-                                              unsigned& running, unsigned& repeatable, unsigned& channelsUsed,
-                                              unsigned& lastSource) {
+                                              unsigned& running, unsigned& channelsUsed) {
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
-  // The delta time ends at its first byte with bit 7 clear, at the fourth at most.
-  const std::uint32_t stops = (~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u;
-  const unsigned deltaLength = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-  const unsigned b = static_cast<unsigned>(w >> (8 * deltaLength)) & 0xFF;
+  // The delta time ends at its first byte with bit 7 clear, at the fourth at
+  // most: `end` is the bit above that byte.
+  const unsigned end = static_cast<unsigned>(std::countr_zero((~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u)) + 1;
+  const unsigned deltaLength = end >> 3;
+  const unsigned b = static_cast<unsigned>(w >> end) & 0xFF;
   const unsigned isStatus = b >> 7;
-  const unsigned source = isStatus != 0 ? b : running;  // running status: the last status written
-  const ChannelMaps::StatusRoute& route = maps.routes[source];
+  // Running status: the last status written. Chosen by a mask, not a branch:
+  // whether a status byte comes is not foreseeable.
+  const unsigned status = running ^ ((running ^ b) & (0u - isStatus));
+  const ChannelMaps::StatusRoute& route = maps.routes[status];
   const unsigned char* const data = in + deltaLength + isStatus;
+  std::uint16_t pair;
+  std::memcpy(&pair, data, sizeof pair);
   const unsigned first = data[0];
-  const unsigned second = data[1];
-  const unsigned eventClass = route.eventClass | (maps.controllerClass[first] & route.controllerMask);
   // A data byte of 128 or more is the handlers' (for channel pressure it may
-  // be the next event's: that event is theirs then too).
-  if (((first | second | eventClass) & 0x80) != 0) return false;
-  unsigned char* head = out + deltaLength;
-  const unsigned status = route.status;
-  *head = static_cast<unsigned char>(status);
+  // be the next event's: that event is theirs then too), and so is a class
+  // with bit 7.
+  if (((pair | route.classRow[first]) & 0x8080) != 0) return false;
+  const unsigned second = data[1];
   // A repeated status byte is left out where running status allows it,
   // unless a handler asked for it.
-  head += forced ? 1 : isStatus & (b != repeatable ? 1u : 0u);
+  const unsigned writeStatus = forced ? 1 : isStatus & (b != maps.repeatableAfter[running] ? 1u : 0u);
+  unsigned char* head = out + deltaLength;
+  *head = static_cast<unsigned char>(status);
+  head += writeStatus;
   head[0] = route.firstRow[first];
   head[1] = route.secondRow[first * route.rowStride + second];
   channelsUsed |= route.sourceBit;
-  lastSource = source;
   out = head + route.dataLength;
   in = data + route.dataLength;
   running = status;
-  repeatable = route.repeatable;
   return true;
 }
 
@@ -86,19 +88,15 @@ template <bool forced>
   const unsigned char* in = state.in;
   unsigned char* out = state.out;
   unsigned running = state.running;
-  unsigned repeatable = state.repeatable;
   unsigned channelsUsed = state.channelsUsed;
-  unsigned lastSource = state.lastSource;
   std::ptrdiff_t left = count;
-  if (force && left > 0) {
-    if (plainEvent<true>(maps, in, out, running, repeatable, channelsUsed, lastSource)) --left;
-    else count = 0;  // the forced event is the event loop's
+  if (force) {
+    if (!plainEvent<true>(maps, in, out, running, channelsUsed)) return 0;
+    --left;
   }
-  if (count > 0) {
-    while (left > 0 && plainEvent<false>(maps, in, out, running, repeatable, channelsUsed, lastSource)) --left;
-  }
-  state = {in, out, running, repeatable, channelsUsed, lastSource};
-  return count == 0 ? 0 : count - left;
+  while (left > 0 && plainEvent<false>(maps, in, out, running, channelsUsed)) --left;
+  state = {in, out, running, channelsUsed};
+  return count - left;
 }
 
 }  // namespace
@@ -135,9 +133,7 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     // allows before the next figure: one test per event.
     const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
     const std::ptrdiff_t count = std::min({(inputLeft - loaded) / longestEvent, (room - loaded - 1) / longestEvent, allowed});
-    // run.status is a status as written, repeated by the rule of its kind.
-    PlainState s{input.cursor(), output.cursor(), run.status, mayRunOn(run.status) ? run.status : 0x100u,
-                 run.trackChannels, run.lastChannelStatus};
+    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels};
     const std::ptrdiff_t handled = plainEvents(run.maps, s, count, run.forceStatus == optionOn);
     if (handled > 0) {
       input.moveCursor(s.in);
@@ -145,10 +141,11 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
       run.status = static_cast<std::uint8_t>(s.running);
       run.forceStatus = optionOff;
       run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
-      run.lastChannelStatus = static_cast<std::uint8_t>(s.lastSource);
+      run.lastChannelStatus = static_cast<std::uint8_t>(s.running);
       if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
       stepped = false;
     }
+    // Stopped before the count: the next event is the event loop's.
     if (handled < count && eventLoopEvent() == LoopStep::stop) return;
   }
 }
