@@ -8,6 +8,29 @@
 
 namespace {
 
+constexpr std::array<std::uint8_t, 128> sameBytes = [] {
+  std::array<std::uint8_t, 128> row{};
+  for (std::size_t v = 0; v < row.size(); ++v) row[v] = static_cast<std::uint8_t>(v);
+  return row;
+}();
+constexpr std::array<std::uint8_t, 128> zeroBytes{};
+
+// Bit 15 of a first word: the event is its handler's.
+constexpr std::uint16_t handlerBit = 0x8000;
+static_assert(handlerEvent == handlerBit >> 8);
+
+// First words of `bytes` (the byte written for each data byte 1 below 128).
+template <typename Bytes>
+constexpr std::array<std::uint16_t, 256> wordsOf(const Bytes& bytes, bool handlers) {
+  std::array<std::uint16_t, 256> words{};
+  for (std::size_t v = 0; v < words.size(); ++v) {
+    words[v] = v < 128 && !handlers ? bytes[v] : static_cast<std::uint16_t>((v < 128 ? bytes[v] : 0) | handlerBit);
+  }
+  return words;
+}
+constexpr auto sameWords = wordsOf(sameBytes, false);
+constexpr auto handlerWords = wordsOf(sameBytes, true);
+
 constexpr std::uint32_t identityMap = 0;
 constexpr std::uint32_t toneMap = 1u << 24;
 constexpr std::uint32_t kitMap = 2u << 24;
@@ -29,14 +52,16 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   map.adjusts = false;
   if (key == identityMap) {
     for (int n = 0; n < 128; ++n) map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
-    return;
+  } else {
+    for (int n = 0; n < 128; ++n) {
+      const MappedNote mapped = mapNote(tables, channel, n);
+      map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
+      map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
+      map.adjusts |= mapped.velocityAdjust != 0;
+    }
   }
-  for (int n = 0; n < 128; ++n) {
-    const MappedNote mapped = mapNote(tables, channel, n);
-    map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
-    map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
-    map.adjusts |= mapped.velocityAdjust != 0;
-  }
+  map.plainWords = wordsOf(map.note, false);
+  map.handlerWords = wordsOf(map.note, true);
 }
 
 // Per controller, the kinds the options and the destination do not change.
@@ -56,27 +81,30 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
   return kinds;
 }();
 
-constexpr std::array<std::uint8_t, 128> sameBytes = [] {
-  std::array<std::uint8_t, 128> row{};
-  for (std::size_t v = 0; v < row.size(); ++v) row[v] = static_cast<std::uint8_t>(v);
-  return row;
-}();
-constexpr std::array<std::uint8_t, 128> zeroBytes{};
-// The class rows of statuses whose class does not follow their data byte 1.
-constexpr std::array<std::uint8_t, 256> rowEvents = [] {
-  std::array<std::uint8_t, 256> row{};
-  for (std::size_t v = 128; v < row.size(); ++v) row[v] = handlerEvent;
-  return row;
-}();
-constexpr std::array<std::uint8_t, 256> handlerEvents = [] {
-  std::array<std::uint8_t, 256> row{};
-  row.fill(handlerEvent);
-  return row;
-}();
+
 
 }  // namespace
 
 namespace {
+
+// handleNote holds note-offs under /p, selects the entry at the first note
+// of a channel that has had no program change, and adjusts the velocity by a
+// drum NOTE line: those notes are its own.
+std::uint8_t noteClassOf(const ConversionRun& run, unsigned channel) {
+  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || run.maps.notes[channel].adjusts
+             ? handlerEvent
+             : rowEvent;
+}
+
+// The first words of a route that is not a control change's, by its class.
+const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::StatusRoute& route) {
+  const bool handlers = route.eventClass != rowEvent;
+  if ((route.status >> 4) == 0x8 || (route.status >> 4) == 0x9) {
+    const ChannelMaps::NoteMap& map = run.maps.notes[route.status & 0x0F];
+    return handlers ? map.handlerWords.data() : map.plainWords.data();
+  }
+  return handlers ? handlerWords.data() : sameWords.data();
+}
 
 // The route of an event whose status, as written, is `status`.
 ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
@@ -84,19 +112,12 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
   const unsigned kind = status >> 4;
   ChannelMaps::StatusRoute route{};
   route.status = static_cast<std::uint8_t>(status);
-  route.firstRow = sameBytes.data();
   route.secondRow = sameBytes.data();
   route.dataLength = kind == 0xC || kind == 0xD ? 1 : 2;
   switch (kind) {
     case 0x8:
     case 0x9: {
-      // handleNote holds note-offs under /p, selects the entry at the first
-      // note of a channel that has had no program change, and adjusts the
-      // velocity by a drum NOTE line.
-      const ChannelState& channel = run.channels[status & 0x0F];
-      const ChannelMaps::NoteMap& map = maps.notes[status & 0x0F];
-      route.eventClass = isOn(run.pedalToNotes) || channel.program == unset || map.adjusts ? handlerEvent : rowEvent;
-      route.firstRow = map.note.data();
+      route.eventClass = noteClassOf(run, status & 0x0F);
       // A note-off keeps no velocity.
       route.secondRow = kind == 0x8 ? zeroBytes.data() : run.tables.indexes.velocityMap.data();
       break;
@@ -104,7 +125,7 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
     case 0xB:
       route.eventClass = rowEvent;  // the controller's class decides
       route.secondRow = run.tables.indexes.controllerValues[0].data();
-      route.classRow = maps.controllerClass.data();
+      route.firstWords = maps.controllerWords.data();
       route.rowStride = 128;
       return route;
     case 0xA:
@@ -116,7 +137,15 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
       route.eventClass = handlerEvent;
       break;
   }
-  route.classRow = route.eventClass == rowEvent ? rowEvents.data() : handlerEvents.data();
+  route.firstWords = firstWordsOf(run, route);
+  return route;
+}
+
+// The route of a note status as read on channel n, written as read.
+ChannelMaps::StatusRoute noteRoute(const ConversionRun& run, unsigned kind, int n) {
+  ChannelMaps::StatusRoute route = run.maps.routes[kind | static_cast<unsigned>(n)];
+  route.eventClass = noteClassOf(run, static_cast<unsigned>(n));
+  route.firstWords = firstWordsOf(run, route);
   return route;
 }
 
@@ -130,7 +159,7 @@ void makeRoutes(ConversionRun& run, int n) {
     // writes each status as it reads it.
     if (route.status != source) {
       route.eventClass = handlerEvent;
-      route.classRow = handlerEvents.data();
+      route.firstWords = handlerWords.data();
     }
   }
 }
@@ -144,9 +173,9 @@ void prepareChannelMaps(ConversionRun& run) {
   if (run.tables.destination.maker == makerGs) {
     for (const int c : {71, 72, 73, 74}) maps.controllerKind[static_cast<std::size_t>(c)] = soundController;
   }
-  maps.controllerClass.fill(handlerEvent);
-  for (std::size_t c = 0; c < maps.controllerKind.size(); ++c) {
-    maps.controllerClass[c] = maps.controllerKind[c] == plainController ? rowEvent : handlerEvent;
+  for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
+    const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
+    maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
   }
   for (unsigned s = 0; s < 256; ++s) {
     maps.statusOut[s] = static_cast<std::uint8_t>(s);
@@ -162,17 +191,16 @@ void prepareChannelMaps(ConversionRun& run) {
 void refreshChannelMaps(ConversionRun& run, int n) {
   ChannelMaps& maps = run.maps;
   const ChannelState& channel = run.channels[n];
-  // /jv: a rhythm part's messages go to channel 10.
-  const bool merging = isOn(run.mergeRhythmToCh10);
-  const bool merged = merging && channel.isRhythm == rhythmPart;
+  makeNoteMap(run.tables, channel, maps.notes[static_cast<std::size_t>(n)]);
+  if (!isOn(run.mergeRhythmToCh10)) {
+    // Only the notes of a channel follow its state.
+    for (const unsigned kind : {0x80u, 0x90u}) maps.routes[kind | static_cast<unsigned>(n)] = noteRoute(run, kind, n);
+    return;
+  }
+  // /jv: a rhythm part's messages go to channel 10, and follow its maps.
+  const bool merged = channel.isRhythm == rhythmPart;
   for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
     maps.statusOut[static_cast<std::size_t>(kind | n)] = static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
   }
-  makeNoteMap(run.tables, channel, maps.notes[static_cast<std::size_t>(n)]);
-  if (!merging) {
-    makeRoutes(run, n);
-    return;
-  }
-  // Merged channels write on channel 10 and follow its maps.
   for (int m = 0; m < channelCount; ++m) makeRoutes(run, m);
 }

@@ -49,20 +49,23 @@ struct ChannelMaps {
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor;
     bool adjusts;  // some velocityAdjust is not 0
+    // The same notes as first words (below) of a note event that is the
+    // plain path's, and of one that is its handler's.
+    std::array<std::uint16_t, 256> plainWords, handlerWords;
   };
   // What the plain path needs of a status as read, in one place: the status
   // written for it and that one's class, the rows its data bytes (below 128)
-  // are written through (the note map for data byte 1 of a note, the velocity
-  // map for data byte 2 of a note-on, zeros for a note-off, the bytes
-  // themselves elsewhere; a control change's value goes through the row of
-  // its controller, secondRow plus 128 times the controller), and its shape.
+  // are written through, and its shape. Data byte 1 goes through firstWords:
+  // each word holds the byte written in its low byte and, in bit 15, the
+  // event's class by that byte (set from 128 up, and for every byte of an
+  // event that is its handler's): the note map for a note, the controller
+  // words for a control change, the bytes themselves elsewhere. Data byte 2
+  // goes through secondRow: the velocity map for a note-on, zeros for a
+  // note-off, a control change's value through the row of its controller
+  // (secondRow plus 128 times the controller), the bytes themselves elsewhere.
   struct alignas(32) StatusRoute {
-    const std::uint8_t* firstRow;
+    const std::uint16_t* firstWords;
     const std::uint8_t* secondRow;
-    // The class of the event by its data byte 1: its controller's class for
-    // a control change, the status's own class for every byte otherwise;
-    // handlerEvent from 128 up.
-    const std::uint8_t* classRow;
     std::uint16_t sourceBit;      // bit n for a status as read on channel n
     std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
     std::uint8_t status;          // as written (the rhythm merge of /jv)
@@ -72,7 +75,7 @@ struct ChannelMaps {
   std::array<std::uint8_t, 256> statusOut{};      // per status as read: as written
   std::array<StatusRoute, 256> routes{};          // per status as read
   std::array<std::uint8_t, 128> controllerKind{}; // per controller number
-  std::array<std::uint8_t, 256> controllerClass{};  // handlerEvent from 128 up
+  std::array<std::uint16_t, 256> controllerWords{};  // first words of control changes
   // Per status written: the status byte whose repetition is left out after
   // it (itself where running status allows it), or a value no byte has.
   std::array<std::uint16_t, 256> repeatableAfter{};

@@ -53,26 +53,27 @@ template <bool forced>
   const unsigned deltaLength = end >> 3;
   const unsigned b = static_cast<unsigned>(w >> end) & 0xFF;
   const unsigned isStatus = b >> 7;
-  // Running status: the last status written. Chosen by a mask, not a branch:
-  // whether a status byte comes is not foreseeable.
-  const unsigned status = running ^ ((running ^ b) & (0u - isStatus));
+  // Running status: the last status written. Chosen without a branch (a
+  // conditional move): whether a status byte comes is not foreseeable.
+  const unsigned status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
   const ChannelMaps::StatusRoute& route = maps.routes[status];
   const unsigned char* const data = in + deltaLength + isStatus;
   std::uint16_t pair;
   std::memcpy(&pair, data, sizeof pair);
   const unsigned first = data[0];
+  const unsigned firstWord = route.firstWords[first];
   // A data byte of 128 or more is the handlers' (for channel pressure it may
-  // be the next event's: that event is theirs then too), and so is a class
-  // with bit 7.
-  if (((pair | route.classRow[first]) & 0x8080) != 0) return false;
+  // be the next event's: that event is theirs then too), and so is an event
+  // whose first word says so.
+  if (((pair | firstWord) & 0x8080) != 0) return false;
   const unsigned second = data[1];
   // A repeated status byte is left out where running status allows it,
   // unless a handler asked for it.
-  const unsigned writeStatus = forced ? 1 : isStatus & (b != maps.repeatableAfter[running] ? 1u : 0u);
+  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
   unsigned char* head = out + deltaLength;
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
-  head[0] = route.firstRow[first];
+  head[0] = static_cast<unsigned char>(firstWord);
   head[1] = route.secondRow[first * route.rowStride + second];
   channelsUsed |= route.sourceBit;
   out = head + route.dataLength;
