@@ -152,6 +152,7 @@ OutputFile::OutputFile() {
 }
 
 OutputFile::~OutputFile() {
+  if (memory_ != nullptr) close();  // in memory, what was written is handed over on every path
   if (fd_ >= 0) ::close(fd_);
 }
 

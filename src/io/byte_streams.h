@@ -113,7 +113,8 @@ class OutputFile {
   // Takes over an open file descriptor (a mkstemp file, say), which must be
   // empty: close() cuts the file only where it holds more than the end.
   void adopt(int fd);
-  // Writes into memory instead of a file: close() puts the bytes into `sink`.
+  // Writes into memory instead of a file: close() puts the bytes into `sink`,
+  // and so does the destructor when close() was not called.
   void createInMemory(std::vector<std::uint8_t>& sink);
   // Flushes, truncates to the logical end and closes; false on any error since
   // the file was created (it is closed in every case).

@@ -51,7 +51,10 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   map.velocityAdjust.fill(0);
   map.adjusts = false;
   if (key == identityMap) {
-    for (int n = 0; n < 128; ++n) map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
+    map.note = sameBytes;
+    map.plainWords = sameWords;
+    map.handlerWords = handlerWords;
+    return;
   } else {
     for (int n = 0; n < 128; ++n) {
       const MappedNote mapped = mapNote(tables, channel, n);
@@ -106,14 +109,22 @@ const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::S
   return handlers ? handlerWords.data() : sameWords.data();
 }
 
-// The route of an event whose status, as written, is `status`.
-ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
+// The route of an event whose status as read is `source`.
+ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
   const ChannelMaps& maps = run.maps;
+  const unsigned status = maps.statusOut[source];
   const unsigned kind = status >> 4;
   ChannelMaps::StatusRoute route{};
   route.status = static_cast<std::uint8_t>(status);
+  if (source >= 0x80 && source < 0xF0) route.sourceBit = static_cast<std::uint16_t>(1u << (source & 0x0F));
+  // A message that /jv moves to channel 10 is its handlers': the plain path
+  // writes each status as it reads it.
+  if (status != source) {
+    route.eventClass = handlerEvent;
+    route.firstWords = handlerWords.data();
+    return route;
+  }
   route.secondRow = sameBytes.data();
-  route.dataLength = kind == 0xC || kind == 0xD ? 1 : 2;
   switch (kind) {
     case 0x8:
     case 0x9: {
@@ -124,16 +135,15 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned status) {
     }
     case 0xB:
       route.eventClass = rowEvent;  // the controller's class decides
-      route.secondRow = run.tables.indexes.controllerValues[0].data();
+      route.secondRow = run.tables.indexes.controllerValues()[0].data();
       route.firstWords = maps.controllerWords.data();
       route.rowStride = 128;
       return route;
     case 0xA:
-    case 0xD:
     case 0xE:
       route.eventClass = rowEvent;
       break;
-    default:  // program changes, and F0 up
+    default:  // program changes, channel pressure (one data byte), and F0 up
       route.eventClass = handlerEvent;
       break;
   }
@@ -152,15 +162,7 @@ ChannelMaps::StatusRoute noteRoute(const ConversionRun& run, unsigned kind, int 
 void makeRoutes(ConversionRun& run, int n) {
   for (unsigned kind = 0x80; kind < 0xF0; kind += 0x10) {
     const unsigned source = kind | static_cast<unsigned>(n);
-    ChannelMaps::StatusRoute& route = run.maps.routes[source];
-    route = routeFor(run, run.maps.statusOut[source]);
-    route.sourceBit = static_cast<std::uint16_t>(1u << n);
-    // A message that /jv moves to channel 10 is its handlers': the plain path
-    // writes each status as it reads it.
-    if (route.status != source) {
-      route.eventClass = handlerEvent;
-      route.firstWords = handlerWords.data();
-    }
+    run.maps.routes[source] = routeFor(run, source);
   }
 }
 
@@ -177,9 +179,9 @@ void prepareChannelMaps(ConversionRun& run) {
     const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
     maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
   }
+  for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   for (unsigned s = 0; s < 256; ++s) {
-    maps.statusOut[s] = static_cast<std::uint8_t>(s);
-    maps.routes[s] = routeFor(run, s);  // the channel statuses again below
+    maps.routes[s] = routeFor(run, s);  // the note statuses again below
     maps.repeatableAfter[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
   }
   for (int n = 0; n < channelCount; ++n) {

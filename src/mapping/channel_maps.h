@@ -54,8 +54,9 @@ struct ChannelMaps {
     std::array<std::uint16_t, 256> plainWords, handlerWords;
   };
   // What the plain path needs of a status as read, in one place: the status
-  // written for it and that one's class, the rows its data bytes (below 128)
-  // are written through, and its shape. Data byte 1 goes through firstWords:
+  // written for it and that one's class, and the rows its two data bytes
+  // (below 128) are written through; events of one data byte are their
+  // handlers', so that an event's length follows from its first bytes alone. Data byte 1 goes through firstWords:
   // each word holds the byte written in its low byte and, in bit 15, the
   // event's class by that byte (set from 128 up, and for every byte of an
   // event that is its handler's): the note map for a note, the controller
@@ -70,7 +71,6 @@ struct ChannelMaps {
     std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
     std::uint8_t status;          // as written (the rhythm merge of /jv)
     std::uint8_t eventClass;      // EventClass; a control change's is its controller's
-    std::uint8_t dataLength;      // data bytes: 1 or 2
   };
   std::array<std::uint8_t, 256> statusOut{};      // per status as read: as written
   std::array<StatusRoute, 256> routes{};          // per status as read

@@ -21,7 +21,7 @@ void handleControlChange(ConversionRun& run, int channel, int controller);
 inline std::uint8_t mapController(const ConversionTables& tables, int controller, int value) {
   const LoadIndexes& indexes = tables.indexes;
   if (controller < 128 && value < 128) {
-    return indexes.controllerValues[static_cast<std::size_t>(controller)][static_cast<std::size_t>(value)];
+    return indexes.controllerValues()[static_cast<std::size_t>(controller)][static_cast<std::size_t>(value)];
   }
   const int rule = indexes.firstCcRule[static_cast<std::uint8_t>(controller)];
   return rule < 0 ? static_cast<std::uint8_t>(value) : ccRuleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);

@@ -33,8 +33,11 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 
 // Loads the settings of the plan for `name` and starts the channels afresh
 // under them; false when the file cannot be read.
-bool loadSettingsFor(ConversionRun& run, const std::string& name) {
-  if (loadSettings(run.tables, name) != LoadResult::loaded) return false;
+bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
+  const auto text = plan.texts != nullptr ? plan.texts->find(name) : decltype(plan.texts->end()){};
+  const LoadResult load = plan.texts != nullptr && text != plan.texts->end() ? loadSettingsText(run.tables, text->second)
+                                                                               : loadSettings(run.tables, name);
+  if (load != LoadResult::loaded) return false;
   resetChannels(run.channels, run.tables);
   prepareChannelMaps(run);
   return true;
@@ -96,7 +99,7 @@ LoopStep handleMeta(ConversionRun& run, const SettingsPlan& plan, ConvertResult&
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       finishTrack(run);
       if (copyTrackHeader(run) != TrackHeader::copied) return LoopStep::stop;
-      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
+      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan, plan.nameFor(run.trackIndex))) {
         result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex)};
         return LoopStep::stop;
       }
@@ -263,10 +266,16 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   clearUsedEntries(state.tables);
 
   const std::string& firstSettings = request.settings.nameFor(0);
-  if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings};
+  if (!loadSettingsFor(run, request.settings, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings};
 
-  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName};
-  if (!outputOpen && !run.output.create(request.tempOutputName)) {
+  if (request.inputBytes != nullptr) {
+    run.input.openMemory(request.inputBytes->data(), request.inputBytes->size());
+  } else if (!run.input.open(request.inputName)) {
+    return {ResultCode::inputUnreadable, request.inputName};
+  }
+  if (request.outputBytes != nullptr) {
+    run.output.createInMemory(*request.outputBytes);
+  } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
     return {ResultCode::badMidiFile, request.tempOutputName};
   }
   run.onePercent = run.input.size() / 100;
@@ -283,9 +292,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName};
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName};
 
-  if (!request.templateName.empty() &&
-      writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
-    return {ResultCode::templateUnwritable, request.templateName};
+  if (!request.templateName.empty()) {
+    if (request.templateText != nullptr) {
+      *request.templateText = settingsTemplateText(state.tables);
+    } else if (writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
+      return {ResultCode::templateUnwritable, request.templateName};
+    }
   }
   return {run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted, {}};
 }

@@ -25,7 +25,7 @@ namespace {
 // status, two data bytes).
 constexpr std::size_t margin = 16;
 constexpr std::ptrdiff_t loaded = 8;
-constexpr std::ptrdiff_t longestEvent = 7;
+constexpr std::ptrdiff_t longestEvent = 7;  // and two bytes at least
 
 // The running state of the loop, in locals while it runs. Every status the
 // loop writes is the status it read (a message that /jv moves is the
@@ -48,11 +48,15 @@ template <bool forced>
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
   // The delta time ends at its first byte with bit 7 clear, at the fourth at
-  // most: `end` is the bit above that byte.
-  const unsigned end = static_cast<unsigned>(std::countr_zero((~static_cast<std::uint32_t>(w) & 0x80808080u) | 0x80000000u)) + 1;
-  const unsigned deltaLength = end >> 3;
-  const unsigned b = static_cast<unsigned>(w >> end) & 0xFF;
-  const unsigned isStatus = b >> 7;
+  // most; `stop` is that bit 7. The next event starts two data bytes after
+  // the byte that follows, and after a status byte there: worked out from
+  // these bytes alone, the one chain from event to event stays short.
+  const unsigned stop =
+      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u));
+  const std::uint64_t next = w >> stop;  // bit 0: the stop bit, 0; bits 1..8: the byte after the delta time
+  const unsigned deltaLength = (stop >> 3) + 1;
+  const unsigned b = static_cast<unsigned>(next >> 1) & 0xFF;
+  const unsigned isStatus = static_cast<unsigned>(next >> 8) & 1;
   // Running status: the last status written. Chosen without a branch (a
   // conditional move): whether a status byte comes is not foreseeable.
   const unsigned status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
@@ -76,8 +80,8 @@ template <bool forced>
   head[0] = static_cast<unsigned char>(firstWord);
   head[1] = route.secondRow[first * route.rowStride + second];
   channelsUsed |= route.sourceBit;
-  out = head + route.dataLength;
-  in = data + route.dataLength;
+  out = head + 2;
+  in = data + 2;
   running = status;
   return true;
 }

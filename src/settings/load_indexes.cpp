@@ -29,7 +29,17 @@ std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   return static_cast<std::uint8_t>(v);
 }
 
+constexpr LoadIndexes::ValueRows unchangedRows = [] {
+  LoadIndexes::ValueRows rows{};
+  for (std::size_t c = 0; c < rows.size(); ++c) {
+    for (std::size_t v = 0; v < rows[c].size(); ++v) rows[c][v] = static_cast<std::uint8_t>(v);
+  }
+  return rows;
+}();
+
 }  // namespace
+
+const LoadIndexes::ValueRows& LoadIndexes::unchangedValues() { return unchangedRows; }
 
 std::uint8_t ccRuleValue(const CcRule& rule, int value) {
   std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
@@ -43,18 +53,15 @@ void buildLoadIndexes(ConversionTables& tables) {
   for (int i = tables.ccRuleCount - 1; i >= 0; --i) {
     x.firstCcRule[tables.ccRules[static_cast<std::size_t>(i)].controller] = static_cast<std::int8_t>(i);
   }
-  static constexpr std::array<std::uint8_t, 128> unchanged = [] {
-    std::array<std::uint8_t, 128> values{};
-    for (std::size_t v = 0; v < values.size(); ++v) values[v] = static_cast<std::uint8_t>(v);
-    return values;
-  }();
+  x.ownRows = false;
   for (int c = 0; c < 128; ++c) {
-    std::array<std::uint8_t, 128>& values = x.controllerValues[static_cast<std::size_t>(c)];
     const int rule = x.firstCcRule[static_cast<std::size_t>(c)];
-    if (rule < 0) {
-      values = unchanged;
-      continue;
+    if (rule < 0) continue;
+    if (!x.ownRows) {
+      x.ownValues = LoadIndexes::unchangedValues();
+      x.ownRows = true;
     }
+    std::array<std::uint8_t, 128>& values = x.ownValues[static_cast<std::size_t>(c)];
     for (int v = 0; v < 128; ++v) {
       values[static_cast<std::size_t>(v)] = ccRuleValue(tables.ccRules[static_cast<std::size_t>(rule)], v);
     }
@@ -62,7 +69,7 @@ void buildLoadIndexes(ConversionTables& tables) {
 
   buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
   buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
-  for (int k = 0; k < ConversionTables::drumKitCapacity; ++k) {
+  for (int k = 0; k < (tables.records ? tables.drumKitCount : 0); ++k) {
     std::array<std::int8_t, LoadIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
     first.fill(-1);
     const std::span<const DrumNoteEntry> notes = tables.notesOfKit(k);

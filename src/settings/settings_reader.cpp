@@ -241,13 +241,9 @@ void SettingsLoad::dataLine(const char* text) {
 
 }  // namespace
 
-LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
-  resetTables(tables);
-  LineReader reader;
-  if (!reader.open(fileName)) {
-    buildLoadIndexes(tables);  // the tables as reset
-    return LoadResult::unreadable;
-  }
+namespace {
+
+void readLines(ConversionTables& tables, LineReader& reader) {
   SettingsLoad load{tables};
   SettingsLine line;
   while (reader.next(line)) {
@@ -260,6 +256,27 @@ LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
       load.dataLine(reader.text());
     }
   }
+}
+
+}  // namespace
+
+LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
+  resetTables(tables);
+  LineReader reader;
+  if (!reader.open(fileName)) {
+    buildLoadIndexes(tables);  // the tables as reset
+    return LoadResult::unreadable;
+  }
+  readLines(tables, reader);
+  buildLoadIndexes(tables);
+  return LoadResult::loaded;
+}
+
+LoadResult loadSettingsText(ConversionTables& tables, std::string_view text) {
+  resetTables(tables);
+  LineReader reader;
+  reader.openText(text);
+  readLines(tables, reader);
   buildLoadIndexes(tables);
   return LoadResult::loaded;
 }
