@@ -313,4 +313,30 @@ TEST(PlainPath, SongsCutShort) {
   }
 }
 
+TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
+  // Two tracks that share a channel only through events the plain path
+  // writes itself: the shared channel is seen all the same.
+  // clang-format off
+  const struct { const char* name; Bytes event; } cases[] = {
+      {"note",         hex("00 93 3C 40")},
+      {"key pressure", hex("00 A3 3C 40")},
+      {"controller",   hex("00 B3 0B 40")},
+      {"pitch bend",   hex("00 E3 00 40")},
+  };
+  // clang-format on
+  const Bytes end = hex("00 FF 2F 00");
+  // Events on channels of their own after them, so that the input does not
+  // end near the shared ones (the plain path stops short of the input's end).
+  Bytes filler;
+  for (int i = 0; i < 12; ++i) filler = filler + hex("00 95 3C 40");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes song =
+        smfFile({hex("00 C3 05") + c.event + c.event + end, c.event + c.event + end, filler + end});
+    const Outcome plain = convertWith(song, "", ConvertOptions{}, false, true);
+    EXPECT_EQ(plain.result.code, ResultCode::convertedSharedChannel);
+    expectSame(song, "", ConvertOptions{}, false);
+  }
+}
+
 }  // namespace
