@@ -46,6 +46,7 @@ std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& cha
 
 void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, ChannelMaps::NoteMap& map) {
   const std::uint32_t key = noteMapKey(tables, channel);
+  map.stale = false;
   if (map.madeFor == key) return;
   map.madeFor = key;
   map.velocityAdjust.fill(0);
@@ -63,8 +64,14 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
       map.adjusts |= mapped.velocityAdjust != 0;
     }
   }
-  map.plainWords = wordsOf(map.note, false);
-  map.handlerWords = wordsOf(map.note, true);
+  // Plain loops over the notes below 128; the words from 128 up are those
+  // of every map.
+  for (std::size_t n = 0; n < 128; ++n) {
+    map.plainWords[n] = map.note[n];
+    map.handlerWords[n] = static_cast<std::uint16_t>(map.note[n] | handlerBit);
+  }
+  std::copy(handlerWords.begin() + 128, handlerWords.end(), map.plainWords.begin() + 128);
+  std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
 }
 
 // Per controller, the kinds the options and the destination do not change.
@@ -91,12 +98,12 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
 namespace {
 
 // handleNote holds note-offs under /p, selects the entry at the first note
-// of a channel that has had no program change, and adjusts the velocity by a
-// drum NOTE line: those notes are its own.
+// of a channel that has had no program change, makes a note map that is to
+// change, and adjusts the velocity by a drum NOTE line: those notes are its own.
 std::uint8_t noteClassOf(const ConversionRun& run, unsigned channel) {
-  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || run.maps.notes[channel].adjusts
-             ? handlerEvent
-             : rowEvent;
+  const ChannelMaps::NoteMap& map = run.maps.notes[channel];
+  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ? handlerEvent
+                                                                                                     : rowEvent;
 }
 
 // The first words of a route that is not a control change's, by its class.
@@ -179,30 +186,44 @@ void prepareChannelMaps(ConversionRun& run) {
     const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
     maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
   }
-  for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   for (unsigned s = 0; s < 256; ++s) {
-    maps.routes[s] = routeFor(run, s);  // the note statuses again below
+    maps.statusOut[s] = static_cast<std::uint8_t>(s);
     maps.repeatableAfter[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
   }
+  // The routes of status bytes: a status as read is never below 0x80.
+  for (unsigned s = 0x80; s < 256; ++s) maps.routes[s] = routeFor(run, s);  // the note statuses again below
   for (int n = 0; n < channelCount; ++n) {
     maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};
+    makeNoteMap(run.tables, run.channels[n], maps.notes[static_cast<std::size_t>(n)]);
     refreshChannelMaps(run, n);
   }
+}
+
+const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {
+  ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
+  if (map.stale) {
+    makeNoteMap(run.tables, run.channels[n], map);
+    refreshChannelMaps(run, n);
+  }
+  return map;
 }
 
 void refreshChannelMaps(ConversionRun& run, int n) {
   ChannelMaps& maps = run.maps;
   const ChannelState& channel = run.channels[n];
-  makeNoteMap(run.tables, channel, maps.notes[static_cast<std::size_t>(n)]);
+  ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(n)];
+  if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
   if (!isOn(run.mergeRhythmToCh10)) {
     // Only the notes of a channel follow its state.
     for (const unsigned kind : {0x80u, 0x90u}) maps.routes[kind | static_cast<unsigned>(n)] = noteRoute(run, kind, n);
     return;
   }
-  // /jv: a rhythm part's messages go to channel 10, and follow its maps.
+  // /jv: a rhythm part's messages go to channel 10. Those are their
+  // handlers', whatever channel 10's state, so only the channel's own routes
+  // change.
   const bool merged = channel.isRhythm == rhythmPart;
   for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
     maps.statusOut[static_cast<std::size_t>(kind | n)] = static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
   }
-  for (int m = 0; m < channelCount; ++m) makeRoutes(run, m);
+  makeRoutes(run, n);
 }

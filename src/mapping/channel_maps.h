@@ -5,9 +5,11 @@
 // the control change handler, and what each note of each channel becomes.
 // They follow from the tables of the current load (load_indexes.h), the
 // options, the destination and the state of each channel, and are made in one
-// place: prepareChannelMaps after every settings load, refreshChannelMaps for
-// a channel whenever its selected entry, part kind or program changes. The
-// ConversionRun owns them for one conversion.
+// place: prepareChannelMaps after every settings load (before any event is
+// handled: the event loop does it, the handler rig of the tests too),
+// refreshChannelMaps for a channel whenever its selected entry, part kind or
+// program changes (a note map that must change is made at the channel's next
+// note, by noteMapOf). The ConversionRun owns them for one conversion.
 #pragma once
 
 #include <array>
@@ -49,6 +51,9 @@ struct ChannelMaps {
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor;
     bool adjusts;  // some velocityAdjust is not 0
+    // The channel's selection calls for another map, made at its next note:
+    // a channel may change its entry many times between two notes.
+    bool stale;
     // The same notes as first words (below) of a note event that is the
     // plain path's, and of one that is its handler's.
     std::array<std::uint16_t, 256> plainWords, handlerWords;
@@ -72,17 +77,20 @@ struct ChannelMaps {
     std::uint8_t status;          // as written (the rhythm merge of /jv)
     std::uint8_t eventClass;      // EventClass; a control change's is its controller's
   };
-  std::array<std::uint8_t, 256> statusOut{};      // per status as read: as written
-  std::array<StatusRoute, 256> routes{};          // per status as read
-  std::array<std::uint8_t, 128> controllerKind{}; // per controller number
-  std::array<std::uint16_t, 256> controllerWords{};  // first words of control changes
+  // Every table is filled by prepareChannelMaps; none is zeroed before.
+  std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
+  std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
+  std::array<std::uint8_t, 128> controllerKind; // per controller number
+  std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
   // Per status written: the status byte whose repetition is left out after
   // it (itself where running status allows it), or a value no byte has.
-  std::array<std::uint16_t, 256> repeatableAfter{};
-  std::array<NoteMap, channelCount> notes{};
+  std::array<std::uint16_t, 256> repeatableAfter;
+  std::array<NoteMap, channelCount> notes;
 };
 
 // Makes every map afresh for the run's options, tables and channels.
 void prepareChannelMaps(ConversionRun& run);
 // Makes the maps of one channel again after its state changed.
 void refreshChannelMaps(ConversionRun& run, int channel);
+// The note map of a channel, made now if its selection called for another.
+const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);

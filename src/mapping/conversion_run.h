@@ -24,9 +24,7 @@ struct ConversionRun {
         mergeRhythmToCh10(options.mergeRhythmToCh10),
         bankSelectException(options.bankSelectException),
         pedalToNotes(options.pedalToNotes),
-        keepMacBinary(options.keepMacBinary) {
-    prepareChannelMaps(*this);
-  }
+        keepMacBinary(options.keepMacBinary) {}
 
   InputStream input;
   OutputFile output;
@@ -71,7 +69,8 @@ struct ConversionRun {
 
   std::uint16_t progressCount = 0;
 
-  // What the handlers and the plain path decide from; made at every load.
+  // What the handlers and the plain path decide from; made at every load
+  // (prepareChannelMaps), before the first event.
   ChannelMaps maps;
 };
 

@@ -62,7 +62,7 @@ void handleNote(ConversionRun& run, int status, int note) {
   int velocity = run.input.getByte() & 0xFF;           // the end of input reads as 255
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 
-  const ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
+  const ChannelMaps::NoteMap& map = noteMapOf(run, n);
   const MappedNote mapped = note < 128 ? MappedNote{map.note[static_cast<std::size_t>(note)],
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);

@@ -53,15 +53,12 @@ void buildLoadIndexes(ConversionTables& tables) {
   for (int i = tables.ccRuleCount - 1; i >= 0; --i) {
     x.firstCcRule[tables.ccRules[static_cast<std::size_t>(i)].controller] = static_cast<std::int8_t>(i);
   }
-  x.ownRows = false;
+  x.ownValues.clear();
   for (int c = 0; c < 128; ++c) {
     const int rule = x.firstCcRule[static_cast<std::size_t>(c)];
     if (rule < 0) continue;
-    if (!x.ownRows) {
-      x.ownValues = LoadIndexes::unchangedValues();
-      x.ownRows = true;
-    }
-    std::array<std::uint8_t, 128>& values = x.ownValues[static_cast<std::size_t>(c)];
+    if (x.ownValues.empty()) x.ownValues.push_back(LoadIndexes::unchangedValues());
+    std::array<std::uint8_t, 128>& values = x.ownValues.front()[static_cast<std::size_t>(c)];
     for (int v = 0; v < 128; ++v) {
       values[static_cast<std::size_t>(v)] = ccRuleValue(tables.ccRules[static_cast<std::size_t>(rule)], v);
     }

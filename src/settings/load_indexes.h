@@ -12,36 +12,39 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "settings/rule_tree.h"
 
 struct ConversionTables;
 
 struct LoadIndexes {
+  // The tables are left unfilled (and not zeroed) until buildLoadIndexes.
+  LoadIndexes() {}
+
   static constexpr int keyCount = 256;        // controller, program and note numbers as read, 0..255
   static constexpr int toneCapacity = 960;    // those of ConversionTables
   static constexpr int drumKitCapacity = 42;
 
-  std::array<std::int8_t, keyCount> firstCcRule{};  // per controller: its first rule, or -1
+  std::array<std::int8_t, keyCount> firstCcRule;  // per controller: its first rule, or -1
   // controllerValues()[c][v]: value v of controller c (both below 128) after
   // the controller's first [CC CHANGE] rule, or v where it has none: one
   // shared table of the values themselves while no rule names a controller
   // below 128, the load's own otherwise.
   using ValueRows = std::array<std::array<std::uint8_t, 128>, 128>;
-  const ValueRows& controllerValues() const { return ownRows ? ownValues : unchangedValues(); }
+  const ValueRows& controllerValues() const { return ownValues.empty() ? unchangedValues() : ownValues.front(); }
   static const ValueRows& unchangedValues();
-  bool ownRows = false;
-  ValueRows ownValues{};
+  std::vector<ValueRows> ownValues;  // one table, or none
   // Per source program: its first tone / kit, and from each entry the next
   // one of the same program, in table order; -1 ends a chain.
-  std::array<std::int16_t, keyCount> firstTone{}, firstKit{};
-  std::array<std::int16_t, toneCapacity> nextTone{};
-  std::array<std::int16_t, drumKitCapacity> nextKit{};
+  std::array<std::int16_t, keyCount> firstTone, firstKit;
+  std::array<std::int16_t, toneCapacity> nextTone;
+  std::array<std::int16_t, drumKitCapacity> nextKit;
   // Per loaded kit and source note: its first NOTE line, or -1.
-  std::array<std::array<std::int8_t, keyCount>, drumKitCapacity> firstDrumNote{};
+  std::array<std::array<std::int8_t, keyCount>, drumKitCapacity> firstDrumNote;
   // velocityMap[v]: the note-on velocity 1..127 that [VELOCITY] makes of v
   // (1..255 as read); 0 for 0, a note-off.
-  std::array<std::uint8_t, 256> velocityMap{};
+  std::array<std::uint8_t, 256> velocityMap;
   RuleTree ruleTree;
 };
 
