@@ -158,12 +158,14 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
   return route;
 }
 
-// The route of a note status as read on channel n, written as read.
-ChannelMaps::StatusRoute noteRoute(const ConversionRun& run, unsigned kind, int n) {
-  ChannelMaps::StatusRoute route = run.maps.routes[kind | static_cast<unsigned>(n)];
-  route.eventClass = noteClassOf(run, static_cast<unsigned>(n));
-  route.firstWords = firstWordsOf(run, route);
-  return route;
+// The class of the note routes of channel n, written as read, made again.
+void classifyNotes(ConversionRun& run, int n) {
+  const std::uint8_t eventClass = noteClassOf(run, static_cast<unsigned>(n));
+  for (const unsigned kind : {0x80u, 0x90u}) {
+    ChannelMaps::StatusRoute& route = run.maps.routes[kind | static_cast<unsigned>(n)];
+    route.eventClass = eventClass;
+    route.firstWords = firstWordsOf(run, route);
+  }
 }
 
 void makeRoutes(ConversionRun& run, int n) {
@@ -215,7 +217,7 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
   if (!isOn(run.mergeRhythmToCh10)) {
     // Only the notes of a channel follow its state.
-    for (const unsigned kind : {0x80u, 0x90u}) maps.routes[kind | static_cast<unsigned>(n)] = noteRoute(run, kind, n);
+    classifyNotes(run, n);
     return;
   }
   // /jv: a rhythm part's messages go to channel 10. Those are their

@@ -180,24 +180,36 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
   state.entryIndex = static_cast<std::int16_t>(index);
   const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
 
-  std::array<std::uint8_t, 8 + 1 + 4 * 4> bytes;
-  std::size_t n = 0;
+  if (!bankPrefix && entry != nullptr) {
+    patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
+    patchByte(out, state.bankLsbPos, dataByte(entry->dstBankLsb));
+  }
+  if (bankPrefix) {
+    out.stepBack(1);  // the Cn, written again after the bank select
+    state.bankMsbPos = out.tell() + bankMsbOffset;
+    state.bankLsbPos = out.tell() + bankLsbOffset;
+  }
+  // The bytes go straight into the output buffer when it has room for the
+  // longest such message, else through a buffer of their own.
+  constexpr std::size_t longest = 8 + 1 + 4 * 4;
+  std::array<std::uint8_t, longest> own;
+  out.reserve(longest);
+  const bool inPlace = out.room() >= longest;
+  unsigned char* const start = inPlace ? out.cursor() : own.data();
+  unsigned char* p = start;
   if (bankPrefix) {
     const int msb = dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb);
     const int lsb = dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb);
     for (const int b : {0xB0 | channel, ccBankSelectMsb, msb, 0x00, ccBankSelectLsb, lsb, 0x00, 0xC0 | channel}) {
-      bytes[n++] = static_cast<std::uint8_t>(b);
+      *p++ = static_cast<unsigned char>(b);
     }
-  } else if (entry != nullptr) {
-    patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
-    patchByte(out, state.bankLsbPos, dataByte(entry->dstBankLsb));
   }
   if (entry == nullptr) {
-    bytes[n++] = static_cast<std::uint8_t>(dataByte(state.program));  // passes through; the bank stays as written
+    *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
   } else {
     recordUsedEntry(tables, rhythm, index);
     state.program = entry->dstProgram;
-    bytes[n++] = static_cast<std::uint8_t>(dataByte(entry->dstProgram));
+    *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
     for (std::size_t k = 0; k < partControllers.size(); ++k) {
       const int adjust = entry->partAdjust[k];
       int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
@@ -205,16 +217,15 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
       if (value == state.partSent[k]) continue;  // the module has it already
       state.partSent[k] = static_cast<std::uint8_t>(value);
       for (const int b : {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), value}) {
-        bytes[n++] = static_cast<std::uint8_t>(b);
+        *p++ = static_cast<unsigned char>(b);
       }
     }
   }
-  if (bankPrefix) {
-    out.stepBack(1);  // the Cn, written again after the bank select
-    state.bankMsbPos = out.tell() + bankMsbOffset;
-    state.bankLsbPos = out.tell() + bankLsbOffset;
+  if (inPlace) {
+    out.moveCursor(p);
+  } else {
+    out.writeBytes(own.data(), static_cast<std::size_t>(p - start));
   }
-  out.writeBytes(bytes.data(), n);
   // A bank select applies to the next program change only.
   state.bankMsb = unset;
   state.bankLsb = unset;
