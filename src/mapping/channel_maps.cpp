@@ -161,6 +161,11 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
 // The class of the note routes of channel n, written as read, made again.
 void classifyNotes(ConversionRun& run, int n) {
   const std::uint8_t eventClass = noteClassOf(run, static_cast<unsigned>(n));
+  // Most program changes leave the class as it was.
+  if (run.maps.routes[0x80u | static_cast<unsigned>(n)].eventClass == eventClass &&
+      run.maps.routes[0x90u | static_cast<unsigned>(n)].eventClass == eventClass) {
+    return;
+  }
   for (const unsigned kind : {0x80u, 0x90u}) {
     ChannelMaps::StatusRoute& route = run.maps.routes[kind | static_cast<unsigned>(n)];
     route.eventClass = eventClass;
