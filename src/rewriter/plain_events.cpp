@@ -47,13 +47,12 @@ template <bool forced>
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
-  // The delta time ends at its first byte with bit 7 clear; `stop` is that
-  // bit 7 (32 when none of the first four bytes ends it: such an event is the
-  // event loop's, which stops reading a delta time at its fourth byte). The
-  // next event starts two data bytes after the byte that follows, and after
-  // a status byte there: worked out from these bytes alone, the one chain
-  // from event to event stays short.
-  const unsigned stop = static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) | 0x7F7F7F7Fu)));
+  // The delta time ends at its first byte with bit 7 clear, at the fourth at
+  // most; `stop` is that bit 7. The next event starts two data bytes after
+  // the byte that follows, and after a status byte there: worked out from
+  // these bytes alone, the one chain from event to event stays short.
+  const unsigned stop =
+      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u));
   const std::uint64_t next = w >> stop;  // bit 0: the stop bit, 0; bits 1..8: the byte after the delta time
   const unsigned deltaLength = (stop >> 3) + 1;
   const unsigned b = static_cast<unsigned>(next >> 1) & 0xFF;
@@ -70,7 +69,7 @@ template <bool forced>
   // A data byte of 128 or more is the handlers' (for channel pressure it may
   // be the next event's: that event is theirs then too), and so is an event
   // whose first word says so.
-  if (((pair | firstWord | (stop << 2)) & 0x8080) != 0) return false;
+  if (((pair | firstWord) & 0x8080) != 0) return false;
   const unsigned second = data[1];
   // A repeated status byte is left out where running status allows it,
   // unless a handler asked for it.
