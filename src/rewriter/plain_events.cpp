@@ -22,10 +22,13 @@ namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
 // (and stored) at once; an event takes at most seven (four delta bytes,
-// status, two data bytes).
-constexpr std::size_t margin = 16;
+// status, two data bytes). The loop runs when both buffers have `margin`
+// bytes, enough for one event at least.
+constexpr std::size_t margin = 32;
 constexpr std::ptrdiff_t loaded = 8;
-constexpr std::ptrdiff_t longestEvent = 7;  // and two bytes at least
+constexpr int longestEventShift = 3;  // an event takes at most seven bytes: counted as eight
+static_assert(((static_cast<std::ptrdiff_t>(margin) - loaded - 1) >> longestEventShift) >= 1,
+              "with margin bytes in both buffers the loop takes an event");
 
 // The running state of the loop, in locals while it runs. Every status the
 // loop writes is the status it read (a message that /jv moves is the
@@ -137,7 +140,8 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     // buffer (one more byte for a forced status), and that the progress count
     // allows before the next figure: one test per event.
     const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
-    const std::ptrdiff_t count = std::min({(inputLeft - loaded) / longestEvent, (room - loaded - 1) / longestEvent, allowed});
+    const std::ptrdiff_t count =
+        std::min({(inputLeft - loaded) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
     PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels};
     const std::ptrdiff_t handled = plainEvents(run.maps, s, count, run.forceStatus == optionOn);
     if (handled > 0) {
