@@ -26,13 +26,13 @@
 // leaves to the handlers too.
 enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
 
-// What a controller number is to handleControlChange.
+// What a controller number is to handleControlChange. The plain path writes
+// plain controllers only.
 enum ControllerKind : std::uint8_t {
   plainController,    // its [CC CHANGE] value, nothing more
   volumeController, panController, reverbController, chorusController,  // partControllers order
   bankMsbController,
   bankLsbController,
-  // Those below are for the handler only.
   dataEntryController,
   nrpnLsbController, nrpnMsbController, rpnLsbController, rpnMsbController,
   sustainPedalController,  // with /p
@@ -61,7 +61,8 @@ struct ChannelMaps {
   // What the plain path needs of a status as read, in one place: the status
   // written for it and that one's class, and the rows its two data bytes
   // (below 128) are written through; events of one data byte are their
-  // handlers', so that an event's length follows from its first bytes alone. Data byte 1 goes through firstWords:
+  // handlers', so that an event's length follows from its first bytes
+  // alone. Data byte 1 goes through firstWords:
   // each word holds the byte written in its low byte and, in bit 15, the
   // event's class by that byte (set from 128 up, and for every byte of an
   // event that is its handler's): the note map for a note, the controller
@@ -75,7 +76,7 @@ struct ChannelMaps {
     std::uint16_t sourceBit;      // bit n for a status as read on channel n
     std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
     std::uint8_t status;          // as written (the rhythm merge of /jv)
-    std::uint8_t eventClass;      // EventClass; a control change's is its controller's
+    std::uint8_t eventClass;      // EventClass; for a control change its controller's decides
   };
   // Every table is filled by prepareChannelMaps; none is zeroed before.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written

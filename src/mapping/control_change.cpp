@@ -91,7 +91,40 @@ void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const S
                         value);
 }
 
+// A bank select MSB (`msb`) or LSB with value `m` whose value byte is written
+// at `position`. /b (`exchange`): an LSB that came before its MSB is taken for
+// the MSB and the other way round. Only the values change; the positions
+// still point at the bytes of controllers 0 and 32, where the program change
+// patches them.
+void recordBankSelect(ChannelState& channel, bool msb, std::uint8_t m, std::int64_t position, bool exchange) {
+  if (!msb) {
+    channel.bankLsbPos = position;
+    channel.bankLsb = m;
+    return;
+  }
+  channel.bankMsbPos = position;
+  channel.bankMsb = m;
+  if (exchange && channel.bankLsb != unset) {
+    channel.bankMsb = channel.bankLsb;
+    channel.bankLsb = m;
+  }
+}
+
 }  // namespace
+
+std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumber, int k) {
+  constexpr std::int32_t absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
+  ChannelState& channel = run.channels[channelNumber];
+  std::int32_t r = value;
+  if (const ToneEntry* entry = selectedEntry(run.tables, channel)) {
+    const std::int32_t adjust = entry->partAdjust[static_cast<std::size_t>(k)];
+    r = adjust >= absoluteAdjust ? adjust - absoluteAdjust : value + adjust;
+  }
+  clampValue(r, 0, 127);
+  channel.partSource[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
+  channel.partSent[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(r);
+  return static_cast<std::uint8_t>(r);
+}
 
 void handleControlChange(ConversionRun& run, int channelNumber, int controller) {
   const int value = run.input.getByte() & 0xFF;  // the end of input reads as 255
