@@ -4,19 +4,19 @@
 // bytes) and the status are decoded without branches: eight bytes are loaded
 // at once, the first byte with bit 7 clear ends the delta time, and the byte
 // after it is a status byte or the first data byte of a running status. The
-// event's kind then comes from the channel maps; a kind the loop does not
-// handle (a handler's event, a data byte of 128 or more, the end of a buffer,
-// a progress step) leaves the event untouched for the event loop, which reads
-// it again from its first byte.
+// event's route then comes from the channel maps: the status written, the
+// rows its two data bytes go through, and whether it is the loop's at all.
+// An event that is not (a handler's event, a data byte of 128 or more) is
+// left untouched for the event loop, which reads it again from its first
+// byte; so is the event after the end of a buffer's sure part, and the
+// progress step is the event loop's.
 #include "rewriter/plain_events.h"
 
-#include <bit>
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
 
 namespace {
 

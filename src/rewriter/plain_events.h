@@ -1,7 +1,7 @@
 // src/rewriter/plain_events.h
 // The plain path of the event loop: a small loop that reads and writes the
-// common events (notes, key and channel pressure, pitch bends, and the
-// controllers that need no handler) straight from the stream buffers, with
+// common events (notes, key pressure, pitch bends, and the controllers that
+// keep no state) straight from the stream buffers, with
 // the running state in locals and one bounds check per event. It decides
 // nothing of its own: what a status becomes, which events need a handler,
 // what a controller number is and what a note on a channel becomes all come
