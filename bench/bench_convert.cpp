@@ -1,10 +1,19 @@
 // bench/bench_convert.cpp
 // Measures the converter against a plain copy of the same bytes, in the same
 // run, so that the figures hold on a shared machine whose speed drifts:
-//  - one large dense song (20 MB by default) converted with /n, against
-//    `cat IN > OUT`;
+//  - a realistic GS song (20 MB by default: 17 tracks, notes in running
+//    status, controllers, RPN and NRPN data entry, bank select and program
+//    changes every few bars, GS exclusive messages, tempo and meta events),
+//    converted with /f under a minimal settings file, under the shipped
+//    gs2xg.cfg and under one of every table at its capacity, against
+//    `cat IN > OUT`; the figure is cat's time over the converter's;
+//  - a song where every fifth event is a program change, the same way;
+//  - a song of exclusive messages under 128 [EXCLUSIVE] rules;
 //  - a folder of small songs converted in place in one run, against copying
 //    each file (in this process: read and write, the cheapest copy there is);
+//  - instructions per event on the realistic song, from perf stat where the
+//    machine counts them, otherwise from callgrind on a 2 MB song; the fixed
+//    cost of a run (a song of no events) is taken off first;
 //  - peak memory of the converter on each, and on a 200 MB song with --huge.
 // It prints figures and never fails on them. Usage:
 //   bench_convert [--mb N] [--files N] [--huge] [--settings FILE] [--work DIR] [--keep]
@@ -20,7 +29,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <initializer_list>
 #include <random>
@@ -89,6 +100,204 @@ Bytes song(std::mt19937& rng, int tracks, std::size_t totalBytes) {
     s.insert(s.end(), t.begin(), t.end());
   }
   return s;
+}
+
+// One timed event of a track being built; sorted by time (stable) before
+// the delta times are written.
+struct TimedEvent {
+  std::uint32_t time;
+  Bytes bytes;  // status and data, or a whole meta or exclusive event
+};
+
+int gsChecksum(int sum) { return (128 - sum % 128) % 128; }
+
+Bytes gsMessage(std::uint8_t a1, std::uint8_t a2, std::uint8_t a3, std::uint8_t value) {
+  return {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, a1, a2, a3, value,
+          static_cast<std::uint8_t>(gsChecksum(a1 + a2 + a3 + value)), 0xF7};
+}
+
+// Writes the events in time order with running status, as a sequencer does:
+// a status byte is left out when it repeats the last one (channel messages).
+Bytes trackOf(std::vector<TimedEvent>& events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+  Bytes t;
+  std::uint32_t now = 0;
+  std::uint8_t running = 0;
+  for (const TimedEvent& e : events) {
+    putVarLen(t, e.time - now);
+    now = e.time;
+    const std::uint8_t status = e.bytes[0];
+    const bool channel = status < 0xF0;
+    const std::size_t from = channel && status == running ? 1 : 0;
+    t.insert(t.end(), e.bytes.begin() + static_cast<std::ptrdiff_t>(from), e.bytes.end());
+    running = channel ? status : 0;
+  }
+  append(t, {0x00, 0xFF, 0x2F, 0x00});
+  return t;
+}
+
+constexpr std::uint32_t ticksPerBar = 4 * 480;
+
+// One channel's part of a GS song, about `targetBytes` long: notes (note-offs
+// as note-ons of velocity 0, so that they run on), expression and modulation
+// sweeps, pitch bends, a bank select and program change every four bars, an
+// RPN and NRPN data entry now and then, and GS part messages.
+Bytes realisticTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
+  const std::uint8_t ch = static_cast<std::uint8_t>(channel);
+  const std::uint8_t noteOn = 0x90 | ch, control = 0xB0 | ch, program = 0xC0 | ch, bend = 0xE0 | ch;
+  const bool drums = channel == 9;
+  std::vector<TimedEvent> events;
+  const char name[] = "Part";
+  events.push_back({0, {0xFF, 0x03, 4, static_cast<std::uint8_t>(name[0]), static_cast<std::uint8_t>(name[1]),
+                        static_cast<std::uint8_t>(name[2]), static_cast<std::uint8_t>(name[3])}});
+  // Pitch bend sensitivity (RPN 0 0) and the volume, pan and sends.
+  events.push_back({0, {control, 101, 0}});
+  events.push_back({0, {control, 100, 0}});
+  events.push_back({0, {control, 6, 12}});
+  events.push_back({0, {control, 38, 0}});
+  events.push_back({0, {control, 7, static_cast<std::uint8_t>(80 + rng() % 40)}});
+  events.push_back({0, {control, 10, static_cast<std::uint8_t>(rng() % 128)}});
+  events.push_back({0, {control, 91, 40}});
+  events.push_back({0, {control, 93, 10}});
+  std::size_t bytes = 40;
+  for (std::uint32_t bar = 0; bytes < targetBytes; ++bar) {
+    const std::uint32_t start = bar * ticksPerBar;
+    if (bar % 4 == 0) {
+      events.push_back({start, {control, 0, static_cast<std::uint8_t>(drums ? 0 : rng() % 3 * 8)}});
+      events.push_back({start, {control, 32, 0}});
+      events.push_back({start, {program, static_cast<std::uint8_t>(drums ? (rng() % 2) * 8 : rng() % 128)}});
+      bytes += 10;
+    }
+    if (bar % 8 == 3) {  // a vibrato NRPN, and a GS part parameter
+      events.push_back({start + 10, {control, 99, 1}});
+      events.push_back({start + 10, {control, 98, 8}});
+      events.push_back({start + 10, {control, 6, static_cast<std::uint8_t>(64 + rng() % 10)}});
+      const std::uint8_t part = static_cast<std::uint8_t>(channel == 9 ? 0x10 : (channel < 9 ? channel + 0x11 : channel + 0x10));
+      events.push_back({start + 20, gsMessage(0x40, part, 0x19, static_cast<std::uint8_t>(rng() % 128))});
+      bytes += 25;
+    }
+    // Expression and modulation sweeps, and a bend that comes back.
+    for (int k = 0; k < 8; ++k) {
+      events.push_back({start + static_cast<std::uint32_t>(k) * 240, {control, 11, static_cast<std::uint8_t>(90 + rng() % 37)}});
+      bytes += 3;
+    }
+    if (!drums && rng() % 2 == 0) {
+      for (int k = 0; k < 12; ++k) {
+        events.push_back({start + 960 + static_cast<std::uint32_t>(k) * 20,
+                          {bend, static_cast<std::uint8_t>(rng() % 128), static_cast<std::uint8_t>(64 + (k < 6 ? k : 12 - k))}});
+        bytes += 3;
+      }
+      events.push_back({start + 1200, {control, 1, static_cast<std::uint8_t>(rng() % 64)}});
+    }
+    // Notes: sixteenths on the drum part, chords and runs elsewhere.
+    const int notes = drums ? 16 : 4 + static_cast<int>(rng() % 12);
+    const std::uint32_t step = ticksPerBar / static_cast<std::uint32_t>(notes);
+    for (int n = 0; n < notes; ++n) {
+      const int voices = drums ? 1 + static_cast<int>(rng() % 3) : (rng() % 3 == 0 ? 3 : 1);
+      for (int v = 0; v < voices; ++v) {
+        const std::uint8_t key = static_cast<std::uint8_t>(drums ? 35 + rng() % 25 : 36 + rng() % 48);
+        const std::uint32_t on = start + static_cast<std::uint32_t>(n) * step;
+        events.push_back({on, {noteOn, key, static_cast<std::uint8_t>(40 + rng() % 87)}});
+        events.push_back({on + step - 1 - static_cast<std::uint32_t>(rng() % (step / 2)), {noteOn, key, 0}});
+        bytes += 6;
+      }
+    }
+  }
+  return trackOf(events);
+}
+
+// The conductor track: tempo changes, time signature, markers and the GS reset.
+Bytes conductorTrack(std::mt19937& rng, std::uint32_t bars) {
+  std::vector<TimedEvent> events;
+  events.push_back({0, {0xFF, 0x03, 4, 'S', 'o', 'n', 'g'}});
+  events.push_back({0, {0xFF, 0x58, 4, 4, 2, 24, 8}});
+  events.push_back({0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}});
+  for (std::uint32_t bar = 0; bar < bars; ++bar) {
+    const std::uint32_t tempo = 400000 + rng() % 200000;
+    events.push_back({bar * ticksPerBar, {0xFF, 0x51, 3, static_cast<std::uint8_t>(tempo >> 16),
+                                          static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)}});
+    if (bar % 16 == 0) events.push_back({bar * ticksPerBar, {0xFF, 0x06, 5, 'V', 'e', 'r', 's', 'e'}});
+  }
+  return trackOf(events);
+}
+
+Bytes fileOf(const std::vector<Bytes>& tracks) {
+  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks.size() >> 8),
+             static_cast<std::uint8_t>(tracks.size()), 0x01, 0xE0};
+  for (const Bytes& t : tracks) {
+    const auto n = static_cast<std::uint32_t>(t.size());
+    append(s, {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    s.insert(s.end(), t.begin(), t.end());
+  }
+  return s;
+}
+
+// A realistic song of about `totalBytes`: a conductor track and 16 parts.
+Bytes realisticSong(std::mt19937& rng, std::size_t totalBytes) {
+  std::vector<Bytes> tracks(1);
+  // The byte count of a track's plan runs about a sixth short of what it writes.
+  for (int ch = 0; ch < 16; ++ch) tracks.push_back(realisticTrack(rng, ch, totalBytes / 16 * 6 / 7));
+  tracks[0] = conductorTrack(rng, static_cast<std::uint32_t>(totalBytes / 16 / 150));
+  return fileOf(tracks);
+}
+
+// A song where every fifth event is a program change: four notes in running
+// status, then a program change, on each of 16 tracks.
+Bytes programChangeSong(std::mt19937& rng, std::size_t totalBytes) {
+  std::vector<Bytes> tracks;
+  for (int ch = 0; ch < 16; ++ch) {
+    Bytes t;
+    const std::uint8_t noteOn = static_cast<std::uint8_t>(0x90 | ch);
+    while (t.size() < totalBytes / 16) {
+      const std::uint8_t key = static_cast<std::uint8_t>(36 + rng() % 48);
+      append(t, {0x00, noteOn, key, 100, 0x60, key, 0x00});
+      const std::uint8_t key2 = static_cast<std::uint8_t>(36 + rng() % 48);
+      append(t, {0x00, key2, 90, 0x60, key2, 0x00});
+      append(t, {0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(rng() % 128)});
+    }
+    append(t, {0x00, 0xFF, 0x2F, 0x00});
+    tracks.push_back(t);
+  }
+  return fileOf(tracks);
+}
+
+// Counts the events of an SMF's tracks (end of track included).
+std::size_t eventCount(const Bytes& smf) {
+  std::size_t events = 0;
+  std::size_t at = 14;
+  while (at + 8 <= smf.size()) {
+    const std::size_t length = (std::size_t{smf[at + 4]} << 24) | (std::size_t{smf[at + 5]} << 16) |
+                               (std::size_t{smf[at + 6]} << 8) | smf[at + 7];
+    std::size_t p = at + 8;
+    const std::size_t end = p + length;
+    std::uint8_t running = 0;
+    while (p < end) {
+      while (smf[p] & 0x80) ++p;  // the delta time
+      ++p;
+      std::uint8_t status = smf[p];
+      if (status & 0x80) {
+        ++p;
+      } else {
+        status = running;
+      }
+      if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+        if (status == 0xFF) ++p;
+        std::size_t n = 0;
+        while (smf[p] & 0x80) n = (n << 7) | (smf[p++] & 0x7F);
+        n = (n << 7) | smf[p++];
+        p += n;
+        running = 0;
+      } else {
+        p += (status & 0xE0) == 0xC0 ? 1 : 2;
+        running = status;
+      }
+      ++events;
+    }
+    at = end;
+  }
+  return events;
 }
 
 void writeBytes(const fs::path& path, const Bytes& bytes) {
@@ -214,6 +423,43 @@ RunFigures best(int repeats, F f) {
   return b;
 }
 
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Instructions of one run of `args` in `cwd`: counted by perf stat, or by
+// callgrind when `callgrind`; -1 when the count cannot be had.
+long long instructionsOf(const std::vector<std::string>& args, const fs::path& cwd, bool callgrind) {
+  const fs::path report = cwd / "count.txt";
+  std::string command = callgrind ? "valgrind --tool=callgrind --callgrind-out-file=/dev/null"
+                                  : "perf stat -x, -e instructions:u --";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >/dev/null 2>'" + report.string() + "'";
+  runCommand({"/bin/sh", "-c", command}, cwd);
+  const std::string text = readText(report);
+  if (callgrind) {
+    const std::size_t at = text.find("Collected : ");
+    if (at == std::string::npos) return -1;
+    return std::atoll(text.c_str() + at + 12);
+  }
+  const std::size_t comma = text.find(",instructions");
+  if (comma == std::string::npos) return -1;
+  std::size_t start = text.rfind('\n', comma);
+  start = start == std::string::npos ? 0 : start + 1;
+  const std::string number = text.substr(start, comma - start);
+  if (number.empty() || number[0] < '0' || number[0] > '9') return -1;
+  return std::atoll(number.c_str());
+}
+
+// How the machine counts instructions: perf stat where it can, else callgrind.
+bool perfCounts(const fs::path& cwd) { return instructionsOf({"/bin/true"}, cwd, false) > 0; }
+
+void printRatio(const char* what, const RunFigures& copy, const RunFigures& conv, double mb) {
+  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat  peak %ld KiB  status %d\n", what, conv.seconds,
+              mb / conv.seconds, copy.seconds / conv.seconds, conv.peakKiB, conv.status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,21 +488,39 @@ int main(int argc, char** argv) {
   const fs::path fullSettingsPath = work / "full.cfg";
   std::ofstream(fullSettingsPath, std::ios::binary) << fullSettings();
 
+  const fs::path gs2xg = fs::path(TONEWARP_SOURCE_DIR) / "cfg" / "gs2xg.cfg";
+
   std::printf("tonewarp benchmark (%s)\n", program.c_str());
   const fs::path big = work / "big.mid";
-  writeBytes(big, song(rng, 16, mb * 1000 * 1000));
+  std::size_t bigEvents = 0;
+  {
+    const Bytes bigSong = realisticSong(rng, mb * 1000 * 1000);
+    writeBytes(big, bigSong);
+    bigEvents = eventCount(bigSong);
+  }
   const double bigMB = static_cast<double>(fs::file_size(big)) / 1e6;
 
-  const RunFigures copy = best(3, [&] { return runCommand({"/bin/sh", "-c", "cat big.mid > copy.mid"}, work); });
-  std::printf("\n%.1f MB dense song\n  cat copy:            %7.3f s  %8.1f MB/s\n", bigMB, copy.seconds,
-              bigMB / copy.seconds);
-  std::vector<std::string> settingsList = {plainSettings.string(), fullSettingsPath.string()};
+  const RunFigures copy = best(5, [&] { return runCommand({"/bin/sh", "-c", "cat big.mid > copy.mid"}, work); });
+  std::printf("\n%.1f MB realistic GS song, %zu events\n  cat copy:            %7.3f s  %8.1f MB/s\n", bigMB,
+              bigEvents, copy.seconds, bigMB / copy.seconds);
+  std::vector<std::string> settingsList = {plainSettings.string(), gs2xg.string(), fullSettingsPath.string()};
   if (!settingsArg.empty()) settingsList.push_back(settingsArg);
   for (const std::string& settings : settingsList) {
-    const RunFigures conv = best(3, [&] { return runCommand({program, "big.mid", settings, "/fout.mid"}, work); });
-    std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %5.1f %% of copy  peak %ld KiB  status %d\n",
-                fs::path(settings).filename().c_str(), conv.seconds, bigMB / conv.seconds,
-                100.0 * copy.seconds / conv.seconds, conv.peakKiB, conv.status);
+    const RunFigures conv = best(5, [&] { return runCommand({program, "big.mid", settings, "/fout.mid"}, work); });
+    printRatio(fs::path(settings).filename().c_str(), copy, conv, bigMB);
+  }
+
+  const fs::path programs = work / "programs.mid";
+  writeBytes(programs, programChangeSong(rng, mb * 1000 * 1000));
+  const double programsMB = static_cast<double>(fs::file_size(programs)) / 1e6;
+  const RunFigures programsCopy =
+      best(5, [&] { return runCommand({"/bin/sh", "-c", "cat programs.mid > copy.mid"}, work); });
+  std::printf("\n%.1f MB song, every fifth event a program change\n  cat copy:            %7.3f s\n", programsMB,
+              programsCopy.seconds);
+  for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
+    const RunFigures conv =
+        best(5, [&] { return runCommand({program, "programs.mid", settings, "/fout.mid"}, work); });
+    printRatio(fs::path(settings).filename().c_str(), programsCopy, conv, programsMB);
   }
 
   const fs::path exclusive = work / "exclusive.mid";
@@ -294,6 +558,33 @@ int main(int argc, char** argv) {
   std::printf("  convert:         %7.3f s  %8.0f files/s  %.2f x the in-process copy  %.2f x cat  peak %ld KiB  status %d\n",
               batchConv.seconds, fileCount / batchConv.seconds, batchConv.seconds / copySeconds,
               batchConv.seconds / catLoop.seconds, batchConv.peakKiB, batchConv.status);
+
+  {
+    // Instructions per event: a 2 MB song of the same kind under callgrind
+    // (perf stat where it counts), less a run on a song of no events.
+    const bool perf = perfCounts(work);
+    fs::path counted = big;
+    std::size_t events = bigEvents;
+    if (!perf) {
+      counted = work / "counted.mid";
+      const Bytes countedSong = realisticSong(rng, 2 * 1000 * 1000);
+      writeBytes(counted, countedSong);
+      events = eventCount(countedSong);
+    }
+    writeBytes(work / "empty.mid", fileOf({Bytes{0x00, 0xFF, 0x2F, 0x00}}));
+    std::printf("\ninstructions per event (%s, %zu events)\n", perf ? "perf stat" : "callgrind", events);
+    for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
+      const long long total = instructionsOf({program, counted.string(), settings, "/fout.mid"}, work, !perf);
+      const long long fixed = instructionsOf({program, "empty.mid", settings, "/fout.mid"}, work, !perf);
+      if (total < 0 || fixed < 0) {
+        std::printf("  %s: not measured\n", fs::path(settings).filename().c_str());
+        continue;
+      }
+      std::printf("  %s: %.1f per event (%lld in all, %lld for a song of no events)\n",
+                  fs::path(settings).filename().c_str(), static_cast<double>(total - fixed) / static_cast<double>(events),
+                  total, fixed);
+    }
+  }
 
   if (huge) {
     const fs::path hugeSong = work / "huge.mid";

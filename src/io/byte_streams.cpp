@@ -44,6 +44,7 @@ InputStream::~InputStream() { close(); }
 
 bool InputStream::open(const std::string& path) {
   close();
+  inMemory_ = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
@@ -61,18 +62,56 @@ bool InputStream::open(const std::string& path) {
       std::clamp<std::uint64_t>(size_ + 1, smallestBuffer, bufferSize));
   if (buffer_.size() != wanted) buffer_.resize(wanted, 0);
   base_ = 0;
-  next_ = limit_ = buffer_.data();
+  start_ = next_ = limit_ = buffer_.data();
   readLimit_ = noLimit;
   ended_ = false;
   readFailed_ = false;
   return true;
 }
 
+void InputStream::openMemory(const unsigned char* data, std::size_t size) {
+  close();
+  inMemory_ = true;
+  readLimit_ = noLimit;
+  size_ = size;
+  start_ = next_ = data;
+  limit_ = data + size;
+  ended_ = false;
+  readFailed_ = false;
+}
+
 void InputStream::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  next_ = limit_ = buffer_.data();
+  inMemory_ = false;
+  start_ = next_ = limit_ = buffer_.data();
   base_ = 0;
+}
+
+void InputStream::fill(std::size_t count) {
+  if (fd_ < 0 || ended_ || static_cast<std::size_t>(limit_ - next_) >= count) return;
+  const std::size_t held = static_cast<std::size_t>(limit_ - next_);
+  if (held + 1 > buffer_.size()) return;
+  base_ += static_cast<std::uint64_t>(next_ - start_);
+  std::memmove(buffer_.data(), next_, held);
+  start_ = next_ = buffer_.data();
+  limit_ = buffer_.data() + held;
+  while (static_cast<std::size_t>(limit_ - next_) < count) {
+    // Never past the limit, as in refill.
+    const std::uint64_t filled = base_ + static_cast<std::uint64_t>(limit_ - start_);
+    const std::size_t room = std::min<std::size_t>(
+        buffer_.size() - static_cast<std::size_t>(limit_ - start_),
+        static_cast<std::size_t>(std::min<std::uint64_t>(readLimit_ > filled ? readLimit_ - filled : 0, bufferSize)));
+    if (room == 0) return;
+    const ssize_t n = ::read(fd_, buffer_.data() + (limit_ - start_), room);
+    if (n > 0) {
+      limit_ += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readFailed_ = true;
+    return;  // the end is marked when a read meets it
+  }
 }
 
 bool InputStream::refill() {
@@ -80,8 +119,8 @@ bool InputStream::refill() {
     ended_ = true;
     return false;
   }
-  base_ += static_cast<std::uint64_t>(limit_ - buffer_.data());
-  next_ = limit_ = buffer_.data();
+  base_ += static_cast<std::uint64_t>(limit_ - start_);
+  start_ = next_ = limit_ = buffer_.data();
   // Never past the limit: the file's offset stays at the buffer's end.
   const std::size_t wanted = static_cast<std::size_t>(
       std::min<std::uint64_t>(buffer_.size(), readLimit_ > base_ ? readLimit_ - base_ : 0));
@@ -103,20 +142,32 @@ bool InputStream::refill() {
 }
 
 bool InputStream::seek(std::uint64_t offset) {
-  if (fd_ < 0) return false;
-  const std::uint64_t bufferEnd = base_ + static_cast<std::uint64_t>(limit_ - buffer_.data());
+  if (fd_ < 0 && !inMemory_) return false;
+  const std::uint64_t bufferEnd = base_ + static_cast<std::uint64_t>(limit_ - start_);
   ended_ = false;
   if (offset >= base_ && offset <= bufferEnd) {
-    next_ = buffer_.data() + (offset - base_);
+    next_ = start_ + (offset - base_);
+    return true;
+  }
+  if (inMemory_) {  // beyond the bytes: nothing more to read
+    next_ = limit_;
     return true;
   }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
   base_ = offset;
-  next_ = limit_ = buffer_.data();
+  start_ = next_ = limit_ = buffer_.data();
   return true;
 }
 
 bool InputStream::limitTo(std::uint64_t end) {
+  if (inMemory_) {
+    // The caller's bytes are all there: the end moves within them.
+    readLimit_ = end;
+    limit_ = start_ + static_cast<std::size_t>(std::min<std::uint64_t>(size_, end));
+    if (next_ > limit_) next_ = limit_;
+    ended_ = false;
+    return true;
+  }
   if (fd_ < 0) return false;
   // The bytes buffered beyond the position may lie past the new limit (or
   // short of the old one): they are dropped and read again under the new one.
@@ -125,7 +176,7 @@ bool InputStream::limitTo(std::uint64_t end) {
   ended_ = false;
   if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) return false;
   base_ = at;
-  next_ = limit_ = buffer_.data();
+  start_ = next_ = limit_ = buffer_.data();
   return true;
 }
 
@@ -137,6 +188,7 @@ OutputFile::OutputFile() {
 }
 
 OutputFile::~OutputFile() {
+  if (memory_ != nullptr) close();  // in memory, what was written is handed over on every path
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -150,10 +202,56 @@ bool OutputFile::create(const std::string& path) {
 void OutputFile::adopt(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+  memory_ = nullptr;
   failed_ = false;
   end_ = 0;
   fileSize_ = 0;
   startWindow(0);
+}
+
+void OutputFile::createInMemory(std::vector<std::uint8_t>& sink) {
+  adopt(-1);
+  memory_ = &sink;
+}
+
+// In memory: a buffer of at least `atLeast` bytes, twice as large as before,
+// that keeps every byte held, in the same mode.
+void OutputFile::growMemory(std::size_t atLeast) {
+  const std::size_t nextAt = static_cast<std::size_t>(next_ - buffer_.data());
+  const std::size_t windowAt = static_cast<std::size_t>(windowEnd_ - buffer_.data());
+  const std::size_t held = std::max(appending() ? nextAt : windowAt, nextAt);
+  buffer_.resize(std::max(atLeast, buffer_.size() * 2), held);
+  next_ = buffer_.data() + nextAt;
+  windowEnd_ = buffer_.data() + windowAt;
+  if (appending()) appendLimit_ = bufferEnd();
+}
+
+void OutputFile::reserve(std::size_t count) {
+  if (!appending() || room() >= count) return;
+  if (memory_ != nullptr) {
+    growMemory(buffer_.size() + count);
+    return;
+  }
+  if (buffer_.size() < bufferSize) {
+    const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
+    buffer_.resize(std::clamp(buffer_.size() * 2, smallestBuffer, bufferSize), held);
+    next_ = buffer_.data() + held;
+    windowEnd_ = buffer_.data();
+    appendLimit_ = bufferEnd();
+    if (room() >= count) return;
+  }
+  flushWindow();
+  startWindow(tell());
+}
+
+void OutputFile::patch(std::int64_t pos, int b) {
+  if (appending() && pos >= windowStart_ && pos < tell()) {
+    buffer_.data()[pos - windowStart_] = static_cast<unsigned char>(b);
+    return;
+  }
+  seekTo(pos);
+  putByte(b);
+  seekFromEnd(0);
 }
 
 // An empty window at `at`, which must be the end: appending mode.
@@ -164,6 +262,7 @@ void OutputFile::startWindow(std::int64_t at) {
 }
 
 void OutputFile::flushWindow() {
+  if (memory_ != nullptr) return;  // the window is the whole output
   unsigned char* const held = appending() ? next_ : windowEnd_;
   const std::size_t count = static_cast<std::size_t>(held - buffer_.data());
   if (count == 0 || fd_ < 0 || failed_) return;
@@ -175,7 +274,12 @@ void OutputFile::flushWindow() {
 }
 
 void OutputFile::putByteSlow(int b) {
+  if (memory_ != nullptr && (appending() || next_ == bufferEnd())) growMemory(0);
   if (appending()) {
+    if (next_ < appendLimit_) {  // room made in memory
+      *next_++ = static_cast<unsigned char>(b);
+      return;
+    }
     if (buffer_.size() < bufferSize) {
       // A buffer smaller than the largest grows, the bytes held kept.
       const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
@@ -262,6 +366,13 @@ void OutputFile::writeText(std::string_view text) {
 }
 
 bool OutputFile::close() {
+  if (memory_ != nullptr) {
+    const std::int64_t end = this->end();
+    memory_->assign(buffer_.data(), buffer_.data() + end);
+    memory_ = nullptr;
+    startWindow(0);
+    return true;
+  }
   if (fd_ < 0) return !failed_;
   const std::int64_t end = this->end();
   flushWindow();

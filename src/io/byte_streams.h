@@ -7,13 +7,18 @@
 // file gets a buffer of about its size (the input's from its size at open, the
 // output's grown as it fills), so that a batch of small files does not take
 // 128 KiB per file that the allocator would give back to the system each time.
-// Each stream owns its file descriptor and closes it when destroyed.
+// Each stream owns its file descriptor and closes it when destroyed. Either
+// stream also works on memory: the input on bytes the caller holds (which
+// must outlive the reading), the output into a buffer that grows as it fills
+// and is handed over at close(); no system call is made then, and the byte
+// operations are the same inline code.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The block a stream buffers: left uninitialised, so that a small file
@@ -43,6 +48,8 @@ class InputStream {
   InputStream& operator=(const InputStream&) = delete;
 
   bool open(const std::string& path);  // false when it cannot be opened
+  // Reads `size` bytes at `data` instead of a file; they are not copied.
+  void openMemory(const unsigned char* data, std::size_t size);
   void close();
   // The next byte, 0..255, or -1 once the input has ended; from then on
   // ended() is true and every call returns -1 again.
@@ -56,11 +63,15 @@ class InputStream {
   const unsigned char* cursor() const { return next_; }
   const unsigned char* bufferEnd() const { return limit_; }
   void moveCursor(const unsigned char* p) { next_ = p; }
+  // Makes at least `count` bytes (at most the largest buffer) readable from
+  // cursor() on, as far as the input has them: the unread bytes move to the
+  // front of the buffer and more are read after them. No end is marked.
+  void fill(std::size_t count);
   // True when a read failed (an I/O error rather than the end of the file).
   bool readFailed() const { return readFailed_; }
 
   // Bytes consumed so far, counted from the start of the file.
-  std::uint64_t position() const { return base_ + static_cast<std::uint64_t>(next_ - buffer_.data()); }
+  std::uint64_t position() const { return base_ + static_cast<std::uint64_t>(next_ - start_); }
   // Size of the file when it was opened (0 for something that is not a regular file).
   std::uint64_t size() const { return size_; }
   // Goes back (or forward) to `offset` from the start; clears the end flag.
@@ -75,10 +86,12 @@ class InputStream {
   bool refill();
 
   int fd_ = -1;
+  bool inMemory_ = false;
   StreamBuffer buffer_;
+  const unsigned char* start_ = nullptr;  // the bytes read from: buffer_, or the caller's
   const unsigned char* next_ = nullptr;
   const unsigned char* limit_ = nullptr;
-  std::uint64_t base_ = 0;  // file offset of buffer_[0]
+  std::uint64_t base_ = 0;  // file offset of start_[0]
   std::uint64_t size_ = 0;
   std::uint64_t readLimit_ = noLimit;  // no byte at or after it is read
   bool ended_ = false;
@@ -106,6 +119,9 @@ class OutputFile {
   // Takes over an open file descriptor (a mkstemp file, say), which must be
   // empty: close() cuts the file only where it holds more than the end.
   void adopt(int fd);
+  // Writes into memory instead of a file: close() puts the bytes into `sink`,
+  // and so does the destructor when close() was not called.
+  void createInMemory(std::vector<std::uint8_t>& sink);
   // Flushes, truncates to the logical end and closes; false on any error since
   // the file was created (it is closed in every case).
   bool close();
@@ -123,15 +139,41 @@ class OutputFile {
   unsigned char* cursor() { return next_; }
   std::size_t room() const { return appending() ? static_cast<std::size_t>(appendLimit_ - next_) : 0; }
   void moveCursor(unsigned char* p) { next_ = p; }
+  // While appending: makes room() at least `count` (a small number), putting
+  // the buffer on disk early or letting it grow.
+  void reserve(std::size_t count);
   std::int64_t tell() const { return windowStart_ + (next_ - buffer_.data()); }
+  // The file position of `p`, a pointer into the room from cursor() on.
+  std::int64_t positionAt(const unsigned char* p) const { return windowStart_ + (p - buffer_.data()); }
   std::int64_t end() const { return appending() ? tell() : end_; }
   // Moves the write position to `pos`, not beyond the end; the end stays.
   void seekTo(std::int64_t pos);
   // `offset` is 0 or negative: the write position and the end move to end + offset.
   void seekFromEnd(std::int64_t offset);
+  // seekFromEnd(-count), in the buffer where it can.
+  void stepBack(std::size_t count) {
+    if (appending() && count <= static_cast<std::size_t>(next_ - buffer_.data())) {
+      next_ -= count;
+      return;
+    }
+    seekFromEnd(-static_cast<std::int64_t>(count));
+  }
 
+  // Overwrites the byte at `pos`, before the end, and goes on writing where it
+  // was: in the buffer when the byte is still there, else through a seek.
+  void patch(std::int64_t pos, int b);
+
+  // A composed message: one test for room, then the bytes.
   template <typename... B>
+    requires(std::is_integral_v<B> && ...)
   void writeBytes(B... bytes) {
+    constexpr std::size_t count = sizeof...(B);
+    if (appending() && count <= static_cast<std::size_t>(appendLimit_ - next_)) {
+      unsigned char* p = next_;
+      ((*p++ = static_cast<unsigned char>(bytes)), ...);
+      next_ = p;
+      return;
+    }
     (putByte(static_cast<int>(bytes)), ...);
   }
   void writeBytes(const unsigned char* data, std::size_t count);  // in blocks where it can
@@ -140,6 +182,7 @@ class OutputFile {
  private:
   void putByteSlow(int b);
   void flushWindow();
+  void growMemory(std::size_t atLeast);
   unsigned char* bufferEnd() { return buffer_.data() + buffer_.size(); }
   // While appending, the write position is the end and the fast path of
   // putByte runs; a seekTo before the end leaves that mode until seekFromEnd.
@@ -160,6 +203,8 @@ class OutputFile {
   // empty) and grows only by the windows put on disk.
   std::int64_t fileSize_ = 0;
   bool failed_ = false;
+  // In memory the window is the whole output, from position 0, and grows.
+  std::vector<std::uint8_t>* memory_ = nullptr;
 };
 
 // Copies up to `count` bytes from `input` to `output` a buffer at a time;

@@ -3,25 +3,13 @@
 
 #include <array>
 
-#include "mapping/curves.h"
 #include "mapping/held_notes.h"
 
 namespace {
 
-constexpr int ccBankMsb = 0;
 constexpr int ccDataEntry = 6;
-constexpr int ccVolume = 7;
-constexpr int ccPan = 10;
-constexpr int ccBankLsb = 32;
-constexpr int ccSustain = 64;
-constexpr int ccReverb = 91;
-constexpr int ccChorus = 93;
 constexpr int ccNrpnLsb = 98;
 constexpr int ccNrpnMsb = 99;
-constexpr int ccRpnLsb = 100;
-constexpr int ccRpnMsb = 101;
-
-constexpr int absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
 
 // Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them.
 struct SoundControllerNrpn {
@@ -49,13 +37,6 @@ const SoundControllerNrpn* soundControllerForNrpn(std::uint8_t msb, std::uint8_t
     if (pair.nrpnLsb == lsb) return &pair;
   }
   return nullptr;
-}
-
-int partIndex(int controller) {
-  for (int k = 0; k < static_cast<int>(partControllers.size()); ++k) {
-    if (partControllers[k] == controller) return k;
-  }
-  return -1;
 }
 
 // The first rule of `rules` for the parameter (msb, lsb), or none.
@@ -110,35 +91,38 @@ void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const S
                         value);
 }
 
-}  // namespace
-
-std::uint8_t mapController(const ConversionTables& tables, int controller, int value) {
-  const CcRule* rule = nullptr;
-  const TableIndexes& indexes = tables.indexes;
-  if (indexes.built && indexes.ccRuleCount == tables.ccRuleCount) {
-    const int first = controller >= 0 && controller < TableIndexes::keyCount ? indexes.firstCcRule[controller] : -1;
-    if (first >= 0) rule = &tables.ccRules[static_cast<std::size_t>(first)];
-  } else {
-    for (std::int16_t i = 0; i < tables.ccRuleCount && rule == nullptr; ++i) {
-      if (tables.ccRules[i].controller == controller) rule = &tables.ccRules[i];
-    }
+// A bank select MSB (`msb`) or LSB with value `m` whose value byte is written
+// at `position`. /b (`exchange`): an LSB that came before its MSB is taken for
+// the MSB and the other way round. Only the values change; the positions
+// still point at the bytes of controllers 0 and 32, where the program change
+// patches them.
+void recordBankSelect(ChannelState& channel, bool msb, std::uint8_t m, std::int64_t position, bool exchange) {
+  if (!msb) {
+    channel.bankLsbPos = position;
+    channel.bankLsb = m;
+    return;
   }
-  if (rule == nullptr) return static_cast<std::uint8_t>(value);
-  std::int32_t x = applyCurve(rule->curve, value, rule->rate, rule->offset);
-  clampValue(x, 0, 127);
-  return static_cast<std::uint8_t>(x);
+  channel.bankMsbPos = position;
+  channel.bankMsb = m;
+  if (exchange && channel.bankLsb != unset) {
+    channel.bankMsb = channel.bankLsb;
+    channel.bankLsb = m;
+  }
 }
 
+}  // namespace
+
 std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumber, int k) {
+  constexpr std::int32_t absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
   ChannelState& channel = run.channels[channelNumber];
   std::int32_t r = value;
   if (const ToneEntry* entry = selectedEntry(run.tables, channel)) {
-    const std::int32_t adjust = entry->partAdjust[k];
+    const std::int32_t adjust = entry->partAdjust[static_cast<std::size_t>(k)];
     r = adjust >= absoluteAdjust ? adjust - absoluteAdjust : value + adjust;
   }
   clampValue(r, 0, 127);
-  channel.partSource[k] = static_cast<std::uint8_t>(value);
-  channel.partSent[k] = static_cast<std::uint8_t>(r);
+  channel.partSource[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
+  channel.partSent[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(r);
   return static_cast<std::uint8_t>(r);
 }
 
@@ -150,65 +134,48 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
   ChannelState& channel = run.channels[channelNumber];
   OutputFile& out = run.output;
 
-  switch (controller) {
-    case ccBankMsb:
+  const std::uint8_t kind =
+      controller < 128 ? run.maps.controllerKind[static_cast<std::size_t>(controller)] : std::uint8_t{plainController};
+  switch (kind) {
+    case bankMsbController:
+    case bankLsbController:
       out.putByte(controller);
-      channel.bankMsbPos = out.tell();
+      recordBankSelect(channel, kind == bankMsbController, m, out.tell(), isOn(run.bankSelectException));
       out.putByte(m);
-      channel.bankMsb = m;
-      // /b: an LSB that came before its MSB is taken for the MSB and the other
-      // way round. Only the values change; the positions still point at the
-      // bytes of controllers 0 and 32, where the program change patches them.
-      if (isOn(run.bankSelectException) && channel.bankLsb != unset) {
-        channel.bankMsb = channel.bankLsb;
-        channel.bankLsb = m;
-      }
       return;
-    case ccBankLsb:
-      out.putByte(controller);
-      channel.bankLsbPos = out.tell();
-      out.putByte(m);
-      channel.bankLsb = m;
+    case volumeController:
+    case panController:
+    case reverbController:
+    case chorusController:
+      out.writeBytes(controller, adjustPartController(run, m, channelNumber, partIndexOf(kind)));
       return;
-    case ccDataEntry:
+    case dataEntryController:
       writeDataEntry(run, channel, m);
       return;
-    case ccVolume:
-    case ccPan:
-    case ccReverb:
-    case ccChorus:
-      out.putByte(controller);
-      out.putByte(adjustPartController(run, m, channelNumber, partIndex(controller)));
+    case sustainPedalController:
+      convertPedal(run, channelNumber, m);
       return;
-    case ccSustain:
-      if (isOn(run.pedalToNotes)) {
-        convertPedal(run, channelNumber, m);
-        return;
-      }
-      break;
     // Each selector clears the selector of the other kind at the same position.
-    case ccNrpnLsb:
+    case nrpnLsbController:
       channel.nrpnLsb = m;
       channel.rpnLsb = unset;
       break;
-    case ccNrpnMsb:
+    case nrpnMsbController:
       channel.nrpnMsb = m;
       channel.rpnMsb = unset;
       break;
-    case ccRpnLsb:
+    case rpnLsbController:
       channel.rpnLsb = m;
       channel.nrpnLsb = unset;
       break;
-    case ccRpnMsb:
+    case rpnMsbController:
       channel.rpnMsb = m;
       channel.nrpnMsb = unset;
       break;
+    case soundController:
+      writeSoundControllerNrpn(run, channel, *soundControllerOf(controller), m);
+      return;
     default:
-      if (const SoundControllerNrpn* pair = soundControllerOf(controller);
-          pair != nullptr && run.tables.destination.maker == makerGs) {
-        writeSoundControllerNrpn(run, channel, *pair, m);
-        return;
-      }
       break;
   }
   out.writeBytes(controller, m);

@@ -1,7 +1,8 @@
 // src/mapping/conversion_run.h
 // ConversionRun: the state of one convertFile call, handed to every handler.
-// It owns the two streams and the pedal conversion's held notes, and refers to
-// the whole-run tables and channel state of the ConverterState it was made from. The handlers read the further bytes of
+// It owns the two streams, the pedal conversion's held notes and the channel
+// maps, and refers to the whole-run tables and channel state of the
+// ConverterState it was made from. The handlers read the further bytes of
 // their event from `input` and write through `output`; the event loop keeps the
 // invariant that when a handler starts, the write position is the output's end.
 #pragma once
@@ -10,11 +11,11 @@
 #include <cstdint>
 
 #include "io/byte_streams.h"
+#include "mapping/channel_maps.h"
 #include "mapping/channel_state.h"
 #include "mapping/converter_state.h"
 #include "mapping/held_notes.h"
 #include "settings/convert_options.h"
-#include "settings/rule_tree.h"
 
 struct ConversionRun {
   ConversionRun(ConverterState& state, const ConvertOptions& options)
@@ -68,22 +69,9 @@ struct ConversionRun {
 
   std::uint16_t progressCount = 0;
 
-  // The event loop's plain path: velocityMap[v] is noteOnVelocity of v (0 for
-  // 0) under the [VELOCITY] rate, offset and curve that velocityMapKey names.
-  std::array<std::uint8_t, 256> velocityMap{};
-  std::int64_t velocityMapKey = -1;
-
-  // The entries tables.usedToneEntries and usedDrumKits hold, as bits, for
-  // the test that records each entry once; derived again from the list when
-  // its length differs from `count` (the list was cleared).
-  struct UsedEntryBits {
-    std::array<std::uint64_t, (ConversionTables::toneCapacity + 63) / 64> bits{};
-    std::size_t count = 0;
-  };
-  UsedEntryBits usedToneBits, usedKitBits;
-
-  // The [EXCLUSIVE] patterns merged over their shared cells, for the rule engine.
-  RuleTree exclusiveRuleTree;
+  // What the handlers and the plain path decide from; made at every load
+  // (prepareChannelMaps), before the first event.
+  ChannelMaps maps;
 };
 
 // A repeated status byte of these kinds is left out, as running status allows;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "mapping/curves.h"
+#include "settings/curves.h"
 #include "mapping/held_notes.h"
 #include "mapping/program_change.h"
 
@@ -12,6 +12,14 @@ namespace {
 
 constexpr int noteOffStatus = 0x80;
 constexpr int fixedNoteBase = 1000;  // a tone keyShift of 1000 or more fixes the note
+
+// The first NOTE line of the kit for `note`, or none.
+const DrumNoteEntry* findDrumNote(const ConversionTables& tables, int kit, int note) {
+  const int n = tables.indexes.firstDrumNote[static_cast<std::size_t>(kit)][static_cast<std::uint8_t>(note)];
+  return n >= 0 ? &tables.notesOfKit(kit)[static_cast<std::size_t>(n)] : nullptr;
+}
+
+}  // namespace
 
 // The maker-42 destination tones whose notes above 65 are folded down by whole
 // octaves into 54..65, keeping their pitch class. A maker-42 source was written
@@ -26,34 +34,15 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
          (model == 4 && bank == 81 && program == 14);
 }
 
-// The first NOTE line of the kit for `note`, or none.
-const DrumNoteEntry* findDrumNote(const ConversionTables& tables, int kit, int note) {
-  const TableIndexes& indexes = tables.indexes;
-  const std::span<const DrumNoteEntry> notes = tables.notesOfKit(kit);
-  if (indexes.built && indexes.noteCount[kit] == tables.noteCount[kit]) {
-    const int n = note >= 0 && note < TableIndexes::keyCount ? indexes.firstDrumNote[kit][note] : -1;
-    return n >= 0 ? &notes[static_cast<std::size_t>(n)] : nullptr;
-  }
-  for (const DrumNoteEntry& drumNote : notes) {
-    if (drumNote.srcNote == note) return &drumNote;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity) {
+MappedNote mapNote(const ConversionTables& tables, const ChannelState& channel, int note) {
   const ToneEntry* entry = selectedEntry(tables, channel);
-  if (entry == nullptr) return note;
+  if (entry == nullptr) return {note, 0};
   int mapped = note;
+  int adjust = 0;
   if (channel.isRhythm != normalPart) {
-    const int kit = channel.entryIndex;
-    if (const DrumNoteEntry* drumNote = findDrumNote(tables, kit, note)) {
+    if (const DrumNoteEntry* drumNote = findDrumNote(tables, channel.entryIndex, note)) {
       mapped = drumNote->dstNote;
-      if (velocity != 0) {
-        velocity += drumNote->velocityAdjust;
-        clampValue(velocity, 1, 127);
-      }
+      adjust = drumNote->velocityAdjust;
     }
     mapped += entry->keyShift;  // a kit's shift has no fixed-note form
   } else if (entry->keyShift >= fixedNoteBase) {
@@ -63,25 +52,22 @@ int mapNote(const ConversionTables& tables, const ChannelState& channel, int not
     if (mapped > 65 && needsOctaveFold(tables, *entry)) mapped = 54 + (mapped - 54) % 12;
   }
   // A note the module cannot play falls back to the source note.
-  return (mapped < 1 || mapped > 127) ? note : mapped;
-}
-
-int noteOnVelocity(const ConversionTables& tables, int velocity) {
-  std::int32_t v = applyCurve(tables.velocityCurve, velocity, tables.velocityRate, tables.velocityOffset);
-  clampValue(v, 1, 127);  // a note-on never becomes a note-off
-  return v;
+  return {(mapped < 1 || mapped > 127) ? note : mapped, adjust};
 }
 
 void handleNote(ConversionRun& run, int status, int note) {
-  ChannelState& channel = run.channels[status & 0x0F];
+  const int n = status & 0x0F;
   // Most songs never send channel 10 a program change: its drum map still applies.
-  if (channel.program == unset) selectEntrySilently(run, status & 0x0F);
+  if (run.channels[n].program == unset) selectEntrySilently(run, n);
   int velocity = run.input.getByte() & 0xFF;           // the end of input reads as 255
   if ((status & 0xF0) == noteOffStatus) velocity = 0;  // a release velocity is not kept
 
-  const int mapped = channel.entryIndex == noEntry ? note : mapNote(run.tables, channel, note, velocity);
-  if (velocity != 0) velocity = noteOnVelocity(run.tables, velocity);
+  const ChannelMaps::NoteMap& map = noteMapOf(run, n);
+  const MappedNote mapped = note < 128 ? MappedNote{map.note[static_cast<std::size_t>(note)],
+                                                    map.velocityAdjust[static_cast<std::size_t>(note)]}
+                                       : mapNote(run.tables, run.channels[n], note);
+  velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
 
-  if (isOn(run.pedalToNotes) && holdForPedal(run, status & 0x0F, mapped, velocity)) return;
-  run.output.writeBytes(mapped, velocity);
+  if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
+  run.output.writeBytes(mapped.note, velocity);
 }

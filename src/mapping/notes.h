@@ -5,16 +5,30 @@
 // [VELOCITY], and with /p holds note-offs back while the sustain pedal is down.
 #pragma once
 
+#include <cstdint>
+
 #include "mapping/conversion_run.h"
 
 // `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
 // the velocity and writes the rest of the event (or drops the event).
 void handleNote(ConversionRun& run, int status, int note);
 
-// The output note for `note` on a channel whose entryIndex is not noEntry; a
-// drum note's own velocity adjustment is applied to `velocity` on the way
-// (note-ons only). handleNote's mapping, for the event loop's plain path too.
-int mapNote(const ConversionTables& tables, const ChannelState& channel, int note, int& velocity);
+// The note written for `note` (0..255 as read) on the channel, and the
+// velocity adjustment of the drum NOTE line that maps it (0 without one): the
+// one rule behind the channels' note maps (channel_maps.h).
+struct MappedNote {
+  int note;
+  int velocityAdjust;
+};
+MappedNote mapNote(const ConversionTables& tables, const ChannelState& channel, int note);
 
-// A note-on velocity (1..255 as read) after [VELOCITY]: 1..127.
-int noteOnVelocity(const ConversionTables& tables, int velocity);
+// Whether the tone's notes above 65 are folded down into 54..65.
+bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone);
+
+// A note-on velocity (1..255 as read) after its note's adjustment and
+// [VELOCITY]: 1..127. 0 (a note-off) stays 0.
+inline int noteVelocity(const ConversionTables& tables, int velocity, int velocityAdjust) {
+  int v = velocity + velocityAdjust;
+  v = v < 1 ? 1 : (v > 127 ? 127 : v);
+  return tables.indexes.velocityMap[velocity != 0 ? static_cast<std::uint8_t>(v) : 0];
+}

@@ -2,13 +2,14 @@
 #include "mapping/program_change.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "mapping/control_change.h"
-#include "mapping/curves.h"
+#include "settings/curves.h"
 #include "mapping/part_messages.h"
 
 namespace {
@@ -74,15 +75,12 @@ PartKind partKindOf(const ModuleId& source, int msb, int program) {
   return PartKind::unchanged;
 }
 
-void detectRhythmPart(ConversionRun& run, int channel, int programByte) {
-  ChannelState& state = run.channels[channel];
-  const PartKind kind = partKindOf(run.tables.source, state.bankMsb, programByte);
-  std::uint8_t isRhythm = state.isRhythm;
-  if (kind == PartKind::rhythm && state.isRhythm == normalPart) isRhythm = rhythmPart;
-  if (kind == PartKind::normal && state.isRhythm == rhythmPart) isRhythm = normalPart;
-  if (isRhythm == state.isRhythm) return;
-  state.isRhythm = isRhythm;
-  emitPartMode(run, channel);
+// The part kind the program change leaves the channel in.
+std::uint8_t partKindAfter(const ModuleId& source, const ChannelState& state, int programByte) {
+  const PartKind kind = partKindOf(source, state.bankMsb, programByte);
+  if (kind == PartKind::rhythm && state.isRhythm == normalPart) return rhythmPart;
+  if (kind == PartKind::normal && state.isRhythm == rhythmPart) return normalPart;
+  return state.isRhythm;
 }
 
 // The bank MSB a channel without bank select and without a selected entry gets.
@@ -101,23 +99,16 @@ struct EntryKey {
 // model-0 source (which has no program-only fallback), the program alone for
 // every other source and for every drum kit; last, the first catch-all line
 // (source program -1, read as 255), whose bank is not compared.
-// With the tables' program index the search walks only the entries of the
-// program, in table order, which finds the same first entry.
+// The tables' program index walks only the entries of the program, in table
+// order, which finds the same first entry as a walk of the whole table.
 int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, const ModuleId& source,
               bool rhythm, const EntryKey& key) {
-  const TableIndexes& indexes = tables.indexes;
-  const bool indexed = indexes.built && indexes.toneCount == tables.toneCount &&
-                       indexes.drumKitCount == tables.drumKitCount;
+  const LoadIndexes& indexes = tables.indexes;
+  const std::int16_t* const first = rhythm ? indexes.firstKit.data() : indexes.firstTone.data();
+  const std::int16_t* const next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
   auto firstWhere = [&](std::uint8_t program, auto matches) -> int {
-    if (indexed) {
-      const std::int16_t* next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
-      for (int i = (rhythm ? indexes.firstKit : indexes.firstTone)[program]; i != noEntry; i = next[i]) {
-        if (matches(table[static_cast<std::size_t>(i)])) return i;
-      }
-      return noEntry;
-    }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (table[i].srcProgram == program && matches(table[i])) return static_cast<int>(i);
+    for (int i = first[program]; i != noEntry; i = next[i]) {
+      if (matches(table[static_cast<std::size_t>(i)])) return i;
     }
     return noEntry;
   };
@@ -132,22 +123,6 @@ int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, 
   return firstWhere(catchAllProgram, [](const ToneEntry&) { return true; });
 }
 
-// `index` lies within the loaded entries, so below the capacity the bits cover.
-void noteUsed(std::vector<std::int16_t>& used, ConversionRun::UsedEntryBits& cache, int index) {
-  auto& bits = cache.bits;
-  if (cache.count != used.size()) {
-    bits = {};
-    for (const std::int16_t i : used) bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
-    cache.count = used.size();
-  }
-  std::uint64_t& word = bits[static_cast<std::size_t>(index) / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
-  if ((word & bit) != 0) return;
-  word |= bit;
-  used.push_back(static_cast<std::int16_t>(index));
-  cache.count = used.size();
-}
-
 // A bank or program from the settings as the data byte it becomes: a value of
 // 128 or more (a -1 in a settings line reads as 255) would be taken for a
 // status byte, so it is limited to 127 like every other data byte.
@@ -156,21 +131,10 @@ int dataByte(std::uint8_t value) { return std::min<int>(value, 127); }
 // Overwrites a value byte written earlier, possibly in an earlier track.
 void patchByte(OutputFile& out, std::int64_t position, int value) {
   if (position < 0 || position >= out.end()) return;
-  out.seekTo(position);
-  out.putByte(value);
+  out.patch(position, value);
 }
 
 }  // namespace
-
-void handleProgramChange(ConversionRun& run, int channel, int programByte) {
-  ChannelState& state = run.channels[channel];
-  state.program = static_cast<std::uint8_t>(programByte);
-  // The events written here and below break the source's running status.
-  run.forceStatus = optionOn;
-  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
-  detectRhythmPart(run, channel, state.program);
-  selectEntry(run, channel);
-}
 
 namespace {
 
@@ -191,29 +155,116 @@ EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   return key;
 }
 
-void noteUsedEntry(ConversionRun& run, bool rhythm, int index) {
-  if (rhythm) {
-    noteUsed(run.tables.usedDrumKits, run.usedKitBits, index);
-  } else {
-    noteUsed(run.tables.usedToneEntries, run.usedToneBits, index);
+void takeDefaultBank(const ConversionRun& run, ChannelState& state) {
+  const EntryKey bank = defaultBankOf(run, state);
+  state.bankMsb = bank.bankMsb;
+  state.bankLsb = bank.bankLsb;
+}
+
+// The value bytes of the bank select messages written in front of a program
+// change (Bn 00 M 00 20 L 00 Cn), from the byte after the Cn stepped back over.
+constexpr int bankMsbOffset = 2;
+constexpr int bankLsbOffset = 5;
+
+// Selects the entry for the channel's bank and program and writes, in one
+// composed write, the program data byte and the entry's part adjustments;
+// with `bankPrefix`, the default bank select messages in place of the Cn
+// before them, their values already the entry's.
+void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
+  ConversionTables& tables = run.tables;
+  ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  const bool rhythm = isRhythmChannel(state);
+  const std::span<const ToneEntry> table = currentTable(tables, state);
+  const int index = findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
+  state.entryIndex = static_cast<std::int16_t>(index);
+  const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
+
+  if (!bankPrefix && entry != nullptr) {
+    patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
+    patchByte(out, state.bankLsbPos, dataByte(entry->dstBankLsb));
   }
+  if (bankPrefix) {
+    out.stepBack(1);  // the Cn, written again after the bank select
+    state.bankMsbPos = out.tell() + bankMsbOffset;
+    state.bankLsbPos = out.tell() + bankLsbOffset;
+  }
+  // The bytes go straight into the output buffer when it has room for the
+  // longest such message, else through a buffer of their own.
+  constexpr std::size_t longest = 8 + 1 + 4 * 4;
+  std::array<std::uint8_t, longest> own;
+  out.reserve(longest);
+  const bool inPlace = out.room() >= longest;
+  unsigned char* const start = inPlace ? out.cursor() : own.data();
+  unsigned char* p = start;
+  if (bankPrefix) {
+    const int msb = dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb);
+    const int lsb = dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb);
+    for (const int b : {0xB0 | channel, ccBankSelectMsb, msb, 0x00, ccBankSelectLsb, lsb, 0x00, 0xC0 | channel}) {
+      *p++ = static_cast<unsigned char>(b);
+    }
+  }
+  if (entry == nullptr) {
+    *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
+  } else {
+    recordUsedEntry(tables, rhythm, index);
+    state.program = entry->dstProgram;
+    *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
+    for (std::size_t k = 0; k < partControllers.size(); ++k) {
+      const int adjust = entry->partAdjust[k];
+      int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
+      clampValue(value, 0, 127);
+      if (value == state.partSent[k]) continue;  // the module has it already
+      state.partSent[k] = static_cast<std::uint8_t>(value);
+      for (const int b : {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), value}) {
+        *p++ = static_cast<unsigned char>(b);
+      }
+    }
+  }
+  if (inPlace) {
+    out.moveCursor(p);
+  } else {
+    out.writeBytes(own.data(), static_cast<std::size_t>(p - start));
+  }
+  // A bank select applies to the next program change only.
+  state.bankMsb = unset;
+  state.bankLsb = unset;
+  refreshChannelMaps(run, channel);
 }
 
 }  // namespace
 
+void handleProgramChange(ConversionRun& run, int channel, int programByte) {
+  ChannelState& state = run.channels[channel];
+  state.program = static_cast<std::uint8_t>(programByte);
+  // The events written here and below break the source's running status.
+  run.forceStatus = optionOn;
+  const bool defaultBank = state.bankLsb == unset || state.bankMsb == unset;
+  if (defaultBank) takeDefaultBank(run, state);
+  const std::uint8_t isRhythm = partKindAfter(run.tables.source, state, state.program);
+  if (isRhythm == state.isRhythm) {
+    writeSelection(run, channel, defaultBank);
+    return;
+  }
+  // The part changes kind: its set-up messages come between the bank select
+  // and the program change.
+  if (defaultBank) emitDefaultBank(run, channel);
+  state.isRhythm = isRhythm;
+  emitPartMode(run, channel);
+  writeSelection(run, channel, false);
+}
+
 void emitDefaultBank(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
-  const EntryKey bank = defaultBankOf(run, state);
-  state.bankMsb = bank.bankMsb;
-  state.bankLsb = bank.bankLsb;
+  takeDefaultBank(run, state);
   // Both messages always go out, so that selectEntry has both value bytes to patch.
   OutputFile& out = run.output;
-  out.seekFromEnd(-1);
-  out.writeBytes(0xB0 | channel, ccBankSelectMsb);
-  state.bankMsbPos = out.tell();
-  out.writeBytes(dataByte(state.bankMsb), 0x00, ccBankSelectLsb);
-  state.bankLsbPos = out.tell();
-  out.writeBytes(dataByte(state.bankLsb), 0x00, 0xC0 | channel);
+  out.stepBack(1);
+  const std::int64_t at = out.tell();
+  out.writeBytes(0xB0 | channel, ccBankSelectMsb, dataByte(state.bankMsb), 0x00, ccBankSelectLsb,
+                 dataByte(state.bankLsb), 0x00, 0xC0 | channel);
+  state.bankMsbPos = at + bankMsbOffset;
+  state.bankLsbPos = at + bankLsbOffset;
 }
 
 void selectEntrySilently(ConversionRun& run, int channel) {
@@ -222,40 +273,11 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   const bool rhythm = isRhythmChannel(state);
   const int index =
       findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, defaultBankOf(run, state));
-  if (index == noEntry) return;
-  state.entryIndex = static_cast<std::int16_t>(index);
-  noteUsedEntry(run, rhythm, index);
-}
-
-void selectEntry(ConversionRun& run, int channel) {
-  ConversionTables& tables = run.tables;
-  ChannelState& state = run.channels[channel];
-  OutputFile& out = run.output;
-  const bool rhythm = isRhythmChannel(state);
-  const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index = findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
-  state.entryIndex = static_cast<std::int16_t>(index);
-  if (index == noEntry) {
-    out.putByte(dataByte(state.program));  // passes through; the bank select stays as written
-  } else {
-    const ToneEntry& entry = table[static_cast<std::size_t>(index)];
-    noteUsedEntry(run, rhythm, index);
-    state.program = entry.dstProgram;
-    patchByte(out, state.bankMsbPos, dataByte(entry.dstBankMsb));
-    patchByte(out, state.bankLsbPos, dataByte(entry.dstBankLsb));
-    out.seekFromEnd(0);
-
-    out.putByte(dataByte(entry.dstProgram));
-    for (std::size_t k = 0; k < partControllers.size(); ++k) {
-      const int adjust = entry.partAdjust[k];
-      int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
-      clampValue(value, 0, 127);
-      if (value == state.partSent[k]) continue;  // the module has it already
-      state.partSent[k] = static_cast<std::uint8_t>(value);
-      out.writeBytes(0x00, 0xB0 | channel, partControllers[k], value);
-    }
+  if (index != noEntry) {
+    state.entryIndex = static_cast<std::int16_t>(index);
+    recordUsedEntry(run.tables, rhythm, index);
   }
-  // A bank select applies to the next program change only.
-  state.bankMsb = unset;
-  state.bankLsb = unset;
+  refreshChannelMaps(run, channel);
 }
+
+void selectEntry(ConversionRun& run, int channel) { writeSelection(run, channel, false); }

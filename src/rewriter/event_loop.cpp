@@ -35,9 +35,13 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 
 // Loads the settings of the plan for `name` and starts the channels afresh
 // under them; false when the file cannot be read.
-bool loadSettingsFor(ConversionRun& run, const std::string& name) {
-  if (loadSettings(run.tables, name) != LoadResult::loaded) return false;
+bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
+  const auto text = plan.texts != nullptr ? plan.texts->find(name) : decltype(plan.texts->end()){};
+  const LoadResult load = plan.texts != nullptr && text != plan.texts->end() ? loadSettingsText(run.tables, text->second)
+                                                                               : loadSettings(run.tables, name);
+  if (load != LoadResult::loaded) return false;
   resetChannels(run.channels, run.tables);
+  prepareChannelMaps(run);
   return true;
 }
 
@@ -88,10 +92,10 @@ void replaceTitle(ConversionRun& run) {
   run.tables.title.clear();
 }
 
-// After each event: on with the next, stop (the input has ended after the
+// After a meta event: on with the next, stop (the input has ended after the
 // last track, or the conversion has failed), or the input ended inside the
-// event just read: the track is closed where the event began.
-enum class LoopStep { next, stop, cut };
+// end-of-track event just read: the track is closed where the event began.
+enum class MetaStep { next, stop, cut };
 
 // The input ended inside a chunk header (`cut`) after the last whole track:
 // the file was cut short there if the header chunk declares more tracks;
@@ -101,7 +105,7 @@ void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderC
   if (copied == TrackHeader::cut && run.trackIndex < header.declaredTracks) result.cutTrack = run.trackIndex;
 }
 
-LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+MetaStep handleMeta(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
                     ConvertResult& result) {
   const SettingsPlan& plan = request.settings;
   const int type = run.dataByte1;
@@ -110,36 +114,36 @@ LoopStep handleMeta(ConversionRun& run, const ConvertRequest& request, const Hea
     case metaEndOfTrack: {
       writeHeldNotesAtTrackEnd(run);
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
-      if (run.input.ended()) return LoopStep::cut;
+      if (run.input.ended()) return MetaStep::cut;
       if (finishTrack(run) != TrackEnd::finished) {
         result = {ResultCode::badMidiFile, request.inputName, 0};
-        return LoopStep::stop;
+        return MetaStep::stop;
       }
       const TrackHeader next = copyTrackHeader(run);
       noteTrackHeader(next, run, header, result);
-      if (next != TrackHeader::copied) return LoopStep::stop;
+      if (next != TrackHeader::copied) return MetaStep::stop;
       errno = 0;
-      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan.nameFor(run.trackIndex))) {
+      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan, plan.nameFor(run.trackIndex))) {
         result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex), errno};
-        return LoopStep::stop;
+        return MetaStep::stop;
       }
-      return LoopStep::next;
+      return MetaStep::next;
     }
     case metaTempo:
       handleTempo(run);
-      return LoopStep::next;
+      return MetaStep::next;
     case metaTitleText:
     case metaTrackName:
       if (run.trackIndex == 0 && !run.tables.title.empty()) {
         replaceTitle(run);
-        return LoopStep::next;
+        return MetaStep::next;
       }
       break;
     default:
       break;
   }
   copyMetaBody(run, run.input.getByte());
-  return LoopStep::next;
+  return MetaStep::next;
 }
 
 // The input has ended inside the current track, in the event begun at
@@ -223,9 +227,7 @@ bool readEventHead(ConversionRun& run) {
   if (status < 0xF0) {
     run.markChannelUsed(status & 0x0F);
     run.lastChannelStatus = status;
-    if (isOn(run.mergeRhythmToCh10) && run.channels[status & 0x0F].isRhythm == rhythmPart) {
-      status = static_cast<std::uint8_t>((status & 0xF0) | 9);
-    }
+    status = run.maps.statusOut[status];  // the rhythm merge of /jv
   }
 
   if (mode == 0 && run.forceStatus == optionOn) mode = 1;
@@ -237,60 +239,80 @@ bool readEventHead(ConversionRun& run) {
   return true;
 }
 
+struct LoopContext {
+  const ConvertRequest& request;
+  const HeaderChunk& header;
+  ConvertResult& result;
+  bool counting;
+  int shown = 0;  // the driver shows 0 before the conversion starts
+};
+
+// The handler of the event whose delta time and status byte readEventHead wrote.
+MetaStep dispatchEvent(ConversionRun& run, LoopContext& context) {
+  const std::uint8_t status = run.status;
+  switch (status >> 4) {
+    case 0x8:
+    case 0x9:
+      handleNote(run, status, run.dataByte1);
+      break;
+    case 0xA:
+    case 0xE:
+      run.output.writeBytes(run.dataByte1, run.input.getByte());
+      break;
+    case 0xB:
+      handleControlChange(run, status & 0x0F, run.dataByte1);
+      break;
+    case 0xC:
+      handleProgramChange(run, status & 0x0F, run.dataByte1);
+      break;
+    case 0xD:
+      run.output.putByte(run.dataByte1);
+      break;
+    default:
+      if (status == 0xFF) return handleMeta(run, context.request, context.header, context.result);
+      if (status == 0xF0 || status == 0xF7) handleExclusive(run, run.dataByte1);
+      // F1..F6, F8..FE: nothing more; the byte after the status is lost.
+      break;
+  }
+  return MetaStep::next;
+}
+
+// One event from its first byte: its head and its handler. The plain path
+// takes only events that lie whole in the input's buffer, so the end of the
+// input is always met here: a read past it reads as -1 and the handler goes
+// on with it, and the bytes it wrote for its event are taken back here, in
+// one place.
+LoopStep wholeEvent(ConversionRun& run, void* c) {
+  LoopContext& context = *static_cast<LoopContext*>(c);
+  if (!readEventHead(run)) {
+    closeCutTrack(run, context.request, context.result);
+    return LoopStep::stop;
+  }
+  const MetaStep step = dispatchEvent(run, context);
+  if (step == MetaStep::stop) return LoopStep::stop;
+  if (step == MetaStep::cut || run.input.ended()) {
+    closeCutTrack(run, context.request, context.result);
+    return LoopStep::stop;
+  }
+  return LoopStep::next;
+}
+
+// The step every event takes first when progress is shown.
+void progressStep(ConversionRun& run, void* c) {
+  LoopContext& context = *static_cast<LoopContext*>(c);
+  showProgress(run, context.request.progress, context.shown);
+}
+
 void runEventLoop(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
                   ConvertResult& result) {
-  const bool counting = static_cast<bool>(request.progress);
-  int shown = 0;  // the driver shows 0 before the conversion starts
-  PlainSetup plain;
+  LoopContext context{request, header, result, static_cast<bool>(request.progress)};
+  if (request.plainPath) {
+    runPlainEvents(run, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
+    return;
+  }
   for (;;) {
-    if (counting) showProgress(run, request.progress, shown);
-    if (request.plainPath) {
-      preparePlainSetup(run, plain);
-      // It handles only events that lie whole in the input's buffer: the end
-      // of the input is always met below.
-      if (runPlainEvents(run, plain, counting) > 0) continue;
-    }
-    if (!readEventHead(run)) {
-      closeCutTrack(run, request, result);
-      return;
-    }
-    LoopStep step = LoopStep::next;
-    const std::uint8_t status = run.status;
-    switch (status >> 4) {
-      case 0x8:
-      case 0x9:
-        handleNote(run, status, run.dataByte1);
-        break;
-      case 0xA:
-      case 0xE:
-        run.output.putByte(run.dataByte1);
-        run.output.putByte(run.input.getByte());
-        break;
-      case 0xB:
-        handleControlChange(run, status & 0x0F, run.dataByte1);
-        break;
-      case 0xC:
-        handleProgramChange(run, status & 0x0F, run.dataByte1);
-        break;
-      case 0xD:
-        run.output.putByte(run.dataByte1);
-        break;
-      default:
-        if (status == 0xFF) {
-          step = handleMeta(run, request, header, result);
-        } else if (status == 0xF0 || status == 0xF7) {
-          handleExclusive(run, run.dataByte1);
-        }
-        // F1..F6, F8..FE: nothing more; the byte after the status is lost.
-        break;
-    }
-    if (step == LoopStep::stop) return;
-    // A read past the end reads as -1 and the handler goes on with it; the
-    // bytes it wrote for its event are taken back here, in one place.
-    if (step == LoopStep::cut || run.input.ended()) {
-      closeCutTrack(run, request, result);
-      return;
-    }
+    if (context.counting) progressStep(run, &context);
+    if (wholeEvent(run, &context) == LoopStep::stop) return;
   }
 }
 
@@ -305,15 +327,22 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
 
   RecordStorage storage(state.tables);
   if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
-  state.tables.usedToneEntries.clear();
-  state.tables.usedDrumKits.clear();
+  clearUsedEntries(state.tables);
 
   const std::string& firstSettings = request.settings.nameFor(0);
   errno = 0;  // each failure below reports the errno of the call that failed, or 0
-  if (!loadSettingsFor(run, firstSettings)) return {ResultCode::settingsUnreadable, firstSettings, errno};
+  if (!loadSettingsFor(run, request.settings, firstSettings)) {
+    return {ResultCode::settingsUnreadable, firstSettings, errno};
+  }
 
-  if (!run.input.open(request.inputName)) return {ResultCode::inputUnreadable, request.inputName, errno};
-  if (!outputOpen && !run.output.create(request.tempOutputName)) {
+  if (request.inputBytes != nullptr) {
+    run.input.openMemory(request.inputBytes->data(), request.inputBytes->size());
+  } else if (!run.input.open(request.inputName)) {
+    return {ResultCode::inputUnreadable, request.inputName, errno};
+  }
+  if (request.outputBytes != nullptr) {
+    run.output.createInMemory(*request.outputBytes);
+  } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
     return {ResultCode::badMidiFile, request.tempOutputName, errno};
   }
   run.onePercent = run.input.size() / 100;
@@ -340,9 +369,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
 
   errno = 0;
-  if (!request.templateName.empty() &&
-      writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
-    return {ResultCode::templateUnwritable, request.templateName, errno};
+  if (!request.templateName.empty()) {
+    if (request.templateText != nullptr) {
+      *request.templateText = settingsTemplateText(state.tables);
+    } else if (writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
+      return {ResultCode::templateUnwritable, request.templateName, errno};
+    }
   }
   result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;
   return result;

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
@@ -31,6 +33,9 @@
 struct SettingsPlan {
   std::string oneFile;
   const TrackAssignments* perTrack = nullptr;
+  // Settings files held in memory, by name: a name found here is read from
+  // its text instead of from the disk (tests and fuzz targets).
+  const std::map<std::string, std::string, std::less<>>* texts = nullptr;
 
   const std::string& nameFor(std::int64_t track) const {
     return perTrack != nullptr ? perTrack->nameOf(track) : oneFile;
@@ -52,6 +57,13 @@ struct ConvertRequest {
   // False: every event goes through readEventHead and its handler, none
   // through the plain path. The output is the same either way; tests compare them.
   bool plainPath = true;
+  // In memory instead of on files: the input is read from `inputBytes` (its
+  // name still names it in a result), and the output goes into `outputBytes`
+  // (tempOutputName is not used). Either may be given alone.
+  const std::vector<std::uint8_t>* inputBytes = nullptr;
+  std::vector<std::uint8_t>* outputBytes = nullptr;
+  // With a template asked for: its text goes here instead of to templateName.
+  std::string* templateText = nullptr;
 };
 
 struct ConvertResult {

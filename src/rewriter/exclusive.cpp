@@ -11,8 +11,8 @@
 // Per data byte the work is one step of each fixed recogniser and one lookup
 // per node of the rule tree still matching: rules that share a head (41 10 42
 // 12 40 for GS messages) are one node over that head, and a rule drops out at
-// its first mismatch. Nothing is allocated per message; the tree is built once
-// per settings load.
+// its first mismatch. Nothing is allocated per message; the tree is built at
+// the end of every settings load.
 #include "rewriter/exclusive.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "mapping/curves.h"
+#include "settings/curves.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "io/var_len.h"
@@ -132,8 +132,7 @@ class ResetRecogniser {
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run) : tree_(run.exclusiveRuleTree), slots_(run.tables.excValueSlots) {
-    tree_.prepare(run.tables);
+  explicit RuleEngine(ConversionRun& run) : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
     if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
   }
 
@@ -178,7 +177,7 @@ class RuleEngine {
     return edge != last && edge->cell == b ? edge : nullptr;
   }
 
-  RuleTree& tree_;
+  const RuleTree& tree_;
   std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
   // Each rule is in one node at a time, so there are never more live nodes
   // than rules; live_ and next_ take turns in the two lists, whose entries
@@ -240,8 +239,7 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
 // After the F7 of a rhythm-part message for a destination other than GS: the
 // rest of the message is copied, then a program change on the part's channel
 // sets the part up again for the destination.
-void appendProgramChange(ConversionRun& run, int channel, std::int32_t remaining) {
-  if (!copyBytes(run.input, run.output, static_cast<std::uint64_t>(remaining))) return;
+void appendProgramChange(ConversionRun& run, int channel) {
   run.output.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   run.markChannelUsed(channel);
@@ -250,6 +248,63 @@ void appendProgramChange(ConversionRun& run, int channel, std::int32_t remaining
   if (state.program == unset) state.program = 0;
   selectEntry(run, channel);
 }
+
+// The watchers of one message, fed its data bytes one by one.
+class Watchers {
+ public:
+  explicit Watchers(ConversionRun& run)
+      : run_(run), rules_(run), haveVoiceReserve_(run.tables.voiceReserve[0] != unset) {}
+
+  enum class Act {
+    copy,             // go on copying
+    programChange,    // a rhythm-part message for a destination other than GS: the
+                      // rest is copied, then a program change follows
+    replaced,         // the message was written over: the rest is skipped
+  };
+
+  // `b` is the data byte at `count` (already copied); statusEnd is where the
+  // message's length begins in the output.
+  Act step(int b, std::int32_t count, std::int64_t statusEnd) {
+    OutputFile& output = run_.output;
+    const int index = static_cast<int>(std::min<std::int32_t>(count, VoiceReserveRecogniser::messageLength));
+    if (rhythm_.step(b)) {
+      ChannelState& state = run_.channels[rhythm_.channel()];
+      state.isRhythm = rhythm_.map() == 0 ? normalPart : rhythmPart;
+      refreshChannelMaps(run_, rhythm_.channel());
+      if (run_.tables.destination.maker != makerGs) return Act::programChange;
+    }
+    const int rule = rules_.step(b);
+    if (rule >= 0) {
+      stepBackTo(output, statusEnd);
+      writeReplacement(run_, run_.tables.exclusiveRules[rule]);
+      return Act::replaced;
+    }
+    if (voiceReserve_.step(index, b) && haveVoiceReserve_) {
+      stepBackTo(output, statusEnd);
+      writeVoiceReserveMessage(run_);
+      return Act::replaced;
+    }
+    if (resets_.step(index, b)) {
+      stepBackTo(output, statusEnd);
+      emitModuleReset(run_);
+      return Act::replaced;
+    }
+    return Act::copy;
+  }
+  int rhythmChannel() const { return rhythm_.channel(); }
+
+ private:
+  ConversionRun& run_;
+  RhythmPartRecogniser rhythm_;
+  RuleEngine rules_;
+  VoiceReserveRecogniser voiceReserve_;
+  ResetRecogniser resets_;
+  bool haveVoiceReserve_;
+};
+
+// The longest message body copied as one block (a longer one, or one that
+// the input ends in, is copied byte by byte).
+constexpr std::int32_t blockBody = 4096;
 
 }  // namespace
 
@@ -262,46 +317,33 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
   const std::int32_t length = readVarLen(input, output, firstLengthByte);
   if (length <= 0) return;
 
-  RhythmPartRecogniser rhythm;
-  RuleEngine rules(run);
-  VoiceReserveRecogniser voiceReserve;
-  ResetRecogniser resets;
-  const bool haveVoiceReserve = run.tables.voiceReserve[0] != unset;
-
+  Watchers watchers(run);
+  if (length <= blockBody) input.fill(static_cast<std::size_t>(length));
+  if (length <= input.bufferEnd() - input.cursor()) {
+    // The whole body is at hand: copied as one block, then watched in place.
+    const unsigned char* const body = input.cursor();
+    output.writeBytes(body, static_cast<std::size_t>(length));
+    input.moveCursor(body + length);
+    for (std::int32_t count = 0; count < length; ++count) {
+      const Watchers::Act act = watchers.step(body[count], count, statusEnd);
+      if (act == Watchers::Act::programChange) appendProgramChange(run, watchers.rhythmChannel());
+      if (act != Watchers::Act::copy) return;
+    }
+    return;
+  }
   for (std::int32_t count = 0; count < length; ++count) {
     const int b = input.getByte();
     if (b < 0) return;  // the input ends inside the message: it stops here
     output.putByte(b);
     const std::int32_t remaining = length - count - 1;
-    const int index = static_cast<int>(std::min<std::int32_t>(count, VoiceReserveRecogniser::messageLength));
-
-    if (rhythm.step(b)) {
-      ChannelState& state = run.channels[rhythm.channel()];
-      state.isRhythm = rhythm.map() == 0 ? normalPart : rhythmPart;
-      if (run.tables.destination.maker != makerGs) {
-        appendProgramChange(run, rhythm.channel(), remaining);
-        return;
+    const Watchers::Act act = watchers.step(b, count, statusEnd);
+    if (act == Watchers::Act::programChange) {
+      if (copyBytes(input, output, static_cast<std::uint64_t>(remaining))) {
+        appendProgramChange(run, watchers.rhythmChannel());
       }
-    }
-
-    const int rule = rules.step(b);
-    if (rule >= 0) {
-      stepBackTo(output, statusEnd);
-      writeReplacement(run, run.tables.exclusiveRules[rule]);
-      skipBytes(input, static_cast<std::uint64_t>(remaining));
       return;
     }
-
-    if (voiceReserve.step(index, b) && haveVoiceReserve) {
-      stepBackTo(output, statusEnd);
-      writeVoiceReserveMessage(run);
-      skipBytes(input, static_cast<std::uint64_t>(remaining));
-      return;
-    }
-
-    if (resets.step(index, b)) {
-      stepBackTo(output, statusEnd);
-      emitModuleReset(run);
+    if (act == Watchers::Act::replaced) {
       skipBytes(input, static_cast<std::uint64_t>(remaining));
       return;
     }

@@ -26,8 +26,7 @@ void resetTables(ConversionTables& tables) {
   tables.toneCount = tables.drumKitCount = 0;
   tables.ccRuleCount = tables.nrpnRuleCount = tables.rpnRuleCount = 0;
   tables.exclusiveRuleCount = 0;
-  tables.usedToneEntries.clear();
-  tables.usedDrumKits.clear();
+  clearUsedEntries(tables);
   tables.tempoRate = 100;
   tables.tempoOffset = 0;
   tables.velocityRate = 100;
@@ -37,6 +36,22 @@ void resetTables(ConversionTables& tables) {
   tables.destination = ModuleId{};
   tables.title.clear();
   tables.channel10IsRhythm = false;
+}
+
+void clearUsedEntries(ConversionTables& tables) {
+  tables.usedToneEntries.clear();
+  tables.usedDrumKits.clear();
+  tables.usedToneBits.fill(0);
+  tables.usedKitBits.fill(0);
+}
+
+void recordUsedEntry(ConversionTables& tables, bool kit, int index) {
+  std::uint64_t& word = kit ? tables.usedKitBits[static_cast<std::size_t>(index) / 64]
+                            : tables.usedToneBits[static_cast<std::size_t>(index) / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+  if ((word & bit) != 0) return;
+  word |= bit;
+  (kit ? tables.usedDrumKits : tables.usedToneEntries).push_back(static_cast<std::int16_t>(index));
 }
 
 std::string_view titleText(const ConversionTables& tables) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/load_indexes.h"
+
 constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
 constexpr std::int16_t noEntry = -1;     // index: none
 constexpr std::int32_t noPosition = -1;  // output position: none
@@ -90,32 +92,13 @@ struct ExcValueSlot {
 };
 
 struct RecordBlock {
-  static constexpr int toneCapacity = 960;
-  static constexpr int drumKitCapacity = 42;
+  static constexpr int toneCapacity = LoadIndexes::toneCapacity;  // 960
+  static constexpr int drumKitCapacity = LoadIndexes::drumKitCapacity;  // 42
   std::array<ToneEntry, toneCapacity> toneEntries;
   std::array<DrumKitEntry, drumKitCapacity> drumKits;
   // The settings file's line of each entry, from 1: what a report names.
   std::array<std::uint32_t, toneCapacity> toneLines;
   std::array<std::uint32_t, drumKitCapacity> kitLines;
-};
-
-// Lookups derived from the tables of one load, built at its end. They answer
-// exactly what a walk of the table front to back would (the first match in
-// file order); one whose table count differs from the count it was built for
-// (tables filled by other means) is not used, and the table is walked.
-struct TableIndexes {
-  static constexpr int keyCount = 256;  // controller and program numbers as read, 0..255
-  bool built = false;
-  std::int16_t ccRuleCount = 0, toneCount = 0, drumKitCount = 0;  // the counts built for
-  std::array<std::int8_t, keyCount> firstCcRule{};  // per controller: its first rule, or -1
-  // Per source program: its first tone / kit, and from each entry the next
-  // one of the same program, in table order; -1 ends a chain.
-  std::array<std::int16_t, keyCount> firstTone{}, firstKit{};
-  std::array<std::int16_t, RecordBlock::toneCapacity> nextTone{};
-  std::array<std::int16_t, RecordBlock::drumKitCapacity> nextKit{};
-  // Per kit and source note: its first NOTE line, or -1; with the note counts built for.
-  std::array<std::array<std::int8_t, keyCount>, RecordBlock::drumKitCapacity> firstDrumNote{};
-  std::array<std::int16_t, RecordBlock::drumKitCapacity> noteCount{};
 };
 
 struct ConversionTables {
@@ -130,9 +113,6 @@ struct ConversionTables {
   static constexpr int titleCapacity = 70;  // 69 characters and the terminator
 
   ModuleId source, destination;
-  // Counts the settings loads of the run: what is derived from the tables
-  // notes the count it was built at and is built again after the next load.
-  std::uint32_t loadCount = 0;
 
   // The tone and kit records: present while a RecordStorage holds them.
   std::unique_ptr<RecordBlock> records;
@@ -163,11 +143,16 @@ struct ConversionTables {
   // rhythm part, as it does on every module the settings name.
   bool channel10IsRhythm = false;
 
-  TableIndexes indexes;
+  // Derived from the tables above at the end of every load (load_indexes.h).
+  LoadIndexes indexes;
 
-  // Entries selected since the last load, in order of first selection, each once.
+  // Entries selected since the last load, in order of first selection, each
+  // once; the bits beside each list mark the indices it holds. Both change
+  // only through recordUsedEntry and clearUsedEntries.
   std::vector<std::int16_t> usedToneEntries;
   std::vector<std::int16_t> usedDrumKits;
+  std::array<std::uint64_t, (toneCapacity + 63) / 64> usedToneBits{};
+  std::array<std::uint64_t, (drumKitCapacity + 63) / 64> usedKitBits{};
 
   std::span<ToneEntry> toneEntries() { return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)}; }
   std::span<DrumKitEntry> drumKits() { return {records->drumKits.data(), static_cast<std::size_t>(drumKitCount)}; }
@@ -182,8 +167,13 @@ struct ConversionTables {
   }
 };
 
+// Empties the lists of used entries (and their bits).
+void clearUsedEntries(ConversionTables& tables);
+// Appends `index` (a loaded tone, or kit with `kit`) to its list unless it is there.
+void recordUsedEntry(ConversionTables& tables, bool kit, int index);
+
 // Puts the tables (but not the captured exclusive values) into their starting
-// state. The tone and kit records are reset only when storage for them is held.
+// state; the indexes are left to the builder. The tone and kit records are reset only when storage for them is held.
 void resetTables(ConversionTables& tables);
 
 // The [TITLE] text without the line end of its settings line: CR LF, a lone

@@ -8,7 +8,7 @@
 // a new line. The key field of a data line is passed over byte by byte up to
 // and including the first comma, across line ends. One LineReader reads one
 // file and closes it when destroyed; next() gives its lines one by one, the
-// same way for both readers.
+// same way for both readers. A file's text may also be read from memory.
 #pragma once
 
 #include <array>
@@ -40,6 +40,10 @@ class LineReader {
   static constexpr std::size_t textLimit = 126;     // bytes after "[", or after the key field's comma
 
   bool open(const std::string& path) { return input_.open(path); }  // false when it cannot be opened
+  // Reads `text`, which must outlive the reading, instead of a file.
+  void openText(std::string_view text) {
+    input_.openMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
 
   // The next header or data line, its text in piece() and text(); false at the
   // end of the file, and at a key field that runs to it (such a line has no

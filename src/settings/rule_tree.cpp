@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/conversion_tables.h"
+
 namespace {
 
 constexpr std::uint16_t endOfExclusive = 0xF7;
@@ -14,8 +16,6 @@ bool canMatch(std::uint16_t cell) { return cell <= checksumCode; }  // a byte or
 
 void RuleTree::build(const ConversionTables& tables) {
   const int count = std::clamp<int>(tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
-  builtForLoad_ = tables.loadCount;
-  builtForCount_ = tables.exclusiveRuleCount;
   nodes.clear();
   edges.clear();
   if (count == 0) return;

@@ -5,15 +5,14 @@
 // (literal bytes or wildcard codes alike); its edges are the different cells
 // k+1 of those rules that can match a byte at all, literal bytes first in
 // rising order, then the wildcard codes in rising order. Each edge knows the
-// first rule (in table order) that takes it. The tree is derived from the
-// tables and built again for each settings load (prepare compares the load
-// count and the number of rules it was built for).
+// first rule (in table order) that takes it. The tree is one of the indexes
+// of a settings load (load_indexes.h), built at the end of the load.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "settings/conversion_tables.h"
+struct ConversionTables;
 
 struct RuleTree {
   static constexpr std::uint16_t noChild = 0xFFFF;  // the rules of the edge are not followed beyond it
@@ -28,19 +27,10 @@ struct RuleTree {
     std::uint16_t edgeCount = 0;
   };
 
-  // Builds the tree for the tables unless it is built for them already. The
-  // root, node 0, stands for every rule before cell 1; without rules there
-  // are no nodes.
-  void prepare(const ConversionTables& tables) {
-    if (builtForLoad_ != tables.loadCount || builtForCount_ != tables.exclusiveRuleCount) build(tables);
-  }
+  // Builds the tree of the tables' rules. The root, node 0, stands for every
+  // rule before cell 1; without rules there are no nodes.
+  void build(const ConversionTables& tables);
 
   std::vector<Node> nodes;
   std::vector<Edge> edges;
-
- private:
-  void build(const ConversionTables& tables);
-
-  std::uint32_t builtForLoad_ = 0;
-  std::int32_t builtForCount_ = -1;
 };

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "settings/line_reader.h"
+#include "settings/load_indexes.h"
 #include "settings/settings_check.h"
 
 namespace {
@@ -447,37 +448,6 @@ void SettingsLoad::dataLine(const char* text) {
   }
 }
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first, std::span<std::int16_t> next) {
-  std::fill(first.begin(), first.end(), noEntry);
-  // From the last entry back, so that each chain ends up in table order.
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    std::int16_t& head = first[entries[i].srcProgram];
-    next[i] = head;
-    head = static_cast<std::int16_t>(i);
-  }
-}
-
-void buildIndexes(ConversionTables& tables) {
-  TableIndexes& x = tables.indexes;
-  x.firstCcRule.fill(-1);
-  for (int i = tables.ccRuleCount - 1; i >= 0; --i) {
-    x.firstCcRule[tables.ccRules[static_cast<std::size_t>(i)].controller] = static_cast<std::int8_t>(i);
-  }
-  buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
-  buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
-  for (int k = 0; k < ConversionTables::drumKitCapacity; ++k) {
-    std::array<std::int8_t, TableIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
-    first.fill(-1);
-    const std::span<const DrumNoteEntry> notes = tables.notesOfKit(k);
-    for (std::size_t n = notes.size(); n-- > 0;) first[notes[n].srcNote] = static_cast<std::int8_t>(n);
-  }
-  x.noteCount = tables.noteCount;
-  x.ccRuleCount = tables.ccRuleCount;
-  x.toneCount = tables.toneCount;
-  x.drumKitCount = tables.drumKitCount;
-  x.built = true;
-}
-
 }  // namespace
 
 namespace {
@@ -506,12 +476,7 @@ void checkLineShape(const SettingsLoad& load, const SettingsLine& line, bool hea
   }
 }
 
-LoadResult readSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
-  ++tables.loadCount;
-  tables.indexes.built = false;
-  resetTables(tables);
-  LineReader reader;
-  if (!reader.open(fileName)) return LoadResult::unreadable;
+void readLines(ConversionTables& tables, LineReader& reader, SettingsFindings* check) {
   SettingsLoad load{tables, check};
   SettingsLine line;
   load.line = &line;
@@ -533,7 +498,17 @@ LoadResult readSettings(ConversionTables& tables, const std::string& fileName, S
   if (check != nullptr && reader.keyFieldRanToEnd()) {
     check->add(reader.lineNumber(), "no comma before the end of the file: the line stores nothing");
   }
-  buildIndexes(tables);
+}
+
+LoadResult readSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
+  resetTables(tables);
+  LineReader reader;
+  if (!reader.open(fileName)) {
+    buildLoadIndexes(tables);  // the tables as reset
+    return LoadResult::unreadable;
+  }
+  readLines(tables, reader, check);
+  buildLoadIndexes(tables);
   return LoadResult::loaded;
 }
 
@@ -541,6 +516,15 @@ LoadResult readSettings(ConversionTables& tables, const std::string& fileName, S
 
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
   return readSettings(tables, fileName, nullptr);
+}
+
+LoadResult loadSettingsText(ConversionTables& tables, std::string_view text) {
+  resetTables(tables);
+  LineReader reader;
+  reader.openText(text);
+  readLines(tables, reader, nullptr);
+  buildLoadIndexes(tables);
+  return LoadResult::loaded;
 }
 
 namespace {

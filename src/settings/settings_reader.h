@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
@@ -16,3 +17,5 @@
 // cannot be opened. The tables are reset first in either case. Tone and kit
 // lines are stored only while `tables.records` holds storage (see RecordStorage).
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);
+// The same from the text of a settings file held in memory: always `loaded`.
+LoadResult loadSettingsText(ConversionTables& tables, std::string_view text);

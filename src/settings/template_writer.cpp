@@ -127,6 +127,8 @@ struct FileCloser {
 
 }  // namespace
 
+std::string settingsTemplateText(const ConversionTables& tables) { return templateOf(tables); }
+
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName) {
   const std::string text = templateOf(tables);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));

@@ -15,3 +15,5 @@ enum class TemplateResult {
 };
 
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
+// The text writeSettingsTemplate writes.
+std::string settingsTemplateText(const ConversionTables& tables);

@@ -19,10 +19,11 @@
 //   into a valid output with the same header and the same number of tracks.
 // - a template written after a conversion reads back into the tables it was
 //   written from, with the entries the conversion selected (table_compare.h).
-#include <unistd.h>
-
+// Everything is in memory: the settings text, the SMF, the output and the
+// template never reach the disk.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,32 +38,20 @@ namespace {
 constexpr std::size_t outputFactor = 32;
 constexpr std::size_t outputSlack = 128;
 
-struct Paths {
-  std::string settings, perTrackSettings, input, output, templ;
-};
-
-const Paths& paths() {
-  static const Paths p = [] {
-    const std::string& dir = fuzz::scratchDir();
-    return Paths{dir + "/song.cfg", dir + "/song.set", dir + "/song.mid", dir + "/out.mid", dir + "/song.GFC"};
-  }();
-  return p;
-}
-
 // The records are given back when a conversion ends, so the tables the
-// template was written from are loaded again from the same settings file (the
-// last load of a conversion, per track too, is that file), with the used
+// template was written from are loaded again from the same settings text (the
+// last load of a conversion, per track too, is that text), with the used
 // entries of the conversion.
-void checkTemplate(const ConverterState& converted, const std::string& settingsName, const std::string& templateName) {
+void checkTemplate(const ConverterState& converted, std::string_view settings, const std::string& templateText) {
   auto written = std::make_unique<ConverterState>();
   RecordStorage writtenStorage(written->tables);
   auto read = std::make_unique<ConverterState>();
   RecordStorage readStorage(read->tables);
   if (!writtenStorage.obtain() || !readStorage.obtain()) return;
-  if (loadSettings(written->tables, settingsName) != LoadResult::loaded) fuzz::propertyFailed("settings unread");
+  loadSettingsText(written->tables, settings);
   written->tables.usedToneEntries = converted.tables.usedToneEntries;
   written->tables.usedDrumKits = converted.tables.usedDrumKits;
-  if (loadSettings(read->tables, templateName) != LoadResult::loaded) fuzz::propertyFailed("template unread");
+  loadSettingsText(read->tables, templateText);
   fuzz::compareTemplateTables(written->tables, read->tables, converted.tables.usedToneEntries,
                               converted.tables.usedDrumKits);
 }
@@ -71,7 +60,6 @@ void checkTemplate(const ConverterState& converted, const std::string& settingsN
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::ConversionCase c = fuzz::splitCase(data, size);
-  const Paths& p = paths();
 
   const fuzz::Bytes smf = fuzz::smfOfCase(c);
   if ((c.flags & fuzz::caseFlag::shapeSmf) != 0) {
@@ -79,21 +67,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
   }
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
-  const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
-  fuzz::writeCaseFiles(c, smf, settingsName, p.input);
+  const std::string settingsName = perTrack ? "song.set" : "song.cfg";
+  const std::map<std::string, std::string, std::less<>> texts = {{settingsName, std::string(c.settings)}};
 
   auto state = std::make_unique<ConverterState>();
   auto tracks = std::make_unique<TrackAssignments>();
   ConvertRequest request;
   request.settings.oneFile = settingsName;
+  request.settings.texts = &texts;
   if (perTrack) {
     for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
     tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
     request.settings.perTrack = tracks.get();
   }
-  request.inputName = p.input;
-  request.tempOutputName = p.output;
-  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) request.templateName = p.templ;
+  request.inputName = "song.mid";
+  request.inputBytes = &smf;
+  fuzz::Bytes output;
+  request.outputBytes = &output;
+  std::string templateText;
+  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) {
+    request.templateName = "song.GFC";
+    request.templateText = &templateText;
+  }
   auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
   request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
   request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
@@ -101,17 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
   if ((c.flags & fuzz::caseFlag::progress) != 0) request.progress = [](int) {};
 
-  ::unlink(p.output.c_str());  // a conversion that fails early creates none
   const ConvertResult result = convertFile(*state, request);
-  const fuzz::Bytes output = fuzz::readWhole(p.output);
 
   if (output.size() > outputFactor * smf.size() + outputSlack) {
     fuzz::propertyFailed("the output outgrew its bound", std::to_string(smf.size()) + " bytes in, " +
                                                              std::to_string(output.size()) + " bytes out");
   }
 
-  if (!request.templateName.empty() && !isFatal(result.code)) checkTemplate(*state, settingsName, p.templ);
-
+  if (!request.templateName.empty() && !isFatal(result.code)) checkTemplate(*state, c.settings, templateText);
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   // The input may run on a channel status across meta and exclusive events;
   // the output may not (the converter writes the status byte again there).

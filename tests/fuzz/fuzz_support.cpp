@@ -385,12 +385,4 @@ Bytes smfOfCase(const ConversionCase& c) {
   return smf;
 }
 
-void writeCaseFiles(const ConversionCase& c, const Bytes& smf, const std::string& settingsName,
-                    const std::string& inputName) {
-  if (!writeWhole(settingsName, c.settings.data(), c.settings.size()) ||
-      !writeWhole(inputName, smf.data(), smf.size())) {
-    propertyFailed("cannot write the scratch files");
-  }
-}
-
 }  // namespace fuzz

@@ -51,9 +51,6 @@ ConversionCase splitCase(const std::uint8_t* data, std::size_t size);
 // The SMF of a case as the targets convert it: shaped into a valid SMF (its
 // events repeated past the stream buffers first) when the case asks for it.
 Bytes smfOfCase(const ConversionCase& c);
-// Writes the case's settings text and `smf` to the scratch files named.
-void writeCaseFiles(const ConversionCase& c, const Bytes& smf, const std::string& settingsName,
-                    const std::string& inputName);
 Bytes joinCase(std::uint8_t flags, std::uint8_t assignedTracks, std::string_view settings, const Bytes& smf);
 
 // A directory for the files of one process: in /dev/shm when it exists, so

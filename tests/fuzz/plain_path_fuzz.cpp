@@ -3,10 +3,11 @@
 // layout of fuzz_support.h, the corpus of convert_file_fuzz) is converted with
 // the plain path and without it, and both must give the same result code, the
 // same output bytes, the same template and the same progress text.
-#include <unistd.h>
-
+// Both run in memory: the settings text, the SMF, the outputs and the
+// templates never reach the disk.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,56 +17,45 @@
 
 namespace {
 
-struct Paths {
-  std::string settings, perTrackSettings, input;
-};
-
-const Paths& paths() {
-  static const Paths p = [] {
-    const std::string& dir = fuzz::scratchDir();
-    return Paths{dir + "/plain.cfg", dir + "/plain.set", dir + "/plain.mid"};
-  }();
-  return p;
-}
-
 struct Outcome {
   ConvertResult result;
-  fuzz::Bytes output, templ;
+  fuzz::Bytes output;
+  std::string templ;
   std::string progress;
 };
 
-Outcome convert(const fuzz::ConversionCase& c, const std::string& settingsName, bool plainPath) {
-  const std::string& dir = fuzz::scratchDir();
-  const std::string tag = plainPath ? "plain" : "general";
+Outcome convert(const fuzz::ConversionCase& c, const fuzz::Bytes& smf, bool plainPath) {
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
+  const std::string settingsName = perTrack ? "plain.set" : "plain.cfg";
+  const std::map<std::string, std::string, std::less<>> texts = {{settingsName, std::string(c.settings)}};
   auto state = std::make_unique<ConverterState>();
   auto tracks = std::make_unique<TrackAssignments>();
   ConvertRequest request;
   request.settings.oneFile = settingsName;
+  request.settings.texts = &texts;
   if (perTrack) {
     for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
     tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
     request.settings.perTrack = tracks.get();
   }
-  request.inputName = paths().input;
-  request.tempOutputName = dir + "/" + tag + ".out";
-  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) request.templateName = dir + "/" + tag + ".GFC";
+  request.inputName = "plain.mid";
+  request.inputBytes = &smf;
+  Outcome got;
+  request.outputBytes = &got.output;
+  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) {
+    request.templateName = "plain.GFC";
+    request.templateText = &got.templ;
+  }
   auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
   request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
   request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
   request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
   request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
   request.plainPath = plainPath;
-  Outcome got;
   if ((c.flags & fuzz::caseFlag::progress) != 0) {
     request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
   }
-  ::unlink(request.tempOutputName.c_str());
-  if (!request.templateName.empty()) ::unlink(request.templateName.c_str());
-
   got.result = convertFile(*state, request);
-  got.output = fuzz::readWhole(request.tempOutputName);
-  if (!request.templateName.empty()) got.templ = fuzz::readWhole(request.templateName);
   return got;
 }
 
@@ -73,14 +63,10 @@ Outcome convert(const fuzz::ConversionCase& c, const std::string& settingsName, 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::ConversionCase c = fuzz::splitCase(data, size);
-  const Paths& p = paths();
+  const fuzz::Bytes smf = fuzz::smfOfCase(c);
 
-  const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
-  const std::string& settingsName = perTrack ? p.perTrackSettings : p.settings;
-  fuzz::writeCaseFiles(c, fuzz::smfOfCase(c), settingsName, p.input);
-
-  const Outcome plain = convert(c, settingsName, true);
-  const Outcome general = convert(c, settingsName, false);
+  const Outcome plain = convert(c, smf, true);
+  const Outcome general = convert(c, smf, false);
   if (plain.result.code != general.result.code) {
     fuzz::propertyFailed("the result differs", std::to_string(static_cast<int>(plain.result.code)) + " with, " +
                                                    std::to_string(static_cast<int>(general.result.code)) +

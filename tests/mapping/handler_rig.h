@@ -5,7 +5,9 @@
 // with it). The test fills the tables, sets the channel, and then calls the
 // handler once through call(), which plays the event loop's part: the event's
 // delta time and status byte are already written, and the input holds the
-// bytes the handler reads. A rig serves one call.
+// bytes the handler reads. Before it, the tables go through the builder that
+// ends every settings load, and the channel maps are made, as after a load.
+// A rig serves one call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,6 +57,8 @@ class HandlerRig {
     run.eventDeltaPos = run.output.tell();
     for (const std::uint8_t b : head) run.output.putByte(b);
     run.statusMode = static_cast<int>(head.size()) > deltaLength ? 1 : 0;
+    buildLoadIndexes(state_.tables);
+    prepareChannelMaps(run);
     handler(run);
     run.output.close();
     return readFile(dir_.file("out.mid"));

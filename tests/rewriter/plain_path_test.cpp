@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,37 +23,39 @@ struct Outcome {
   std::string progress;
 };
 
-// With `trackSettings`, per-track mode: track i loads trackSettings[i].
+// With `trackSettings`, per-track mode: track i loads trackSettings[i]. All
+// in memory: the song, the settings files, the output and the template.
 Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
                     bool plainPath, const std::vector<std::string>& trackSettings = {}) {
-  TempDir dir;
   ConverterState state;
-  writeFile(dir.file("in.mid"), song);
-  writeFile(dir.file("set.cfg"), settings);
+  std::map<std::string, std::string, std::less<>> texts = {{"set.cfg", settings}};
   ConvertRequest request;
-  request.inputName = dir.file("in.mid");
-  request.tempOutputName = dir.file("out.tmp");
-  request.settings.oneFile = dir.file("set.cfg");
+  request.inputName = "in.mid";
+  request.inputBytes = &song;
+  request.settings.oneFile = "set.cfg";
+  request.settings.texts = &texts;
   TrackAssignments tracks;
   if (!trackSettings.empty()) {
     request.settings.perTrack = &tracks;
     for (std::size_t t = 0; t < trackSettings.size(); ++t) {
-      const std::string name = dir.file("track" + std::to_string(t) + ".set");
-      writeFile(name, trackSettings[t]);
+      const std::string name = "track" + std::to_string(t) + ".set";
+      texts[name] = trackSettings[t];
       tracks.trackSettings[t] = name;
     }
     tracks.trackSettingsCount = static_cast<std::int16_t>(trackSettings.size());
   }
-  request.templateName = dir.file("in.GFC");
+  Outcome got;
+  std::string templateText;
+  request.templateName = "in.GFC";
+  request.templateText = &templateText;
+  request.outputBytes = &got.output;
   request.options = options;
   request.plainPath = plainPath;
-  Outcome got;
   if (progress) {
     request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
   }
   got.result = convertFile(state, request);
-  got.output = readFile(request.tempOutputName);
-  if (fileExists(request.templateName)) got.templateBytes = readFile(request.templateName);
+  got.templateBytes = bytesOf(templateText);
   return got;
 }
 
@@ -307,6 +310,32 @@ TEST(PlainPath, SongsCutShort) {
     const Bytes song(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
     SCOPED_TRACE("length " + std::to_string(length));
     expectSame(song, settings[5], optionsOf(static_cast<unsigned>(length) & 15), true);
+  }
+}
+
+TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
+  // Two tracks that share a channel only through events the plain path
+  // writes itself: the shared channel is seen all the same.
+  // clang-format off
+  const struct { const char* name; Bytes event; } cases[] = {
+      {"note",         hex("00 93 3C 40")},
+      {"key pressure", hex("00 A3 3C 40")},
+      {"controller",   hex("00 B3 0B 40")},
+      {"pitch bend",   hex("00 E3 00 40")},
+  };
+  // clang-format on
+  const Bytes end = hex("00 FF 2F 00");
+  // Events on channels of their own after them, so that the input does not
+  // end near the shared ones (the plain path stops short of the input's end).
+  Bytes filler;
+  for (int i = 0; i < 12; ++i) filler = filler + hex("00 95 3C 40");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes song =
+        smfFile({hex("00 C3 05") + c.event + c.event + end, c.event + c.event + end, filler + end});
+    const Outcome plain = convertWith(song, "", ConvertOptions{}, false, true);
+    EXPECT_EQ(plain.result.code, ResultCode::convertedSharedChannel);
+    expectSame(song, "", ConvertOptions{}, false);
   }
 }
 

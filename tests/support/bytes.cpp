@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -108,19 +109,21 @@ Converted convertBytes(const Bytes& input, const ConvertSetup& setup) {
 }
 
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup) {
-  TempDir dir;
-  writeFile(dir.file("in.mid"), input);
-  writeFile(dir.file("set.cfg"), setup.settings);
+  // In memory: the input, the settings file, the output and the template.
+  const std::map<std::string, std::string, std::less<>> settings = {{"set.cfg", setup.settings}};
   ConvertRequest request;
-  request.inputName = dir.file("in.mid");
-  request.tempOutputName = dir.file("out.tmp");
-  request.settings.oneFile = dir.file("set.cfg");
-  if (setup.writeTemplate) request.templateName = dir.file("in.GFC");
+  request.inputName = "in.mid";
+  request.inputBytes = &input;
+  request.settings.oneFile = "set.cfg";
+  request.settings.texts = &settings;
+  Converted got;
+  request.outputBytes = &got.output;
+  if (setup.writeTemplate) {
+    request.templateName = "in.GFC";
+    request.templateText = &got.templateText;
+  }
   request.options = setup.options;
   request.plainPath = setup.plainPath;
-  Converted got;
   got.result = convertFile(state, request);
-  got.output = readFile(request.tempOutputName);
-  if (setup.writeTemplate) got.templateText = textOf(readFile(request.templateName));
   return got;
 }

@@ -1,7 +1,7 @@
 // tests/support/bytes.h
 // Byte fixtures for the tests: SMF chunk builders, a temporary directory that
 // removes itself, file helpers, and convertBytes, which runs one conversion on
-// bytes and settings text held in memory.
+// bytes and settings text held in memory, without the disk.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +64,8 @@ struct ConvertSetup {
   bool plainPath = true;      // false: every event through the handlers
 };
 
-// Writes `input` and the settings to a TempDir and converts them with a fresh
-// ConverterState (or the given one, so that state can be prepared or inspected).
+// Converts `input` with the settings in memory (input, settings file, output
+// and template never reach the disk), with a fresh ConverterState (or the
+// given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});

@@ -1,4 +1,4 @@
-// src/mapping/curves.h
+// src/settings/curves.h
 // The one value transform behind every rescaling rule: the value is bent
 // through one of eight fixed curves, scaled by a rate in percent and shifted by
 // an offset. applyCurve never limits its result; each caller clamps it (0..127,

@@ -1,4 +1,4 @@
-#include "mapping/curves.h"
+#include "settings/curves.h"
 
 #include <gtest/gtest.h>
 

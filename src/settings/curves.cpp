@@ -1,5 +1,5 @@
-// src/mapping/curves.cpp
-#include "mapping/curves.h"
+// src/settings/curves.cpp
+#include "settings/curves.h"
 
 namespace {
 

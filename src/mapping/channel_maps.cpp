@@ -1,0 +1,236 @@
+// src/mapping/channel_maps.cpp
+#include "mapping/channel_maps.h"
+
+#include <algorithm>
+
+#include "mapping/conversion_run.h"
+#include "mapping/notes.h"
+
+namespace {
+
+constexpr std::array<std::uint8_t, 128> sameBytes = [] {
+  std::array<std::uint8_t, 128> row{};
+  for (std::size_t v = 0; v < row.size(); ++v) row[v] = static_cast<std::uint8_t>(v);
+  return row;
+}();
+constexpr std::array<std::uint8_t, 128> zeroBytes{};
+
+// Bit 15 of a first word: the event is its handler's.
+constexpr std::uint16_t handlerBit = 0x8000;
+static_assert(handlerEvent == handlerBit >> 8);
+
+// First words of `bytes` (the byte written for each data byte 1 below 128).
+template <typename Bytes>
+constexpr std::array<std::uint16_t, 256> wordsOf(const Bytes& bytes, bool handlers) {
+  std::array<std::uint16_t, 256> words{};
+  for (std::size_t v = 0; v < words.size(); ++v) {
+    words[v] = v < 128 && !handlers ? bytes[v] : static_cast<std::uint16_t>((v < 128 ? bytes[v] : 0) | handlerBit);
+  }
+  return words;
+}
+constexpr auto sameWords = wordsOf(sameBytes, false);
+constexpr auto handlerWords = wordsOf(sameBytes, true);
+
+constexpr std::uint32_t identityMap = 0;
+constexpr std::uint32_t toneMap = 1u << 24;
+constexpr std::uint32_t kitMap = 2u << 24;
+
+// What a channel's note map depends on: the kit, or the tone's key shift and
+// whether its notes are folded; two tones alike in these map alike.
+std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& channel) {
+  const ToneEntry* entry = selectedEntry(tables, channel);
+  if (entry == nullptr) return identityMap;
+  if (channel.isRhythm != normalPart) return kitMap | static_cast<std::uint32_t>(channel.entryIndex);
+  return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) | static_cast<std::uint16_t>(entry->keyShift);
+}
+
+void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, ChannelMaps::NoteMap& map) {
+  const std::uint32_t key = noteMapKey(tables, channel);
+  map.stale = false;
+  if (map.madeFor == key) return;
+  map.madeFor = key;
+  map.velocityAdjust.fill(0);
+  map.adjusts = false;
+  if (key == identityMap) {
+    map.note = sameBytes;
+    map.plainWords = sameWords;
+    map.handlerWords = handlerWords;
+    return;
+  } else {
+    for (int n = 0; n < 128; ++n) {
+      const MappedNote mapped = mapNote(tables, channel, n);
+      map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
+      map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
+      map.adjusts |= mapped.velocityAdjust != 0;
+    }
+  }
+  // Plain loops over the notes below 128; the words from 128 up are those
+  // of every map.
+  for (std::size_t n = 0; n < 128; ++n) {
+    map.plainWords[n] = map.note[n];
+    map.handlerWords[n] = static_cast<std::uint16_t>(map.note[n] | handlerBit);
+  }
+  std::copy(handlerWords.begin() + 128, handlerWords.end(), map.plainWords.begin() + 128);
+  std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
+}
+
+// Per controller, the kinds the options and the destination do not change.
+constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
+  std::array<std::uint8_t, 128> kinds{};
+  kinds[0] = bankMsbController;
+  kinds[32] = bankLsbController;
+  kinds[6] = dataEntryController;
+  kinds[7] = volumeController;
+  kinds[10] = panController;
+  kinds[91] = reverbController;
+  kinds[93] = chorusController;
+  kinds[98] = nrpnLsbController;
+  kinds[99] = nrpnMsbController;
+  kinds[100] = rpnLsbController;
+  kinds[101] = rpnMsbController;
+  return kinds;
+}();
+
+
+
+}  // namespace
+
+namespace {
+
+// handleNote holds note-offs under /p, selects the entry at the first note
+// of a channel that has had no program change, makes a note map that is to
+// change, and adjusts the velocity by a drum NOTE line: those notes are its own.
+std::uint8_t noteClassOf(const ConversionRun& run, unsigned channel) {
+  const ChannelMaps::NoteMap& map = run.maps.notes[channel];
+  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ? handlerEvent
+                                                                                                     : rowEvent;
+}
+
+// The first words of a route that is not a control change's, by its class.
+const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::StatusRoute& route) {
+  const bool handlers = route.eventClass != rowEvent;
+  if ((route.status >> 4) == 0x8 || (route.status >> 4) == 0x9) {
+    const ChannelMaps::NoteMap& map = run.maps.notes[route.status & 0x0F];
+    return handlers ? map.handlerWords.data() : map.plainWords.data();
+  }
+  return handlers ? handlerWords.data() : sameWords.data();
+}
+
+// The route of an event whose status as read is `source`.
+ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
+  const ChannelMaps& maps = run.maps;
+  const unsigned status = maps.statusOut[source];
+  const unsigned kind = status >> 4;
+  ChannelMaps::StatusRoute route{};
+  route.status = static_cast<std::uint8_t>(status);
+  if (source >= 0x80 && source < 0xF0) route.sourceBit = static_cast<std::uint16_t>(1u << (source & 0x0F));
+  // A message that /jv moves to channel 10 is its handlers': the plain path
+  // writes each status as it reads it.
+  if (status != source) {
+    route.eventClass = handlerEvent;
+    route.firstWords = handlerWords.data();
+    return route;
+  }
+  route.secondRow = sameBytes.data();
+  switch (kind) {
+    case 0x8:
+    case 0x9: {
+      route.eventClass = noteClassOf(run, status & 0x0F);
+      // A note-off keeps no velocity.
+      route.secondRow = kind == 0x8 ? zeroBytes.data() : run.tables.indexes.velocityMap.data();
+      break;
+    }
+    case 0xB:
+      route.eventClass = rowEvent;  // the controller's class decides
+      route.secondRow = run.tables.indexes.controllerValues()[0].data();
+      route.firstWords = maps.controllerWords.data();
+      route.rowStride = 128;
+      return route;
+    case 0xA:
+    case 0xE:
+      route.eventClass = rowEvent;
+      break;
+    default:  // program changes, channel pressure (one data byte), and F0 up
+      route.eventClass = handlerEvent;
+      break;
+  }
+  route.firstWords = firstWordsOf(run, route);
+  return route;
+}
+
+// The class of the note routes of channel n, written as read, made again.
+void classifyNotes(ConversionRun& run, int n) {
+  const std::uint8_t eventClass = noteClassOf(run, static_cast<unsigned>(n));
+  // Most program changes leave the class as it was.
+  if (run.maps.routes[0x80u | static_cast<unsigned>(n)].eventClass == eventClass &&
+      run.maps.routes[0x90u | static_cast<unsigned>(n)].eventClass == eventClass) {
+    return;
+  }
+  for (const unsigned kind : {0x80u, 0x90u}) {
+    ChannelMaps::StatusRoute& route = run.maps.routes[kind | static_cast<unsigned>(n)];
+    route.eventClass = eventClass;
+    route.firstWords = firstWordsOf(run, route);
+  }
+}
+
+void makeRoutes(ConversionRun& run, int n) {
+  for (unsigned kind = 0x80; kind < 0xF0; kind += 0x10) {
+    const unsigned source = kind | static_cast<unsigned>(n);
+    run.maps.routes[source] = routeFor(run, source);
+  }
+}
+
+}  // namespace
+
+void prepareChannelMaps(ConversionRun& run) {
+  ChannelMaps& maps = run.maps;
+  maps.controllerKind = baseControllerKinds;
+  if (isOn(run.pedalToNotes)) maps.controllerKind[64] = sustainPedalController;
+  if (run.tables.destination.maker == makerGs) {
+    for (const int c : {71, 72, 73, 74}) maps.controllerKind[static_cast<std::size_t>(c)] = soundController;
+  }
+  for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
+    const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
+    maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
+  }
+  for (unsigned s = 0; s < 256; ++s) {
+    maps.statusOut[s] = static_cast<std::uint8_t>(s);
+    maps.repeatableAfter[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
+  }
+  // The routes of status bytes: a status as read is never below 0x80.
+  for (unsigned s = 0x80; s < 256; ++s) maps.routes[s] = routeFor(run, s);  // the note statuses again below
+  for (int n = 0; n < channelCount; ++n) {
+    maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};
+    makeNoteMap(run.tables, run.channels[n], maps.notes[static_cast<std::size_t>(n)]);
+    refreshChannelMaps(run, n);
+  }
+}
+
+const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {
+  ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
+  if (map.stale) {
+    makeNoteMap(run.tables, run.channels[n], map);
+    refreshChannelMaps(run, n);
+  }
+  return map;
+}
+
+void refreshChannelMaps(ConversionRun& run, int n) {
+  ChannelMaps& maps = run.maps;
+  const ChannelState& channel = run.channels[n];
+  ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(n)];
+  if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
+  if (!isOn(run.mergeRhythmToCh10)) {
+    // Only the notes of a channel follow its state.
+    classifyNotes(run, n);
+    return;
+  }
+  // /jv: a rhythm part's messages go to channel 10. Those are their
+  // handlers', whatever channel 10's state, so only the channel's own routes
+  // change.
+  const bool merged = channel.isRhythm == rhythmPart;
+  for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
+    maps.statusOut[static_cast<std::size_t>(kind | n)] = static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
+  }
+  makeRoutes(run, n);
+}

@@ -1,0 +1,97 @@
+// src/mapping/channel_maps.h
+// ChannelMaps: what the handlers and the event loop's plain path decide from,
+// as tables: what a status byte becomes (the rhythm merge of /jv), which
+// events of a status need their handler, what each controller number is to
+// the control change handler, and what each note of each channel becomes.
+// They follow from the tables of the current load (load_indexes.h), the
+// options, the destination and the state of each channel, and are made in one
+// place: prepareChannelMaps after every settings load (before any event is
+// handled: the event loop does it, the handler rig of the tests too),
+// refreshChannelMaps for a channel whenever its selected entry, part kind or
+// program changes (a note map that must change is made at the channel's next
+// note, by noteMapOf). The ConversionRun owns them for one conversion.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "mapping/channel_state.h"
+
+// What an event of a status (as written), or a control change of a
+// controller, is to the plain path: written through the rows of its status
+// (or controller) alone, or left to its handler (which keeps the state that
+// some events change: bank select and part controllers, the selectors, the
+// pedal; and notes whose drum NOTE lines adjust their velocity). handlerEvent
+// has bit 7 set, as a data byte of 128 or more does, which the plain path
+// leaves to the handlers too.
+enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
+
+// What a controller number is to handleControlChange. The plain path writes
+// plain controllers only.
+enum ControllerKind : std::uint8_t {
+  plainController,    // its [CC CHANGE] value, nothing more
+  volumeController, panController, reverbController, chorusController,  // partControllers order
+  bankMsbController,
+  bankLsbController,
+  dataEntryController,
+  nrpnLsbController, nrpnMsbController, rpnLsbController, rpnMsbController,
+  sustainPedalController,  // with /p
+  soundController,         // 71..74 for a maker-41 destination
+};
+constexpr bool isPartController(std::uint8_t kind) { return kind >= volumeController && kind <= chorusController; }
+constexpr int partIndexOf(std::uint8_t kind) { return kind - volumeController; }
+
+struct ConversionRun;
+
+struct ChannelMaps {
+  // Per note below 128: the note written and the velocity adjustment applied
+  // to a note-on (a drum NOTE line's), and what the map was made for.
+  struct NoteMap {
+    std::array<std::uint8_t, 128> note;
+    std::array<std::int8_t, 128> velocityAdjust;
+    std::uint32_t madeFor;
+    bool adjusts;  // some velocityAdjust is not 0
+    // The channel's selection calls for another map, made at its next note:
+    // a channel may change its entry many times between two notes.
+    bool stale;
+    // The same notes as first words (below) of a note event that is the
+    // plain path's, and of one that is its handler's.
+    std::array<std::uint16_t, 256> plainWords, handlerWords;
+  };
+  // What the plain path needs of a status as read, in one place: the status
+  // written for it and that one's class, and the rows its two data bytes
+  // (below 128) are written through; events of one data byte are their
+  // handlers', so that an event's length follows from its first bytes
+  // alone. Data byte 1 goes through firstWords:
+  // each word holds the byte written in its low byte and, in bit 15, the
+  // event's class by that byte (set from 128 up, and for every byte of an
+  // event that is its handler's): the note map for a note, the controller
+  // words for a control change, the bytes themselves elsewhere. Data byte 2
+  // goes through secondRow: the velocity map for a note-on, zeros for a
+  // note-off, a control change's value through the row of its controller
+  // (secondRow plus 128 times the controller), the bytes themselves elsewhere.
+  struct alignas(32) StatusRoute {
+    const std::uint16_t* firstWords;
+    const std::uint8_t* secondRow;
+    std::uint16_t sourceBit;      // bit n for a status as read on channel n
+    std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
+    std::uint8_t status;          // as written (the rhythm merge of /jv)
+    std::uint8_t eventClass;      // EventClass; for a control change its controller's decides
+  };
+  // Every table is filled by prepareChannelMaps; none is zeroed before.
+  std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
+  std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
+  std::array<std::uint8_t, 128> controllerKind; // per controller number
+  std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
+  // Per status written: the status byte whose repetition is left out after
+  // it (itself where running status allows it), or a value no byte has.
+  std::array<std::uint16_t, 256> repeatableAfter;
+  std::array<NoteMap, channelCount> notes;
+};
+
+// Makes every map afresh for the run's options, tables and channels.
+void prepareChannelMaps(ConversionRun& run);
+// Makes the maps of one channel again after its state changed.
+void refreshChannelMaps(ConversionRun& run, int channel);
+// The note map of a channel, made now if its selection called for another.
+const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
