@@ -275,6 +275,11 @@ int runWithConsole(Console console, int argc, char** argv) {
   // Help and version are shown in any case; --quiet keeps the banner back from
   // a run, and a check has none: its lines are for editors and scripts.
   console.quiet = line.quiet && line.request != Request::help && line.request != Request::version;
+  // With the JSON report on standard output, the console texts go to standard error.
+  if (line.reportJson == "-" && line.request == Request::convert) {
+    console.out = stderr;
+    console.escapeOut = console.escapeErr;
+  }
   if (line.check && line.request == Request::convert) {
     reportIgnored(console, line);
     return runCheck(console, line, environment);
@@ -294,11 +299,6 @@ int runWithConsole(Console console, int argc, char** argv) {
       break;
   }
   reportIgnored(console, line);
-  // With the JSON report on standard output, the console texts go to standard error.
-  if (line.reportJson == "-") {
-    console.out = stderr;
-    console.escapeOut = console.escapeErr;
-  }
   Batch batch(console, *state, line, environment);
   return batch.run();
 }

@@ -99,11 +99,14 @@ namespace {
 
 // handleNote holds note-offs under /p, selects the entry at the first note
 // of a channel that has had no program change, makes a note map that is to
-// change, and adjusts the velocity by a drum NOTE line: those notes are its own.
+// change, adjusts the velocity by a drum NOTE line, and counts the notes a
+// kit moves for a report: those notes are its own.
 std::uint8_t noteClassOf(const ConversionRun& run, unsigned channel) {
   const ChannelMaps::NoteMap& map = run.maps.notes[channel];
-  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ? handlerEvent
-                                                                                                     : rowEvent;
+  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ||
+                 (run.report != nullptr && run.channels[channel].isRhythm != normalPart)
+             ? handlerEvent
+             : rowEvent;
 }
 
 // The first words of a route that is not a control change's, by its class.

@@ -13,6 +13,7 @@
 #include "io/byte_streams.h"
 #include "mapping/channel_maps.h"
 #include "mapping/channel_state.h"
+#include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
 #include "mapping/held_notes.h"
 #include "settings/convert_options.h"
@@ -57,6 +58,10 @@ struct ConversionRun {
   std::uint16_t trackChannels = 0;
   std::uint16_t completedChannels = 0;
   bool sharedChannel = false;
+  std::array<std::int64_t, channelCount> firstTrackOf{};  // of each channel in completedChannels
+
+  // Where what the conversion changes is recorded (--report); null: nowhere.
+  ConversionReport* report = nullptr;
   void markChannelUsed(int channel) { trackChannels |= static_cast<std::uint16_t>(1u << (channel & 0x0F)); }
 
   // Takes the event in hand back: the output ends at its delta time again, the

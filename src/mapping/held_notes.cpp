@@ -52,6 +52,7 @@ void convertPedal(ConversionRun& run, int channel, int value) {
   if (held.holding()) {
     if (run.statusMode == 1) run.output.seekFromEnd(-1);  // the Bn the event loop wrote
     const int noteOn = noteOnStatus | channel;
+    if (run.report != nullptr) run.report->heldNoteOffsAtRelease += held.count;
     for (int i = 0; i < held.count; ++i) {
       if (i > 0) run.output.putByte(0x00);
       run.output.writeBytes(noteOn, held.notes[i], 0x00);
@@ -71,6 +72,7 @@ void writeHeldNotesAtTrackEnd(ConversionRun& run) {
   for (int n = 0; n < channelCount; ++n) {
     const HeldNotes& held = run.held[n];
     if (!held.holding()) continue;
+    if (run.report != nullptr) run.report->heldNoteOffsAtTrackEnd += held.count;
     for (int i = 0; i < held.count; ++i) {
       if (!first) run.output.putByte(0x00);
       run.output.writeBytes(noteOnStatus | n, held.notes[i], 0x00);

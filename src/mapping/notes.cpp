@@ -67,6 +67,9 @@ void handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
+  if (run.report != nullptr && velocity != 0 && mapped.note != note && run.channels[n].isRhythm != normalPart) {
+    ++run.report->notesMapped;
+  }
 
   if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
   run.output.writeBytes(mapped.note, velocity);

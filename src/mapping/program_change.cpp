@@ -161,6 +161,23 @@ void takeDefaultBank(const ConversionRun& run, ChannelState& state) {
   state.bankLsb = bank.bankLsb;
 }
 
+// A selection as the report tells it: the key searched for, the part kind,
+// and the entry found, with its settings line.
+void recordSelection(ConversionRun& run, int channel, const EntryKey& key, int index) {
+  const bool rhythm = isRhythmChannel(run.channels[channel]);
+  ChannelSelection selection;
+  selection.source = {key.bankMsb, key.bankLsb, key.program};
+  selection.rhythm = rhythm;
+  if (index != noEntry) {
+    const ToneEntry& entry = currentTable(run.tables, run.channels[channel])[static_cast<std::size_t>(index)];
+    selection.found = true;
+    selection.destination = {entry.dstBankMsb, entry.dstBankLsb, entry.dstProgram};
+    const auto at = static_cast<std::size_t>(index);
+    selection.line = rhythm ? run.tables.records->kitLines[at] : run.tables.records->toneLines[at];
+  }
+  run.report->recordSelection(channel, selection);
+}
+
 // The value bytes of the bank select messages written in front of a program
 // change (Bn 00 M 00 20 L 00 Cn), from the byte after the Cn stepped back over.
 constexpr int bankMsbOffset = 2;
@@ -179,6 +196,7 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
   const int index = findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
   state.entryIndex = static_cast<std::int16_t>(index);
   const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
+  if (run.report != nullptr) recordSelection(run, channel, {state.bankMsb, state.bankLsb, state.program}, index);
 
   if (!bankPrefix && entry != nullptr) {
     patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
@@ -271,8 +289,9 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
   state.program = 0;
   const bool rhythm = isRhythmChannel(state);
-  const int index =
-      findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, defaultBankOf(run, state));
+  const EntryKey key = defaultBankOf(run, state);
+  const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);
+  if (run.report != nullptr) recordSelection(run, channel, key, index);
   if (index != noEntry) {
     state.entryIndex = static_cast<std::int16_t>(index);
     recordUsedEntry(run.tables, rhythm, index);

@@ -78,6 +78,7 @@ void handleTempo(ConversionRun& run) {
   std::int64_t tempo = 0;
   for (int i = 0; i < 3; ++i) tempo = (tempo << 8) | (run.input.getByte() & 0xFF);
   const std::int64_t rescaled = rescaleTempo(run.tables, tempo);
+  if (run.report != nullptr && rescaled != tempo) ++run.report->tempoChanged;
   run.output.writeBytes((rescaled >> 16) & 0xFF, (rescaled >> 8) & 0xFF, rescaled & 0xFF);
 }
 
@@ -87,6 +88,10 @@ void replaceTitle(ConversionRun& run) {
   const int first = run.input.getByte();
   skipBytes(run.input, static_cast<std::uint64_t>(skipVarLen(run.input, first)));
   const std::string_view text = titleText(run.tables);
+  if (run.report != nullptr) {
+    run.report->titleReplaced = true;
+    run.report->title = text;
+  }
   writeVarLen(run.output, static_cast<std::int32_t>(text.size()));
   run.output.writeText(text);
   run.tables.title.clear();
@@ -316,10 +321,27 @@ void runEventLoop(ConversionRun& run, const ConvertRequest& request, const Heade
   }
 }
 
+// What the report takes from the end of a conversion: the channels used, the
+// track the input was cut short in, and the settings lines of the entries
+// used (the records go with the conversion).
+void finishReport(const ConversionRun& run, const ConvertResult& result) {
+  ConversionReport& report = *run.report;
+  report.channelsUsed = run.completedChannels;
+  report.cutShortInTrack = result.cutTrack;
+  const ConversionTables& tables = run.tables;
+  for (const std::int16_t i : tables.usedToneEntries) {
+    if (i >= 0 && i < tables.toneCount) report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
+  }
+  for (const std::int16_t i : tables.usedDrumKits) {
+    if (i >= 0 && i < tables.drumKitCount) report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
+  }
+}
+
 // The conversion proper. `outputFd` becomes -1 once run.output owns it.
 ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
   ConversionRun run(state, request.options);
+  run.report = request.report;
   if (outputOpen) {
     run.output.adopt(outputFd);  // closed by run.output on every path
     outputFd = -1;
@@ -377,6 +399,7 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     }
   }
   result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  if (run.report != nullptr) finishReport(run, result);
   return result;
 }
 

@@ -99,14 +99,15 @@ class VoiceReserveRecogniser {
 // The four reset bodies, in the order they are tested.
 class ResetRecogniser {
  public:
-  // True when `b`, the data byte at `index`, completes one of the bodies.
-  bool step(int index, int b) {
-    if (alive_ == 0) return false;
-    bool completed = false;
-    completed |= follow(0, gsResetBody.data(), gsResetBody.size(), index, b);
-    completed |= follow(1, gsModel1ResetBody.data(), gsModel1ResetBody.size(), index, b);
-    completed |= follow(2, xgSystemOnBody.data(), xgSystemOnBody.size(), index, b);
-    completed |= follow(3, gmSystemOnBody.data(), gmSystemOnBody.size(), index, b);
+  // The body that `b`, the data byte at `index`, completes (its ResetKind
+  // as a number), or -1.
+  int step(int index, int b) {
+    if (alive_ == 0) return -1;
+    int completed = -1;
+    if (follow(0, gsResetBody.data(), gsResetBody.size(), index, b)) completed = 0;
+    if (follow(1, gsModel1ResetBody.data(), gsModel1ResetBody.size(), index, b)) completed = 1;
+    if (follow(2, xgSystemOnBody.data(), xgSystemOnBody.size(), index, b)) completed = 2;
+    if (follow(3, gmSystemOnBody.data(), gmSystemOnBody.size(), index, b)) completed = 3;
     return completed;
   }
 
@@ -271,20 +272,26 @@ class Watchers {
       ChannelState& state = run_.channels[rhythm_.channel()];
       state.isRhythm = rhythm_.map() == 0 ? normalPart : rhythmPart;
       refreshChannelMaps(run_, rhythm_.channel());
+      if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
       if (run_.tables.destination.maker != makerGs) return Act::programChange;
     }
     const int rule = rules_.step(b);
     if (rule >= 0) {
+      if (run_.report != nullptr) {
+        ++run_.report->exclusiveRules[{rule, run_.tables.exclusiveRuleLines[static_cast<std::size_t>(rule)]}];
+      }
       stepBackTo(output, statusEnd);
       writeReplacement(run_, run_.tables.exclusiveRules[rule]);
       return Act::replaced;
     }
     if (voiceReserve_.step(index, b) && haveVoiceReserve_) {
+      if (run_.report != nullptr) ++run_.report->voiceReservesReplaced;
       stepBackTo(output, statusEnd);
       writeVoiceReserveMessage(run_);
       return Act::replaced;
     }
-    if (resets_.step(index, b)) {
+    if (const int reset = resets_.step(index, b); reset >= 0) {
+      if (run_.report != nullptr) ++run_.report->resetsReplaced[static_cast<std::size_t>(reset)];
       stepBackTo(output, statusEnd);
       emitModuleReset(run_);
       return Act::replaced;

@@ -88,7 +88,16 @@ TrackEnd finishTrack(ConversionRun& run) {
   run.output.seekTo(run.trackLengthPos);
   run.output.writeBytes(field >> 24, (field >> 16) & 0xFF, (field >> 8) & 0xFF, field & 0xFF);
   run.output.seekFromEnd(0);
-  if ((run.completedChannels & run.trackChannels) != 0) run.sharedChannel = true;
+  const unsigned shared = run.completedChannels & run.trackChannels;
+  if (shared != 0) run.sharedChannel = true;
+  if (run.report != nullptr) {
+    for (int channel = 0; channel < channelCount; ++channel) {
+      if ((shared >> channel & 1) != 0) run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
+    }
+  }
+  for (int channel = 0; channel < channelCount; ++channel) {
+    if ((run.trackChannels & ~run.completedChannels) >> channel & 1) run.firstTrackOf[channel] = run.trackIndex;
+  }
   run.completedChannels |= run.trackChannels;
   run.trackChannels = 0;
   ++run.trackIndex;

@@ -129,6 +129,7 @@ struct ConversionTables {
   std::array<ParamRule, rpnRuleCapacity> rpnRules{};
   std::int16_t rpnRuleCount = 0;
   std::array<ExclusiveRule, exclusiveRuleCapacity> exclusiveRules{};
+  std::array<std::uint32_t, exclusiveRuleCapacity> exclusiveRuleLines{};  // of each rule's replacement line
   std::int16_t exclusiveRuleCount = 0;
   std::array<ExcValueSlot, excValueSlotCount> excValueSlots{};
 

@@ -411,6 +411,7 @@ void SettingsLoad::dataLine(const char* text) {
       }
       const int read = readCount(
           readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
+      tables.exclusiveRuleLines[static_cast<std::size_t>(tables.exclusiveRuleCount)] = valueLine();
       if (check != nullptr) {
         if (read == 0) note("a replacement without a single cell");
         check->exclusiveRuleLines.push_back(valueLine());

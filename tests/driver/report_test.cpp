@@ -2,7 +2,10 @@
 // --dry-run, --report and --report-json through the program.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,83 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
     EXPECT_EQ(dryRun.err, realRun.err);
     EXPECT_NE(snapshot(real), before) << "the real run did convert";
   }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string reportSettings = settingsText({
+    "[SOURCE]", "MIDI,41,0",             // 1, 2
+    "[DESTINATION]", "MIDI,43,0",        // 3, 4
+    "[ADJUST]",                          // 5
+    "TONE,0,0,5,0,8,0,20,0,0,0,0",       // 6
+    "[DRUMS]",                           // 7
+    "(DRUM,0,0,0,0,127,0,0,0,0,0,0",     // 8
+    "NOTE,27,0,40",                      // 9
+    "[TEMPO CHANGE]", "TEMPO,110,0",
+});
+const Bytes reportSong = smfFile({hex("00 FF 51 03 07 A1 20  00 F0 0A 41 10 42 12 40 00 7F 00 41 F7 "
+                                      "00 C0 05  00 C0 07  00 99 1B 40  00 89 1B 00  00 FF 2F 00")});
+
+TEST(Report, TextAndJsonOfEveryFile) {
+  TempDir dir;
+  writeFile(dir.file("set.cfg"), reportSettings);
+  writeFile(dir.file("a.mid"), reportSong);
+  writeFile(dir.file("b.mid"), reportSong);
+  writeFile(dir.file("b.mi_"), bytesOf("an earlier backup"));
+  writeFile(dir.file("c.mid"), bytesOf("not a song"));
+  const std::map<std::string, Bytes> before = snapshot(dir);
+  const e2e::ProgramRun got =
+      runIn(dir, {"*.mid", "set.cfg", "-k", "-q", "--dry-run", "--report", "--report-json=r.json"});
+  EXPECT_EQ(got.exitStatus, 2);
+
+  // The text report of the converted file follows its line.
+  EXPECT_NE(got.out.find("  channel 1: 0/0/5 -> 8/0/20 (line 6)\n"
+                         "  channel 1: 0/0/7: no entry (left as it was)\n"
+                         "  channel 10 (rhythm part): 0/0/0 -> 127/0/0 (line 8)\n"
+                         "  notes moved by a drum note map: 1\n"
+                         "  resets replaced: 1 (XG System On)\n"
+                         "  tempo events changed: 1\n"),
+            std::string::npos)
+      << got.out;
+
+  std::vector<nlohmann::json> lines;
+  std::istringstream json(textOf(readFile(dir.file("r.json"))));
+  for (std::string line; std::getline(json, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 3u);
+  const nlohmann::json& a = lines[0];
+  EXPECT_EQ(a["input"], "a.mid");
+  EXPECT_TRUE(a["output"].is_null()) << "a dry run places nothing";
+  EXPECT_EQ(a["result"], 0);
+  EXPECT_TRUE(a["message"].is_null());
+  EXPECT_EQ(a["warnings"], nlohmann::json::array());
+  EXPECT_EQ(a["channels"], nlohmann::json::parse(R"([
+      {"channel": 1, "rhythm": false, "source": [[0,0,5],[0,0,7]], "destination": [[8,0,20],null],
+       "lines": [6,null], "counts": [1,1]},
+      {"channel": 10, "rhythm": true, "source": [[0,0,0]], "destination": [[127,0,0]], "lines": [8], "counts": [1]}])"));
+  EXPECT_EQ(a["notes_mapped"], 1);
+  EXPECT_EQ(a["exclusive"]["gs_reset"], 1);
+  EXPECT_EQ(a["exclusive"]["reset_written"], "XG System On");
+  EXPECT_EQ(a["tempo_changed"], 1);
+  EXPECT_EQ(a["title_replaced"], false);
+  EXPECT_EQ(a["used_tone_lines"], nlohmann::json::parse("[6]"));
+  EXPECT_EQ(a["used_kit_lines"], nlohmann::json::parse("[8]"));
+
+  const nlohmann::json& b = lines[1];
+  EXPECT_EQ(b["input"], "b.mid");
+  EXPECT_EQ(b["result"], 2) << "its backup exists: skipped";
+  ASSERT_EQ(b["warnings"].size(), 1u);
+  EXPECT_NE(b["warnings"][0].get<std::string>().find("its backup b.mi_ exists already"), std::string::npos);
+
+  const nlohmann::json& c = lines[2];
+  EXPECT_EQ(c["result"], 1);
+  EXPECT_EQ(c["message"], "MIDI file c.mid is not right.");
+  EXPECT_EQ(c["channels"], nlohmann::json::array());
+
+  std::map<std::string, Bytes> after = snapshot(dir);
+  after.erase("r.json");
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

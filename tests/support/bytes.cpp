@@ -124,6 +124,7 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   }
   request.options = setup.options;
   request.plainPath = setup.plainPath;
+  request.report = setup.report;
   got.result = convertFile(state, request);
   return got;
 }

@@ -62,6 +62,7 @@ struct ConvertSetup {
   ConvertOptions options;
   bool writeTemplate = false;
   bool plainPath = true;      // false: every event through the handlers
+  ConversionReport* report = nullptr;  // where the conversion records what it changes
 };
 
 // Converts `input` with the settings in memory (input, settings file, output
