@@ -9,8 +9,9 @@
 //    `cat IN > OUT`; the figure is cat's time over the converter's;
 //  - a song where every fifth event is a program change, the same way;
 //  - a song of exclusive messages under 128 [EXCLUSIVE] rules;
-//  - a folder of small songs converted in place in one run, against copying
-//    each file (in this process: read and write, the cheapest copy there is);
+//  - a folder of 1000 realistic songs of about 30 KB converted in place with
+//    gs2xg.cfg in one run, serially and with --jobs 4, against one `cp -r` of
+//    the folder (and the cheapest copy there is: read and write in process);
 //  - instructions per event on the realistic song, from perf stat where the
 //    machine counts them, otherwise from callgrind on a 2 MB song; the fixed
 //    cost of a run (a song of no events) is taken off first;
@@ -534,30 +535,47 @@ int main(int argc, char** argv) {
               exCopy.seconds, exConv.seconds, exMB / exConv.seconds, 100.0 * exCopy.seconds / exConv.seconds,
               exConv.peakKiB);
 
+  // A batch of realistic songs of about 30 KB, converted in place with
+  // gs2xg.cfg, serially and with --jobs 4, each run on fresh copies, against
+  // one `cp -r` of the folder into a new one; and the cheapest copy there is,
+  // read and write in this process.
+  const fs::path pristine = work / "batch-pristine";
   const fs::path batch = work / "batch";
   const fs::path batchCopy = work / "batch-copy";
-  fs::create_directories(batch);
-  fs::create_directories(batchCopy);
+  fs::create_directories(pristine);
   std::vector<fs::path> files;
   std::size_t batchBytes = 0;
   for (int i = 0; i < fileCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "song%04d.mid", i);
-    const Bytes s = song(rng, 4, 6000);
+    const Bytes s = realisticSong(rng, 30000);
     batchBytes += s.size();
-    files.push_back(batch / name);
+    files.push_back(pristine / name);
     writeBytes(files.back(), s);
   }
+  fs::create_directories(batchCopy);
   const double copySeconds = copyFilesInProcess(files, batchCopy);
-  const RunFigures catLoop =
-      runCommand({"/bin/sh", "-c", "for f in batch/*.mid; do cat \"$f\" > \"batch-copy/${f#batch/}\"; done"}, work);
-  const RunFigures batchConv = runCommand({program, "batch/*.mid", plainSettings.string()}, work);
-  std::printf("\n%d small songs (%.1f MB), converted in place in one run\n", fileCount,
+  auto freshBatch = [&] {
+    fs::remove_all(batch);
+    fs::copy(pristine, batch);
+  };
+  const RunFigures cpFolder = best(3, [&] {
+    fs::remove_all(batchCopy);
+    return runCommand({"/bin/cp", "-r", pristine.string(), batchCopy.string()}, work);
+  });
+  std::printf("\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg\n", fileCount,
               static_cast<double>(batchBytes) / 1e6);
-  std::printf("  copy in process: %7.3f s   cat per file: %7.3f s\n", copySeconds, catLoop.seconds);
-  std::printf("  convert:         %7.3f s  %8.0f files/s  %.2f x the in-process copy  %.2f x cat  peak %ld KiB  status %d\n",
-              batchConv.seconds, fileCount / batchConv.seconds, batchConv.seconds / copySeconds,
-              batchConv.seconds / catLoop.seconds, batchConv.peakKiB, batchConv.status);
+  std::printf("  cp -r of the folder: %7.3f s   copy in process: %7.3f s\n", cpFolder.seconds, copySeconds);
+  for (const int jobs : {1, 4}) {
+    const RunFigures conv = best(3, [&] {
+      freshBatch();
+      return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)}, work);
+    });
+    std::printf("  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r  %.2f x the in-process copy  peak %ld KiB"
+                "  status %d\n",
+                jobs, conv.seconds, fileCount / conv.seconds, conv.seconds / cpFolder.seconds, conv.seconds / copySeconds,
+                conv.peakKiB, conv.status);
+  }
 
   {
     // Instructions per event: a 2 MB song of the same kind under callgrind

@@ -73,13 +73,13 @@ class Batch {
  private:
   int loadTrackFiles();
   int checkOutputDir() const;
-  int listInputs(std::vector<std::string>& inputs);
+  int listInputs(std::vector<FoundFile>& inputs);
   int openJsonReport();
   void explainLookup(const LibraryLookup& lookup, int systemError) const;
   // Into a folder, an input whose output name an earlier input has: skipped.
-  std::vector<bool> outputsTaken(const std::vector<std::string>& inputs) const;
+  std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
-  bool convertAll(const std::vector<std::string>& inputs, const BatchSetup& setup, bool& someUnconverted);
+  bool convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
   ConverterState& state_;
@@ -135,7 +135,7 @@ int Batch::checkOutputDir() const {
 // no output or backup of this run is taken as an input. A file reached twice
 // (by two patterns, or by two spellings of one name) is listed once: converted
 // twice in place, it would lose its original to the first result.
-int Batch::listInputs(std::vector<std::string>& inputs) {
+int Batch::listInputs(std::vector<FoundFile>& inputs) {
   if (line_.inputPatterns.empty()) {
     printFailure(console_, ResultCode::badFileName, "");
     printWarning(console_, Text::noMidiFileGiven, "");
@@ -143,7 +143,7 @@ int Batch::listInputs(std::vector<std::string>& inputs) {
   }
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const std::string& pattern : line_.inputPatterns) {
-    const std::vector<std::string> matches = findMatchingFiles(pattern);
+    std::vector<FoundFile> matches = findMatchingFileIds(pattern);
     if (matches.empty()) {
       const int error = whyNothingMatches(pattern);
       printFailure(console_, ResultCode::badFileName, pattern);
@@ -154,21 +154,20 @@ int Batch::listInputs(std::vector<std::string>& inputs) {
       }
       return exitFatal;
     }
-    for (const std::string& name : matches) {
-      FileId id;
-      if (!identifyFile(name, id) || !seen.insert({id.device, id.inode}).second) continue;
-      inputs.push_back(name);
-      inputIds_.push_back(id);
+    for (FoundFile& file : matches) {
+      if (!seen.insert({file.id.device, file.id.inode}).second) continue;
+      inputIds_.push_back(file.id);
+      inputs.push_back(std::move(file));
     }
   }
   return exitSuccess;
 }
 
-std::vector<bool> Batch::outputsTaken(const std::vector<std::string>& inputs) const {
+std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) const {
   std::vector<bool> taken(inputs.size(), false);
   if (line_.outputMode != OutputMode::toOutputDir) return taken;
   std::set<std::string_view> names;
-  for (std::size_t i = 0; i < inputs.size(); ++i) taken[i] = !names.insert(fileNamePart(inputs[i])).second;
+  for (std::size_t i = 0; i < inputs.size(); ++i) taken[i] = !names.insert(fileNamePart(inputs[i].path)).second;
   return taken;
 }
 
@@ -189,7 +188,7 @@ int Batch::openJsonReport() {
   return exitSuccess;
 }
 
-bool Batch::convertAll(const std::vector<std::string>& inputs, const BatchSetup& setup, bool& someUnconverted) {
+bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted) {
   const std::vector<bool> taken = outputsTaken(inputs);
   auto note = [&someUnconverted](FileOutcome outcome) {
     if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
@@ -214,7 +213,6 @@ bool Batch::convertAll(const std::vector<std::string>& inputs, const BatchSetup&
   runOrdered(
       inputs.size(), jobs,
       [&](unsigned worker, std::size_t i) {
-        if (worker != 0) holdInterruptsInThisThread();  // stops reach the calling thread
         files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, true, taken[i]);
         files[i]->prepare(worker == 0 ? state_ : *states[worker], stops_);
       },
@@ -233,12 +231,22 @@ int Batch::run() {
   if (const int status = loadTrackFiles(); status != exitSuccess) return status;
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
-  std::vector<std::string> inputs;
+  std::vector<FoundFile> inputs;
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
 
+  // Each settings file is read once, here, and copied for every input.
+  SettingsCache settingsCache;
+  const bool perTrack = !hasExtension(line_.settingsName, ".cfg");
+  bool cached = perTrack ? true : settingsCache.add(line_.settingsName);
+  for (int track = 0; perTrack && cached && track < trackAssignments_.trackSettingsCount; ++track) {
+    cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  }
+  if (!cached) return fatalError(console_, ResultCode::outOfMemory, "");
+
   BatchSetup setup;
   setup.line = &line_;
+  setup.settingsCache = &settingsCache;
   setup.trackAssignments = &trackAssignments_;
   setup.lookups = &lookups_;
   setup.inputIds = &inputIds_;

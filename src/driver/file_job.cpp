@@ -51,11 +51,12 @@ bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) 
 
 }  // namespace
 
-FileJob::FileJob(const BatchSetup& setup, const std::string& inputName, const Console& console, bool capture,
+FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
                  bool outputTaken)
     : setup_(setup),
       line_(*setup.line),
-      inputName_(inputName),
+      input_(input),
+      inputName_(input.path),
       realConsole_(console),
       console_(console),
       target_(targetOf()),
@@ -67,7 +68,7 @@ FileJob::FileJob(const BatchSetup& setup, const std::string& inputName, const Co
   }
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
-    report_->input = inputName;
+    report_->input = inputName_;
   }
 }
 
@@ -198,10 +199,8 @@ FileOutcome FileJob::convert(ConverterState& state, StopPoints& stops) {
 
   // The temporary output is made beside the file it will replace, so that a
   // rename puts it there; in place it gets the input's permission bits.
-  mode_t mode = 0644;
-  if (line_.outputMode == OutputMode::inPlace) {
-    permissionsOf(inputName_, mode);
-  } else if (!permissionsOf(target_.outputName, mode)) {
+  mode_t mode = input_.mode;  // in place: the input's, as the listing found them
+  if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
     mode = defaultFilePermissions();
   }
   if (!temp_.createBeside(target_.outputName, mode)) {
@@ -239,6 +238,7 @@ FileOutcome FileJob::convert(ConverterState& state, StopPoints& stops) {
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names.
   if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = setup_.trackAssignments;
+  request.settings.cache = setup_.settingsCache;
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   if (report_ != nullptr) request.report = &report_->conversion;
@@ -363,7 +363,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   operations.afterStep = [&stops] { stops.passed(); };
   if (line_.outputMode == OutputMode::inPlace) {
     const Placement placement =
-        placeInPlace(inputName_, temp_.name(), records.backupsMade, line_.replaceBackup, operations);
+        placeInPlace(inputName_, temp_.name(), records.backupsMade, line_.replaceBackup, operations, &input_.id);
     const int error = errno;
     if (placement != Placement::placed) {
       temp_.discard();

@@ -34,6 +34,7 @@ struct BatchSetup {
   const TrackAssignments* trackAssignments = nullptr;
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
   const std::vector<FileId>* inputIds = nullptr;        // every listed input
+  const SettingsCache* settingsCache = nullptr;  // every settings file of the run, read once
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
 };
 
@@ -50,8 +51,7 @@ class FileJob {
   // `console` is where the file's lines go; `capture`: into memory, to be
   // written to it by finish(). `outputTaken`: an earlier input of the run
   // has the same output name (into a folder), so this one is skipped.
-  FileJob(const BatchSetup& setup, const std::string& inputName, const Console& console, bool capture,
-          bool outputTaken);
+  FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture, bool outputTaken);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -79,7 +79,8 @@ class FileJob {
 
   const BatchSetup& setup_;
   const CommandLine& line_;
-  const std::string inputName_;
+  const FoundFile& input_;
+  const std::string& inputName_;
   const Console& realConsole_;
   Console console_;  // where the lines go now: the real console, or the capture
   char* outBytes_ = nullptr;

@@ -1,6 +1,5 @@
 #include "driver/interruption.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -76,6 +75,7 @@ void installInterruptHandling() {
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
   stop.sa_mask = stopSignalSet();  // one stop at a time
+  stop.sa_flags = SA_RESTART;      // a stop noted during a hold lets the step go on
   for (const int signal : stopSignals) {
     struct sigaction before {};
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
@@ -83,23 +83,18 @@ void installInterruptHandling() {
   }
 }
 
-InterruptsHeld::InterruptsHeld() {
-  const sigset_t set = stopSignalSet();
-  pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  stopState.holders.fetch_add(1);
-}
+// No signal mask is changed: a stop that comes during a hold, in any thread,
+// finds the count above 0 and waits in `pending` for the hold to end. A
+// system call fewer on each step of every file.
+InterruptsHeld::InterruptsHeld() { stopState.holders.fetch_add(1); }
 
 InterruptsHeld::~InterruptsHeld() {
   if (stopState.holders.fetch_sub(1) == 1) {
     if (const int signal = stopState.pending.load(); signal != 0) stopNow(signal);
   }
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void holdInterruptsInThisThread() {
-  const sigset_t set = stopSignalSet();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
+
 
 bool RemovedOnInterrupt::set(const std::string& name) {
   clear();

@@ -14,8 +14,9 @@
 // with a flag of type sig_atomic_t that is set only once its name is whole,
 // so that the handler never reads half a name. Steps that must not be parted
 // by a stop (making a file and registering it; the renames that put a file
-// in place and the record that it is there) run while the signals are held
-// back; a signal that comes meanwhile is handled right after them.
+// in place and the record that it is there) run under an InterruptsHeld: a
+// stop that comes meanwhile, in any thread, is noted by the handler and
+// carried out as the last hold ends.
 // A SIGKILL cannot be handled: it may leave a temporary file behind.
 #pragma once
 
@@ -37,14 +38,7 @@ class InterruptsHeld {
   ~InterruptsHeld();
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t previous_;
 };
-
-// Holds the stop signals back in the calling thread for good, so that they
-// reach the threads that do not: for the threads of --jobs.
-void holdInterruptsInThisThread();
 
 // A file that a stop removes while it is registered here; any thread may
 // register one.

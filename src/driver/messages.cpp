@@ -497,7 +497,9 @@ void printConversionStart(const Console& console, const std::string& inputName) 
   put(console.out, " ");
   put(console.out, consoleText(console.language, Text::converting));
   std::fprintf(console.out, " %3d%c", 0, '%');
-  std::fflush(console.out);
+  // Not flushed: a file that converts in less than the progress line's 20 ms
+  // reaches the console in one write with its end, and a longer one shows it
+  // at its first changed figure.
 }
 
 void printProgress(const Console& console, int percent, std::chrono::steady_clock::time_point& flushed) {

@@ -135,7 +135,9 @@ void printBanner(const Console& console);
 // in English the whole help.
 void printUsage(const Console& console);
 void printHelp(const Console& console);  // the usage, every option and the exit status
-// "NAME 変換中   0%": the line of a file before its conversion. Nothing when quiet.
+// "NAME 変換中   0%": the line of a file before its conversion, left in the
+// stream's buffer for printProgress or printConversionDone to flush. Nothing
+// when quiet.
 void printConversionStart(const Console& console, const std::string& inputName);
 // The new percentage over the last one: four backspaces and "%3d%". It is
 // flushed only when `flushed`, the last flush of the line, is 20 ms old: a

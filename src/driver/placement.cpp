@@ -127,21 +127,27 @@ std::string templateNameOf(const std::string& inputName) { return withLastCharac
 
 Placement placeInPlace(const std::string& inputName, const std::string& tempName,
                        std::vector<FileId>& backupsMade, bool replaceBackup,
-                       const FileOperations& operations) {
+                       const FileOperations& operations, const FileId* inputId) {
   const std::string backupName = backupNameOf(inputName);
-  FileId existing;
-  if (identifyFile(backupName, existing) &&
-      std::find(backupsMade.begin(), backupsMade.end(), existing) != backupsMade.end()) {
-    return Placement::backupMadeThisRun;  // it holds the original of another input
-  }
+  // A backup of this run holds the original of another input: it is looked
+  // for only where a backup name is taken, or is to be replaced.
+  auto madeThisRun = [&] {
+    FileId existing;
+    return identifyFile(backupName, existing) &&
+           std::find(backupsMade.begin(), backupsMade.end(), existing) != backupsMade.end();
+  };
   if (replaceBackup) {
+    if (madeThisRun()) return Placement::backupMadeThisRun;
     if (operations.unlink(backupName.c_str()) != 0 && errno != ENOENT) return Placement::backupFailed;
     stepDone(operations);
   }
 
+  bool linked = false;
   if (operations.link(inputName.c_str(), backupName.c_str()) == 0) {
     stepDone(operations);
+    linked = true;
   } else if (errno == EEXIST) {
+    if (madeThisRun()) return Placement::backupMadeThisRun;
     // A backup from an earlier run, or another run's; a name that is no file
     // (a directory) is no backup to restore.
     if (isRegularFile(backupName)) return Placement::backupExists;
@@ -154,7 +160,7 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
       case BackupCopy::made:
         break;
       case BackupCopy::exists:
-        return Placement::backupExists;
+        return madeThisRun() ? Placement::backupMadeThisRun : Placement::backupExists;
       case BackupCopy::failed:
         return Placement::backupFailed;
     }
@@ -165,7 +171,11 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
     return Placement::replaceFailed;
   }
   stepDone(operations);
-  recordBackup(backupName, backupsMade);
+  if (linked && inputId != nullptr) {
+    backupsMade.push_back(*inputId);
+  } else {
+    recordBackup(backupName, backupsMade);
+  }
   return Placement::placed;
 }
 

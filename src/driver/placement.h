@@ -56,9 +56,11 @@ enum class Placement {
 // unchanged, no file of this call is left, `tempName` still exists (the
 // caller removes it), and errno holds the reason of the step that failed
 // (none for backupMadeThisRun and backupExists).
+// `inputId`, when known, is the input's identity, which a hard-linked backup
+// shares: it is recorded without a look at the backup.
 Placement placeInPlace(const std::string& inputName, const std::string& tempName,
                        std::vector<FileId>& backupsMade, bool replaceBackup,
-                       const FileOperations& operations = {});
+                       const FileOperations& operations = {}, const FileId* inputId = nullptr);
 
 // Renames the temporary output to `outputName`; false when it cannot be done
 // (`tempName` then still exists, and errno says why).

@@ -56,10 +56,28 @@ class Directory {
 
 }  // namespace
 
+namespace {
+
+// One stat of a name tells whether it is a regular file, and what it is.
+bool regularFileOf(std::string path, std::vector<FoundFile>& found) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  found.push_back({std::move(path), {st.st_dev, st.st_ino}, static_cast<mode_t>(st.st_mode & 07777)});
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> findMatchingFiles(const std::string& pattern) {
-  std::vector<std::string> found;
+  std::vector<std::string> names;
+  for (FoundFile& file : findMatchingFileIds(pattern)) names.push_back(std::move(file.path));
+  return names;
+}
+
+std::vector<FoundFile> findMatchingFileIds(const std::string& pattern) {
+  std::vector<FoundFile> found;
   if (!hasWildcards(pattern)) {
-    if (isRegularFile(pattern)) found.push_back(pattern);
+    regularFileOf(pattern, found);
     return found;
   }
   const std::string dirPart(directoryPart(pattern));
@@ -70,10 +88,10 @@ std::vector<std::string> findMatchingFiles(const std::string& pattern) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     if (!matchesWildcards(namePattern, name)) continue;
-    std::string path = dirPart + std::string(name);
-    if (isRegularFile(path)) found.push_back(std::move(path));
+    regularFileOf(dirPart + std::string(name), found);
   }
-  std::sort(found.begin(), found.end());  // std::string compares bytes as unsigned char
+  // std::string compares bytes as unsigned char
+  std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
   return found;
 }
 

@@ -30,6 +30,10 @@ bool matchesWildcards(std::string_view pattern, std::string_view name);
 // dot, sorted byte-wise; one without names that one file when it is regular.
 // Empty when nothing matches or the directory cannot be read.
 std::vector<std::string> findMatchingFiles(const std::string& pattern);
+// The same with what the one stat of each file told: its identity and its
+// permission bits.
+struct FoundFile;
+std::vector<FoundFile> findMatchingFileIds(const std::string& pattern);
 // Why findMatchingFiles(pattern) found nothing, as an errno value: that of the
 // name itself for a pattern without wildcards, that of its directory for one
 // with them; 0 when the name or directory is there (the name is no regular
@@ -41,6 +45,11 @@ struct FileId {
   dev_t device = 0;
   ino_t inode = 0;
   bool operator==(const FileId&) const = default;
+};
+struct FoundFile {
+  std::string path;
+  FileId id;
+  mode_t mode = 0;  // permission bits
 };
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
 bool pathExists(const std::string& path);

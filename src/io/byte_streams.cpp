@@ -65,6 +65,7 @@ bool InputStream::open(const std::string& path) {
   start_ = next_ = limit_ = buffer_.data();
   readLimit_ = noLimit;
   ended_ = false;
+  sawEnd_ = false;
   readFailed_ = false;
   return true;
 }
@@ -77,6 +78,7 @@ void InputStream::openMemory(const unsigned char* data, std::size_t size) {
   start_ = next_ = data;
   limit_ = data + size;
   ended_ = false;
+  sawEnd_ = false;
   readFailed_ = false;
 }
 
@@ -89,7 +91,7 @@ void InputStream::close() {
 }
 
 void InputStream::fill(std::size_t count) {
-  if (fd_ < 0 || ended_ || static_cast<std::size_t>(limit_ - next_) >= count) return;
+  if (fd_ < 0 || ended_ || sawEnd_ || static_cast<std::size_t>(limit_ - next_) >= count) return;
   const std::size_t held = static_cast<std::size_t>(limit_ - next_);
   if (held + 1 > buffer_.size()) return;
   base_ += static_cast<std::uint64_t>(next_ - start_);
@@ -109,13 +111,17 @@ void InputStream::fill(std::size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readFailed_ = true;
+    if (n < 0) {
+      readFailed_ = true;
+    } else {
+      sawEnd_ = true;  // no read is tried again: the next refill marks the end
+    }
     return;  // the end is marked when a read meets it
   }
 }
 
 bool InputStream::refill() {
-  if (fd_ < 0 || ended_) {
+  if (fd_ < 0 || ended_ || sawEnd_) {
     ended_ = true;
     return false;
   }
@@ -145,6 +151,7 @@ bool InputStream::seek(std::uint64_t offset) {
   if (fd_ < 0 && !inMemory_) return false;
   const std::uint64_t bufferEnd = base_ + static_cast<std::uint64_t>(limit_ - start_);
   ended_ = false;
+  sawEnd_ = false;
   if (offset >= base_ && offset <= bufferEnd) {
     next_ = start_ + (offset - base_);
     return true;
@@ -174,6 +181,7 @@ bool InputStream::limitTo(std::uint64_t end) {
   const std::uint64_t at = position();
   readLimit_ = end;
   ended_ = false;
+  sawEnd_ = false;
   if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) return false;
   base_ = at;
   start_ = next_ = limit_ = buffer_.data();

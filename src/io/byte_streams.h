@@ -95,6 +95,7 @@ class InputStream {
   std::uint64_t size_ = 0;
   std::uint64_t readLimit_ = noLimit;  // no byte at or after it is read
   bool ended_ = false;
+  bool sawEnd_ = false;  // a read of fill() met the end of the file
   bool readFailed_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
 #include "rewriter/riff_envelope.h"
+#include "settings/load_indexes.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
@@ -36,9 +37,23 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 // Loads the settings of the plan for `name` and starts the channels afresh
 // under them; false when the file cannot be read.
 bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
+  LoadResult load = LoadResult::unreadable;
+  const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
   const auto text = plan.texts != nullptr ? plan.texts->find(name) : decltype(plan.texts->end()){};
-  const LoadResult load = plan.texts != nullptr && text != plan.texts->end() ? loadSettingsText(run.tables, text->second)
-                                                                               : loadSettings(run.tables, name);
+  if (cached != nullptr) {
+    load = cached->result;
+    if (load == LoadResult::loaded) {
+      copyLoadedTables(run.tables, *cached->tables);
+    } else {
+      resetTables(run.tables);
+      buildLoadIndexes(run.tables);
+      errno = cached->systemError;
+    }
+  } else if (plan.texts != nullptr && text != plan.texts->end()) {
+    load = loadSettingsText(run.tables, text->second);
+  } else {
+    load = loadSettings(run.tables, name);
+  }
   if (load != LoadResult::loaded) return false;
   resetChannels(run.channels, run.tables);
   prepareChannelMaps(run);

@@ -24,6 +24,7 @@
 #include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
 #include "settings/convert_options.h"
+#include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
 
 // Which settings a conversion loads: one file for every track, or, with
@@ -36,6 +37,9 @@ struct SettingsPlan {
   // Settings files held in memory, by name: a name found here is read from
   // its text instead of from the disk (tests and fuzz targets).
   const std::map<std::string, std::string, std::less<>>* texts = nullptr;
+  // Settings files read once for the whole run: a name found here is copied
+  // from it instead of read again.
+  const SettingsCache* cache = nullptr;
 
   const std::string& nameFor(std::int64_t track) const {
     return perTrack != nullptr ? perTrack->nameOf(track) : oneFile;

@@ -61,6 +61,14 @@ std::string_view titleText(const ConversionTables& tables) {
   return text;
 }
 
+void copyLoadedTables(ConversionTables& to, const ConversionTables& from) {
+  std::array<std::uint8_t, ConversionTables::excValueSlotCount> captured;
+  for (std::size_t i = 0; i < captured.size(); ++i) captured[i] = to.excValueSlots[i].captured;
+  to = from;
+  for (std::size_t i = 0; i < captured.size(); ++i) to.excValueSlots[i].captured = captured[i];
+  clearUsedEntries(to);
+}
+
 bool RecordStorage::obtain() {
   releaseRecords();
   tables_.records.reset(new (std::nothrow) RecordBlock{});

@@ -101,6 +101,29 @@ struct RecordBlock {
   std::array<std::uint32_t, drumKitCapacity> kitLines;
 };
 
+// Where the tables keep their tone and kit records: empty, or holding the
+// block a RecordStorage obtained for one conversion. Copying tables copies the
+// records into the block the copy already holds, and never obtains one, so
+// that a settings file read once can be copied into each conversion's tables
+// (a copy without a block of its own gets no records).
+class RecordSlot {
+ public:
+  RecordSlot() = default;
+  RecordSlot(const RecordSlot&) {}
+  RecordSlot& operator=(const RecordSlot& other) {
+    if (block_ && other.block_ && this != &other) *block_ = *other.block_;
+    return *this;
+  }
+  explicit operator bool() const { return block_ != nullptr; }
+  RecordBlock* operator->() const { return block_.get(); }
+  RecordBlock& operator*() const { return *block_; }
+  void reset(RecordBlock* block = nullptr) { block_.reset(block); }
+  bool operator==(std::nullptr_t) const { return block_ == nullptr; }
+
+ private:
+  std::unique_ptr<RecordBlock> block_;
+};
+
 struct ConversionTables {
   static constexpr int toneCapacity = RecordBlock::toneCapacity;
   static constexpr int drumKitCapacity = RecordBlock::drumKitCapacity;
@@ -115,7 +138,7 @@ struct ConversionTables {
   ModuleId source, destination;
 
   // The tone and kit records: present while a RecordStorage holds them.
-  std::unique_ptr<RecordBlock> records;
+  RecordSlot records;
   std::int16_t toneCount = 0;
   std::int16_t drumKitCount = 0;
 
@@ -172,6 +195,11 @@ struct ConversionTables {
 void clearUsedEntries(ConversionTables& tables);
 // Appends `index` (a loaded tone, or kit with `kit`) to its list unless it is there.
 void recordUsedEntry(ConversionTables& tables, bool kit, int index);
+
+// The tables of a load made once (`from`) as those of a load of the same
+// file into `to`, which holds record storage: every table and index, the
+// captured exclusive values of `to` kept, its used entries cleared.
+void copyLoadedTables(ConversionTables& to, const ConversionTables& from);
 
 // Puts the tables (but not the captured exclusive values) into their starting
 // state; the indexes are left to the builder. The tone and kit records are reset only when storage for them is held.

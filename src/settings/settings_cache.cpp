@@ -1,0 +1,26 @@
+// src/settings/settings_cache.cpp
+#include "settings/settings_cache.h"
+
+#include <cerrno>
+#include <new>
+
+#include "settings/settings_reader.h"
+
+bool SettingsCache::add(const std::string& name) {
+  if (entries_.count(name) != 0) return true;
+  Entry entry;
+  entry.tables.reset(new (std::nothrow) ConversionTables);
+  if (!entry.tables) return false;
+  entry.storage = std::make_unique<RecordStorage>(*entry.tables);
+  if (!entry.storage->obtain()) return false;
+  errno = 0;
+  entry.result = loadSettings(*entry.tables, name);
+  entry.systemError = entry.result == LoadResult::loaded ? 0 : errno;
+  entries_.emplace(name, std::move(entry));
+  return true;
+}
+
+const SettingsCache::Entry* SettingsCache::find(const std::string& name) const {
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
