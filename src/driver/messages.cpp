@@ -355,9 +355,9 @@ constexpr std::array<TextRow, 81> texts = {{
      "  \214x\215\220: \223\374\227\315\202\252\203g\203\211\203b\203N %s \202\314\223r\222\206\202\305\220\330\202\352\202\304\202\242\202\334\202\267\n",
      "  warning: the input was cut short inside track %s\n"},
     // reportWarning
-    {"  警告: %s\n",
-     "  \214x\215\220: %s\n",
-     "  warning: %s\n"},
+    {"  %s\n",
+     "  %s\n",
+     "  %s\n"},
     // reportNothing
     {"  変更なし\n",
      "  \225\317\215X\202\310\202\265\n",

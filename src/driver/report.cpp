@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -36,6 +37,13 @@ std::string text(ConsoleLanguage language, Text t, const std::string& first = {}
 std::string withoutLineEnds(std::string s) {
   while (!s.empty() && (s.front() == '\n')) s.erase(0, 1);
   while (!s.empty() && (s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+// A warning under its file's report: without the program's name in front.
+std::string withoutProgramName(std::string s) {
+  constexpr std::string_view name = "tonewarp: ";
+  if (s.compare(0, name.size(), name) == 0) s.erase(0, name.size());
   return s;
 }
 
@@ -103,7 +111,7 @@ void printReport(const Console& console, const FileReport& report) {
     any = true;
   }
   for (const FileReport::Warning& w : report.warnings) {
-    out += text(language, Text::reportWarning, withoutLineEnds(text(language, w.text, w.first, w.second)));
+    out += text(language, Text::reportWarning, withoutProgramName(withoutLineEnds(text(language, w.text, w.first, w.second))));
     any = true;
   }
   if (!any && report.converted) out += text(language, Text::reportNothing);
