@@ -20,7 +20,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 81> texts = {{
+constexpr std::array<TextRow, 82> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201[\203e\203B\203\212\203e\203B \201u\202s\202n\202m\202d\202v\202`\202q\202o\201v v2.15 for MS-DOS\n",
@@ -32,7 +32,7 @@ constexpr std::array<TextRow, 81> texts = {{
      "\n",
      "Usage: tonewarp [OPTION]... FILE.mid... [SETTINGS.cfg] [TRACKS.trk]...\n"
      "Convert Standard MIDI Files made for one sound module to play right on another.\n"
-     "Arguments are taken by their extension: .mid (or .midi, .kar, .smf) a file or\n"
+     "Arguments are taken by their extension: .mid (.midi, .kar, .smf, .rmi) a file or\n"
      "pattern to convert, .cfg the settings file, .trk a settings file per track.\n"
      "Each file is converted in place and its original kept with \"_\" as the last\n"
      "character of its name (song.mid -> song.mi_), unless --new, -o or -d is given.\n"
@@ -386,8 +386,12 @@ constexpr std::array<TextRow, 81> texts = {{
     {"        -j N  N 個のファイルを並行して変換 (--jobs=N)\n",
      "        -j N  N \214\302\202\314\203t\203@\203C\203\213\202\360\225\300\215s\202\265\202\304\225\317\212\267 (--jobs=N)\n",
      "  -j, --jobs=N           convert up to N files at once (1 to 64)\n"},
+    // usageReplaceBackup
+    {"        --replace-backup 既にあるバックアップを置き換えて変換\n",
+     "        --replace-backup \212\371\202\311\202\240\202\351\203o\203b\203N\203A\203b\203v\202\360\222u\202\253\212\267\202\246\202\304\225\317\212\267\n",
+     "      --replace-backup   replace a backup that exists already, instead of leaving the file\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::usageJobs) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::usageReplaceBackup) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
 constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";  // over 変換中, a blank and the percentage
@@ -400,7 +404,7 @@ constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,     Tex
                                Text::usageBankSelect, Text::usagePedal};
 constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,     Text::usageCheck,
                               Text::usageReport,    Text::usageReportJson, Text::usageDryRun,
-                              Text::usageJobs,
+                              Text::usageJobs,      Text::usageReplaceBackup,
                               Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
                               Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
 

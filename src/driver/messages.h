@@ -107,6 +107,7 @@ enum class Text {
   usageDryRun,
   badJobCount,
   usageJobs,
+  usageReplaceBackup,
 };
 
 // The bytes of a text in the given language. Each is a format whose "%s"

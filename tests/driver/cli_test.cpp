@@ -125,7 +125,8 @@ const std::string usageText =
 std::string helpText() {
   std::string text = usageText;
   for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck,
-                          Text::usageReport, Text::usageReportJson, Text::usageDryRun, Text::usageJobs, Text::usageHelp,
+                          Text::usageReport, Text::usageReportJson, Text::usageDryRun, Text::usageJobs,
+                          Text::usageReplaceBackup, Text::usageHelp,
                           Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
                           Text::usageExitStatus}) {
     text += sjis(line);
