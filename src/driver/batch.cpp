@@ -195,10 +195,13 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
     return outcome != FileOutcome::fatal;
   };
   const unsigned jobs = line_.jobs;
+  // One pair of stream buffers for each thread, for all its files.
+  std::vector<std::unique_ptr<StreamBuffers>> buffers;
+  for (unsigned w = 0; w < std::max(jobs, 1u); ++w) buffers.push_back(std::make_unique<StreamBuffers>());
   if (jobs <= 1) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       FileJob job(setup, inputs[i], console_, false, taken[i]);
-      job.prepare(state_, stops_);
+      job.prepare(state_, *buffers[0], stops_);
       if (!note(job.finish(records_, stops_))) return false;
     }
     return true;
@@ -214,7 +217,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
       inputs.size(), jobs,
       [&](unsigned worker, std::size_t i) {
         files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, true, taken[i]);
-        files[i]->prepare(worker == 0 ? state_ : *states[worker], stops_);
+        files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
       },
       [&](std::size_t i) {
         goOn = note(files[i]->finish(records_, stops_));

@@ -185,12 +185,12 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
   return FileOutcome::converted;
 }
 
-void FileJob::prepare(ConverterState& state, StopPoints& stops) {
-  prepared_ = convert(state, stops);
+void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
+  prepared_ = convert(state, buffers, stops);
   destination_ = state.tables.destination;
 }
 
-FileOutcome FileJob::convert(ConverterState& state, StopPoints& stops) {
+FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
   if (outputTaken_) {
     warn(Text::sameOutputName, inputName_, target_.outputName);
     return FileOutcome::leftUnconverted;
@@ -241,6 +241,7 @@ FileOutcome FileJob::convert(ConverterState& state, StopPoints& stops) {
   request.settings.cache = setup_.settingsCache;
   request.templateName = templateTemp_.name();
   request.options = line_.options;
+  request.buffers = &buffers;
   if (report_ != nullptr) request.report = &report_->conversion;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
   request.progress = [this, &flushed, &stops](int percent) {

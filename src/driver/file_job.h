@@ -56,7 +56,8 @@ class FileJob {
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
 
-  void prepare(ConverterState& state, StopPoints& stops);
+  // With the state and the stream buffers of the thread it runs on.
+  void prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   FileOutcome finish(BatchRecords& records, StopPoints& stops);
 
  private:
@@ -66,7 +67,7 @@ class FileJob {
   };
   Target targetOf() const;
   FileOutcome checkOutput(const std::vector<FileId>* outputsWritten);
-  FileOutcome convert(ConverterState& state, StopPoints& stops);
+  FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   FileOutcome place(BatchRecords& records, StopPoints& stops);
   FileOutcome placeNothing(BatchRecords& records);
   FileOutcome afterFailure(ResultCode code) const;

@@ -60,7 +60,7 @@ bool InputStream::open(const std::string& path) {
   // a file that grows after this is read in more pieces.
   const std::size_t wanted = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(size_ + 1, smallestBuffer, bufferSize));
-  if (buffer_.size() != wanted) buffer_.resize(wanted, 0);
+  if (buffer_.size() < wanted) buffer_.resize(wanted, 0);
   base_ = 0;
   start_ = next_ = limit_ = buffer_.data();
   readLimit_ = noLimit;
@@ -68,6 +68,12 @@ bool InputStream::open(const std::string& path) {
   sawEnd_ = false;
   readFailed_ = false;
   return true;
+}
+
+void InputStream::useBuffer(StreamBuffer& buffer) {
+  buffer_.swap(buffer);
+  start_ = next_ = limit_ = buffer_.data();
+  base_ = 0;
 }
 
 void InputStream::openMemory(const unsigned char* data, std::size_t size) {
@@ -198,6 +204,11 @@ OutputFile::OutputFile() {
 OutputFile::~OutputFile() {
   if (memory_ != nullptr) close();  // in memory, what was written is handed over on every path
   if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFile::useBuffer(StreamBuffer& buffer) {
+  buffer_.swap(buffer);
+  startWindow(0);
 }
 
 bool OutputFile::create(const std::string& path) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The block a stream buffers: left uninitialised, so that a small file
@@ -31,10 +32,27 @@ class StreamBuffer {
   std::size_t size() const { return size_; }
   // A block of `size` bytes that starts with the first `keep` bytes of this one.
   void resize(std::size_t size, std::size_t keep);
+  void swap(StreamBuffer& other) noexcept {
+    bytes_.swap(other.bytes_);
+    std::swap(size_, other.size_);
+  }
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;
   std::size_t size_ = 0;
+};
+
+// A pair of stream buffers a batch keeps for all its files (one pair per
+// job): a conversion lends them to its streams (useBuffer) and gives them
+// back at its end, so that no file allocates buffers of its own, and a large
+// file is read and written in large pieces.
+struct StreamBuffers {
+  static constexpr std::size_t size = 256 * 1024;
+  StreamBuffers() {
+    input.resize(size, 0);
+    output.resize(size, 0);
+  }
+  StreamBuffer input, output;
 };
 
 class InputStream {
@@ -48,6 +66,9 @@ class InputStream {
   InputStream& operator=(const InputStream&) = delete;
 
   bool open(const std::string& path);  // false when it cannot be opened
+  // Trades this stream's buffer for `buffer`, before it is opened: a lent
+  // buffer is used whatever the file's size, and traded back the same way.
+  void useBuffer(StreamBuffer& buffer);
   // Reads `size` bytes at `data` instead of a file; they are not copied.
   void openMemory(const unsigned char* data, std::size_t size);
   void close();
@@ -115,6 +136,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Trades this file's buffer for `buffer`, before anything is written to it
+  // (and back once it is closed).
+  void useBuffer(StreamBuffer& buffer);
   // Creates `path` empty (or replaces it) for writing.
   bool create(const std::string& path);
   // Takes over an open file descriptor (a mkstemp file, say), which must be

@@ -352,11 +352,36 @@ void finishReport(const ConversionRun& run, const ConvertResult& result) {
   }
 }
 
+// The batch's buffers, lent to the streams for one conversion and traded
+// back on every path (the streams closed first).
+class LentBuffers {
+ public:
+  LentBuffers(ConversionRun& run, StreamBuffers* buffers) : run_(run), buffers_(buffers) {
+    if (buffers_ == nullptr) return;
+    run_.input.useBuffer(buffers_->input);
+    run_.output.useBuffer(buffers_->output);
+  }
+  ~LentBuffers() {
+    if (buffers_ == nullptr) return;
+    run_.input.close();
+    run_.output.close();
+    run_.input.useBuffer(buffers_->input);
+    run_.output.useBuffer(buffers_->output);
+  }
+  LentBuffers(const LentBuffers&) = delete;
+  LentBuffers& operator=(const LentBuffers&) = delete;
+
+ private:
+  ConversionRun& run_;
+  StreamBuffers* buffers_;
+};
+
 // The conversion proper. `outputFd` becomes -1 once run.output owns it.
 ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
   ConversionRun run(state, request.options);
   run.report = request.report;
+  const LentBuffers lent(run, request.buffers);
   if (outputOpen) {
     run.output.adopt(outputFd);  // closed by run.output on every path
     outputFd = -1;

@@ -23,6 +23,7 @@
 #include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
+#include "io/byte_streams.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
@@ -55,6 +56,8 @@ struct ConvertRequest {
   // Called with the percentage of the input read, checked every 101 events
   // and passed on when it has changed; empty: no progress is shown.
   std::function<void(int percent)> progress;
+  // Buffers for the streams, lent for the conversion; null: its own.
+  StreamBuffers* buffers = nullptr;
   // Where the conversion records what it changes (--report); null: nowhere,
   // at no cost.
   ConversionReport* report = nullptr;
