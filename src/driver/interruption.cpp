@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "driver/ordered_jobs.h"
-#include "driver/platform.h"
 
 namespace {
 
@@ -122,11 +121,11 @@ void RemovedOnInterrupt::clear() {
 
 StopPoints StopPoints::fromEnvironment() {
   StopPoints points;
-  const std::string at = environmentValue("TONEWARP_TEST_STOP_AT");
-  if (at.empty()) return points;
-  points.target_ = std::strtol(at.c_str(), nullptr, 10);
-  const std::string signal = environmentValue("TONEWARP_TEST_STOP_SIGNAL");
-  if (!signal.empty()) points.signal_ = static_cast<int>(std::strtol(signal.c_str(), nullptr, 10));
+  const char* const at = std::getenv("TONEWARP_TEST_STOP_AT");
+  if (at == nullptr || *at == '\0') return points;
+  points.target_ = std::strtol(at, nullptr, 10);
+  const char* const signal = std::getenv("TONEWARP_TEST_STOP_SIGNAL");
+  if (signal != nullptr && *signal != '\0') points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
   return points;
 }
 

@@ -17,5 +17,11 @@
 // cannot be opened. The tables are reset first in either case. Tone and kit
 // lines are stored only while `tables.records` holds storage (see RecordStorage).
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);
+
+// The same load, recording in `check` (when not null) each line the reader
+// skipped, cut or read otherwise than its author probably meant; the check
+// of settings_check.h builds on it.
+struct SettingsFindings;
+LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName, SettingsFindings* check);
 // The same from the text of a settings file held in memory: always `loaded`.
 LoadResult loadSettingsText(ConversionTables& tables, std::string_view text);
