@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
