@@ -184,7 +184,7 @@ struct SettingsLoad {
     if (check != nullptr) check->add(valueLine(), std::move(reason));
   }
   // `read` of `expected` values; `optionalFrom`: the values from this one on
-  // may be left out (they keep their present value, or read as 0 by design).
+  // may be left out (they keep their present value, or read as 0, as the format means them to).
   void expectValues(int read, int expected, const char* text, bool hexadecimal, int optionalFrom = 0) const;
   void expectRange(int value, int low, int high, const char* field) const;
   void expectTarget(int value, const char* field) const;  // a part value, relative or 1000 + absolute
