@@ -33,19 +33,6 @@ constexpr int exitSuccess = 0;
 constexpr int exitFatal = 1;
 constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-// The folder a file is made in, as the user would name it.
-std::string folderOf(const std::string& path) {
-  std::string dir(directoryPart(path));
-  if (dir.size() > 1) dir.pop_back();
-  return dir.empty() ? std::string(".") : dir;
-}
-
 Text usageErrorText(UsageError error) {
   switch (error) {
     case UsageError::ambiguousOption: return Text::ambiguousOption;
@@ -75,7 +62,6 @@ class Batch {
   int checkOutputDir() const;
   int listInputs(std::vector<FoundFile>& inputs);
   int openJsonReport();
-  void explainLookup(const LibraryLookup& lookup, int systemError) const;
   // Into a folder, an input whose output name an earlier input has: skipped.
   std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
@@ -93,15 +79,6 @@ class Batch {
   bool jsonOwned_ = false;  // records_.jsonOut is a file of its own, not standard output
 };
 
-void Batch::explainLookup(const LibraryLookup& lookup, int systemError) const {
-  if (systemError != 0) {
-    printReason(console_, Text::cannotOpen, lookup.given, systemError);
-  } else if (pathExists(lookup.path)) {
-    printWarning(console_, Text::notRegularFile, lookup.given);
-  }
-  if (lookup.tried.size() > 1) printWarning(console_, Text::placesTried, lookup.given, joined(lookup.tried));
-}
-
 int Batch::loadTrackFiles() {
   for (const std::string& trackFileName : line_.trackFileNames) {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
@@ -109,7 +86,7 @@ int Batch::loadTrackFiles() {
     if (loadTrackAssignments(trackAssignments_, lookup.path) != LoadResult::loaded) {
       const int error = errno;
       printFailure(console_, ResultCode::badFileName, trackFileName);
-      explainLookup(lookup, error);
+      explainLookup(console_, lookup, error, nullptr);
       return exitFatal;
     }
   }
@@ -148,7 +125,7 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
       const int error = whyNothingMatches(pattern);
       printFailure(console_, ResultCode::badFileName, pattern);
       if (error != 0) {
-        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderOf(pattern) : pattern, error);
+        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderNameOf(pattern) : pattern, error);
       } else {
         printWarning(console_, hasWildcards(pattern) ? Text::noMatch : Text::notRegularFile, pattern);
       }

@@ -27,13 +27,6 @@ std::string inDirectory(const std::string& dir, std::string_view name) {
   return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
 }
 
-// The folder a file is made in, as the user would name it.
-std::string folderOf(const std::string& path) {
-  std::string dir(directoryPart(path));
-  if (dir.size() > 1) dir.pop_back();
-  return dir.empty() ? std::string(".") : dir;
-}
-
 // The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
 // writes to it fail instead of killing the run, and the run ends cleanly
 // before it places anything more.
@@ -50,6 +43,19 @@ bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) 
 }
 
 }  // namespace
+
+void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report) {
+  auto warn = [&](Text text, const std::string& first, const std::string& second) {
+    printWarning(console, text, first, second);
+    if (report != nullptr) report->warnings.push_back({text, first, second});
+  };
+  if (systemError != 0) {
+    printReason(console, Text::cannotOpen, lookup.given, systemError);
+  } else if (pathExists(lookup.path)) {
+    warn(Text::notRegularFile, lookup.given, {});
+  }
+  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
+}
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
                  bool outputTaken)
@@ -121,14 +127,7 @@ FileOutcome FileJob::afterFailure(ResultCode code) const {
   return FileOutcome::fatal;
 }
 
-void FileJob::explainLookup(const LibraryLookup& lookup, int systemError) {
-  if (systemError != 0) {
-    printReason(console_, Text::cannotOpen, lookup.given, systemError);
-  } else if (pathExists(lookup.path)) {
-    warn(Text::notRegularFile, lookup.given);
-  }
-  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
-}
+
 
 // The line on standard error that says why a conversion failed, with the
 // names the user knows.
@@ -146,9 +145,9 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
         return;
       }
       for (const LibraryLookup& lookup : *setup_.lookups) {
-        if (lookup.path == result.failedName) return explainLookup(lookup, error);
+        if (lookup.path == result.failedName) return explainLookup(console_, lookup, error, report_.get());
       }
-      return explainLookup({result.failedName, result.failedName, {result.failedName}}, error);
+      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, error, report_.get());
     }
     case ResultCode::inputUnreadable:
       if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
@@ -207,7 +206,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     const int error = errno;
     if (line_.outputMode == OutputMode::inPlace) {
       warn(Text::noTemporaryFile, inputName_);
-      printReason(console_, Text::cannotCreateIn, folderOf(inputName_), error);
+      printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
       return FileOutcome::leftUnconverted;
     }
     fail(ResultCode::badMidiFile, target_.outputName);

@@ -25,6 +25,11 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+// Why a settings or track assignment file could not be read, on standard
+// error: the system's reason, or that it is no regular file, and every place
+// it was looked for; each warning also goes into `report` when there is one.
+void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report);
+
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
 
@@ -73,7 +78,6 @@ class FileJob {
   FileOutcome afterFailure(ResultCode code) const;
   void warn(Text text, const std::string& first, const std::string& second = {});
   void fail(ResultCode code, const std::string& name);
-  void explainLookup(const LibraryLookup& lookup, int systemError);
   void explainConversion(const ConvertResult& result, const std::string& shownName, const std::string& tempName);
   void writeCapture();
   void finishReport(FileOutcome outcome, const ModuleId& destination, std::FILE* jsonOut);

@@ -18,6 +18,12 @@ std::string_view directoryPart(std::string_view path) {
 
 std::string_view fileNamePart(std::string_view path) { return path.substr(directoryPart(path).size()); }
 
+std::string folderNameOf(std::string_view path) {
+  std::string dir(directoryPart(path));
+  if (dir.size() > 1) dir.pop_back();
+  return dir.empty() ? std::string(".") : dir;
+}
+
 std::string_view extensionOf(std::string_view path) {
   const std::string_view name = fileNamePart(path);
   const std::size_t dot = name.find_last_of('.');

@@ -5,6 +5,7 @@
 // here touches the file system.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 char lowerAscii(char c);
@@ -14,6 +15,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // empty when there is none. fileNamePart is the rest.
 std::string_view directoryPart(std::string_view path);
 std::string_view fileNamePart(std::string_view path);
+// The folder of a path as a user would name it: the directory part without
+// its last "/", or "." when there is none.
+std::string folderNameOf(std::string_view path);
 // From the last dot of the file-name part, dot included; empty when it has none.
 std::string_view extensionOf(std::string_view path);
 bool hasExtension(std::string_view path, std::string_view extension);  // ASCII case ignored
