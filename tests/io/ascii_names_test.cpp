@@ -16,6 +16,9 @@ TEST(Names, PartsAndExtensions) {
   EXPECT_TRUE(hasExtension("SONG.MID", ".mid"));
   EXPECT_FALSE(hasExtension("SONG.SMF", ".mid"));
   EXPECT_FALSE(hasExtension("song.mid.bak", ".mid"));
+  EXPECT_EQ(folderNameOf("dir/sub/a.mid"), "dir/sub");
+  EXPECT_EQ(folderNameOf("a.mid"), ".");
+  EXPECT_EQ(folderNameOf("/a.mid"), "/");
 }
 
 }  // namespace
