@@ -153,7 +153,11 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
     case 0xE:
       route.eventClass = rowEvent;
       break;
-    default:  // program changes, channel pressure (one data byte), and F0 up
+    case 0xC:
+      route.eventClass = handlerEvent;
+      route.directHandler = programChangeHandler;
+      break;
+    default:  // channel pressure (one data byte), and F0 up
       route.eventClass = handlerEvent;
       break;
   }

@@ -26,6 +26,12 @@
 // leaves to the handlers too.
 enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
 
+// Which handler the plain path may call itself for a handler's event of a
+// status, with the event's delta time and status byte written as the event
+// loop writes them: none (the event loop reads the event whole), or
+// handleProgramChange, which reads nothing more of its event.
+enum DirectHandler : std::uint8_t { noDirectHandler = 0, programChangeHandler = 1 };
+
 // What a controller number is to handleControlChange. The plain path writes
 // plain controllers only.
 enum ControllerKind : std::uint8_t {
@@ -77,6 +83,7 @@ struct ChannelMaps {
     std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
     std::uint8_t status;          // as written (the rhythm merge of /jv)
     std::uint8_t eventClass;      // EventClass; for a control change its controller's decides
+    std::uint8_t directHandler;   // DirectHandler, for a handler's event
   };
   // Every table is filled by prepareChannelMaps; none is zeroed before.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written

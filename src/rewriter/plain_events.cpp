@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mapping/program_change.h"
+
 namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
@@ -38,15 +40,27 @@ struct PlainState {
   unsigned char* out;
   unsigned running;       // the last status written
   unsigned channelsUsed;  // bit n: an event on channel n
+  bool force;             // the next event's status byte is written
+};
+
+// An event the loop does not write itself, as far as it was decoded: its
+// delta time is written, and `head` is where its status byte goes.
+struct StoppedEvent {
+  const ChannelMaps::StatusRoute* route;  // of its status as read
+  const unsigned char* data;              // its first data byte
+  unsigned char* head;
+  unsigned status;       // as read, running status resolved
+  unsigned writeStatus;  // 1: its status byte is written, as the event loop would
 };
 
 // One plain event at `in`, its status byte written whatever it is when
-// `forced`; false when the event is the event loop's: nothing is passed then.
+// `forced`; false when the event is the event loop's: nothing is passed then,
+// and `stopped` holds what was decoded of it.
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
 [[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
-                                              unsigned& running, unsigned& channelsUsed) {
+                                              unsigned& running, unsigned& channelsUsed, StoppedEvent& stopped) {
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
@@ -69,15 +83,18 @@ template <bool forced>
   std::memcpy(&pair, data, sizeof pair);
   const unsigned first = data[0];
   const unsigned firstWord = route.firstWords[first];
-  // A data byte of 128 or more is the handlers' (for channel pressure it may
-  // be the next event's: that event is theirs then too), and so is an event
-  // whose first word says so.
-  if (((pair | firstWord) & 0x8080) != 0) return false;
-  const unsigned second = data[1];
   // A repeated status byte is left out where running status allows it,
   // unless a handler asked for it.
   const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
   unsigned char* head = out + deltaLength;
+  // A data byte of 128 or more is the handlers' (for channel pressure it may
+  // be the next event's: that event is theirs then too), and so is an event
+  // whose first word says so.
+  if (((pair | firstWord) & 0x8080) != 0) {
+    stopped = {&route, data, head, status, writeStatus};
+    return false;
+  }
+  const unsigned second = data[1];
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
   head[0] = static_cast<unsigned char>(firstWord);
@@ -89,22 +106,79 @@ template <bool forced>
   return true;
 }
 
-// Up to `count` plain events; returns how many were handled. The first one's
-// status byte is written when `force`.
-[[gnu::noinline]] std::ptrdiff_t plainEvents(const ChannelMaps& maps, PlainState& state, std::ptrdiff_t count,
-                                             bool force) {
+// A program change the loop stopped at, handed to its handler with its head
+// written and the run's state as readEventHead leaves it: the loop's locals go
+// into the run first and come back from it after. False when the event is not
+// one to hand over: then it is the event loop's, untouched.
+[[gnu::noinline]] bool handOver(ConversionRun& run, const StoppedEvent& e, PlainState& state) {
+  if (e.route->directHandler != programChangeHandler || e.data[0] >= 0x80) return false;
+  OutputFile& output = run.output;
+  run.eventDeltaPos = output.positionAt(state.out);
+  std::int32_t delta = 0;
+  for (const unsigned char* p = state.out; p < e.head; ++p) delta = (delta << 7) | (*p & 0x7F);
+  run.eventDelta = delta;
+  *e.head = static_cast<unsigned char>(e.status);
+  output.moveCursor(e.head + e.writeStatus);
+  run.input.moveCursor(e.data + 1);
+  run.status = static_cast<std::uint8_t>(e.status);
+  run.statusMode = static_cast<std::uint8_t>(e.writeStatus);
+  run.forceStatus = optionOff;
+  run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | e.route->sourceBit);
+  run.lastChannelStatus = static_cast<std::uint8_t>(e.status);
+  run.dataByte1 = e.data[0];
+  handleProgramChange(run, static_cast<int>(e.status & 0x0F), e.data[0]);
+  state = {run.input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+  return true;
+}
+
+// The plain events from state.in on, and the program changes among them, up
+// to `count` events in all; returns how many were taken. `stopped`: the loop
+// stopped at the event loop's event (else at the count, or short of the
+// output's room after a handler wrote).
+[[gnu::noinline]] std::ptrdiff_t plainEvents(ConversionRun& run, PlainState& state, std::ptrdiff_t count,
+                                             bool& stopped) {
+  const ChannelMaps& maps = run.maps;
   const unsigned char* in = state.in;
   unsigned char* out = state.out;
   unsigned running = state.running;
   unsigned channelsUsed = state.channelsUsed;
+  bool force = state.force;
   std::ptrdiff_t left = count;
-  if (force) {
-    if (!plainEvent<true>(maps, in, out, running, channelsUsed)) return 0;
-    --left;
+  std::ptrdiff_t taken = 0;
+  StoppedEvent event;
+  stopped = false;
+  for (;;) {
+    if (left == 0) break;
+    bool plain = true;
+    if (force) {
+      plain = plainEvent<true>(maps, in, out, running, channelsUsed, event);
+      if (plain) {
+        --left;
+        force = false;
+      }
+    }
+    if (plain) {
+      while (left > 0 && (plain = plainEvent<false>(maps, in, out, running, channelsUsed, event))) --left;
+      if (plain) break;
+    }
+    PlainState s{in, out, running, channelsUsed, force};
+    if (!handOver(run, event, s)) {
+      stopped = true;
+      break;
+    }
+    taken += count - left + 1;
+    in = s.in;
+    out = s.out;
+    running = s.running;
+    channelsUsed = s.channelsUsed;
+    force = s.force;
+    // The handler wrote what it needed: the room left bounds the count again.
+    const auto room = static_cast<std::ptrdiff_t>(run.output.room());
+    count = std::min(left - 1, room < static_cast<std::ptrdiff_t>(margin) ? 0 : (room - loaded - 1) >> longestEventShift);
+    left = count;
   }
-  while (left > 0 && plainEvent<false>(maps, in, out, running, channelsUsed)) --left;
-  state = {in, out, running, channelsUsed};
-  return count - left;
+  state = {in, out, running, channelsUsed, force};
+  return taken + count - left;
 }
 
 }  // namespace
@@ -142,19 +216,20 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
     const std::ptrdiff_t count =
         std::min({(inputLeft - loaded) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
-    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels};
-    const std::ptrdiff_t handled = plainEvents(run.maps, s, count, run.forceStatus == optionOn);
+    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+    bool stopped = false;
+    const std::ptrdiff_t handled = plainEvents(run, s, count, stopped);
     if (handled > 0) {
       input.moveCursor(s.in);
       output.moveCursor(s.out);
       run.status = static_cast<std::uint8_t>(s.running);
-      run.forceStatus = optionOff;
+      run.forceStatus = s.force ? optionOn : optionOff;
       run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
       run.lastChannelStatus = static_cast<std::uint8_t>(s.running);
       if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
       stepped = false;
     }
-    // Stopped before the count: the next event is the event loop's.
-    if (handled < count && eventLoopEvent() == LoopStep::stop) return;
+    // Stopped at an event that is not the loop's: it is the event loop's.
+    if (stopped && eventLoopEvent() == LoopStep::stop) return;
   }
 }
