@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -217,13 +216,16 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
     const std::int64_t at = out.tell();
     state.bankMsbPos = at + bankMsbOffset;
     state.bankLsbPos = at + bankLsbOffset;
-    const int msb = dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb);
-    const int lsb = dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb);
-    const std::array<std::uint8_t, 8> prefix = {
-        static_cast<std::uint8_t>(0xB0 | channel), ccBankSelectMsb, static_cast<std::uint8_t>(msb), 0x00,
-        ccBankSelectLsb, static_cast<std::uint8_t>(lsb), 0x00, static_cast<std::uint8_t>(0xC0 | channel)};
-    std::memcpy(p, prefix.data(), prefix.size());
-    p += prefix.size();
+    // Bn 00 M 00 20 L 00 Cn, a byte at a time: the compiler stores the constants as they are.
+    p[0] = static_cast<unsigned char>(0xB0 | channel);
+    p[1] = ccBankSelectMsb;
+    p[bankMsbOffset] = static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb));
+    p[3] = 0x00;
+    p[4] = ccBankSelectLsb;
+    p[bankLsbOffset] = static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
+    p[6] = 0x00;
+    p[7] = static_cast<unsigned char>(0xC0 | channel);
+    p += 8;
   }
   if (entry == nullptr) {
     *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
