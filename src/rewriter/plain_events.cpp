@@ -38,7 +38,7 @@ static_assert(((static_cast<std::ptrdiff_t>(margin) - loaded - 1) >> longestEven
 struct PlainState {
   const unsigned char* in;
   unsigned char* out;
-  unsigned running;       // the last status written
+  std::size_t running;    // the last status written (an index, as wide as a pointer)
   unsigned channelsUsed;  // bit n: an event on channel n
   bool force;             // the next event's status byte is written
 };
@@ -60,23 +60,24 @@ struct StoppedEvent {
 // left to the event loop are written over.
 template <bool forced>
 [[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
-                                              unsigned& running, unsigned& channelsUsed, StoppedEvent& stopped) {
+                                              std::size_t& running, unsigned& channelsUsed, StoppedEvent& stopped) {
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
   // The delta time ends at its first byte with bit 7 clear, at the fourth at
-  // most; `stop` is that bit 7. The next event starts two data bytes after
-  // the byte that follows, and after a status byte there: worked out from
-  // these bytes alone, the one chain from event to event stays short.
-  const unsigned stop =
-      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u));
-  const std::uint64_t next = w >> stop;  // bit 0: the stop bit, 0; bits 1..8: the byte after the delta time
-  const unsigned deltaLength = (stop >> 3) + 1;
-  const unsigned b = static_cast<unsigned>(next >> 1) & 0xFF;
-  const unsigned isStatus = static_cast<unsigned>(next >> 8) & 1;
+  // most; `past` is the bit after that bit 7, the first of the byte that
+  // follows: 8, 16, 24 or 32, eight times the delta time's length. The next
+  // event starts two data bytes after that byte, and after a status byte
+  // there: worked out from these bytes alone, the one chain from event to
+  // event stays short.
+  const unsigned past =
+      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u)) + 1;
+  const unsigned deltaLength = past >> 3;
+  const unsigned b = static_cast<unsigned>(w >> past) & 0xFF;  // the byte after the delta time
+  const unsigned isStatus = b >> 7;
   // Running status: the last status written. Chosen without a branch (a
   // conditional move): whether a status byte comes is not foreseeable.
-  const unsigned status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
+  const std::size_t status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
   const ChannelMaps::StatusRoute& route = maps.routes[status];
   const unsigned char* const data = in + deltaLength + isStatus;
   std::uint16_t pair;
@@ -91,14 +92,14 @@ template <bool forced>
   // be the next event's: that event is theirs then too), and so is an event
   // whose first word says so.
   if (((pair | firstWord) & 0x8080) != 0) {
-    stopped = {&route, data, head, status, writeStatus};
+    stopped = {&route, data, head, static_cast<unsigned>(status), writeStatus};
     return false;
   }
   const unsigned second = data[1];
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
   head[0] = static_cast<unsigned char>(firstWord);
-  head[1] = route.secondRow[first * route.rowStride + second];
+  head[1] = route.secondRows[first][second];
   channelsUsed |= route.sourceBit;
   out = head + 2;
   in = data + 2;
@@ -140,7 +141,7 @@ template <bool forced>
   const ChannelMaps& maps = run.maps;
   const unsigned char* in = state.in;
   unsigned char* out = state.out;
-  unsigned running = state.running;
+  std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
   bool force = state.force;
   std::ptrdiff_t left = count;
