@@ -101,8 +101,9 @@ struct EntryKey {
 // (source program -1, read as 255), whose bank is not compared.
 // The tables' program index walks only the entries of the program, in table
 // order, which finds the same first entry as a walk of the whole table.
-int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, const ModuleId& source,
-              bool rhythm, const EntryKey& key) {
+// Inline: a program change runs it once, and a call costs as much as its search.
+[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table,
+                                            const ModuleId& source, bool rhythm, const EntryKey& key) {
   const LoadIndexes& indexes = tables.indexes;
   const std::int16_t* const first = rhythm ? indexes.firstKit.data() : indexes.firstTone.data();
   const std::int16_t* const next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
@@ -141,7 +142,8 @@ namespace {
 // The bank a channel without bank select values takes: its own values where
 // they were given; otherwise those of its selected entry, or the source
 // maker's default through the [CC CHANGE] rules of controllers 0 and 32.
-EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
+// Inline for the same reason as findEntry.
+[[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   const ToneEntry* entry = selectedEntry(run.tables, state);
   EntryKey key{state.bankMsb, state.bankLsb, state.program};
   if (key.bankLsb == unset) {
