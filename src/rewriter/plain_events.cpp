@@ -111,8 +111,11 @@ template <bool forced>
 // written and the run's state as readEventHead leaves it: the loop's locals go
 // into the run first and come back from it after. False when the event is not
 // one to hand over: then it is the event loop's, untouched.
-[[gnu::noinline]] bool handOver(ConversionRun& run, const StoppedEvent& e, PlainState& state) {
-  if (e.route->directHandler != programChangeHandler || e.data[0] >= 0x80) return false;
+[[gnu::noinline]] bool handOver(ConversionRun& run, const StoppedEvent& stopped, PlainState& state) {
+  // Copies: the byte stores into the run below could change what a reference reads.
+  const StoppedEvent e = stopped;
+  const unsigned program = e.data[0];
+  if (e.route->directHandler != programChangeHandler || program >= 0x80) return false;
   OutputFile& output = run.output;
   run.eventDeltaPos = output.positionAt(state.out);
   std::int32_t delta = 0;
@@ -126,8 +129,8 @@ template <bool forced>
   run.forceStatus = optionOff;
   run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | e.route->sourceBit);
   run.lastChannelStatus = static_cast<std::uint8_t>(e.status);
-  run.dataByte1 = e.data[0];
-  handleProgramChange(run, static_cast<int>(e.status & 0x0F), e.data[0]);
+  run.dataByte1 = static_cast<std::uint8_t>(program);
+  handleProgramChange(run, static_cast<int>(e.status & 0x0F), static_cast<int>(program));
   state = {run.input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
   return true;
 }
