@@ -80,10 +80,10 @@ struct ChannelMaps {
   struct alignas(32) StatusRoute {
     const std::uint16_t* firstWords;
     const std::uint8_t* const* secondRows;  // per data byte 1, 256 of them
-    std::uint16_t sourceBit;      // bit n for a status as read on channel n
-    std::uint8_t status;          // as written (the rhythm merge of /jv)
-    std::uint8_t eventClass;      // EventClass; for a control change its controller's decides
-    std::uint8_t directHandler;   // DirectHandler, for a handler's event
+    std::uint16_t sourceBit;                // bit n for a status as read on channel n
+    std::uint8_t status;                    // as written (the rhythm merge of /jv)
+    std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
+    std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
   // Every table is filled by prepareChannelMaps; none is zeroed before.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written

@@ -221,10 +221,12 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
     // Bn 00 M 00 20 L 00 Cn, a byte at a time: the compiler stores the constants as they are.
     p[0] = static_cast<unsigned char>(0xB0 | channel);
     p[1] = ccBankSelectMsb;
-    p[bankMsbOffset] = static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb));
+    p[bankMsbOffset] =
+        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb));
     p[3] = 0x00;
     p[4] = ccBankSelectLsb;
-    p[bankLsbOffset] = static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
+    p[bankLsbOffset] =
+        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
     p[6] = 0x00;
     p[7] = static_cast<unsigned char>(0xC0 | channel);
     p += 8;

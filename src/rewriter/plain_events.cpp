@@ -9,7 +9,9 @@
 // An event that is not (a handler's event, a data byte of 128 or more) is
 // left untouched for the event loop, which reads it again from its first
 // byte; so is the event after the end of a buffer's sure part, and the
-// progress step is the event loop's.
+// progress step is the event loop's. A program change is the exception: its
+// route names its handler, and the loop writes its head and calls the
+// handler itself, as the event loop would, without leaving.
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
@@ -59,8 +61,9 @@ struct StoppedEvent {
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
-[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
-                                              std::size_t& running, unsigned& channelsUsed, StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in,
+                                              unsigned char*& out, std::size_t& running,
+                                              unsigned& channelsUsed, StoppedEvent& stopped) {
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
@@ -70,8 +73,8 @@ template <bool forced>
   // event starts two data bytes after that byte, and after a status byte
   // there: worked out from these bytes alone, the one chain from event to
   // event stays short.
-  const unsigned past =
-      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u)) + 1;
+  const std::uint32_t stopBits = ~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u;
+  const unsigned past = static_cast<unsigned>(std::countr_zero(stopBits)) + 1;
   const unsigned deltaLength = past >> 3;
   const unsigned b = static_cast<unsigned>(w >> past) & 0xFF;  // the byte after the delta time
   const unsigned isStatus = b >> 7;
@@ -178,7 +181,8 @@ template <bool forced>
     force = s.force;
     // The handler wrote what it needed: the room left bounds the count again.
     const auto room = static_cast<std::ptrdiff_t>(run.output.room());
-    count = std::min(left - 1, room < static_cast<std::ptrdiff_t>(margin) ? 0 : (room - loaded - 1) >> longestEventShift);
+    count = std::min(
+        left - 1, room < static_cast<std::ptrdiff_t>(margin) ? 0 : (room - loaded - 1) >> longestEventShift);
     left = count;
   }
   state = {in, out, running, channelsUsed, force};
