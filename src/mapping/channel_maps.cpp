@@ -15,6 +15,15 @@ constexpr std::array<std::uint8_t, 128> sameBytes = [] {
 }();
 constexpr std::array<std::uint8_t, 128> zeroBytes{};
 
+// The same row for every data byte 1.
+constexpr ChannelMaps::SecondRows rowsOf(const std::uint8_t* row) {
+  ChannelMaps::SecondRows rows{};
+  rows.fill(row);
+  return rows;
+}
+constexpr ChannelMaps::SecondRows sameRows = rowsOf(sameBytes.data());
+constexpr ChannelMaps::SecondRows zeroRows = rowsOf(zeroBytes.data());
+
 // Bit 15 of a first word: the event is its handler's.
 constexpr std::uint16_t handlerBit = 0x8000;
 static_assert(handlerEvent == handlerBit >> 8);
@@ -134,26 +143,29 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
     route.firstWords = handlerWords.data();
     return route;
   }
-  route.secondRow = sameBytes.data();
+  route.secondRows = sameRows.data();
   switch (kind) {
     case 0x8:
     case 0x9: {
       route.eventClass = noteClassOf(run, status & 0x0F);
       // A note-off keeps no velocity.
-      route.secondRow = kind == 0x8 ? zeroBytes.data() : run.tables.indexes.velocityMap.data();
+      route.secondRows = kind == 0x8 ? zeroRows.data() : maps.velocityRows.data();
       break;
     }
     case 0xB:
       route.eventClass = rowEvent;  // the controller's class decides
-      route.secondRow = run.tables.indexes.controllerValues()[0].data();
+      route.secondRows = maps.controllerRows.data();
       route.firstWords = maps.controllerWords.data();
-      route.rowStride = 128;
       return route;
     case 0xA:
     case 0xE:
       route.eventClass = rowEvent;
       break;
-    default:  // program changes, channel pressure (one data byte), and F0 up
+    case 0xC:
+      route.eventClass = handlerEvent;
+      route.directHandler = programChangeHandler;
+      break;
+    default:  // channel pressure (one data byte), and F0 up
       route.eventClass = handlerEvent;
       break;
   }
@@ -195,6 +207,11 @@ void prepareChannelMaps(ConversionRun& run) {
   for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
     const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
     maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
+  }
+  maps.velocityRows = rowsOf(run.tables.indexes.velocityMap.data());
+  const LoadIndexes::ValueRows& values = run.tables.indexes.controllerValues();
+  for (std::size_t c = 0; c < maps.controllerRows.size(); ++c) {
+    maps.controllerRows[c] = c < values.size() ? values[c].data() : sameBytes.data();
   }
   for (unsigned s = 0; s < 256; ++s) {
     maps.statusOut[s] = static_cast<std::uint8_t>(s);

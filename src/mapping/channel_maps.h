@@ -26,6 +26,12 @@
 // leaves to the handlers too.
 enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
 
+// Which handler the plain path may call itself for a handler's event of a
+// status, with the event's delta time and status byte written as the event
+// loop writes them: none (the event loop reads the event whole), or
+// handleProgramChange, which reads nothing more of its event.
+enum DirectHandler : std::uint8_t { noDirectHandler = 0, programChangeHandler = 1 };
+
 // What a controller number is to handleControlChange. The plain path writes
 // plain controllers only.
 enum ControllerKind : std::uint8_t {
@@ -67,22 +73,26 @@ struct ChannelMaps {
   // event's class by that byte (set from 128 up, and for every byte of an
   // event that is its handler's): the note map for a note, the controller
   // words for a control change, the bytes themselves elsewhere. Data byte 2
-  // goes through secondRow: the velocity map for a note-on, zeros for a
-  // note-off, a control change's value through the row of its controller
-  // (secondRow plus 128 times the controller), the bytes themselves elsewhere.
+  // goes through the row that secondRows gives for data byte 1: the velocity
+  // map for a note-on, zeros for a note-off, a control change's value
+  // through the row of its controller, the bytes themselves elsewhere.
+  using SecondRows = std::array<const std::uint8_t*, 256>;
   struct alignas(32) StatusRoute {
     const std::uint16_t* firstWords;
-    const std::uint8_t* secondRow;
-    std::uint16_t sourceBit;      // bit n for a status as read on channel n
-    std::uint8_t rowStride;       // 128 for a control change: the row follows the controller
-    std::uint8_t status;          // as written (the rhythm merge of /jv)
-    std::uint8_t eventClass;      // EventClass; for a control change its controller's decides
+    const std::uint8_t* const* secondRows;  // per data byte 1, 256 of them
+    std::uint16_t sourceBit;                // bit n for a status as read on channel n
+    std::uint8_t status;                    // as written (the rhythm merge of /jv)
+    std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
+    std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
   // Every table is filled by prepareChannelMaps; none is zeroed before.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
   std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
   std::array<std::uint8_t, 128> controllerKind; // per controller number
   std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
+  // The rows of data byte 2 that follow from the load: the velocity map for
+  // every note, and each controller's values (from 128 up, the bytes themselves).
+  SecondRows velocityRows, controllerRows;
   // Per status written: the status byte whose repetition is left out after
   // it (itself where running status allows it), or a value no byte has.
   std::array<std::uint16_t, 256> repeatableAfter;

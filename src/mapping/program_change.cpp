@@ -101,8 +101,9 @@ struct EntryKey {
 // (source program -1, read as 255), whose bank is not compared.
 // The tables' program index walks only the entries of the program, in table
 // order, which finds the same first entry as a walk of the whole table.
-int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table, const ModuleId& source,
-              bool rhythm, const EntryKey& key) {
+// Inline: a program change runs it once, and a call costs as much as its search.
+[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table,
+                                            const ModuleId& source, bool rhythm, const EntryKey& key) {
   const LoadIndexes& indexes = tables.indexes;
   const std::int16_t* const first = rhythm ? indexes.firstKit.data() : indexes.firstTone.data();
   const std::int16_t* const next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
@@ -141,7 +142,8 @@ namespace {
 // The bank a channel without bank select values takes: its own values where
 // they were given; otherwise those of its selected entry, or the source
 // maker's default through the [CC CHANGE] rules of controllers 0 and 32.
-EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
+// Inline for the same reason as findEntry.
+[[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   const ToneEntry* entry = selectedEntry(run.tables, state);
   EntryKey key{state.bankMsb, state.bankLsb, state.program};
   if (key.bankLsb == unset) {
@@ -186,7 +188,8 @@ constexpr int bankLsbOffset = 5;
 // Selects the entry for the channel's bank and program and writes, in one
 // composed write, the program data byte and the entry's part adjustments;
 // with `bankPrefix`, the default bank select messages in place of the Cn
-// before them, their values already the entry's.
+// before them, their values already the entry's. The caller brings the
+// channel maps up to date.
 void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
   ConversionTables& tables = run.tables;
   ChannelState& state = run.channels[channel];
@@ -202,25 +205,31 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
     patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
     patchByte(out, state.bankLsbPos, dataByte(entry->dstBankLsb));
   }
-  if (bankPrefix) {
-    out.stepBack(1);  // the Cn, written again after the bank select
-    state.bankMsbPos = out.tell() + bankMsbOffset;
-    state.bankLsbPos = out.tell() + bankLsbOffset;
-  }
+  if (bankPrefix) out.stepBack(1);  // the Cn, written again after the bank select
   // The bytes go straight into the output buffer when it has room for the
   // longest such message, else through a buffer of their own.
   constexpr std::size_t longest = 8 + 1 + 4 * 4;
   std::array<std::uint8_t, longest> own;
-  out.reserve(longest);
+  if (out.room() < longest) out.reserve(longest);
   const bool inPlace = out.room() >= longest;
   unsigned char* const start = inPlace ? out.cursor() : own.data();
   unsigned char* p = start;
   if (bankPrefix) {
-    const int msb = dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb);
-    const int lsb = dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb);
-    for (const int b : {0xB0 | channel, ccBankSelectMsb, msb, 0x00, ccBankSelectLsb, lsb, 0x00, 0xC0 | channel}) {
-      *p++ = static_cast<unsigned char>(b);
-    }
+    const std::int64_t at = out.tell();
+    state.bankMsbPos = at + bankMsbOffset;
+    state.bankLsbPos = at + bankLsbOffset;
+    // Bn 00 M 00 20 L 00 Cn, a byte at a time: the compiler stores the constants as they are.
+    p[0] = static_cast<unsigned char>(0xB0 | channel);
+    p[1] = ccBankSelectMsb;
+    p[bankMsbOffset] =
+        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb));
+    p[3] = 0x00;
+    p[4] = ccBankSelectLsb;
+    p[bankLsbOffset] =
+        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
+    p[6] = 0x00;
+    p[7] = static_cast<unsigned char>(0xC0 | channel);
+    p += 8;
   }
   if (entry == nullptr) {
     *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
@@ -247,13 +256,16 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
   // A bank select applies to the next program change only.
   state.bankMsb = unset;
   state.bankLsb = unset;
-  refreshChannelMaps(run, channel);
 }
 
 }  // namespace
 
 void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];
+  // What the channel maps follow: most program changes leave all of it as it
+  // was, and the maps need nothing then.
+  const std::int16_t entryBefore = state.entryIndex;
+  const bool programWasUnset = state.program == unset;
   state.program = static_cast<std::uint8_t>(programByte);
   // The events written here and below break the source's running status.
   run.forceStatus = optionOn;
@@ -262,6 +274,9 @@ void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   const std::uint8_t isRhythm = partKindAfter(run.tables.source, state, state.program);
   if (isRhythm == state.isRhythm) {
     writeSelection(run, channel, defaultBank);
+    if (state.entryIndex != entryBefore || programWasUnset != (state.program == unset)) {
+      refreshChannelMaps(run, channel);
+    }
     return;
   }
   // The part changes kind: its set-up messages come between the bank select
@@ -270,6 +285,7 @@ void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   state.isRhythm = isRhythm;
   emitPartMode(run, channel);
   writeSelection(run, channel, false);
+  refreshChannelMaps(run, channel);
 }
 
 void emitDefaultBank(ConversionRun& run, int channel) {
@@ -299,4 +315,7 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   refreshChannelMaps(run, channel);
 }
 
-void selectEntry(ConversionRun& run, int channel) { writeSelection(run, channel, false); }
+void selectEntry(ConversionRun& run, int channel) {
+  writeSelection(run, channel, false);
+  refreshChannelMaps(run, channel);
+}

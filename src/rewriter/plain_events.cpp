@@ -9,7 +9,9 @@
 // An event that is not (a handler's event, a data byte of 128 or more) is
 // left untouched for the event loop, which reads it again from its first
 // byte; so is the event after the end of a buffer's sure part, and the
-// progress step is the event loop's.
+// progress step is the event loop's. A program change is the exception: its
+// route names its handler, and the loop writes its head and calls the
+// handler itself, as the event loop would, without leaving.
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "mapping/program_change.h"
 
 namespace {
 
@@ -36,52 +40,69 @@ static_assert(((static_cast<std::ptrdiff_t>(margin) - loaded - 1) >> longestEven
 struct PlainState {
   const unsigned char* in;
   unsigned char* out;
-  unsigned running;       // the last status written
+  std::size_t running;    // the last status written (an index, as wide as a pointer)
   unsigned channelsUsed;  // bit n: an event on channel n
+  bool force;             // the next event's status byte is written
+};
+
+// An event the loop does not write itself, as far as it was decoded: its
+// delta time is written, and `head` is where its status byte goes.
+struct StoppedEvent {
+  const ChannelMaps::StatusRoute* route;  // of its status as read
+  const unsigned char* data;              // its first data byte
+  unsigned char* head;
+  unsigned status;       // as read, running status resolved
+  unsigned writeStatus;  // 1: its status byte is written, as the event loop would
 };
 
 // One plain event at `in`, its status byte written whatever it is when
-// `forced`; false when the event is the event loop's: nothing is passed then.
+// `forced`; false when the event is the event loop's: nothing is passed then,
+// and `stopped` holds what was decoded of it.
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
-[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in, unsigned char*& out,
-                                              unsigned& running, unsigned& channelsUsed) {
+[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in,
+                                              unsigned char*& out, std::size_t& running,
+                                              unsigned& channelsUsed, StoppedEvent& stopped) {
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
   // The delta time ends at its first byte with bit 7 clear, at the fourth at
-  // most; `stop` is that bit 7. The next event starts two data bytes after
-  // the byte that follows, and after a status byte there: worked out from
-  // these bytes alone, the one chain from event to event stays short.
-  const unsigned stop =
-      static_cast<unsigned>(std::countr_zero(~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u));
-  const std::uint64_t next = w >> stop;  // bit 0: the stop bit, 0; bits 1..8: the byte after the delta time
-  const unsigned deltaLength = (stop >> 3) + 1;
-  const unsigned b = static_cast<unsigned>(next >> 1) & 0xFF;
-  const unsigned isStatus = static_cast<unsigned>(next >> 8) & 1;
+  // most; `past` is the bit after that bit 7, the first of the byte that
+  // follows: 8, 16, 24 or 32, eight times the delta time's length. The next
+  // event starts two data bytes after that byte, and after a status byte
+  // there: worked out from these bytes alone, the one chain from event to
+  // event stays short.
+  const std::uint32_t stopBits = ~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u;
+  const unsigned past = static_cast<unsigned>(std::countr_zero(stopBits)) + 1;
+  const unsigned deltaLength = past >> 3;
+  const unsigned b = static_cast<unsigned>(w >> past) & 0xFF;  // the byte after the delta time
+  const unsigned isStatus = b >> 7;
   // Running status: the last status written. Chosen without a branch (a
   // conditional move): whether a status byte comes is not foreseeable.
-  const unsigned status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
+  const std::size_t status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
   const ChannelMaps::StatusRoute& route = maps.routes[status];
   const unsigned char* const data = in + deltaLength + isStatus;
   std::uint16_t pair;
   std::memcpy(&pair, data, sizeof pair);
   const unsigned first = data[0];
   const unsigned firstWord = route.firstWords[first];
-  // A data byte of 128 or more is the handlers' (for channel pressure it may
-  // be the next event's: that event is theirs then too), and so is an event
-  // whose first word says so.
-  if (((pair | firstWord) & 0x8080) != 0) return false;
-  const unsigned second = data[1];
   // A repeated status byte is left out where running status allows it,
   // unless a handler asked for it.
   const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
   unsigned char* head = out + deltaLength;
+  // A data byte of 128 or more is the handlers' (for channel pressure it may
+  // be the next event's: that event is theirs then too), and so is an event
+  // whose first word says so.
+  if (((pair | firstWord) & 0x8080) != 0) {
+    stopped = {&route, data, head, static_cast<unsigned>(status), writeStatus};
+    return false;
+  }
+  const unsigned second = data[1];
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
   head[0] = static_cast<unsigned char>(firstWord);
-  head[1] = route.secondRow[first * route.rowStride + second];
+  head[1] = route.secondRows[first][second];
   channelsUsed |= route.sourceBit;
   out = head + 2;
   in = data + 2;
@@ -89,22 +110,83 @@ template <bool forced>
   return true;
 }
 
-// Up to `count` plain events; returns how many were handled. The first one's
-// status byte is written when `force`.
-[[gnu::noinline]] std::ptrdiff_t plainEvents(const ChannelMaps& maps, PlainState& state, std::ptrdiff_t count,
-                                             bool force) {
+// A program change the loop stopped at, handed to its handler with its head
+// written and the run's state as readEventHead leaves it: the loop's locals go
+// into the run first and come back from it after. False when the event is not
+// one to hand over: then it is the event loop's, untouched.
+[[gnu::noinline]] bool handOver(ConversionRun& run, const StoppedEvent& stopped, PlainState& state) {
+  // Copies: the byte stores into the run below could change what a reference reads.
+  const StoppedEvent e = stopped;
+  const unsigned program = e.data[0];
+  if (e.route->directHandler != programChangeHandler || program >= 0x80) return false;
+  OutputFile& output = run.output;
+  run.eventDeltaPos = output.positionAt(state.out);
+  std::int32_t delta = 0;
+  for (const unsigned char* p = state.out; p < e.head; ++p) delta = (delta << 7) | (*p & 0x7F);
+  run.eventDelta = delta;
+  *e.head = static_cast<unsigned char>(e.status);
+  output.moveCursor(e.head + e.writeStatus);
+  run.input.moveCursor(e.data + 1);
+  run.status = static_cast<std::uint8_t>(e.status);
+  run.statusMode = static_cast<std::uint8_t>(e.writeStatus);
+  run.forceStatus = optionOff;
+  run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | e.route->sourceBit);
+  run.lastChannelStatus = static_cast<std::uint8_t>(e.status);
+  run.dataByte1 = static_cast<std::uint8_t>(program);
+  handleProgramChange(run, static_cast<int>(e.status & 0x0F), static_cast<int>(program));
+  state = {run.input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+  return true;
+}
+
+// The plain events from state.in on, and the program changes among them, up
+// to `count` events in all; returns how many were taken. `stopped`: the loop
+// stopped at the event loop's event (else at the count, or short of the
+// output's room after a handler wrote).
+[[gnu::noinline]] std::ptrdiff_t plainEvents(ConversionRun& run, PlainState& state, std::ptrdiff_t count,
+                                             bool& stopped) {
+  const ChannelMaps& maps = run.maps;
   const unsigned char* in = state.in;
   unsigned char* out = state.out;
-  unsigned running = state.running;
+  std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
+  bool force = state.force;
   std::ptrdiff_t left = count;
-  if (force) {
-    if (!plainEvent<true>(maps, in, out, running, channelsUsed)) return 0;
-    --left;
+  std::ptrdiff_t taken = 0;
+  StoppedEvent event;
+  stopped = false;
+  for (;;) {
+    if (left == 0) break;
+    bool plain = true;
+    if (force) {
+      plain = plainEvent<true>(maps, in, out, running, channelsUsed, event);
+      if (plain) {
+        --left;
+        force = false;
+      }
+    }
+    if (plain) {
+      while (left > 0 && (plain = plainEvent<false>(maps, in, out, running, channelsUsed, event))) --left;
+      if (plain) break;
+    }
+    PlainState s{in, out, running, channelsUsed, force};
+    if (!handOver(run, event, s)) {
+      stopped = true;
+      break;
+    }
+    taken += count - left + 1;
+    in = s.in;
+    out = s.out;
+    running = s.running;
+    channelsUsed = s.channelsUsed;
+    force = s.force;
+    // The handler wrote what it needed: the room left bounds the count again.
+    const auto room = static_cast<std::ptrdiff_t>(run.output.room());
+    count = std::min(
+        left - 1, room < static_cast<std::ptrdiff_t>(margin) ? 0 : (room - loaded - 1) >> longestEventShift);
+    left = count;
   }
-  while (left > 0 && plainEvent<false>(maps, in, out, running, channelsUsed)) --left;
-  state = {in, out, running, channelsUsed};
-  return count - left;
+  state = {in, out, running, channelsUsed, force};
+  return taken + count - left;
 }
 
 }  // namespace
@@ -142,19 +224,20 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
     const std::ptrdiff_t count =
         std::min({(inputLeft - loaded) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
-    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels};
-    const std::ptrdiff_t handled = plainEvents(run.maps, s, count, run.forceStatus == optionOn);
+    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+    bool stopped = false;
+    const std::ptrdiff_t handled = plainEvents(run, s, count, stopped);
     if (handled > 0) {
       input.moveCursor(s.in);
       output.moveCursor(s.out);
       run.status = static_cast<std::uint8_t>(s.running);
-      run.forceStatus = optionOff;
+      run.forceStatus = s.force ? optionOn : optionOff;
       run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
       run.lastChannelStatus = static_cast<std::uint8_t>(s.running);
       if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
       stepped = false;
     }
-    // Stopped before the count: the next event is the event loop's.
-    if (handled < count && eventLoopEvent() == LoopStep::stop) return;
+    // Stopped at an event that is not the loop's: it is the event loop's.
+    if (stopped && eventLoopEvent() == LoopStep::stop) return;
   }
 }

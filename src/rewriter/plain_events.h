@@ -6,10 +6,11 @@
 // nothing of its own: what a status becomes, which events need a handler,
 // what a controller number is and what a note on a channel becomes all come
 // from the run's channel maps and the load's indexes, the tables that the
-// handlers use too. Every other event leaves the loop through an out-of-line
-// call to the event loop, which reads it as a whole and hands it to its
-// handler. The handlers stay the reference: a conversion can be run without
-// this path, and the output is the same.
+// handlers use too. A program change goes from the loop straight to its
+// handler; every other event leaves the loop through an out-of-line call to
+// the event loop, which reads it as a whole and hands it to its handler. The
+// handlers stay the reference: a conversion can be run without this path,
+// and the output is the same.
 #pragma once
 
 #include "mapping/conversion_run.h"

@@ -29,17 +29,7 @@ std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   return static_cast<std::uint8_t>(v);
 }
 
-constexpr LoadIndexes::ValueRows unchangedRows = [] {
-  LoadIndexes::ValueRows rows{};
-  for (std::size_t c = 0; c < rows.size(); ++c) {
-    for (std::size_t v = 0; v < rows[c].size(); ++v) rows[c][v] = static_cast<std::uint8_t>(v);
-  }
-  return rows;
-}();
-
 }  // namespace
-
-const LoadIndexes::ValueRows& LoadIndexes::unchangedValues() { return unchangedRows; }
 
 std::uint8_t ccRuleValue(const CcRule& rule, int value) {
   std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);

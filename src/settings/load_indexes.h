@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,16 @@ struct LoadIndexes {
   // shared table of the values themselves while no rule names a controller
   // below 128, the load's own otherwise.
   using ValueRows = std::array<std::array<std::uint8_t, 128>, 128>;
+  // Inline: the control change and program change handlers read it for every event.
   const ValueRows& controllerValues() const { return ownValues.empty() ? unchangedValues() : ownValues.front(); }
-  static const ValueRows& unchangedValues();
+  static const ValueRows& unchangedValues() { return unchangedRows; }
+  static constexpr ValueRows unchangedRows = [] {
+    ValueRows rows{};
+    for (std::size_t c = 0; c < rows.size(); ++c) {
+      for (std::size_t v = 0; v < rows[c].size(); ++v) rows[c][v] = static_cast<std::uint8_t>(v);
+    }
+    return rows;
+  }();
   std::vector<ValueRows> ownValues;  // one table, or none
   // Per source program: its first tone / kit, and from each entry the next
   // one of the same program, in table order; -1 ends a chain.
