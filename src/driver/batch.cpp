@@ -1,11 +1,8 @@
 // src/driver/batch.cpp
 #include "driver/batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -21,7 +18,6 @@
 #include "driver/options.h"
 #include "driver/file_job.h"
 #include "driver/ordered_jobs.h"
-#include "driver/placement.h"
 #include "driver/platform.h"
 #include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
@@ -73,7 +69,6 @@ class Batch {
   std::vector<std::string> libraryDirs_;
   TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
   std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
-  std::vector<FileId> inputIds_;        // every listed input
   BatchRecords records_;
   StopPoints stops_ = StopPoints::fromEnvironment();
   bool jsonOwned_ = false;  // records_.jsonOut is a file of its own, not standard output
@@ -133,7 +128,6 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
     }
     for (FoundFile& file : matches) {
       if (!seen.insert({file.id.device, file.id.inode}).second) continue;
-      inputIds_.push_back(file.id);
       inputs.push_back(std::move(file));
     }
   }
@@ -174,17 +168,11 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
   const unsigned jobs = line_.jobs;
   // One pair of stream buffers for each thread, for all its files.
   std::vector<std::unique_ptr<StreamBuffers>> buffers;
-  for (unsigned w = 0; w < std::max(jobs, 1u); ++w) buffers.push_back(std::make_unique<StreamBuffers>());
-  if (jobs <= 1) {
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      FileJob job(setup, inputs[i], console_, false, taken[i]);
-      job.prepare(state_, *buffers[0], stops_);
-      if (!note(job.finish(records_, stops_))) return false;
-    }
-    return true;
-  }
+  for (unsigned w = 0; w < jobs; ++w) buffers.push_back(std::make_unique<StreamBuffers>());
   // Each thread converts with tables and streams of its own; the files are
-  // placed and their lines written one after the other, in input order.
+  // placed and their lines written one after the other, in input order. A
+  // file's lines are captured only when other files are converted meanwhile.
+  const bool capture = jobs > 1;
   std::vector<std::unique_ptr<ConverterState>> states;
   states.push_back(nullptr);  // thread 0, the calling one, takes the run's own
   for (unsigned w = 1; w < jobs; ++w) states.push_back(std::make_unique<ConverterState>());
@@ -193,7 +181,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
   runOrdered(
       inputs.size(), jobs,
       [&](unsigned worker, std::size_t i) {
-        files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, true, taken[i]);
+        files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i]);
         files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
       },
       [&](std::size_t i) {
@@ -215,21 +203,27 @@ int Batch::run() {
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
 
-  // Each settings file is read once, here, and copied for every input.
+  // One settings file for all tracks when its name ends in ".cfg"; otherwise
+  // each track takes the file its track assignment names. Each settings file
+  // is read once, here, and copied for every input.
   SettingsCache settingsCache;
-  const bool perTrack = !hasExtension(line_.settingsName, ".cfg");
-  bool cached = perTrack ? true : settingsCache.add(line_.settingsName);
-  for (int track = 0; perTrack && cached && track < trackAssignments_.trackSettingsCount; ++track) {
-    cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  BatchSetup setup;
+  setup.settings.oneFile = line_.settingsName;
+  setup.settings.cache = &settingsCache;
+  if (!hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
+  bool cached = true;
+  if (setup.settings.perTrack == nullptr) {
+    cached = settingsCache.add(line_.settingsName);
+  } else {
+    for (int track = 0; cached && track < trackAssignments_.trackSettingsCount; ++track) {
+      cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+    }
   }
   if (!cached) return fatalError(console_, ResultCode::outOfMemory, "");
 
-  BatchSetup setup;
   setup.line = &line_;
-  setup.settingsCache = &settingsCache;
-  setup.trackAssignments = &trackAssignments_;
   setup.lookups = &lookups_;
-  setup.inputIds = &inputIds_;
+  setup.inputs = &inputs;
   setup.freshCaptures = line_.jobs > 1;
   bool someUnconverted = false;
   int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;

@@ -17,14 +17,14 @@ bool contains(const std::vector<FileId>& ids, const FileId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
+  return std::any_of(inputs.begin(), inputs.end(), [&id](const FoundFile& input) { return input.id == id; });
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
-}
-
-std::string inDirectory(const std::string& dir, std::string_view name) {
-  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
 }
 
 // The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
@@ -42,19 +42,22 @@ bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) 
   return true;
 }
 
+// A warning on standard error, recorded in the file's report when there is one.
+void warnAndRecord(const Console& console, FileReport* report, Text text, const std::string& first,
+                   const std::string& second = {}) {
+  printWarning(console, text, first, second);
+  if (report != nullptr) report->warnings.push_back({text, first, second});
+}
+
 }  // namespace
 
 void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report) {
-  auto warn = [&](Text text, const std::string& first, const std::string& second) {
-    printWarning(console, text, first, second);
-    if (report != nullptr) report->warnings.push_back({text, first, second});
-  };
   if (systemError != 0) {
     printReason(console, Text::cannotOpen, lookup.given, systemError);
   } else if (pathExists(lookup.path)) {
-    warn(Text::notRegularFile, lookup.given, {});
+    warnAndRecord(console, report, Text::notRegularFile, lookup.given);
   }
-  if (lookup.tried.size() > 1) warn(Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1) warnAndRecord(console, report, Text::placesTried, lookup.given, joined(lookup.tried));
 }
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
@@ -108,8 +111,7 @@ FileJob::Target FileJob::targetOf() const {
 }
 
 void FileJob::warn(Text text, const std::string& first, const std::string& second) {
-  printWarning(console_, text, first, second);
-  if (report_ != nullptr) report_->warnings.push_back({text, first, second});
+  warnAndRecord(console_, report_.get(), text, first, second);
 }
 
 void FileJob::fail(ResultCode code, const std::string& name) {
@@ -127,7 +129,16 @@ FileOutcome FileJob::afterFailure(ResultCode code) const {
   return FileOutcome::fatal;
 }
 
+FileOutcome FileJob::failWith(ResultCode code, const std::string& name, Text reason, int error) {
+  fail(code, name);
+  printReason(console_, reason, name, error);
+  return afterFailure(code);
+}
 
+void FileJob::discardTemps() {
+  temp_.discard();
+  templateTemp_.discard();
+}
 
 // The line on standard error that says why a conversion failed, with the
 // names the user knows.
@@ -157,7 +168,7 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
       if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
       return;
     case ResultCode::templateUnwritable:
-      if (error != 0) printReason(console_, Text::cannotWrite, result.failedName, error);
+      if (error != 0) printReason(console_, Text::cannotWrite, shownName, error);
       return;
     default:
       return;  // the message says it all
@@ -173,7 +184,7 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
   if (line_.outputMode == OutputMode::inPlace) return FileOutcome::converted;
   FileId outputId;
   if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
-  if (contains(*setup_.inputIds, outputId)) {
+  if (isListed(*setup_.inputs, outputId)) {
     warn(Text::outputIsInput, target_.outputName, inputName_);
     return FileOutcome::leftUnconverted;
   }
@@ -186,7 +197,7 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
 
 void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
   prepared_ = convert(state, buffers, stops);
-  destination_ = state.tables.destination;
+  if (report_ != nullptr) report_->destination = state.tables.destination;
 }
 
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
@@ -209,9 +220,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
       printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
       return FileOutcome::leftUnconverted;
     }
-    fail(ResultCode::badMidiFile, target_.outputName);
-    printReason(console_, Text::cannotCreate, target_.outputName, error);
-    return afterFailure(ResultCode::badMidiFile);
+    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
   }
   stops.passed();
 
@@ -221,23 +230,15 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     if (!prepareTemplate(target_.templateName, templateTemp_)) {
       const int error = errno;
       temp_.discard();
-      fail(ResultCode::templateUnwritable, target_.templateName);
-      printReason(console_, Text::cannotCreate, target_.templateName, error);
-      return afterFailure(ResultCode::templateUnwritable);
+      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotCreate, error);
     }
     stops.passed();
   }
-  if (setup_.freshCaptures) {
-    for (ExcValueSlot& slot : state.tables.excValueSlots) slot.captured = 0;
-  }
+  if (setup_.freshCaptures) forgetCapturedValues(state.tables);
   ConvertRequest request;
   request.inputName = inputName_;
   request.tempOutputName = temp_.name();
-  request.settings.oneFile = line_.settingsName;
-  // One settings file for all tracks when its name ends in ".cfg"; otherwise
-  // each track takes the file its track assignment names.
-  if (!hasExtension(line_.settingsName, ".cfg")) request.settings.perTrack = setup_.trackAssignments;
-  request.settings.cache = setup_.settingsCache;
+  request.settings = setup_.settings;
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   request.buffers = &buffers;
@@ -253,12 +254,10 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     // output, or the template, as the user knows it.
     const std::string tempName = temp_.name();
     std::string shownName = result_.failedName == tempName ? target_.outputName : result_.failedName;
-    ConvertResult shown = result_;
-    if (result_.code == ResultCode::templateUnwritable) shown.failedName = shownName = target_.templateName;
-    temp_.discard();
-    templateTemp_.discard();
+    if (result_.code == ResultCode::templateUnwritable) shownName = target_.templateName;
+    discardTemps();
     fail(result_.code, shownName);
-    explainConversion(shown, shownName, tempName);
+    explainConversion(result_, shownName, tempName);
     return afterFailure(result_.code);
   }
   if (report_ != nullptr) report_->converted = true;
@@ -290,8 +289,7 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   writeCapture();
   FileOutcome outcome = prepared_;
   if (outcome == FileOutcome::converted && consoleLost(console_)) {
-    temp_.discard();
-    templateTemp_.discard();
+    discardTemps();
     return FileOutcome::fatal;
   }
   if (outcome == FileOutcome::converted) {
@@ -300,11 +298,11 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
       printSharedChannelWarning(console_, inputName_);
     }
   }
-  if (report_ != nullptr) finishReport(outcome, destination_, records.jsonOut);
+  if (report_ != nullptr) finishReport(outcome, records.jsonOut);
   return outcome;
 }
 
-void FileJob::finishReport(FileOutcome outcome, const ModuleId& destination, std::FILE* jsonOut) {
+void FileJob::finishReport(FileOutcome outcome, std::FILE* jsonOut) {
   FileReport& report = *report_;
   switch (outcome) {
     case FileOutcome::converted:
@@ -318,7 +316,6 @@ void FileJob::finishReport(FileOutcome outcome, const ModuleId& destination, std
       report.result = ReportResult::failed;
       break;
   }
-  report.destination = destination;
   if (line_.report) printReport(console_, report);
   if (jsonOut != nullptr) {
     const std::string text = jsonLine(report, console_.language);
@@ -354,8 +351,7 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
 // that has not.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
-    temp_.discard();
-    templateTemp_.discard();
+    discardTemps();
     return checked;
   }
   const InterruptsHeld held;
@@ -366,8 +362,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
         placeInPlace(inputName_, temp_.name(), records.backupsMade, line_.replaceBackup, operations, &input_.id);
     const int error = errno;
     if (placement != Placement::placed) {
-      temp_.discard();
-      templateTemp_.discard();
+      discardTemps();
       const std::string backupName = backupNameOf(inputName_);
       switch (placement) {
         case Placement::backupExists:
@@ -389,11 +384,8 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     }
   } else if (!placeCopy(temp_.name(), target_.outputName, operations)) {
     const int error = errno;
-    temp_.discard();
-    templateTemp_.discard();
-    fail(ResultCode::badMidiFile, target_.outputName);
-    printReason(console_, Text::cannotCreate, target_.outputName, error);
-    return afterFailure(ResultCode::badMidiFile);
+    discardTemps();
+    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
   }
   temp_.keep();
   FileId outputId;
@@ -405,9 +397,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     if (::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
-      fail(ResultCode::templateUnwritable, target_.templateName);
-      printReason(console_, Text::cannotWrite, target_.templateName, error);
-      return afterFailure(ResultCode::templateUnwritable);
+      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotWrite, error);
     }
     templateTemp_.keep();
     stops.passed();

@@ -36,10 +36,10 @@ enum class FileOutcome { converted, leftUnconverted, fatal };
 // What every file of the run shares. Read-only while files are prepared.
 struct BatchSetup {
   const CommandLine* line = nullptr;
-  const TrackAssignments* trackAssignments = nullptr;
+  // The settings of every conversion, their files read once for the run.
+  SettingsPlan settings;
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
-  const std::vector<FileId>* inputIds = nullptr;        // every listed input
-  const SettingsCache* settingsCache = nullptr;  // every settings file of the run, read once
+  const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
 };
 
@@ -78,14 +78,17 @@ class FileJob {
   FileOutcome afterFailure(ResultCode code) const;
   void warn(Text text, const std::string& first, const std::string& second = {});
   void fail(ResultCode code, const std::string& name);
+  // The failure of `code` concerning `name`, and the system's `reason` for it.
+  FileOutcome failWith(ResultCode code, const std::string& name, Text reason, int error);
+  void discardTemps();
   void explainConversion(const ConvertResult& result, const std::string& shownName, const std::string& tempName);
   void writeCapture();
-  void finishReport(FileOutcome outcome, const ModuleId& destination, std::FILE* jsonOut);
+  void finishReport(FileOutcome outcome, std::FILE* jsonOut);
 
   const BatchSetup& setup_;
   const CommandLine& line_;
   const FoundFile& input_;
-  const std::string& inputName_;
+  const std::string& inputName_;  // input_.path
   const Console& realConsole_;
   Console console_;  // where the lines go now: the real console, or the capture
   char* outBytes_ = nullptr;
@@ -95,7 +98,6 @@ class FileJob {
   std::unique_ptr<FileReport> report_;  // when a report is asked for
   TempOutput temp_, templateTemp_;
   ConvertResult result_;
-  ModuleId destination_;
   const bool outputTaken_;
   FileOutcome prepared_ = FileOutcome::fatal;
 };

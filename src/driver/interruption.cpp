@@ -13,15 +13,16 @@ namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The names a stop removes: the temporary output, the temporary template and
-// a backup copy of every file in hand, one per job, and room to spare. A
+// The names a stop removes: the temporary output and the temporary template
+// of every file in hand, one per job, and room to spare (a backup copy is
+// made while stops are held back, and removed by its maker). A
 // slot is claimed by one thread at a time (claimed); its name counts only
 // while its flag is set: the name is written first and the flag set after
 // it, and the flag cleared before the slot is given up, so that the handler
 // never reads a name being written. Pages of slots never used are never
 // touched.
 struct RemovalSlots {
-  static constexpr int count = 3 * static_cast<int>(maxJobs) + 4;
+  static constexpr int count = 2 * static_cast<int>(maxJobs) + 4;
   static constexpr std::size_t nameCapacity = 4096;
   std::array<std::array<char, nameCapacity>, count> names{};
   std::array<volatile sig_atomic_t, count> inUse{};
@@ -92,8 +93,6 @@ InterruptsHeld::~InterruptsHeld() {
     if (const int signal = stopState.pending.load(); signal != 0) stopNow(signal);
   }
 }
-
-
 
 bool RemovedOnInterrupt::set(const std::string& name) {
   clear();

@@ -340,14 +340,14 @@ LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::st
   if (name.empty() || !directoryPart(name).empty() || pathExists(name)) return lookup;
   for (const std::string& libraryDir : libraryDirs) {
     if (libraryDir.empty()) continue;
-    const std::string dir = (libraryDir.back() == '/') ? libraryDir : libraryDir + "/";
-    lookup.tried.push_back(dir + name);
-    if (isRegularFile(dir + name)) {
-      lookup.path = dir + name;
+    const std::string path = inDirectory(libraryDir, name);
+    lookup.tried.push_back(path);
+    if (isRegularFile(path)) {
+      lookup.path = path;
       return lookup;
     }
     // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.
-    for (const std::string& candidate : findMatchingFiles(dir + "*")) {
+    for (const std::string& candidate : findMatchingFiles(inDirectory(libraryDir, "*"))) {
       if (equalsIgnoringCase(fileNamePart(candidate), name)) {
         lookup.path = candidate;
         return lookup;

@@ -43,7 +43,7 @@ enum class Request { convert, help, version, usageError };
 
 enum class UsageError {
   none,
-  unknownOption,    // "-x", "--dry-run"
+  unknownOption,    // "-x", "--frobnicate"
   ambiguousOption,  // "--keep": more than one long option begins so
   missingValue,     // "-o" at the end of the line
   unexpectedValue,  // "--quiet=1"

@@ -54,10 +54,6 @@ class Directory {
   DIR* dir_;
 };
 
-}  // namespace
-
-namespace {
-
 // One stat of a name tells whether it is a regular file, and what it is.
 bool regularFileOf(std::string path, std::vector<FoundFile>& found) {
   struct stat st {};
@@ -103,6 +99,10 @@ int whyNothingMatches(const std::string& pattern) {
   return dir.get() == nullptr ? errno : 0;
 }
 
+std::string inDirectory(const std::string& dir, std::string_view name) {
+  return (!dir.empty() && dir.back() == '/' ? dir : dir + "/") + std::string(name);
+}
+
 bool identifyFile(const std::string& path, FileId& id) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
@@ -127,8 +127,7 @@ int directoryError(const std::string& path) {
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return directoryError(path) == 0;
 }
 
 bool permissionsOf(const std::string& path, mode_t& mode) {

@@ -51,6 +51,8 @@ struct FoundFile {
   FileId id;
   mode_t mode = 0;  // permission bits
 };
+// `name` in the directory `dir` (which may end in "/").
+std::string inDirectory(const std::string& dir, std::string_view name);
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
 bool pathExists(const std::string& path);
 bool isRegularFile(const std::string& path);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "mapping/part_messages.h"
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -34,6 +36,11 @@ std::string text(ConsoleLanguage language, Text t, const std::string& first = {}
   return formatText(consoleText(language, t), first, second);
 }
 
+// The name of the reset the destination gets in place of a source's reset.
+const char* resetWrittenName(const ModuleId& destination) {
+  return resetNames[static_cast<std::size_t>(resetKindFor(destination))];
+}
+
 std::string withoutLineEnds(std::string s) {
   while (!s.empty() && (s.front() == '\n')) s.erase(0, 1);
   while (!s.empty() && (s.back() == '\n')) s.pop_back();
@@ -47,19 +54,21 @@ std::string withoutProgramName(std::string s) {
   return s;
 }
 
-}  // namespace
-
-const char* destinationResetName(const ModuleId& destination) {
-  if (destination.maker == makerXg) return resetNames[2];
-  if (destination.maker == makerGs && destination.model == 0) return resetNames[0];
-  if (destination.maker == makerGs && destination.model == 1) return resetNames[1];
-  return resetNames[3];
+// The warnings the conversion itself found, as their report lines.
+std::string sharedChannelText(ConsoleLanguage language, const ConversionReport::SharedChannel& shared) {
+  return text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
+              text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)));
 }
+
+std::string cutShortText(ConsoleLanguage language, const ConversionReport& r) {
+  return text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1));
+}
+
+}  // namespace
 
 void printReport(const Console& console, const FileReport& report) {
   const ConsoleLanguage language = console.language;
   std::string out;
-  bool any = false;
   const ConversionReport& r = report.conversion;
   for (int channel = 0; channel < channelCount; ++channel) {
     for (const ChannelSelection& s : r.selections[static_cast<std::size_t>(channel)]) {
@@ -72,49 +81,34 @@ void printReport(const Console& console, const FileReport& report) {
       if (s.count > 1) what += " x" + std::to_string(s.count);
       out += text(language, s.rhythm ? Text::reportRhythmSelection : Text::reportSelection,
                   std::to_string(channel + 1), what);
-      any = true;
     }
   }
   auto count = [&](Text t, std::uint64_t n) {
-    if (n == 0) return;
-    out += text(language, t, std::to_string(n));
-    any = true;
+    if (n != 0) out += text(language, t, std::to_string(n));
   };
   count(Text::reportNotesMapped, r.notesMapped);
   if (const std::uint64_t resets = resetsOf(r); resets != 0) {
-    out += text(language, Text::reportResets, std::to_string(resets), destinationResetName(report.destination));
-    any = true;
+    out += text(language, Text::reportResets, std::to_string(resets), resetWrittenName(report.destination));
   }
   count(Text::reportRhythmMessages, r.rhythmPartMessages);
   count(Text::reportVoiceReserve, r.voiceReservesReplaced);
   for (const auto& [rule, n] : r.exclusiveRules) {
     out += text(language, Text::reportRule, std::to_string(rule.line), std::to_string(n));
-    any = true;
   }
   count(Text::reportTempo, r.tempoChanged);
   if (r.titleReplaced) {
     out += text(language, Text::reportTitle, r.title);
-    any = true;
   }
   if (r.heldNoteOffsAtRelease + r.heldNoteOffsAtTrackEnd != 0) {
     out += text(language, Text::reportHeldNotes, std::to_string(r.heldNoteOffsAtRelease),
                 std::to_string(r.heldNoteOffsAtTrackEnd));
-    any = true;
   }
-  for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
-    out += text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
-                text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)));
-    any = true;
-  }
-  if (r.cutShortInTrack >= 0) {
-    out += text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1));
-    any = true;
-  }
+  for (const ConversionReport::SharedChannel& shared : r.sharedChannels) out += sharedChannelText(language, shared);
+  if (r.cutShortInTrack >= 0) out += cutShortText(language, r);
   for (const FileReport::Warning& w : report.warnings) {
     out += text(language, Text::reportWarning, withoutProgramName(withoutLineEnds(text(language, w.text, w.first, w.second))));
-    any = true;
   }
-  if (!any && report.converted) out += text(language, Text::reportNothing);
+  if (out.empty() && report.converted) out += text(language, Text::reportNothing);
   std::fwrite(out.data(), 1, out.size(), console.out);
   std::fflush(console.out);
 }
@@ -131,13 +125,9 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
                           : json(nullptr);
   json warnings = json::array();
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
-    warnings.push_back(withoutLineEnds(
-        text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
-             text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)))));
+    warnings.push_back(withoutLineEnds(sharedChannelText(language, shared)));
   }
-  if (r.cutShortInTrack >= 0) {
-    warnings.push_back(withoutLineEnds(text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1))));
-  }
+  if (r.cutShortInTrack >= 0) warnings.push_back(withoutLineEnds(cutShortText(language, r)));
   for (const FileReport::Warning& w : report.warnings) {
     warnings.push_back(withoutLineEnds(text(language, w.text, w.first, w.second)));
   }
@@ -169,7 +159,7 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["notes_mapped"] = r.notesMapped;
   json exclusive;
   for (std::size_t k = 0; k < r.resetsReplaced.size(); ++k) exclusive[resetKeys[k]] = r.resetsReplaced[k];
-  exclusive["reset_written"] = resetsOf(r) != 0 ? json(destinationResetName(report.destination)) : json(nullptr);
+  exclusive["reset_written"] = resetsOf(r) != 0 ? json(resetWrittenName(report.destination)) : json(nullptr);
   exclusive["rhythm_part"] = r.rhythmPartMessages;
   exclusive["voice_reserve"] = r.voiceReservesReplaced;
   json rules = json::array();

@@ -40,5 +40,3 @@ struct FileReport {
 void printReport(const Console& console, const FileReport& report);
 // One JSON object and a line end: the input's line of --report-json.
 std::string jsonLine(const FileReport& report, ConsoleLanguage language);
-// The name of the reset the destination gets in place of a source's reset.
-const char* destinationResetName(const ModuleId& destination);

@@ -245,20 +245,26 @@ void OutputFile::growMemory(std::size_t atLeast) {
   if (appending()) appendLimit_ = bufferEnd();
 }
 
+// While appending to a file: a buffer smaller than the largest grows (twice
+// as large, at most the largest), the bytes held kept. False when it is
+// already the largest.
+bool OutputFile::growSmallBuffer() {
+  if (buffer_.size() >= bufferSize) return false;
+  const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
+  buffer_.resize(std::clamp(buffer_.size() * 2, smallestBuffer, bufferSize), held);
+  next_ = buffer_.data() + held;
+  windowEnd_ = buffer_.data();
+  appendLimit_ = bufferEnd();
+  return true;
+}
+
 void OutputFile::reserve(std::size_t count) {
   if (!appending() || room() >= count) return;
   if (memory_ != nullptr) {
     growMemory(buffer_.size() + count);
     return;
   }
-  if (buffer_.size() < bufferSize) {
-    const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
-    buffer_.resize(std::clamp(buffer_.size() * 2, smallestBuffer, bufferSize), held);
-    next_ = buffer_.data() + held;
-    windowEnd_ = buffer_.data();
-    appendLimit_ = bufferEnd();
-    if (room() >= count) return;
-  }
+  if (growSmallBuffer() && room() >= count) return;
   flushWindow();
   startWindow(tell());
 }
@@ -299,13 +305,7 @@ void OutputFile::putByteSlow(int b) {
       *next_++ = static_cast<unsigned char>(b);
       return;
     }
-    if (buffer_.size() < bufferSize) {
-      // A buffer smaller than the largest grows, the bytes held kept.
-      const std::size_t held = static_cast<std::size_t>(next_ - buffer_.data());
-      buffer_.resize(std::clamp(buffer_.size() * 2, smallestBuffer, bufferSize), held);
-      next_ = buffer_.data() + held;
-      windowEnd_ = buffer_.data();
-      appendLimit_ = bufferEnd();
+    if (growSmallBuffer()) {
       *next_++ = static_cast<unsigned char>(b);
       return;
     }

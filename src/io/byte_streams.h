@@ -208,6 +208,7 @@ class OutputFile {
   void putByteSlow(int b);
   void flushWindow();
   void growMemory(std::size_t atLeast);
+  bool growSmallBuffer();
   unsigned char* bufferEnd() { return buffer_.data() + buffer_.size(); }
   // While appending, the write position is the end and the fast path of
   // putByte runs; a seekTo before the end leaves that mode until seekFromEnd.

@@ -58,7 +58,8 @@ struct ConversionRun {
   std::uint16_t trackChannels = 0;
   std::uint16_t completedChannels = 0;
   bool sharedChannel = false;
-  std::array<std::int64_t, channelCount> firstTrackOf{};  // of each channel in completedChannels
+  // With a report: the first track of each channel in completedChannels.
+  std::array<std::int64_t, channelCount> firstTrackOf{};
 
   // Where what the conversion changes is recorded (--report); null: nowhere.
   ConversionReport* report = nullptr;

@@ -83,25 +83,36 @@ void emitKorgPartMode(ConversionRun& run, int channel, int first, int second) {
   out.writeBytes(0x00, programChangeStatus(channel));
 }
 
+ResetKind resetKindFor(const ModuleId& destination) {
+  if (destination.maker == makerXg) return ResetKind::xgSystemOn;
+  if (destination.maker == makerGs && destination.model == 0) return ResetKind::gsReset;
+  if (destination.maker == makerGs && destination.model == 1) return ResetKind::gsModel1Reset;
+  return ResetKind::gmSystemOn;
+}
+
 void emitModuleReset(ConversionRun& run) {
   OutputFile& out = run.output;
-  const ModuleId& destination = run.tables.destination;
   auto writeBody = [&out](const auto& body) {
     out.putByte(static_cast<int>(body.size()));
     out.writeBytes(body.data(), body.size());
   };
-  if (destination.maker == makerXg) {
-    writeBody(xgSystemOnBody);
-  } else if (destination.maker == makerGs && destination.model == 0) {
-    writeBody(gsResetBody);
-    // The GS parameter 40 00 14 set to 1 always follows this reset.
-    out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x14, 0x01, gsChecksum(0x40 + 0x14 + 0x01),
-                   0xF7);
-    emitVoiceReserve(run);
-  } else if (destination.maker == makerGs && destination.model == 1) {
-    writeBody(gsModel1ResetBody);
-  } else {
-    writeBody(gmSystemOnBody);
+  switch (resetKindFor(run.tables.destination)) {
+    case ResetKind::xgSystemOn:
+      writeBody(xgSystemOnBody);
+      break;
+    case ResetKind::gsReset:
+      writeBody(gsResetBody);
+      // The GS parameter 40 00 14 set to 1 always follows this reset.
+      out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x14, 0x01,
+                     gsChecksum(0x40 + 0x14 + 0x01), 0xF7);
+      emitVoiceReserve(run);
+      break;
+    case ResetKind::gsModel1Reset:
+      writeBody(gsModel1ResetBody);
+      break;
+    case ResetKind::gmSystemOn:
+      writeBody(gmSystemOnBody);
+      break;
   }
 }
 

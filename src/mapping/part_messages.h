@@ -26,6 +26,10 @@ void emitPartMode(ConversionRun& run, int channel);
 void emitGsRhythmPart(ConversionRun& run, int channel, int map);
 void emitKorgPartMode(ConversionRun& run, int channel, int first, int second);
 
+// The reset a destination gets: XG System On for XG, the GS reset of its
+// model for GS, GM System On for every other.
+ResetKind resetKindFor(const ModuleId& destination);
+
 // After the F0/F7 of an exclusive event whose length and body were stepped
 // back over: writes the destination's reset (and, for some, further events).
 void emitModuleReset(ConversionRun& run);

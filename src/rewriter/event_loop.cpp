@@ -39,7 +39,6 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
   LoadResult load = LoadResult::unreadable;
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
-  const auto text = plan.texts != nullptr ? plan.texts->find(name) : decltype(plan.texts->end()){};
   if (cached != nullptr) {
     load = cached->result;
     if (load == LoadResult::loaded) {
@@ -49,8 +48,8 @@ bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::st
       buildLoadIndexes(run.tables);
       errno = cached->systemError;
     }
-  } else if (plan.texts != nullptr && text != plan.texts->end()) {
-    load = loadSettingsText(run.tables, text->second);
+  } else if (const std::string* text = plan.textOf(name); text != nullptr) {
+    load = loadSettingsText(run.tables, *text);
   } else {
     load = loadSettings(run.tables, name);
   }

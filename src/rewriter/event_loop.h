@@ -45,6 +45,12 @@ struct SettingsPlan {
   const std::string& nameFor(std::int64_t track) const {
     return perTrack != nullptr ? perTrack->nameOf(track) : oneFile;
   }
+  // The text held in memory for `name`; null: it is read from the disk.
+  const std::string* textOf(const std::string& name) const {
+    if (texts == nullptr) return nullptr;
+    const auto found = texts->find(name);
+    return found != texts->end() ? &found->second : nullptr;
+  }
 };
 
 struct ConvertRequest {

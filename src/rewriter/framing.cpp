@@ -7,6 +7,16 @@ namespace {
 constexpr int macBinaryHeaderSize = 128;
 constexpr int trackHeaderSize = 8;  // "MTrk" and the four length bytes
 
+// For the report: the channels of the track just ended that earlier tracks
+// used too, each with the first of those tracks.
+void reportSharedChannels(ConversionRun& run, unsigned shared) {
+  const unsigned firstUse = run.trackChannels & ~run.completedChannels;
+  for (int channel = 0; channel < channelCount; ++channel) {
+    if ((shared >> channel & 1) != 0) run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
+    if ((firstUse >> channel & 1) != 0) run.firstTrackOf[channel] = run.trackIndex;
+  }
+}
+
 }  // namespace
 
 ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header) {
@@ -90,14 +100,7 @@ TrackEnd finishTrack(ConversionRun& run) {
   run.output.seekFromEnd(0);
   const unsigned shared = run.completedChannels & run.trackChannels;
   if (shared != 0) run.sharedChannel = true;
-  if (run.report != nullptr) {
-    for (int channel = 0; channel < channelCount; ++channel) {
-      if ((shared >> channel & 1) != 0) run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
-    }
-  }
-  for (int channel = 0; channel < channelCount; ++channel) {
-    if ((run.trackChannels & ~run.completedChannels) >> channel & 1) run.firstTrackOf[channel] = run.trackIndex;
-  }
+  if (run.report != nullptr) reportSharedChannels(run, shared);
   run.completedChannels |= run.trackChannels;
   run.trackChannels = 0;
   ++run.trackIndex;

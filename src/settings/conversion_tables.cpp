@@ -45,6 +45,10 @@ void clearUsedEntries(ConversionTables& tables) {
   tables.usedKitBits.fill(0);
 }
 
+void forgetCapturedValues(ConversionTables& tables) {
+  for (ExcValueSlot& slot : tables.excValueSlots) slot.captured = 0;
+}
+
 void recordUsedEntry(ConversionTables& tables, bool kit, int index) {
   std::uint64_t& word = kit ? tables.usedKitBits[static_cast<std::size_t>(index) / 64]
                             : tables.usedToneBits[static_cast<std::size_t>(index) / 64];

@@ -193,6 +193,8 @@ struct ConversionTables {
 
 // Empties the lists of used entries (and their bits).
 void clearUsedEntries(ConversionTables& tables);
+// Sets every captured exclusive value back to 0, as at the start of the run.
+void forgetCapturedValues(ConversionTables& tables);
 // Appends `index` (a loaded tone, or kit with `kit`) to its list unless it is there.
 void recordUsedEntry(ConversionTables& tables, bool kit, int index);
 
