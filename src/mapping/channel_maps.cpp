@@ -89,22 +89,15 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
   kinds[0] = bankMsbController;
   kinds[32] = bankLsbController;
   kinds[6] = dataEntryController;
-  kinds[7] = volumeController;
-  kinds[10] = panController;
-  kinds[91] = reverbController;
-  kinds[93] = chorusController;
+  for (std::size_t k = 0; k < partControllers.size(); ++k) {
+    kinds[partControllers[k]] = static_cast<std::uint8_t>(volumeController + k);
+  }
   kinds[98] = nrpnLsbController;
   kinds[99] = nrpnMsbController;
   kinds[100] = rpnLsbController;
   kinds[101] = rpnMsbController;
   return kinds;
 }();
-
-
-
-}  // namespace
-
-namespace {
 
 // handleNote holds note-offs under /p, selects the entry at the first note
 // of a channel that has had no program change, makes a note map that is to
@@ -213,16 +206,17 @@ void prepareChannelMaps(ConversionRun& run) {
   for (std::size_t c = 0; c < maps.controllerRows.size(); ++c) {
     maps.controllerRows[c] = c < values.size() ? values[c].data() : sameBytes.data();
   }
-  for (unsigned s = 0; s < 256; ++s) {
-    maps.statusOut[s] = static_cast<std::uint8_t>(s);
-    maps.repeatableAfter[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
-  }
-  // The routes of status bytes: a status as read is never below 0x80.
-  for (unsigned s = 0x80; s < 256; ++s) maps.routes[s] = routeFor(run, s);  // the note statuses again below
+  // The note maps first: the routes of the notes follow from them.
   for (int n = 0; n < channelCount; ++n) {
-    maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};
+    maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};  // made again for this load
     makeNoteMap(run.tables, run.channels[n], maps.notes[static_cast<std::size_t>(n)]);
-    refreshChannelMaps(run, n);
+  }
+  for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
+  // The routes of status bytes: a status as read is never below 0x80.
+  for (unsigned s = 0x80; s < 256; ++s) maps.routes[s] = routeFor(run, s);
+  // /jv moves the messages of rhythm parts to channel 10.
+  if (isOn(run.mergeRhythmToCh10)) {
+    for (int n = 0; n < channelCount; ++n) refreshChannelMaps(run, n);
   }
 }
 

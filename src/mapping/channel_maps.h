@@ -47,6 +47,21 @@ enum ControllerKind : std::uint8_t {
 constexpr bool isPartController(std::uint8_t kind) { return kind >= volumeController && kind <= chorusController; }
 constexpr int partIndexOf(std::uint8_t kind) { return kind - volumeController; }
 
+// A repeated status byte of these kinds is left out, as running status allows;
+// a repeated control change status, and every status from F0 up, is written again.
+constexpr bool mayRunOn(std::uint8_t status) {
+  return (status >= 0x80 && status <= 0xAF) || (status >= 0xC0 && status <= 0xEF);
+}
+// Per status written: the status byte whose repetition is left out after it
+// (itself where running status allows it), or a value no byte has.
+inline constexpr std::array<std::uint16_t, 256> repeatableStatusAfter = [] {
+  std::array<std::uint16_t, 256> after{};
+  for (unsigned s = 0; s < after.size(); ++s) {
+    after[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
+  }
+  return after;
+}();
+
 struct ConversionRun;
 
 struct ChannelMaps {
@@ -55,11 +70,11 @@ struct ChannelMaps {
   struct NoteMap {
     std::array<std::uint8_t, 128> note;
     std::array<std::int8_t, 128> velocityAdjust;
-    std::uint32_t madeFor;
-    bool adjusts;  // some velocityAdjust is not 0
+    std::uint32_t madeFor = ~std::uint32_t{0};  // no key has this value: the map is to be made
+    bool adjusts = false;  // some velocityAdjust is not 0
     // The channel's selection calls for another map, made at its next note:
     // a channel may change its entry many times between two notes.
-    bool stale;
+    bool stale = false;
     // The same notes as first words (below) of a note event that is the
     // plain path's, and of one that is its handler's.
     std::array<std::uint16_t, 256> plainWords, handlerWords;
@@ -85,7 +100,8 @@ struct ChannelMaps {
     std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
     std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
-  // Every table is filled by prepareChannelMaps; none is zeroed before.
+  // Every table but repeatableAfter is filled by prepareChannelMaps; none is
+  // zeroed before. Of a note map, only the key and the flags start set.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
   std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
   std::array<std::uint8_t, 128> controllerKind; // per controller number
@@ -93,9 +109,9 @@ struct ChannelMaps {
   // The rows of data byte 2 that follow from the load: the velocity map for
   // every note, and each controller's values (from 128 up, the bytes themselves).
   SecondRows velocityRows, controllerRows;
-  // Per status written: the status byte whose repetition is left out after
-  // it (itself where running status allows it), or a value no byte has.
-  std::array<std::uint16_t, 256> repeatableAfter;
+  // repeatableStatusAfter, copied once per run: the plain path reads it beside
+  // the other maps, through the same pointer.
+  std::array<std::uint16_t, 256> repeatableAfter = repeatableStatusAfter;
   std::array<NoteMap, channelCount> notes;
 };
 

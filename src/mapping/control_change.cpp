@@ -49,12 +49,6 @@ const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16
   return nullptr;
 }
 
-int applyParamRule(const ParamRule& rule, int value) {
-  std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
-  clampValue(x, 0, 127);
-  return static_cast<int>(x);
-}
-
 // Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
 // selection. A maker-41 source's sound controller NRPNs become controllers
 // 71..74 for another destination, but only where a rule claims the NRPN.
@@ -63,11 +57,11 @@ void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) 
   int controller = ccDataEntry;
   if (const ParamRule* rule =
           findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
-    value = applyParamRule(*rule, value);
+    value = ruleValue(*rule, value);
   }
   if (const ParamRule* rule =
           findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
-    value = applyParamRule(*rule, value);
+    value = ruleValue(*rule, value);
     if (tables.source.maker == makerGs && tables.destination.maker != makerGs) {
       if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
         controller = pair->controller;
@@ -113,17 +107,13 @@ void recordBankSelect(ChannelState& channel, bool msb, std::uint8_t m, std::int6
 }  // namespace
 
 std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumber, int k) {
-  constexpr std::int32_t absoluteAdjust = 1000;  // a partAdjust of 1000 or more sets the value
   ChannelState& channel = run.channels[channelNumber];
-  std::int32_t r = value;
-  if (const ToneEntry* entry = selectedEntry(run.tables, channel)) {
-    const std::int32_t adjust = entry->partAdjust[static_cast<std::size_t>(k)];
-    r = adjust >= absoluteAdjust ? adjust - absoluteAdjust : value + adjust;
-  }
-  clampValue(r, 0, 127);
+  const ToneEntry* entry = selectedEntry(run.tables, channel);
+  // Without an entry, the value as it is (an adjustment of 0).
+  const std::uint8_t r = partValue(entry != nullptr ? entry->partAdjust[static_cast<std::size_t>(k)] : 0, value);
   channel.partSource[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
-  channel.partSent[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(r);
-  return static_cast<std::uint8_t>(r);
+  channel.partSent[static_cast<std::size_t>(k)] = r;
+  return r;
 }
 
 void handleControlChange(ConversionRun& run, int channelNumber, int controller) {

@@ -79,9 +79,3 @@ struct ConversionRun {
   // (prepareChannelMaps), before the first event.
   ChannelMaps maps;
 };
-
-// A repeated status byte of these kinds is left out, as running status allows;
-// a repeated control change status, and every status from F0 up, is written again.
-constexpr bool mayRunOn(std::uint8_t status) {
-  return (status >= 0x80 && status <= 0xAF) || (status >= 0xC0 && status <= 0xEF);
-}

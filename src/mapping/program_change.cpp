@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "mapping/control_change.h"
-#include "settings/curves.h"
 #include "mapping/part_messages.h"
 
 namespace {
 
 constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
-constexpr int absoluteAdjust = 1000;  // partAdjust at or above: the value minus this
 constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
 enum class PartKind { normal, rhythm, unchanged };
@@ -135,10 +133,6 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
   out.patch(position, value);
 }
 
-}  // namespace
-
-namespace {
-
 // The bank a channel without bank select values takes: its own values where
 // they were given; otherwise those of its selected entry, or the source
 // maker's default through the [CC CHANGE] rules of controllers 0 and 32.
@@ -238,12 +232,10 @@ void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
     state.program = entry->dstProgram;
     *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
     for (std::size_t k = 0; k < partControllers.size(); ++k) {
-      const int adjust = entry->partAdjust[k];
-      int value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : state.partSource[k] + adjust;
-      clampValue(value, 0, 127);
+      const std::uint8_t value = partValue(entry->partAdjust[k], state.partSource[k]);
       if (value == state.partSent[k]) continue;  // the module has it already
-      state.partSent[k] = static_cast<std::uint8_t>(value);
-      for (const int b : {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), value}) {
+      state.partSent[k] = value;
+      for (const int b : {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), static_cast<int>(value)}) {
         *p++ = static_cast<unsigned char>(b);
       }
     }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/curves.h"
 #include "settings/load_indexes.h"
 
 constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
@@ -50,6 +51,15 @@ struct ToneEntry {
   std::array<std::int16_t, 4> partAdjust{};  // in partControllers order
 };
 using DrumKitEntry = ToneEntry;
+
+// The value a part controller takes from an entry's partAdjust and the value
+// it comes from: 1000 or more sets it, less is added; limited to 0..127.
+inline std::uint8_t partValue(std::int32_t adjust, std::int32_t source) {
+  constexpr std::int32_t absoluteAdjust = 1000;
+  std::int32_t value = adjust >= absoluteAdjust ? adjust - absoluteAdjust : source + adjust;
+  clampValue(value, 0, 127);
+  return static_cast<std::uint8_t>(value);
+}
 
 struct DrumNoteEntry {  // one NOTE line under a kit
   std::uint8_t srcNote = 0;

@@ -35,3 +35,13 @@ inline std::int32_t applyCurve(int curve, int value, int rate, int offset) {
   return offset + (rate * bent) / 100;
 }
 
+// The value of a rescaling rule (a [CC CHANGE], [NRPN CHANGE] or [RPN CHANGE]
+// line: its curve, rate and offset) for a value as read, 0..255: limited to
+// 0..127. The controller value rows of a load hold it for the [CC CHANGE]
+// rules and values below 128; mapController (mapping) computes the rest.
+template <typename Rule>
+std::uint8_t ruleValue(const Rule& rule, int value) {
+  std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
+  clampValue(x, 0, 127);
+  return static_cast<std::uint8_t>(x);
+}

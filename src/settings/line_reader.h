@@ -55,9 +55,6 @@ class LineReader {
   std::uint32_t lineNumber() const { return lineNumber_; }
   // True when next() ended in a key field that ran to the end of the file.
   bool keyFieldRanToEnd() const { return keyFieldRanToEnd_; }
-  // True when the piece last read stopped at its limit, not at a line feed or
-  // the end of the file.
-  bool pieceCut() const { return cut_; }
   // Every byte of the piece last read, NUL bytes included.
   std::string_view piece() const { return {buffer_.data(), length_}; }
   // The piece as the text of its line: it ends at the first NUL byte, if any.

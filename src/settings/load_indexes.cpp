@@ -31,12 +31,6 @@ std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
 
 }  // namespace
 
-std::uint8_t ccRuleValue(const CcRule& rule, int value) {
-  std::int32_t x = applyCurve(rule.curve, value, rule.rate, rule.offset);
-  clampValue(x, 0, 127);
-  return static_cast<std::uint8_t>(x);
-}
-
 void buildLoadIndexes(ConversionTables& tables) {
   LoadIndexes& x = tables.indexes;
   x.firstCcRule.fill(-1);
@@ -50,7 +44,7 @@ void buildLoadIndexes(ConversionTables& tables) {
     if (x.ownValues.empty()) x.ownValues.push_back(LoadIndexes::unchangedValues());
     std::array<std::uint8_t, 128>& values = x.ownValues.front()[static_cast<std::size_t>(c)];
     for (int v = 0; v < 128; ++v) {
-      values[static_cast<std::size_t>(v)] = ccRuleValue(tables.ccRules[static_cast<std::size_t>(rule)], v);
+      values[static_cast<std::size_t>(v)] = ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], v);
     }
   }
 

@@ -59,9 +59,3 @@ struct LoadIndexes {
 
 // Builds every index of `tables.indexes` from the tables as they are.
 void buildLoadIndexes(ConversionTables& tables);
-
-// The value of a [CC CHANGE] rule for a value as read (0..255): the curve,
-// rate and offset applied, limited to 0..127. controllerValues holds it for
-// values below 128; mapController (mapping) computes it for the rest.
-struct CcRule;
-std::uint8_t ccRuleValue(const CcRule& rule, int value);

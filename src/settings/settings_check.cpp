@@ -51,13 +51,12 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
   };
   // Tones and kits: the first line of a bank and program is the only one ever
   // selected by it, and the first catch-all the only catch-all.
-  auto judgeEntries = [&check](std::span<const ToneEntry> entries, const std::array<std::uint32_t, 960>* toneLines,
-                               const std::array<std::uint32_t, 42>* kitLines) {
+  auto judgeEntries = [&check](std::span<const ToneEntry> entries, std::span<const std::uint32_t> lines) {
     std::map<std::uint32_t, std::uint32_t> first;  // key -> its first line
     std::uint32_t firstCatchAll = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const ToneEntry& e = entries[i];
-      const std::uint32_t at = toneLines != nullptr ? (*toneLines)[i] : (*kitLines)[i];
+      const std::uint32_t at = lines[i];
       if (e.srcProgram == 255) {
         if (firstCatchAll != 0) {
           check.add(at, "never selected: the catch-all of " + lineRef(firstCatchAll) + " comes first");
@@ -72,8 +71,8 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
     }
   };
   if (t.records) {
-    judgeEntries(t.toneEntries(), &t.records->toneLines, nullptr);
-    judgeEntries(t.drumKits(), nullptr, &t.records->kitLines);
+    judgeEntries(t.toneEntries(), t.records->toneLines);
+    judgeEntries(t.drumKits(), t.records->kitLines);
   }
   for (int k = 0; k < t.drumKitCount; ++k) {
     std::map<std::uint8_t, std::uint32_t> first;
@@ -106,7 +105,7 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
   std::map<std::vector<std::uint16_t>, std::uint32_t> patterns;
   for (int r = 0; r < t.exclusiveRuleCount; ++r) {
     const ExclusiveRule& rule = t.exclusiveRules[static_cast<std::size_t>(r)];
-    const std::uint32_t at = line(check.exclusiveRuleLines, static_cast<std::size_t>(r));
+    const std::uint32_t at = t.exclusiveRuleLines[static_cast<std::size_t>(r)];
     const std::string why = whyNeverMatches(rule);
     if (!why.empty()) {
       check.add(at, why);

@@ -29,8 +29,9 @@ struct SettingsFindings {
   std::vector<SettingsFinding> findings;  // in line order once checkSettings returns
 
   // The lines the rows of the tables came from, for the judgements after the
-  // load (the tone and kit lines are kept in the records themselves).
-  std::vector<std::uint32_t> ccRuleLines, nrpnRuleLines, rpnRuleLines, exclusiveRuleLines;
+  // load (the tone and kit lines are kept in the records themselves, those of
+  // the exclusive rules in the tables).
+  std::vector<std::uint32_t> ccRuleLines, nrpnRuleLines, rpnRuleLines;
   std::array<std::vector<std::uint32_t>, ConversionTables::drumKitCapacity> noteLines;
   bool sawSource = false, sawDestination = false;
 

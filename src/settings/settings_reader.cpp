@@ -163,9 +163,6 @@ bool holdsNonNumber(const char* text, bool hexadecimal) {
   return false;
 }
 
-// A 16-bit number as the line wrote it: its bits read as signed.
-int asWritten(std::uint16_t value) { return static_cast<std::int16_t>(value); }
-
 // The state of one load: the current section and the kit that NOTE lines join.
 struct SettingsLoad {
   ConversionTables& tables;
@@ -222,21 +219,21 @@ void SettingsLoad::expectTarget(int value, const char* field) const {
 void SettingsLoad::checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const {
   if (check == nullptr) return;
   expectValues(read, 11, text, false);
-  expectRange(asWritten(v[0]), 0, 127, "source bank MSB");
-  expectRange(asWritten(v[1]), 0, 127, "source bank LSB");
-  if (asWritten(v[2]) != -1 && v[2] != 255) expectRange(asWritten(v[2]), 0, 127, "source program (-1: any)");
-  expectRange(asWritten(v[4]), 0, 127, "destination bank MSB");
-  expectRange(asWritten(v[5]), 0, 127, "destination bank LSB");
-  expectRange(asWritten(v[6]), 0, 127, "destination program");
+  expectRange(signed16(v[0]), 0, 127, "source bank MSB");
+  expectRange(signed16(v[1]), 0, 127, "source bank LSB");
+  if (signed16(v[2]) != -1 && v[2] != 255) expectRange(signed16(v[2]), 0, 127, "source program (-1: any)");
+  expectRange(signed16(v[4]), 0, 127, "destination bank MSB");
+  expectRange(signed16(v[5]), 0, 127, "destination bank LSB");
+  expectRange(signed16(v[6]), 0, 127, "destination program");
   if (kit) {
-    expectRange(asWritten(v[7]), -127, 127, "key shift");
+    expectRange(signed16(v[7]), -127, 127, "key shift");
   } else {
-    expectTarget(asWritten(v[7]), "key shift");
+    expectTarget(signed16(v[7]), "key shift");
   }
-  expectTarget(asWritten(v[3]), "volume");
-  expectTarget(asWritten(v[8]), "pan");
-  expectTarget(asWritten(v[9]), "reverb");
-  expectTarget(asWritten(v[10]), "chorus");
+  expectTarget(signed16(v[3]), "volume");
+  expectTarget(signed16(v[8]), "pan");
+  expectTarget(signed16(v[9]), "reverb");
+  expectTarget(signed16(v[10]), "chorus");
 }
 
 void SettingsLoad::openingLine(const char* text) {
@@ -291,8 +288,8 @@ void SettingsLoad::dataLine(const char* text) {
                                              asSigned(v[2]), asSigned(v[3])));
       if (check != nullptr) {
         expectValues(read, 4, text, false);
-        expectRange(asWritten(v[0]), 0, 127, "controller");
-        expectRange(asWritten(v[3]), 0, 7, "curve");
+        expectRange(signed16(v[0]), 0, 127, "controller");
+        expectRange(signed16(v[3]), 0, 7, "curve");
         check->ccRuleLines.push_back(valueLine());
       }
       tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {low8(v[0]), signed16(v[1]),
@@ -328,9 +325,9 @@ void SettingsLoad::dataLine(const char* text) {
           readCount(std::sscanf(text, "%hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2])));
       if (check != nullptr) {
         expectValues(read, 3, text, false);
-        expectRange(asWritten(v[0]), 0, 127, "source note");
-        expectRange(asWritten(v[1]), -127, 127, "velocity change");
-        expectRange(asWritten(v[2]), 0, 127, "destination note");
+        expectRange(signed16(v[0]), 0, 127, "source note");
+        expectRange(signed16(v[1]), -127, 127, "velocity change");
+        expectRange(signed16(v[2]), 0, 127, "destination note");
         check->noteLines[kit].push_back(valueLine());
       }
       tables.drumNotes[kit][static_cast<std::size_t>(count++)] = {
@@ -347,9 +344,9 @@ void SettingsLoad::dataLine(const char* text) {
       const int read = readCount(readParamColumns(text, v));
       if (check != nullptr) {
         expectValues(read, 5, text, false);
-        expectRange(asWritten(v[0]), 0, 127, "parameter MSB");
-        expectRange(asWritten(v[1]), 0, 127, "parameter LSB");
-        expectRange(asWritten(v[4]), 0, 7, "curve");
+        expectRange(signed16(v[0]), 0, 127, "parameter MSB");
+        expectRange(signed16(v[1]), 0, 127, "parameter LSB");
+        expectRange(signed16(v[4]), 0, 7, "curve");
         (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(valueLine());
       }
       (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)] : tables.rpnRules[static_cast<std::size_t>(count)]) =
@@ -364,11 +361,11 @@ void SettingsLoad::dataLine(const char* text) {
       const ModuleId module{low8(v[0]), low8(v[1])};
       if (check != nullptr) {
         expectValues(read, 2, text, false, 1);
-        const int maker = asWritten(v[0]);
+        const int maker = signed16(v[0]);
         if (maker != makerGs && maker != makerKorg && maker != makerXg && maker != makerGm) {
           note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
         }
-        expectRange(asWritten(v[1]), 0, 127, "model");
+        expectRange(signed16(v[1]), 0, 127, "model");
         (section == Section::source ? check->sawSource : check->sawDestination) = true;
       }
       if (section == Section::source) {
@@ -384,7 +381,7 @@ void SettingsLoad::dataLine(const char* text) {
       const int read = readCount(readVoiceReserve(text, v, std::make_index_sequence<16>{}));
       if (check != nullptr) {
         expectValues(read, 16, text, false, 1);
-        for (int i = 0; i < read; ++i) expectRange(asWritten(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
+        for (int i = 0; i < read; ++i) expectRange(signed16(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
       }
       for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = low8(v[i]);
       return;
@@ -400,7 +397,7 @@ void SettingsLoad::dataLine(const char* text) {
           std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate, &tables.velocityOffset, &tables.velocityCurve));
       if (check != nullptr) {
         expectValues(read, 3, text, false, 1);
-        if (read >= 3) expectRange(asWritten(tables.velocityCurve), 0, 7, "curve");
+        if (read >= 3) expectRange(signed16(tables.velocityCurve), 0, 7, "curve");
       }
       return;
     }
@@ -411,10 +408,7 @@ void SettingsLoad::dataLine(const char* text) {
       const int read = readCount(
           readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
       tables.exclusiveRuleLines[static_cast<std::size_t>(tables.exclusiveRuleCount)] = valueLine();
-      if (check != nullptr) {
-        if (read == 0) note("a replacement without a single cell");
-        check->exclusiveRuleLines.push_back(valueLine());
-      }
+      if (read == 0) note("a replacement without a single cell");
       ++tables.exclusiveRuleCount;
       return;
     }
@@ -437,7 +431,7 @@ void SettingsLoad::dataLine(const char* text) {
       }
       if (check != nullptr) {
         expectValues(read, 4, text, true);
-        expectRange(asWritten(v[3]), 0, 7, "curve");
+        expectRange(signed16(v[3]), 0, 7, "curve");
       }
       ExcValueSlot& slot = tables.excValueSlots[v[0] - firstCode];
       slot.rate = signed16(v[1]);
@@ -447,10 +441,6 @@ void SettingsLoad::dataLine(const char* text) {
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 // What a header line or the shape of a line says, for a checked load.
 void checkLineShape(const SettingsLoad& load, const SettingsLine& line, bool headerMatched) {
@@ -500,30 +490,29 @@ void readLines(ConversionTables& tables, LineReader& reader, SettingsFindings* c
   }
 }
 
+// One load: the tables reset, the lines of `reader` read (none when `opened`
+// is false: the tables stay as reset), the indexes built.
+LoadResult loadFrom(ConversionTables& tables, LineReader& reader, bool opened, SettingsFindings* check) {
+  resetTables(tables);
+  if (opened) readLines(tables, reader, check);
+  buildLoadIndexes(tables);
+  return opened ? LoadResult::loaded : LoadResult::unreadable;
+}
+
 }  // namespace
 
 LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
-  resetTables(tables);
   LineReader reader;
-  if (!reader.open(fileName)) {
-    buildLoadIndexes(tables);  // the tables as reset
-    return LoadResult::unreadable;
-  }
-  readLines(tables, reader, check);
-  buildLoadIndexes(tables);
-  return LoadResult::loaded;
+  const bool opened = reader.open(fileName);
+  return loadFrom(tables, reader, opened, check);
 }
-
 
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName) {
   return readSettingsRecording(tables, fileName, nullptr);
 }
 
 LoadResult loadSettingsText(ConversionTables& tables, std::string_view text) {
-  resetTables(tables);
   LineReader reader;
   reader.openText(text);
-  readLines(tables, reader, nullptr);
-  buildLoadIndexes(tables);
-  return LoadResult::loaded;
+  return loadFrom(tables, reader, true, nullptr);
 }

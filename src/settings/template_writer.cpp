@@ -56,7 +56,13 @@ void appendParamRules(std::string& out, const char* key, const ParamRule* rules,
   }
 }
 
-std::string templateOf(const ConversionTables& t) {
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::string settingsTemplateText(const ConversionTables& t) {
   std::string out;
   appendf(out, ";\r\n;\r\n;  %s  \r\n;\r\n;\r\n", std::string(titleText(t)).c_str());
   appendf(out, "[SOURCE]\r\nMIDI,%d,%d\r\n;\r\n[DESTINATION]\r\nMIDI,%d,%d\r\n;\r\n", signed8(t.source.maker),
@@ -121,16 +127,8 @@ std::string templateOf(const ConversionTables& t) {
   return out;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
-std::string settingsTemplateText(const ConversionTables& tables) { return templateOf(tables); }
-
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName) {
-  const std::string text = templateOf(tables);
+  const std::string text = settingsTemplateText(tables);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
   if (!file) return TemplateResult::cannotCreate;
   // The whole template goes out in one write; a full disk or an I/O error may

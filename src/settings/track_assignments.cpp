@@ -30,10 +30,6 @@ std::string firstWord(const char* text) {
   return std::string(rest.substr(begin, end - begin));
 }
 
-}  // namespace
-
-namespace {
-
 LoadResult readTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
                                 SettingsFindings* check) {
   LineReader reader;
@@ -55,11 +51,9 @@ LoadResult readTrackAssignments(TrackAssignments& assignments, const std::string
       }
       continue;
     }
-    if (line.swallowed > 0) {
-      if (check != nullptr) {
-        check->add(line.number, "no comma on the line: its key field runs on over the next " +
-                                    std::to_string(line.swallowed) + " line(s)");
-      }
+    if (line.swallowed > 0 && check != nullptr) {
+      check->add(line.number, "no comma on the line: its key field runs on over the next " +
+                                  std::to_string(line.swallowed) + " line(s)");
     }
     switch (section) {
       case Section::none:
