@@ -90,17 +90,26 @@ Bytes denseTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
   return t;
 }
 
-Bytes song(std::mt19937& rng, int tracks, std::size_t totalBytes) {
-  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks >> 8),
-             static_cast<std::uint8_t>(tracks), 0x01, 0xE0};
-  for (int i = 0; i < tracks; ++i) {
-    const Bytes t = denseTrack(rng, i, totalBytes / static_cast<std::size_t>(tracks));
+// A file of the given format (1 unless given) at 480 ticks per quarter note:
+// the header, then each track in its chunk.
+Bytes fileOf(const std::vector<Bytes>& tracks, std::uint8_t format = 1) {
+  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, format, static_cast<std::uint8_t>(tracks.size() >> 8),
+             static_cast<std::uint8_t>(tracks.size()), 0x01, 0xE0};
+  for (const Bytes& t : tracks) {
     const auto n = static_cast<std::uint32_t>(t.size());
     append(s, {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                       static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
     s.insert(s.end(), t.begin(), t.end());
   }
   return s;
+}
+
+Bytes song(std::mt19937& rng, int tracks, std::size_t totalBytes) {
+  std::vector<Bytes> all;
+  for (int i = 0; i < tracks; ++i) {
+    all.push_back(denseTrack(rng, i, totalBytes / static_cast<std::size_t>(tracks)));
+  }
+  return fileOf(all);
 }
 
 // One timed event of a track being built; sorted by time (stable) before
@@ -223,18 +232,6 @@ Bytes conductorTrack(std::mt19937& rng, std::uint32_t bars) {
   return trackOf(events);
 }
 
-Bytes fileOf(const std::vector<Bytes>& tracks) {
-  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks.size() >> 8),
-             static_cast<std::uint8_t>(tracks.size()), 0x01, 0xE0};
-  for (const Bytes& t : tracks) {
-    const auto n = static_cast<std::uint32_t>(t.size());
-    append(s, {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    s.insert(s.end(), t.begin(), t.end());
-  }
-  return s;
-}
-
 // A realistic song of about `totalBytes`: a conductor track and 16 parts.
 Bytes realisticSong(std::mt19937& rng, std::size_t totalBytes) {
   std::vector<Bytes> tracks(1);
@@ -353,12 +350,7 @@ Bytes exclusiveSong(std::mt19937& rng, std::size_t totalBytes) {
     }
   }
   append(t, {0x00, 0xFF, 0x2F, 0x00});
-  const auto n = static_cast<std::uint32_t>(t.size());
-  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k',
-             static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-             static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-  s.insert(s.end(), t.begin(), t.end());
-  return s;
+  return fileOf({t}, 0);
 }
 
 struct RunFigures {

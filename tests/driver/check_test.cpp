@@ -12,12 +12,9 @@
 namespace {
 
 e2e::ProgramRun check(const TempDir& dir, const std::vector<std::string>& arguments) {
-  e2e::RunOptions options;
-  options.workDir = dir.path();
-  options.environment = {"LANG=en_US.UTF-8", "PATH=/usr/bin:/bin", "TONEWARP_SETTINGS_DIR=/nonexistent"};
   std::vector<std::string> all = {"--check"};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return e2e::runProgram(all, options);
+  return e2e::runIn(dir.path(), all, e2e::englishEnvironment);
 }
 
 const std::string clean = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
@@ -30,36 +27,29 @@ TEST(Check, FindingsSummaryAndExitStatus) {
                                                           "CC,7,100,0,9"}));
   writeFile(dir.file("tracks.trk"), settingsText({"[TRACK]", "TRACK 1,clean.cfg", "TRACK 2,faulty.cfg"}));
   writeFile(dir.file("song.mid"), smfFile({hex("00 FF 2F 00")}));
+  // What the check of each settings file prints.
+  const std::string cleanChecked =
+      "clean.cfg: 0 findings; 1 tone, 0 kits with 0 notes, 0 CC rules, 0 NRPN rules, 0 RPN rules, "
+      "0 exclusive rules\n";
+  const std::string faultyChecked =
+      "faulty.cfg:7: never selected: line 6 has the same bank and program\n"
+      "    TONE,0,0,5,0,2,0,20,0,0,0,0\n"
+      "faulty.cfg:9: curve 9 is outside 0..7\n"
+      "    CC,7,100,0,9\n"
+      "faulty.cfg: 2 findings; 2 tones, 0 kits with 0 notes, 1 CC rule, 0 NRPN rules, 0 RPN rules, "
+      "0 exclusive rules\n";
   struct {
     const char* name;
     std::vector<std::string> arguments;
     int status;
     std::string out;
   } cases[] = {
-      {"a clean file", {"clean.cfg", "song.mid"}, 0,
-       "clean.cfg: 0 findings; 1 tone, 0 kits with 0 notes, 0 CC rules, 0 NRPN rules, 0 RPN rules, "
-       "0 exclusive rules\n"},
-      {"findings with their lines", {"faulty.cfg"}, 1,
-       "faulty.cfg:7: never selected: line 6 has the same bank and program\n"
-       "    TONE,0,0,5,0,2,0,20,0,0,0,0\n"
-       "faulty.cfg:9: curve 9 is outside 0..7\n"
-       "    CC,7,100,0,9\n"
-       "faulty.cfg: 2 findings; 2 tones, 0 kits with 0 notes, 1 CC rule, 0 NRPN rules, 0 RPN rules, "
-       "0 exclusive rules\n"},
+      {"a clean file", {"clean.cfg", "song.mid"}, 0, cleanChecked},
+      {"findings with their lines", {"faulty.cfg"}, 1, faultyChecked},
       {"a track file and the files it names, each once", {"tracks.trk", "clean.cfg"}, 1,
-       "tracks.trk: 0 findings; 2 tracks\n"
-       "clean.cfg: 0 findings; 1 tone, 0 kits with 0 notes, 0 CC rules, 0 NRPN rules, 0 RPN rules, "
-       "0 exclusive rules\n"
-       "faulty.cfg:7: never selected: line 6 has the same bank and program\n"
-       "    TONE,0,0,5,0,2,0,20,0,0,0,0\n"
-       "faulty.cfg:9: curve 9 is outside 0..7\n"
-       "    CC,7,100,0,9\n"
-       "faulty.cfg: 2 findings; 2 tones, 0 kits with 0 notes, 1 CC rule, 0 NRPN rules, 0 RPN rules, "
-       "0 exclusive rules\n"},
+       "tracks.trk: 0 findings; 2 tracks\n" + cleanChecked + faultyChecked},
       {"a file that cannot be read", {"missing.cfg", "clean.cfg"}, 2,
-       "missing.cfg: cannot be read: No such file or directory\n"
-       "clean.cfg: 0 findings; 1 tone, 0 kits with 0 notes, 0 CC rules, 0 NRPN rules, 0 RPN rules, "
-       "0 exclusive rules\n"},
+       "missing.cfg: cannot be read: No such file or directory\n" + cleanChecked},
   };
   const std::vector<std::string> before = e2e::listing(dir.path());
   for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include "driver/messages.h"
 #include "driver/run_program.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ using EnvironmentMap = std::map<std::string, std::string>;
 // not exist, the sanitizer options of this process, and `overrides`; nothing else.
 ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& arguments, const EnvironmentMap& overrides = {}) {
   EnvironmentMap environment = {{"LC_ALL", "C"}, {"TONEWARP_SETTINGS_DIR", "/nonexistent-tonewarp-library"}};
-  for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(passed)) environment[passed] = value;
-  }
+  for (const auto& [name, value] : e2e::sanitizerOptions()) environment[name] = value;
   for (const auto& [key, value] : overrides) environment[key] = value;
   std::vector<std::string> envText;
   for (const auto& [key, value] : environment) envText.push_back(key + "=" + value);
@@ -91,9 +90,7 @@ const std::string settings = settingsText({"[TEMPO CHANGE]", "TEMPO,110,0", "[TI
 
 // What the converter itself makes of `input` with `settings`.
 Bytes convertedSong(const Bytes& input = song) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  const Converted got = convertBytes(input, setup);
+  const Converted got = convertBytes(input, withSettings(settings));
   EXPECT_FALSE(isFatal(got.result.code));
   return got.output;
 }
@@ -230,15 +227,9 @@ TEST_F(Cli, AnOldBackupIsKeptUnlessItMayBeReplaced) {
 
 TEST_F(Cli, RmidFilesInPlaceToNewNamesAndInPatterns) {
   // An RMID file: the song in a data chunk, an INFO list after it.
-  auto le32 = [](std::size_t n) {
-    return Bytes{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 24)};
-  };
-  auto rmid = [&le32](const Bytes& smf) {
-    const Bytes info = bytesOf("LIST") + le32(12) + bytesOf("INFOINAM") + le32(0);
-    Bytes data = bytesOf("data") + le32(smf.size()) + smf;
-    if (smf.size() % 2 != 0) data.push_back(0x00);
-    return bytesOf("RIFF") + le32(4 + data.size() + info.size()) + bytesOf("RMID") + data + info;
+  auto rmid = [](const Bytes& smf) {
+    const Bytes info = riffChunk("LIST", bytesOf("INFOINAM") + littleEndian32(0));
+    return riff("RMID", riffChunk("data", smf) + info);
   };
   const Bytes original = rmid(song), converted = rmid(convertedSong());
   putSettings();

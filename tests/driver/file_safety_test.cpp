@@ -30,6 +30,7 @@
 
 namespace {
 
+using e2e::contains;
 using e2e::ProgramRun;
 using e2e::RunOptions;
 
@@ -46,7 +47,6 @@ const std::string gsToXg = settingsText({
 });
 const Bytes endOfTrack = hex("00 FF 2F 00");
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 bool isTemporary(const std::string& name) { return name.rfind(".tonewarp-", 0) == 0; }
 
 // A GS-style song of about `size` bytes: a reset and a tempo in the first
@@ -512,9 +512,7 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     writeFile(dir.file("song.mid"), hex("4D 5A 00 06"));  // no header chunk
     writeFile(dir.file("song.GFC"), bytesOf("mine"));
     writeFile(dir.file("gs2xg.cfg"), gsToXg);
-    RunOptions options;
-    options.workDir = dir.path();
-    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    const ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg", "/cfg"});
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.GFC")), bytesOf("mine"));
@@ -526,9 +524,7 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     writeFile(dir.file("song.mi_"), bytesOf("an earlier original"));
     writeFile(dir.file("song.GFC"), bytesOf("mine"));
     writeFile(dir.file("gs2xg.cfg"), gsToXg);
-    RunOptions options;
-    options.workDir = dir.path();
-    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    const ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg", "/cfg"});
     EXPECT_EQ(got.exitStatus, 2);
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.GFC")), bytesOf("mine"));
@@ -541,9 +537,7 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     writeFile(dir.file("target"), bytesOf("not a template"));
     ASSERT_EQ(symlink("target", dir.file("song.GFC").c_str()), 0);
     writeFile(dir.file("gs2xg.cfg"), gsToXg);
-    RunOptions options;
-    options.workDir = dir.path();
-    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "/cfg"}, options);
+    const ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg", "/cfg"});
     EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
     EXPECT_EQ(readFile(dir.file("target")), bytesOf("not a template"));
     struct stat st {};
@@ -563,9 +557,7 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   writeFile(dir.file("a.miD"), upper);
   writeFile(dir.file("a.mid"), lower);
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
-  RunOptions options;
-  options.workDir = dir.path();
-  const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
   EXPECT_EQ(got.err, "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
   EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.miD", "a.mi_", "a.mid", "gs2xg.cfg"}));
@@ -581,9 +573,7 @@ TEST(FileSafety, HiddenLeftoversAreIgnored) {
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
   writeFile(dir.file(".tonewarp-Ab12Cd"), bytesOf("half a file"));
   writeFile(dir.file(".hidden.mid"), bytesOf("not a song"));
-  RunOptions options;
-  options.workDir = dir.path();
-  const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
   EXPECT_EQ(e2e::listing(dir.path()),
             (std::vector<std::string>{".hidden.mid", ".tonewarp-Ab12Cd", "gs2xg.cfg", "song.mi_", "song.mid"}));

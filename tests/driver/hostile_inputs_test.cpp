@@ -20,6 +20,7 @@
 
 namespace {
 
+using e2e::contains;
 using e2e::ProgramRun;
 using e2e::RunOptions;
 
@@ -52,8 +53,6 @@ Bytes bigEndian32(std::uint32_t n) {
   return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
           static_cast<std::uint8_t>(n)};
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What a case expects. A status of 0 means converted in place: the console
 // shows the end of the conversion, song.mi_ holds the original and song.mid

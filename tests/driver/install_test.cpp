@@ -5,7 +5,6 @@
 // from a directory that holds no settings file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,13 @@
 
 namespace {
 
+using e2e::contains;
 using e2e::ProgramRun;
 
+// No TONEWARP_SETTINGS_DIR: the installed program finds its library itself.
 std::vector<std::string> plainEnvironment() {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8"};
-  for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(passed)) environment.push_back(std::string(passed) + "=" + value);
-  }
-  return environment;
+  return e2e::withSanitizerOptions({"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8"});
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(Install, FindsItsSettingsLibraryBesideItself) {
   TempDir prefix;

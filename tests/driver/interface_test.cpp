@@ -21,6 +21,7 @@
 #include "driver/messages.h"
 #include "driver/run_program.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
@@ -33,35 +34,15 @@ const std::string bannerLine = consoleText(ConsoleLanguage::english, Text::title
 // The child's environment: a locale, PATH, a settings library that does not
 // exist, and the sanitizer options of this process.
 std::vector<std::string> environmentWith(const std::vector<std::string>& variables) {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TONEWARP_SETTINGS_DIR=/nonexistent-tonewarp-library"};
-  for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(passed)) environment.push_back(std::string(passed) + "=" + value);
-  }
+  std::vector<std::string> environment = e2e::withSanitizerOptions(
+      {"PATH=/usr/bin:/bin", "TONEWARP_SETTINGS_DIR=/nonexistent-tonewarp-library"});
   environment.insert(environment.end(), variables.begin(), variables.end());
   return environment;
 }
 
 ProgramRun runIn(const std::string& dir, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& variables = {english}) {
-  e2e::RunOptions options;
-  options.workDir = dir;
-  options.environment = environmentWith(variables);
-  return e2e::runProgram(arguments, options);
-}
-
-// Every file of a directory and its subdirectories, by relative name.
-Files filesOf(const std::string& dir, const std::string& prefix = "") {
-  Files files;
-  for (const std::string& name : e2e::listing(dir + "/" + prefix)) {
-    const std::string relative = prefix + name;
-    struct stat st {};
-    if (stat((dir + "/" + relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      files.merge(filesOf(dir, relative + "/"));
-    } else {
-      files[relative] = readFile(dir + "/" + relative);
-    }
-  }
-  return files;
+  return e2e::runIn(dir, arguments, environmentWith(variables));
 }
 
 bool isAscii(const std::string& text) {
@@ -127,7 +108,7 @@ TEST(LongOptions, ConvertLikeTheOldWords) {
     EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
     EXPECT_EQ(got.err, "");
     out = got.out;
-    return filesOf(scratch.path());
+    return e2e::filesUnder(scratch.path());
   };
   std::string plainOut;
   const Files plain = convert({}, plainOut);
@@ -253,19 +234,19 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
       {{"song.mid", "set.cfg", "-q", "-z"},        "tonewarp: unknown option -z\n"},
   };
   // clang-format on
-  const Files before = filesOf(dir.path());
+  const Files before = e2e::filesUnder(dir.path());
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.error);
     const ProgramRun got = run(c.arguments);
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(got.err, c.error + tryHelp);
-    EXPECT_EQ(filesOf(dir.path()), before);
+    EXPECT_EQ(e2e::filesUnder(dir.path()), before);
   }
   // The same in Japanese.
   const ProgramRun japanese = run({"song.mid", "set.cfg", "-x"}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(japanese.exitStatus, 1);
   EXPECT_EQ(japanese.err, "tonewarp: -x というオプションはありません。\n使い方は tonewarp --help で表示します。\n");
-  EXPECT_EQ(filesOf(dir.path()), before);
+  EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
 TEST_F(Interface, IgnoredArgumentsAreNamed) {
@@ -288,13 +269,13 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   put("-fvictim.mid");
   put("victim.mid");
   putSettings();
-  const Files before = filesOf(dir.path());
+  const Files before = e2e::filesUnder(dir.path());
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(unguarded.exitStatus, 2);
   EXPECT_EQ(unguarded.out, bannerLine);
   EXPECT_EQ(unguarded.err,
             "tonewarp: warning: the output victim.mid is an input of this run; victim.mid is left unconverted\n");
-  EXPECT_EQ(filesOf(dir.path()), before);
+  EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(guarded.exitStatus, 0) << guarded.out << guarded.err;
@@ -335,7 +316,7 @@ TEST_F(Interface, AnOutputNamingAnInputIsRefused) {
   put("NEW.MID", bytesOf("an earlier result, converted again"));
   ASSERT_EQ(link(path("a.mid").c_str(), path("link.mid").c_str()), 0);
   putSettings();
-  const Files before = filesOf(dir.path());
+  const Files before = e2e::filesUnder(dir.path());
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> arguments = c.arguments;
@@ -344,7 +325,7 @@ TEST_F(Interface, AnOutputNamingAnInputIsRefused) {
     EXPECT_EQ(got.exitStatus, 2);
     EXPECT_EQ(got.out, bannerLine);
     EXPECT_EQ(got.err, c.error);
-    EXPECT_EQ(filesOf(dir.path()), before);
+    EXPECT_EQ(e2e::filesUnder(dir.path()), before);
   }
 }
 
@@ -359,16 +340,14 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
   putSettings();
   const Files inputs = {{"in/B.MID", sharedChannel}, {"in/a.mid", song}, {"other/a.mid", sharedChannel}};
 
-  ConvertSetup setup;
-  setup.settings = settings;
-  const Bytes convertedSong = convertBytes(song, setup).output;
-  const Bytes convertedShared = convertBytes(sharedChannel, setup).output;
+  const Bytes convertedSong = convertBytes(song, withSettings(settings)).output;
+  const Bytes convertedShared = convertBytes(sharedChannel, withSettings(settings)).output;
 
   const ProgramRun got = run({"in/*.mid", "other/a.mid", "set.cfg", "--output-dir=out", "--template"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
   EXPECT_EQ(got.out, bannerLine + doneLine("in/B.MID") + en(Text::sharedChannel) + doneLine("in/a.mid"));
   EXPECT_EQ(got.err, "tonewarp: warning: other/a.mid skipped: its output out/a.mid was written from an earlier input\n");
-  Files files = filesOf(dir.path());
+  Files files = e2e::filesUnder(dir.path());
   EXPECT_EQ(files["out/a.mid"], convertedSong);
   EXPECT_EQ(files["out/B.MID"], convertedShared);
   EXPECT_TRUE(files.count("out/a.GFC") == 1 && files.count("out/B.GFC") == 1);
@@ -382,7 +361,7 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
 
   // A folder that is not there, or is no folder, ends the run before anything is converted.
   put("plain");
-  const Files before = filesOf(dir.path());
+  const Files before = e2e::filesUnder(dir.path());
   const ProgramRun missing = run({"in/a.mid", "set.cfg", "-d", "gone"});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_EQ(missing.out, bannerLine);
@@ -390,13 +369,11 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
   const ProgramRun file = run({"in/a.mid", "set.cfg", "-dplain"});
   EXPECT_EQ(file.exitStatus, 1);
   EXPECT_EQ(file.err, "tonewarp: cannot write into folder plain: Not a directory\n");
-  EXPECT_EQ(filesOf(dir.path()), before);
+  EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
 TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
-  ConvertSetup setup;
-  setup.settings = settings;
-  const Bytes converted = convertBytes(song, setup).output;
+  const Bytes converted = convertBytes(song, withSettings(settings)).output;
   auto folder = [](const TempDir& dir) {
     writeFile(dir.file("a.mid"), song);
     writeFile(dir.file("b.mid"), broken);

@@ -41,22 +41,11 @@ struct Folder {
     writeFile(dir.file("s15.mi_"), bytesOf("an earlier backup"));
     for (const std::string& name : broken) writeFile(dir.file(name), bytesOf("no song"));
   }
-  std::map<std::string, Bytes> files() const {
-    std::map<std::string, Bytes> all;
-    for (const std::string& name : e2e::listing(dir.path())) {
-      if (name != "out") all[name] = readFile(dir.file(name));
-    }
-    for (const std::string& name : e2e::listing(dir.file("out"))) all["out/" + name] = readFile(dir.file("out/" + name));
-    return all;
+  std::map<std::string, Bytes> files() const { return e2e::filesUnder(dir.path()); }
+  e2e::ProgramRun run(const std::vector<std::string>& arguments) const {
+    return e2e::runIn(dir.path(), arguments, e2e::englishEnvironment);
   }
 };
-
-e2e::ProgramRun runIn(const Folder& folder, const std::vector<std::string>& arguments) {
-  e2e::RunOptions options;
-  options.workDir = folder.dir.path();
-  options.environment = {"LANG=en_US.UTF-8", "PATH=/usr/bin:/bin", "TONEWARP_SETTINGS_DIR=/nonexistent"};
-  return e2e::runProgram(arguments, options);
-}
 
 TEST(Jobs, SameOutcomeAsASerialRun) {
   struct {
@@ -77,8 +66,8 @@ TEST(Jobs, SameOutcomeAsASerialRun) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     std::vector<std::string> withJobs = arguments;
     withJobs.insert(withJobs.end(), {"--jobs", "4"});
-    const e2e::ProgramRun one = runIn(serial, arguments);
-    const e2e::ProgramRun four = runIn(parallel, withJobs);
+    const e2e::ProgramRun one = serial.run(arguments);
+    const e2e::ProgramRun four = parallel.run(withJobs);
     EXPECT_EQ(four.exitStatus, one.exitStatus);
     EXPECT_EQ(four.out, one.out);
     EXPECT_EQ(four.err, one.err);
@@ -91,7 +80,7 @@ TEST(Jobs, CountsOutsideOneToSixtyFourAreUsageErrors) {
   for (const char* count : {"0", "65", "x", ""}) {
     SCOPED_TRACE(count);
     const std::map<std::string, Bytes> before = folder.files();
-    const e2e::ProgramRun got = runIn(folder, {"*.mid", "set.cfg", std::string("--jobs=") + count});
+    const e2e::ProgramRun got = folder.run({"*.mid", "set.cfg", std::string("--jobs=") + count});
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(folder.files(), before);
   }

@@ -18,27 +18,12 @@ const std::string settings = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATIO
                                            "TONE,0,0,5,0,8,0,20,0,0,0,0"});
 const Bytes song = smfFile({hex("00 C0 05  00 90 3C 40  60 3C 00  00 FF 2F 00")});
 
-e2e::ProgramRun runIn(const TempDir& dir, std::vector<std::string> arguments) {
-  e2e::RunOptions options;
-  options.workDir = dir.path();
-  options.environment = {"LANG=en_US.UTF-8", "PATH=/usr/bin:/bin", "TONEWARP_SETTINGS_DIR=/nonexistent"};
-  return e2e::runProgram(arguments, options);
-}
-
-// Every file of a folder and of its "out" folder, by name.
-std::map<std::string, Bytes> snapshot(const TempDir& dir) {
-  std::map<std::string, Bytes> files;
-  for (const std::string& name : e2e::listing(dir.path())) {
-    if (name != "out") files[name] = readFile(dir.file(name));
-  }
-  for (const std::string& name : e2e::listing(dir.file("out"))) files["out/" + name] = readFile(dir.file("out/" + name));
-  return files;
-}
-
-void fill(const TempDir& dir) {
-  writeFile(dir.file("set.cfg"), settings);
-  writeFile(dir.file("a.mid"), song);
-  writeFile(dir.file("b.mid"), song);
+// set.cfg, a.mid and b.mid (b.mid with an earlier backup), and c.mid, which
+// holds no song.
+void fill(const TempDir& dir, const std::string& settingsFile = settings, const Bytes& songFile = song) {
+  writeFile(dir.file("set.cfg"), settingsFile);
+  writeFile(dir.file("a.mid"), songFile);
+  writeFile(dir.file("b.mid"), songFile);
   writeFile(dir.file("b.mi_"), bytesOf("an earlier backup"));
   writeFile(dir.file("c.mid"), bytesOf("not a song"));
 }
@@ -61,17 +46,17 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
     }
     std::vector<std::string> arguments = {"*.mid", "set.cfg"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const std::map<std::string, Bytes> before = snapshot(dry);
+    const std::map<std::string, Bytes> before = e2e::filesUnder(dry.path());
     std::vector<std::string> dryArguments = arguments;
     dryArguments.push_back("--dry-run");
-    const e2e::ProgramRun dryRun = runIn(dry, dryArguments);
-    const e2e::ProgramRun realRun = runIn(real, arguments);
-    EXPECT_EQ(snapshot(dry), before) << "the folder is left byte for byte";
+    const e2e::ProgramRun dryRun = e2e::runIn(dry.path(), dryArguments, e2e::englishEnvironment);
+    const e2e::ProgramRun realRun = e2e::runIn(real.path(), arguments, e2e::englishEnvironment);
+    EXPECT_EQ(e2e::filesUnder(dry.path()), before) << "the folder is left byte for byte";
     EXPECT_TRUE(e2e::listing(dry.file("out")).empty());
     EXPECT_EQ(dryRun.exitStatus, realRun.exitStatus);
     EXPECT_EQ(dryRun.out, realRun.out);
     EXPECT_EQ(dryRun.err, realRun.err);
-    EXPECT_NE(snapshot(real), before) << "the real run did convert";
+    EXPECT_NE(e2e::filesUnder(real.path()), before) << "the real run did convert";
   }
 }
 
@@ -94,14 +79,11 @@ const Bytes reportSong = smfFile({hex("00 FF 51 03 07 A1 20  00 F0 0A 41 10 42 1
 
 TEST(Report, TextAndJsonOfEveryFile) {
   TempDir dir;
-  writeFile(dir.file("set.cfg"), reportSettings);
-  writeFile(dir.file("a.mid"), reportSong);
-  writeFile(dir.file("b.mid"), reportSong);
-  writeFile(dir.file("b.mi_"), bytesOf("an earlier backup"));
-  writeFile(dir.file("c.mid"), bytesOf("not a song"));
-  const std::map<std::string, Bytes> before = snapshot(dir);
-  const e2e::ProgramRun got =
-      runIn(dir, {"*.mid", "set.cfg", "-k", "-q", "--dry-run", "--report", "--report-json=r.json"});
+  fill(dir, reportSettings, reportSong);
+  const std::map<std::string, Bytes> before = e2e::filesUnder(dir.path());
+  const e2e::ProgramRun got = e2e::runIn(
+      dir.path(), {"*.mid", "set.cfg", "-k", "-q", "--dry-run", "--report", "--report-json=r.json"},
+      e2e::englishEnvironment);
   EXPECT_EQ(got.exitStatus, 2);
 
   // The text report of the converted file follows its line.
@@ -147,7 +129,7 @@ TEST(Report, TextAndJsonOfEveryFile) {
   EXPECT_EQ(c["message"], "MIDI file c.mid is not right.");
   EXPECT_EQ(c["channels"], nlohmann::json::array());
 
-  std::map<std::string, Bytes> after = snapshot(dir);
+  std::map<std::string, Bytes> after = e2e::filesUnder(dir.path());
   after.erase("r.json");
   EXPECT_EQ(after, before);
 }

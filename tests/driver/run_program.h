@@ -23,8 +23,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes.h"
@@ -36,11 +38,39 @@ constexpr gid_t scratchGid = 65534;
 
 enum class Console { captured, closedPipe, full };
 
+// The child's environment unless a test gives another: the C locale in UTF-8
+// (the console in Japanese), PATH and a settings library that does not exist.
+inline const std::vector<std::string> defaultEnvironment = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+                                                            "TONEWARP_SETTINGS_DIR=/nonexistent"};
+// The same with the console in English.
+inline const std::vector<std::string> englishEnvironment = {"LANG=en_US.UTF-8", "PATH=/usr/bin:/bin",
+                                                            "TONEWARP_SETTINGS_DIR=/nonexistent"};
+
+// The sanitizer options of this process that are set (ASAN_OPTIONS,
+// UBSAN_OPTIONS, LSAN_OPTIONS), by name and value, to pass on to a child.
+inline std::vector<std::pair<std::string, std::string>> sanitizerOptions() {
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) options.emplace_back(name, value);
+  }
+  return options;
+}
+
+// `environment` (NAME=value) with the sanitizer options of this process after it.
+inline std::vector<std::string> withSanitizerOptions(std::vector<std::string> environment) {
+  for (const auto& [name, value] : sanitizerOptions()) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+// Whether `text` holds `part`.
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 struct RunOptions {
   std::string program = TONEWARP_PROGRAM;
   std::string workDir;  // the child's current directory
-  std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
-                                          "TONEWARP_SETTINGS_DIR=/nonexistent"};
+  std::vector<std::string> environment = defaultEnvironment;
   bool unprivileged = false;                     // as root: run as scratchUid / scratchGid
   rlim_t fileSizeLimit = RLIM_INFINITY;          // RLIMIT_FSIZE of the child
   Console console = Console::captured;           // what standard output is
@@ -172,6 +202,16 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments, const Ru
   return finishProgram(started);
 }
 
+// Runs TONEWARP_PROGRAM in `dir` with `environment`, the other options at
+// their defaults.
+inline ProgramRun runIn(const std::string& dir, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = defaultEnvironment) {
+  RunOptions options;
+  options.workDir = dir;
+  options.environment = environment;
+  return runProgram(arguments, options);
+}
+
 // The names in a directory (without "." and ".."), sorted.
 inline std::vector<std::string> listing(const std::string& dir) {
   std::vector<std::string> names;
@@ -184,6 +224,22 @@ inline std::vector<std::string> listing(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Every file of a directory and of its subdirectories, by its name relative
+// to `dir` ("out/a.mid"), with its bytes.
+inline std::map<std::string, Bytes> filesUnder(const std::string& dir, const std::string& prefix = "") {
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : listing(dir + "/" + prefix)) {
+    const std::string relative = prefix + name;
+    struct stat st {};
+    if (stat((dir + "/" + relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      files.merge(filesUnder(dir, relative + "/"));
+    } else {
+      files[relative] = readFile(dir + "/" + relative);
+    }
+  }
+  return files;
 }
 
 // A copy of the program in `dir` that every user may run: the build tree may

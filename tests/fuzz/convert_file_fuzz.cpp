@@ -23,10 +23,10 @@
 // template never reach the disk.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "case_request.h"
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
@@ -67,43 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!shaped.valid) fuzz::propertyFailed("the shaped SMF is not valid", shaped.fault);
   }
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
-  const std::string settingsName = perTrack ? "song.set" : "song.cfg";
-  const std::map<std::string, std::string, std::less<>> texts = {{settingsName, std::string(c.settings)}};
-
   auto state = std::make_unique<ConverterState>();
-  auto tracks = std::make_unique<TrackAssignments>();
-  ConvertRequest request;
-  request.settings.oneFile = settingsName;
-  request.settings.texts = &texts;
-  if (perTrack) {
-    for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
-    tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
-    request.settings.perTrack = tracks.get();
-  }
-  request.inputName = "song.mid";
-  request.inputBytes = &smf;
-  fuzz::Bytes output;
-  request.outputBytes = &output;
-  std::string templateText;
-  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) {
-    request.templateName = "song.GFC";
-    request.templateText = &templateText;
-  }
-  auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
-  request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
-  request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
-  request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
-  request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
-  if ((c.flags & fuzz::caseFlag::progress) != 0) request.progress = [](int) {};
-
-  const ConvertResult result = convertFile(*state, request);
+  fuzz::CaseRequest made(c, smf, "song");  // not const: the conversion writes into it
+  const ConvertResult result = convertFile(*state, made.request);
+  const fuzz::Bytes& output = made.output;
 
   if (output.size() > outputFactor * smf.size() + outputSlack) {
     fuzz::propertyFailed("the output outgrew its bound", std::to_string(smf.size()) + " bytes in, " +
                                                              std::to_string(output.size()) + " bytes out");
   }
 
-  if (!request.templateName.empty() && !isFatal(result.code)) checkTemplate(*state, c.settings, templateText);
+  if (!made.request.templateName.empty() && !isFatal(result.code)) {
+    checkTemplate(*state, c.settings, made.templateText);
+  }
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   // The input may run on a channel status across meta and exclusive events;
   // the output may not (the converter writes the status byte again there).

@@ -89,20 +89,6 @@ bool writeWhole(const std::string& path, const void* data, std::size_t size) {
   return ::close(fd) == 0 && ok;
 }
 
-Bytes readWhole(const std::string& path) {
-  Bytes out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return out;
-}
-
 namespace {
 
 std::uint32_t be32(const std::uint8_t* p) {

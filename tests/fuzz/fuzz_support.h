@@ -58,7 +58,6 @@ Bytes joinCase(std::uint8_t flags, std::uint8_t assignedTracks, std::string_view
 // files when the process ends normally.
 const std::string& scratchDir();
 bool writeWhole(const std::string& path, const void* data, std::size_t size);
-Bytes readWhole(const std::string& path);
 
 // A strict reading of an SMF: "MThd" of length 6, then exactly as many "MTrk"
 // chunks as the header says and nothing after them; each chunk's events fill

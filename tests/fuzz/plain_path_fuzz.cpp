@@ -7,10 +7,11 @@
 // templates never reach the disk.
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "case_request.h"
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
@@ -25,37 +26,14 @@ struct Outcome {
 };
 
 Outcome convert(const fuzz::ConversionCase& c, const fuzz::Bytes& smf, bool plainPath) {
-  const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
-  const std::string settingsName = perTrack ? "plain.set" : "plain.cfg";
-  const std::map<std::string, std::string, std::less<>> texts = {{settingsName, std::string(c.settings)}};
   auto state = std::make_unique<ConverterState>();
-  auto tracks = std::make_unique<TrackAssignments>();
-  ConvertRequest request;
-  request.settings.oneFile = settingsName;
-  request.settings.texts = &texts;
-  if (perTrack) {
-    for (int t = 0; t < c.assignedTracks; ++t) tracks->trackSettings[t] = settingsName;
-    tracks->trackSettingsCount = static_cast<std::int16_t>(c.assignedTracks);
-    request.settings.perTrack = tracks.get();
-  }
-  request.inputName = "plain.mid";
-  request.inputBytes = &smf;
   Outcome got;
-  request.outputBytes = &got.output;
-  if ((c.flags & fuzz::caseFlag::writeTemplate) != 0) {
-    request.templateName = "plain.GFC";
-    request.templateText = &got.templ;
-  }
-  auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
-  request.options.mergeRhythmToCh10 = flag(fuzz::caseFlag::mergeRhythm);
-  request.options.bankSelectException = flag(fuzz::caseFlag::bankException);
-  request.options.pedalToNotes = flag(fuzz::caseFlag::pedalToNotes);
-  request.options.keepMacBinary = flag(fuzz::caseFlag::keepMacBinary);
-  request.plainPath = plainPath;
-  if ((c.flags & fuzz::caseFlag::progress) != 0) {
-    request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
-  }
-  got.result = convertFile(*state, request);
+  fuzz::CaseRequest made(c, smf, "plain",
+                         [&got](int percent) { got.progress += std::to_string(percent) + " "; });
+  made.request.plainPath = plainPath;
+  got.result = convertFile(*state, made.request);
+  got.output = std::move(made.output);
+  got.templ = std::move(made.templateText);
   return got;
 }
 

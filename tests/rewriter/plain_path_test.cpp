@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "rewriter/event_loop.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
@@ -27,35 +27,18 @@ struct Outcome {
 // in memory: the song, the settings files, the output and the template.
 Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
                     bool plainPath, const std::vector<std::string>& trackSettings = {}) {
-  ConverterState state;
-  std::map<std::string, std::string, std::less<>> texts = {{"set.cfg", settings}};
-  ConvertRequest request;
-  request.inputName = "in.mid";
-  request.inputBytes = &song;
-  request.settings.oneFile = "set.cfg";
-  request.settings.texts = &texts;
-  TrackAssignments tracks;
-  if (!trackSettings.empty()) {
-    request.settings.perTrack = &tracks;
-    for (std::size_t t = 0; t < trackSettings.size(); ++t) {
-      const std::string name = "track" + std::to_string(t) + ".set";
-      texts[name] = trackSettings[t];
-      tracks.trackSettings[t] = name;
-    }
-    tracks.trackSettingsCount = static_cast<std::int16_t>(trackSettings.size());
-  }
   Outcome got;
-  std::string templateText;
-  request.templateName = "in.GFC";
-  request.templateText = &templateText;
-  request.outputBytes = &got.output;
-  request.options = options;
-  request.plainPath = plainPath;
+  ConvertSetup setup = withSettings(settings, options);
+  setup.writeTemplate = true;
+  setup.plainPath = plainPath;
+  setup.trackSettings = trackSettings;
   if (progress) {
-    request.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
+    setup.progress = [&got](int percent) { got.progress += std::to_string(percent) + " "; };
   }
-  got.result = convertFile(state, request);
-  got.templateBytes = bytesOf(templateText);
+  const Converted converted = convertBytes(song, setup);
+  got.result = converted.result;
+  got.output = converted.output;
+  got.templateBytes = bytesOf(converted.templateText);
   return got;
 }
 
@@ -324,7 +307,6 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
       {"pitch bend",   hex("00 E3 00 40")},
   };
   // clang-format on
-  const Bytes end = hex("00 FF 2F 00");
   // Events on channels of their own after them, so that the input does not
   // end near the shared ones (the plain path stops short of the input's end).
   Bytes filler;
@@ -332,7 +314,8 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes song =
-        smfFile({hex("00 C3 05") + c.event + c.event + end, c.event + c.event + end, filler + end});
+        smfFile({hex("00 C3 05") + c.event + c.event + endOfTrack, c.event + c.event + endOfTrack,
+                 filler + endOfTrack});
     const Outcome plain = convertWith(song, "", ConvertOptions{}, false, true);
     EXPECT_EQ(plain.result.code, ResultCode::convertedSharedChannel);
     expectSame(song, "", ConvertOptions{}, false);

@@ -5,6 +5,7 @@
 
 #include "mapping/conversion_report.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
@@ -39,14 +40,15 @@ Bytes firstTrack() {
              "00 FF 2F 00");
 }
 
+// The song of the tests below, converted with /p.
+const Bytes smallSong = smfFile({firstTrack(), hex("00 90 3C 40  00 80 3C 00  00 FF 2F 00")}, 1);
+const ConvertSetup withPedal = withSettings(settings, withOption(&ConvertOptions::pedalToNotes));
+
 TEST(ReportRecords, EveryFieldOfASmallSong) {
   ConversionReport report;
-  ConvertSetup setup;
-  setup.settings = settings;
-  setup.options.pedalToNotes = optionOn;
+  ConvertSetup setup = withPedal;
   setup.report = &report;
-  const Bytes song = smfFile({firstTrack(), hex("00 90 3C 40  00 80 3C 00  00 FF 2F 00")}, 1);
-  ASSERT_EQ(convertBytes(song, setup).result.code, ResultCode::convertedSharedChannel);
+  ASSERT_EQ(convertBytes(smallSong, setup).result.code, ResultCode::convertedSharedChannel);
 
   using Selections = std::vector<ChannelSelection>;
   auto key = [](int msb, int lsb, int program) {
@@ -93,17 +95,13 @@ TEST(ReportRecords, EveryFieldOfASmallSong) {
 
 TEST(ReportRecords, NothingChangesTheOutput) {
   // With and without a report, and with and without the plain path: the same bytes.
-  const Bytes song = smfFile({firstTrack(), hex("00 90 3C 40  00 80 3C 00  00 FF 2F 00")}, 1);
-  ConvertSetup plain;
-  plain.settings = settings;
-  plain.options.pedalToNotes = optionOn;
-  const Bytes without = convertBytes(song, plain).output;
+  const Bytes without = convertBytes(smallSong, withPedal).output;
   for (const bool plainPath : {true, false}) {
     ConversionReport report;
-    ConvertSetup setup = plain;
+    ConvertSetup setup = withPedal;
     setup.report = &report;
     setup.plainPath = plainPath;
-    EXPECT_EQ(hexOf(convertBytes(song, setup).output), hexOf(without));
+    EXPECT_EQ(hexOf(convertBytes(smallSong, setup).output), hexOf(without));
   }
 }
 

@@ -12,29 +12,13 @@
 #include "rewriter/event_loop.h"
 #include "support/bytes.h"
 #include "support/smf_reader.h"
+#include "support/track_case.h"
 
 namespace {
 
-Bytes littleEndian32(std::size_t n) {
-  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
-          static_cast<std::uint8_t>(n >> 24)};
-}
-
-// A chunk: its ID, its size and its bytes, and a pad byte when the size is odd.
-Bytes chunk(const std::string& id, const Bytes& data, bool pad = true) {
-  Bytes out = bytesOf(id) + littleEndian32(data.size()) + data;
-  if (pad && data.size() % 2 != 0) out.push_back(0x00);
-  return out;
-}
-
-Bytes riff(const std::string& form, const Bytes& chunks) {
-  return bytesOf("RIFF") + littleEndian32(4 + chunks.size()) + bytesOf(form) + chunks;
-}
-
-const Bytes endOfTrack = hex("00 FF 2F 00");
 const Bytes info =
-    chunk("LIST", bytesOf("INFOINAM") + littleEndian32(5) + bytesOf("Song") + hex("00"));  // odd
-const Bytes junk = chunk("JUNK", hex("01 02 03"));                                         // odd
+    riffChunk("LIST", bytesOf("INFOINAM") + littleEndian32(5) + bytesOf("Song") + hex("00"));  // odd
+const Bytes junk = riffChunk("JUNK", hex("01 02 03"));                                             // odd
 
 // The first track's name "AB" takes the title: "Song" (+2 bytes) or "Odd" (+1).
 Bytes namedSong(const Bytes& events = hex("00 90 3C 40  60 80 3C 00")) {
@@ -42,9 +26,7 @@ Bytes namedSong(const Bytes& events = hex("00 90 3C 40  60 80 3C 00")) {
       {hex("00 FF 03 02 41 42") + events + endOfTrack, hex("00 91 40 40  30 81 40 00") + endOfTrack});
 }
 ConvertSetup titled(const char* title) {
-  ConvertSetup setup;
-  setup.settings = settingsText({"[TITLE]", (std::string("TITLE,") + title).c_str()});
-  return setup;
+  return withSettings(settingsText({"[TITLE]", (std::string("TITLE,") + title).c_str()}));
 }
 
 Bytes longEvents() {
@@ -82,10 +64,10 @@ TEST(Rmid, ConvertsAsTheSmfInsideAndWrapsItAgain) {
     const Converted plain = convertBytes(c.smf, c.setup);
     ASSERT_EQ(plain.result.code, ResultCode::converted);
     ASSERT_NE(plain.output.size(), c.smf.size());
-    const Converted got = convertBytes(riff("RMID", c.before + chunk("data", c.smf) + c.after), c.setup);
+    const Converted got = convertBytes(riff("RMID", c.before + riffChunk("data", c.smf) + c.after), c.setup);
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(got.result.cutTrack, ConvertResult::noCutTrack);
-    const Bytes expected = riff("RMID", c.before + chunk("data", plain.output) + c.after);
+    const Bytes expected = riff("RMID", c.before + riffChunk("data", plain.output) + c.after);
     EXPECT_EQ(got.output.size(), expected.size());
     EXPECT_TRUE(got.output == expected) << hexOf(Bytes(got.output.begin(), got.output.begin() + 64));
   }
@@ -110,21 +92,22 @@ TEST(Rmid, EnvelopesThatAreNotAsTheyShouldBe) {
   // clang-format off
   const EnvelopeCase cases[] = {
     {"the pad byte left out by its writer",
-     riff("RMID", chunk("data", oddSong, false) + info),
-     riff("RMID", chunk("data", convertBytes(oddSong, settings).output) + info), ConvertResult::noCutTrack},
+     riff("RMID", riffChunk("data", oddSong, false) + info),
+     riff("RMID", riffChunk("data", convertBytes(oddSong, settings).output) + info),
+     ConvertResult::noCutTrack},
     {"bytes after the RIFF chunk are dropped",
-     riff("RMID", chunk("data", song) + info) + bytesOf("trailing"),
-     riff("RMID", chunk("data", converted) + info), ConvertResult::noCutTrack},
+     riff("RMID", riffChunk("data", song) + info) + bytesOf("trailing"),
+     riff("RMID", riffChunk("data", converted) + info), ConvertResult::noCutTrack},
     {"bytes after the SMF inside the data chunk are dropped",
-     riff("RMID", chunk("data", song + bytesOf("xyz")) + info),
-     riff("RMID", chunk("data", converted) + info), ConvertResult::noCutTrack},
+     riff("RMID", riffChunk("data", song + bytesOf("xyz")) + info),
+     riff("RMID", riffChunk("data", converted) + info), ConvertResult::noCutTrack},
     {"a file cut short in its data chunk",
      Bytes(bytesOf("RIFF") + littleEndian32(4 + 8 + song.size()) + bytesOf("RMID") + bytesOf("data") +
            littleEndian32(song.size()) + cutSong),
-     riff("RMID", chunk("data", cutConverted)), 1},
+     riff("RMID", riffChunk("data", cutConverted)), 1},
     {"a data chunk shorter than its SMF: the SMF ends with it",
-     riff("RMID", chunk("data", cutSong) + info),
-     riff("RMID", chunk("data", cutConverted) + info), 1},
+     riff("RMID", riffChunk("data", cutSong) + info),
+     riff("RMID", riffChunk("data", cutConverted) + info), 1},
   };
   // clang-format on
   for (const EnvelopeCase& c : cases) {
@@ -145,11 +128,12 @@ TEST(Rmid, OtherRiffFilesAreNoMidiFiles) {
   };
   // clang-format off
   const FailCase cases[] = {
-    {"a RIFF file of another form type",   riff("WAVE", chunk("fmt ", Bytes(16, 0x01)) + chunk("data", song)),
-     ResultCode::badMidiFile},
+    {"a RIFF file of another form type",
+     riff("WAVE", riffChunk("fmt ", Bytes(16, 0x01)) + riffChunk("data", song)), ResultCode::badMidiFile},
     {"an RMID file without a data chunk",  riff("RMID", info + junk),           ResultCode::badMidiFile},
-    {"a data chunk that holds no SMF",     riff("RMID", chunk("data", bytesOf("not a song"))), ResultCode::badMidiFile},
-    {"a data chunk that holds M and Z",    riff("RMID", chunk("data", bytesOf("MZ") + Bytes(20, 0))),
+    {"a data chunk that holds no SMF",     riff("RMID", riffChunk("data", bytesOf("not a song"))),
+     ResultCode::badMidiFile},
+    {"a data chunk that holds M and Z",    riff("RMID", riffChunk("data", bytesOf("MZ") + Bytes(20, 0))),
      ResultCode::noHeaderChunk},
     {"a RIFF header cut short",            bytesOf("RIFF") + hex("10 00"),      ResultCode::badMidiFile},
   };

@@ -16,17 +16,13 @@
 #include "rewriter/event_loop.h"
 #include "support/bytes.h"
 #include "support/smf_reader.h"
+#include "support/track_case.h"
 
 namespace {
 
-const Bytes endOfTrack = hex("00 FF 2F 00");
 constexpr std::int64_t noCut = ConvertResult::noCutTrack;
 
-ConvertOptions pedal() {
-  ConvertOptions options;
-  options.pedalToNotes = optionOn;
-  return options;
-}
+ConvertOptions pedal() { return withOption(&ConvertOptions::pedalToNotes); }
 
 // A small two-track song: a conductor track (name, tempo, GM System On, a
 // two-byte delta before its end) and a track of channel messages with the
@@ -42,8 +38,7 @@ const Bytes song = smfFile({conductor, voices});
 // True when `closing` is what closes a cut track: 00, then (with /p) the held
 // note-offs "9n h 00" with 00 between them and 00 after them, then FF 2F 00.
 bool isClosing(const Bytes& closing, bool heldNotesAllowed) {
-  const Bytes plainEnd = hex("00 FF 2F 00");
-  if (closing == plainEnd) return true;
+  if (closing == endOfTrack) return true;
   if (!heldNotesAllowed || closing.size() < 8 || closing[0] != 0x00) return false;
   std::size_t p = 1;
   for (;;) {
@@ -52,7 +47,7 @@ bool isClosing(const Bytes& closing, bool heldNotesAllowed) {
       return false;
     }
     p += 3;
-    if (Bytes(closing.begin() + static_cast<long>(p), closing.end()) == plainEnd) return true;
+    if (Bytes(closing.begin() + static_cast<long>(p), closing.end()) == endOfTrack) return true;
     if (p >= closing.size() || closing[p] != 0x00) return false;
     ++p;
   }
@@ -79,9 +74,8 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
     for (const bool plainPath : {true, false}) {
       SCOPED_TRACE(std::string(withPedal ? "/p" : "no /p") +
                    (plainPath ? ", plain path" : ", handlers only"));
-      ConvertSetup setup;
+      ConvertSetup setup = withSettings("", withPedal ? pedal() : ConvertOptions{});
       setup.plainPath = plainPath;
-      if (withPedal) setup.options = pedal();
       const Converted whole = convertBytes(song, setup);
       ASSERT_EQ(whole.result.code, ResultCode::converted);
       ASSERT_EQ(whole.result.cutTrack, noCut);
@@ -173,10 +167,8 @@ TEST(TruncatedInput, TheUnfinishedEventGoesAndTheTrackIsClosed) {
   // clang-format on
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ConvertSetup setup;
-    setup.options = c.options;
-    const Converted got =
-        convertBytes(headerChunk() + bytesOf("MTrk") + hex("00 00 01 00") + c.events, setup);
+    const Converted got = convertBytes(headerChunk() + bytesOf("MTrk") + hex("00 00 01 00") + c.events,
+                                       withSettings("", c.options));
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(got.result.cutTrack, 0);
     EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + trackChunk(c.expected)));
@@ -251,8 +243,7 @@ TEST(TruncatedInput, ACutInputDeclaresTheTracksWritten) {
   const Bytes track = trackChunk(hex("00 90 3C 40  10 80 3C 00") + endOfTrack);
   const Bytes cut = bytesOf("MTrk") + hex("00 00 00 10  00 90 3C 40  10");
   const Bytes closed = trackChunk(hex("00 90 3C 40") + endOfTrack);
-  ConvertOptions keep;
-  keep.keepMacBinary = optionOn;
+  const ConvertOptions keep = withOption(&ConvertOptions::keepMacBinary);
   Bytes macBinary(128, 0x00);
   struct CountCase {
     const char* name;
@@ -272,9 +263,7 @@ TEST(TruncatedInput, ACutInputDeclaresTheTracksWritten) {
   // clang-format on
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ConvertSetup setup;
-    setup.options = c.options;
-    const Converted got = convertBytes(c.input, setup);
+    const Converted got = convertBytes(c.input, withSettings("", c.options));
     EXPECT_FALSE(isFatal(got.result.code));  // -2 where two tracks play on one channel
     EXPECT_NE(got.result.cutTrack, noCut);
     EXPECT_EQ(hexOf(got.output), hexOf(c.output));

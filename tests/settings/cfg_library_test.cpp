@@ -21,6 +21,7 @@
 #include "settings/settings_check.h"
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
+#include "support/track_case.h"
 
 namespace {
 
@@ -551,9 +552,7 @@ Bytes drumHits(std::initializer_list<int> notes) {
 // Converts `song` with the library file `file` and reads the result; a failed
 // conversion fails the test and gives an empty reading.
 ParsedSmf convertWithLibrary(const std::string& file, const Bytes& song) {
-  ConvertSetup setup;
-  setup.settings = textOf(readFile(libraryDir + "/" + file));
-  const Converted got = convertBytes(song, setup);
+  const Converted got = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/" + file))));
   if (got.result.code != ResultCode::converted) {
     ADD_FAILURE() << file << " does not convert: " << got.result.failedName;
     return {};
@@ -622,9 +621,7 @@ TEST(CfgLibrary, EveryFileConvertsASongOfItsSource) {
     SCOPED_TRACE(s.file);
     const LibraryCase* c = caseOf(s.file);
     ASSERT_NE(c, nullptr);
-    ConvertSetup setup;
-    setup.settings = textOf(readFile(libraryDir + "/" + s.file));
-    const Converted got = convertBytes(*s.song, setup);
+    const Converted got = convertBytes(*s.song, withSettings(textOf(readFile(libraryDir + "/" + s.file))));
     ASSERT_EQ(got.result.code, ResultCode::converted) << got.result.failedName;
     const ParsedSmf smf = parseSmf(got.output);
     if (::testing::Test::HasFailure()) return;
@@ -659,8 +656,7 @@ TEST(CfgLibrary, TemplateReadsBack) {
     SCOPED_TRACE(s.file);
     const std::string path = libraryDir + "/" + s.file;
     ConverterState state;
-    ConvertSetup setup;
-    setup.settings = textOf(readFile(path));
+    ConvertSetup setup = withSettings(textOf(readFile(path)));
     setup.writeTemplate = true;
     const Converted got = convertBytes(state, *s.song, setup);
     ASSERT_EQ(got.result.code, ResultCode::converted) << got.result.failedName;

@@ -69,6 +69,21 @@ Bytes smfFile(const std::vector<Bytes>& tracks, int format) {
   return out;
 }
 
+Bytes littleEndian32(std::size_t n) {
+  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 24)};
+}
+
+Bytes riffChunk(const std::string& id, const Bytes& data, bool pad) {
+  Bytes out = bytesOf(id) + littleEndian32(data.size()) + data;
+  if (pad && data.size() % 2 != 0) out.push_back(0x00);
+  return out;
+}
+
+Bytes riff(const std::string& form, const Bytes& chunks) {
+  return bytesOf("RIFF") + littleEndian32(4 + chunks.size()) + bytesOf(form) + chunks;
+}
+
 std::string settingsText(std::initializer_list<const char*> lines) {
   std::string out;
   for (const char* line : lines) {
@@ -109,13 +124,23 @@ Converted convertBytes(const Bytes& input, const ConvertSetup& setup) {
 }
 
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup) {
-  // In memory: the input, the settings file, the output and the template.
-  const std::map<std::string, std::string, std::less<>> settings = {{"set.cfg", setup.settings}};
+  // In memory: the input, the settings files, the output and the template.
+  std::map<std::string, std::string, std::less<>> settings = {{"set.cfg", setup.settings}};
   ConvertRequest request;
   request.inputName = "in.mid";
   request.inputBytes = &input;
   request.settings.oneFile = "set.cfg";
   request.settings.texts = &settings;
+  TrackAssignments tracks;
+  if (!setup.trackSettings.empty()) {
+    request.settings.perTrack = &tracks;
+    for (std::size_t t = 0; t < setup.trackSettings.size(); ++t) {
+      const std::string name = "track" + std::to_string(t) + ".set";
+      settings[name] = setup.trackSettings[t];
+      tracks.trackSettings[t] = name;
+    }
+    tracks.trackSettingsCount = static_cast<std::int16_t>(setup.trackSettings.size());
+  }
   Converted got;
   request.outputBytes = &got.output;
   if (setup.writeTemplate) {
@@ -125,6 +150,7 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   request.options = setup.options;
   request.plainPath = setup.plainPath;
   request.report = setup.report;
+  request.progress = setup.progress;
   got.result = convertFile(state, request);
   return got;
 }

@@ -1,10 +1,12 @@
 // tests/support/bytes.h
-// Byte fixtures for the tests: SMF chunk builders, a temporary directory that
-// removes itself, file helpers, and convertBytes, which runs one conversion on
-// bytes and settings text held in memory, without the disk.
+// Byte fixtures for the tests: SMF and RIFF chunk builders, a temporary
+// directory that removes itself, file helpers, and convertBytes, which runs
+// one conversion on bytes and settings text held in memory, without the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -29,6 +31,13 @@ Bytes headerChunk(int format = 0, int tracks = 1, int division = 96);
 Bytes trackChunk(const Bytes& events);  // "MTrk", the length, the events
 // A whole file: a format 0/1 header and one chunk per track.
 Bytes smfFile(const std::vector<Bytes>& tracks, int format = -1);
+
+// RIFF files (an RMID file holds an SMF in its "data" chunk): a size in
+// little-endian order, a chunk (its ID, its size and its bytes, and a pad
+// byte when the size is odd, unless `pad` is false) and a whole RIFF file.
+Bytes littleEndian32(std::size_t n);
+Bytes riffChunk(const std::string& id, const Bytes& data, bool pad = true);
+Bytes riff(const std::string& form, const Bytes& chunks);
 
 // Settings text: each line gets CR LF.
 std::string settingsText(std::initializer_list<const char*> lines);
@@ -63,9 +72,14 @@ struct ConvertSetup {
   bool writeTemplate = false;
   bool plainPath = true;      // false: every event through the handlers
   ConversionReport* report = nullptr;  // where the conversion records what it changes
+  // Not empty: per-track mode, in which track i loads trackSettings[i] (a
+  // settings file text of its own). The braces spare setups written as
+  // {settings, options} a missing-initializer warning.
+  std::vector<std::string> trackSettings{};
+  std::function<void(int percent)> progress{};  // empty: no progress is shown
 };
 
-// Converts `input` with the settings in memory (input, settings file, output
+// Converts `input` with the settings in memory (input, settings files, output
 // and template never reach the disk), with a fresh ConverterState (or the
 // given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});

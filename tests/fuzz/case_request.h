@@ -1,0 +1,41 @@
+// tests/fuzz/case_request.h
+// The conversion request of a conversion case (the layout of fuzz_support.h),
+// all in memory: the case's settings text under one name (in per-track mode,
+// the settings of the tracks the case names), its SMF as the input, the output
+// and the template into buffers of its own, and the options of its flags. Kept
+// apart from fuzz_support.h, which the corpus generator builds without the
+// converter.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "rewriter/event_loop.h"
+#include "settings/track_assignments.h"
+
+namespace fuzz {
+
+// `stem` names the files: STEM.mid, STEM.cfg (STEM.set in per-track mode) and
+// STEM.GFC when the case asks for a template. `progress` is called with the
+// percentage when the case asks for it. The plain path is left at its
+// default. Neither copied nor moved: the request points into it.
+class CaseRequest {
+ public:
+  CaseRequest(const ConversionCase& c, const Bytes& smf, const std::string& stem,
+              std::function<void(int percent)> progress = [](int) {});
+  CaseRequest(const CaseRequest&) = delete;
+  CaseRequest& operator=(const CaseRequest&) = delete;
+
+  ConvertRequest request;
+  Bytes output;
+  std::string templateText;  // when the case asks for a template
+
+ private:
+  std::map<std::string, std::string, std::less<>> texts_;
+  std::unique_ptr<TrackAssignments> tracks_;
+};
+
+}  // namespace fuzz
