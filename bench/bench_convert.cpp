@@ -1,6 +1,8 @@
 // bench/bench_convert.cpp
 // Measures the converter against a plain copy of the same bytes, in the same
-// run, so that the figures hold on a shared machine whose speed drifts:
+// run, so that the figures hold on a shared machine whose speed drifts: the
+// copy and the conversion run in turn, round after round, and each ratio is
+// the median of the rounds' own ratios (times are the medians too):
 //  - a realistic GS song (20 MB by default: 17 tracks, notes in running
 //    status, controllers, RPN and NRPN data entry, bank select and program
 //    changes every few bars, GS exclusive messages, tempo and meta events),
@@ -17,7 +19,7 @@
 //    cost of a run (a song of no events) is taken off first;
 //  - peak memory of the converter on each, and on a 200 MB song with --huge.
 // It prints figures and never fails on them. Usage:
-//   bench_convert [--mb N] [--files N] [--huge] [--settings FILE] [--work DIR] [--keep]
+//   bench_convert [--mb N] [--files N] [--rounds N] [--huge] [--settings FILE] [--work DIR] [--keep]
 // --keep leaves the generated files in the work folder, for a profiler.
 #include <fcntl.h>
 #include <malloc.h>
@@ -406,14 +408,45 @@ double copyFilesInProcess(const std::vector<fs::path>& files, const fs::path& ou
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <typename F>
-RunFigures best(int repeats, F f) {
-  RunFigures b;
-  for (int i = 0; i < repeats; ++i) {
-    const RunFigures r = f();
-    if (i == 0 || r.seconds < b.seconds) b = r;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A copy and a conversion run in turn, `rounds` times: the median times, the
+// conversion's largest peak and last status, and the median of the rounds'
+// ratios of the copy's time to the conversion's. `before` runs ahead of each
+// conversion, untimed (fresh copies of a folder, say).
+struct Paired {
+  double copySeconds = 0;
+  RunFigures conv;
+  double ratio = 0;  // copy time / conversion time
+};
+
+template <typename C, typename V, typename B>
+Paired paired(int rounds, C copy, V convert, B before) {
+  std::vector<double> copies, conversions, ratios;
+  Paired p;
+  for (int i = 0; i < rounds; ++i) {
+    const double c = copy();
+    before();
+    const RunFigures r = convert();
+    copies.push_back(c);
+    conversions.push_back(r.seconds);
+    ratios.push_back(c / r.seconds);
+    p.conv.peakKiB = std::max(p.conv.peakKiB, r.peakKiB);
+    p.conv.status = r.status;
   }
-  return b;
+  p.copySeconds = median(copies);
+  p.conv.seconds = median(conversions);
+  p.ratio = median(ratios);
+  return p;
+}
+
+template <typename C, typename V>
+Paired paired(int rounds, C copy, V convert) {
+  return paired(rounds, copy, convert, [] {});
 }
 
 std::string readText(const fs::path& path) {
@@ -448,9 +481,9 @@ long long instructionsOf(const std::vector<std::string>& args, const fs::path& c
 // How the machine counts instructions: perf stat where it can, else callgrind.
 bool perfCounts(const fs::path& cwd) { return instructionsOf({"/bin/true"}, cwd, false) > 0; }
 
-void printRatio(const char* what, const RunFigures& copy, const RunFigures& conv, double mb) {
-  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat  peak %ld KiB  status %d\n", what, conv.seconds,
-              mb / conv.seconds, copy.seconds / conv.seconds, conv.peakKiB, conv.status);
+void printRatio(const char* what, const Paired& p, double mb) {
+  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat (cat %.3f s)  peak %ld KiB  status %d\n", what,
+              p.conv.seconds, mb / p.conv.seconds, p.ratio, p.copySeconds, p.conv.peakKiB, p.conv.status);
 }
 
 }  // namespace
@@ -458,6 +491,7 @@ void printRatio(const char* what, const RunFigures& copy, const RunFigures& conv
 int main(int argc, char** argv) {
   std::size_t mb = 20;
   int fileCount = 1000;
+  int rounds = 11;
   bool huge = false;
   bool keep = false;
   fs::path work = fs::temp_directory_path() / "tonewarp-bench";
@@ -466,6 +500,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--mb" && i + 1 < argc) mb = std::stoul(argv[++i]);
     else if (a == "--files" && i + 1 < argc) fileCount = std::stoi(argv[++i]);
+    else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::stoi(argv[++i]));
     else if (a == "--huge") huge = true;
     else if (a == "--keep") keep = true;
     else if (a == "--settings" && i + 1 < argc) settingsArg = argv[++i];
@@ -493,39 +528,39 @@ int main(int argc, char** argv) {
   }
   const double bigMB = static_cast<double>(fs::file_size(big)) / 1e6;
 
-  const RunFigures copy = best(5, [&] { return runCommand({"/bin/sh", "-c", "cat big.mid > copy.mid"}, work); });
-  std::printf("\n%.1f MB realistic GS song, %zu events\n  cat copy:            %7.3f s  %8.1f MB/s\n", bigMB,
-              bigEvents, copy.seconds, bigMB / copy.seconds);
+  auto catOf = [&](const char* name) {
+    return [&work, name] {
+      return runCommand({"/bin/sh", "-c", std::string("cat ") + name + " > copy.mid"}, work).seconds;
+    };
+  };
+  std::printf("\n%.1f MB realistic GS song, %zu events (medians of %d rounds)\n", bigMB, bigEvents, rounds);
   std::vector<std::string> settingsList = {plainSettings.string(), gs2xg.string(), fullSettingsPath.string()};
   if (!settingsArg.empty()) settingsList.push_back(settingsArg);
   for (const std::string& settings : settingsList) {
-    const RunFigures conv = best(5, [&] { return runCommand({program, "big.mid", settings, "/fout.mid"}, work); });
-    printRatio(fs::path(settings).filename().c_str(), copy, conv, bigMB);
+    const Paired p = paired(rounds, catOf("big.mid"),
+                            [&] { return runCommand({program, "big.mid", settings, "/fout.mid"}, work); });
+    printRatio(fs::path(settings).filename().c_str(), p, bigMB);
   }
 
   const fs::path programs = work / "programs.mid";
   writeBytes(programs, programChangeSong(rng, mb * 1000 * 1000));
   const double programsMB = static_cast<double>(fs::file_size(programs)) / 1e6;
-  const RunFigures programsCopy =
-      best(5, [&] { return runCommand({"/bin/sh", "-c", "cat programs.mid > copy.mid"}, work); });
-  std::printf("\n%.1f MB song, every fifth event a program change\n  cat copy:            %7.3f s\n", programsMB,
-              programsCopy.seconds);
+  std::printf("\n%.1f MB song, every fifth event a program change\n", programsMB);
   for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
-    const RunFigures conv =
-        best(5, [&] { return runCommand({program, "programs.mid", settings, "/fout.mid"}, work); });
-    printRatio(fs::path(settings).filename().c_str(), programsCopy, conv, programsMB);
+    const Paired p = paired(rounds, catOf("programs.mid"),
+                            [&] { return runCommand({program, "programs.mid", settings, "/fout.mid"}, work); });
+    printRatio(fs::path(settings).filename().c_str(), p, programsMB);
   }
 
   const fs::path exclusive = work / "exclusive.mid";
   writeBytes(exclusive, exclusiveSong(rng, mb * 1000 * 1000 / 4));
   const double exMB = static_cast<double>(fs::file_size(exclusive)) / 1e6;
-  const RunFigures exCopy = best(3, [&] { return runCommand({"/bin/sh", "-c", "cat exclusive.mid > copy.mid"}, work); });
-  const RunFigures exConv =
-      best(3, [&] { return runCommand({program, "exclusive.mid", fullSettingsPath.string(), "/fout.mid"}, work); });
+  const Paired ex = paired(std::max(3, rounds / 2), catOf("exclusive.mid"), [&] {
+    return runCommand({program, "exclusive.mid", fullSettingsPath.string(), "/fout.mid"}, work);
+  });
   std::printf("\n%.1f MB song of exclusive messages, 128 [EXCLUSIVE] rules\n", exMB);
   std::printf("  cat copy: %7.3f s   convert: %7.3f s  %8.1f MB/s  %5.1f %% of copy  peak %ld KiB\n",
-              exCopy.seconds, exConv.seconds, exMB / exConv.seconds, 100.0 * exCopy.seconds / exConv.seconds,
-              exConv.peakKiB);
+              ex.copySeconds, ex.conv.seconds, exMB / ex.conv.seconds, 100.0 * ex.ratio, ex.conv.peakKiB);
 
   // A batch of realistic songs of about 30 KB, converted in place with
   // gs2xg.cfg, serially and with --jobs 4, each run on fresh copies, against
@@ -551,22 +586,25 @@ int main(int argc, char** argv) {
     fs::remove_all(batch);
     fs::copy(pristine, batch);
   };
-  const RunFigures cpFolder = best(3, [&] {
+  auto cpFolder = [&] {
     fs::remove_all(batchCopy);
-    return runCommand({"/bin/cp", "-r", pristine.string(), batchCopy.string()}, work);
-  });
-  std::printf("\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg\n", fileCount,
-              static_cast<double>(batchBytes) / 1e6);
-  std::printf("  cp -r of the folder: %7.3f s   copy in process: %7.3f s\n", cpFolder.seconds, copySeconds);
+    return runCommand({"/bin/cp", "-r", pristine.string(), batchCopy.string()}, work).seconds;
+  };
+  const int batchRounds = std::max(3, rounds / 2);
+  std::printf("\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg (medians of %d rounds)\n",
+              fileCount, static_cast<double>(batchBytes) / 1e6, batchRounds);
+  std::printf("  copy in process: %7.3f s\n", copySeconds);
   for (const int jobs : {1, 4}) {
-    const RunFigures conv = best(3, [&] {
-      freshBatch();
-      return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)}, work);
-    });
-    std::printf("  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r  %.2f x the in-process copy  peak %ld KiB"
-                "  status %d\n",
-                jobs, conv.seconds, fileCount / conv.seconds, conv.seconds / cpFolder.seconds, conv.seconds / copySeconds,
-                conv.peakKiB, conv.status);
+    const Paired p = paired(
+        batchRounds, cpFolder,
+        [&] {
+          return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)}, work);
+        },
+        freshBatch);
+    std::printf("  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r (cp -r %.3f s)  %.2f x the in-process copy"
+                "  peak %ld KiB  status %d\n",
+                jobs, p.conv.seconds, fileCount / p.conv.seconds, 1.0 / p.ratio, p.copySeconds,
+                p.conv.seconds / copySeconds, p.conv.peakKiB, p.conv.status);
   }
 
   {

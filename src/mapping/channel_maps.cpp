@@ -39,6 +39,18 @@ constexpr std::array<std::uint16_t, 256> wordsOf(const Bytes& bytes, bool handle
 }
 constexpr auto sameWords = wordsOf(sameBytes, false);
 constexpr auto handlerWords = wordsOf(sameBytes, true);
+// The plain words of `words` with asReadBit, where `asRead` says so of their byte.
+template <typename AsRead>
+constexpr std::array<std::uint16_t, 256> markedAsRead(std::array<std::uint16_t, 256> words, AsRead asRead) {
+  for (std::size_t v = 0; v < 128; ++v) {
+    if ((words[v] & handlerBit) == 0 && asRead(v)) words[v] = static_cast<std::uint16_t>(words[v] | asReadBit);
+  }
+  return words;
+}
+// Key pressure and pitch bend, written as read.
+constexpr auto asReadWords = markedAsRead(sameWords, [](std::size_t) { return true; });
+
+bool isSameRow(const std::uint8_t* row) { return std::equal(sameBytes.begin(), sameBytes.end(), row); }
 
 constexpr std::uint32_t identityMap = 0;
 constexpr std::uint32_t toneMap = 1u << 24;
@@ -53,7 +65,10 @@ std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& cha
   return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) | static_cast<std::uint16_t>(entry->keyShift);
 }
 
-void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, ChannelMaps::NoteMap& map) {
+// `velocitiesAsRead`: the load's velocity map is the bytes themselves (as
+// it stays for the whole load, so does a map made for a key).
+void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bool velocitiesAsRead,
+                 ChannelMaps::NoteMap& map) {
   const std::uint32_t key = noteMapKey(tables, channel);
   map.stale = false;
   if (map.madeFor == key) return;
@@ -64,6 +79,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
     map.note = sameBytes;
     map.plainWords = sameWords;
     map.handlerWords = handlerWords;
+    map.onWords = velocitiesAsRead ? asReadWords : sameWords;
     return;
   } else {
     for (int n = 0; n < 128; ++n) {
@@ -81,6 +97,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   }
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.plainWords.begin() + 128);
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
+  map.onWords = markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
 }
 
 // Per controller, the kinds the options and the destination do not change.
@@ -116,9 +133,10 @@ const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::S
   const bool handlers = route.eventClass != rowEvent;
   if ((route.status >> 4) == 0x8 || (route.status >> 4) == 0x9) {
     const ChannelMaps::NoteMap& map = run.maps.notes[route.status & 0x0F];
-    return handlers ? map.handlerWords.data() : map.plainWords.data();
+    // A note-off is written with velocity 0, not as read.
+    return handlers ? map.handlerWords.data() : (route.status >> 4) == 0x9 ? map.onWords.data() : map.plainWords.data();
   }
-  return handlers ? handlerWords.data() : sameWords.data();
+  return handlers ? handlerWords.data() : asReadWords.data();
 }
 
 // The route of an event whose status as read is `source`.
@@ -197,19 +215,21 @@ void prepareChannelMaps(ConversionRun& run) {
   if (run.tables.destination.maker == makerGs) {
     for (const int c : {71, 72, 73, 74}) maps.controllerKind[static_cast<std::size_t>(c)] = soundController;
   }
-  for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
-    const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
-    maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit));
-  }
   maps.velocityRows = rowsOf(run.tables.indexes.velocityMap.data());
+  maps.velocitiesAsRead = isSameRow(run.tables.indexes.velocityMap.data());
   const LoadIndexes::ValueRows& values = run.tables.indexes.controllerValues();
   for (std::size_t c = 0; c < maps.controllerRows.size(); ++c) {
     maps.controllerRows[c] = c < values.size() ? values[c].data() : sameBytes.data();
   }
+  for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
+    const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
+    const bool asRead = plain && isSameRow(maps.controllerRows[c]);
+    maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit) | (asRead ? asReadBit : 0));
+  }
   // The note maps first: the routes of the notes follow from them.
   for (int n = 0; n < channelCount; ++n) {
     maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};  // made again for this load
-    makeNoteMap(run.tables, run.channels[n], maps.notes[static_cast<std::size_t>(n)]);
+    makeNoteMap(run.tables, run.channels[n], maps.velocitiesAsRead, maps.notes[static_cast<std::size_t>(n)]);
   }
   for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   // The routes of status bytes: a status as read is never below 0x80.
@@ -223,7 +243,7 @@ void prepareChannelMaps(ConversionRun& run) {
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {
   ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
   if (map.stale) {
-    makeNoteMap(run.tables, run.channels[n], map);
+    makeNoteMap(run.tables, run.channels[n], run.maps.velocitiesAsRead, map);
     refreshChannelMaps(run, n);
   }
   return map;

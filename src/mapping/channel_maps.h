@@ -26,6 +26,12 @@
 // leaves to the handlers too.
 enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
 
+// Bit 14 of a first word (below): an event of the plain path that is written
+// exactly as it was read, its first byte itself and its second through a row
+// of the bytes themselves; the plain path then writes only what the running
+// status rules change.
+constexpr std::uint16_t asReadBit = 0x4000;
+
 // Which handler the plain path may call itself for a handler's event of a
 // status, with the event's delta time and status byte written as the event
 // loop writes them: none (the event loop reads the event whole), or
@@ -76,16 +82,17 @@ struct ChannelMaps {
     // a channel may change its entry many times between two notes.
     bool stale = false;
     // The same notes as first words (below) of a note event that is the
-    // plain path's, and of one that is its handler's.
-    std::array<std::uint16_t, 256> plainWords, handlerWords;
+    // plain path's, and of one that is its handler's; onWords are the plain
+    // words of a note-on, which also say which are written as read.
+    std::array<std::uint16_t, 256> plainWords, handlerWords, onWords;
   };
   // What the plain path needs of a status as read, in one place: the status
   // written for it and that one's class, and the rows its two data bytes
   // (below 128) are written through; events of one data byte are their
   // handlers', so that an event's length follows from its first bytes
   // alone. Data byte 1 goes through firstWords:
-  // each word holds the byte written in its low byte and, in bit 15, the
-  // event's class by that byte (set from 128 up, and for every byte of an
+  // each word holds the byte written in its low byte, asReadBit where the
+  // whole event is written as read, and, in bit 15, the event's class by that byte (set from 128 up, and for every byte of an
   // event that is its handler's): the note map for a note, the controller
   // words for a control change, the bytes themselves elsewhere. Data byte 2
   // goes through the row that secondRows gives for data byte 1: the velocity
@@ -109,6 +116,7 @@ struct ChannelMaps {
   // The rows of data byte 2 that follow from the load: the velocity map for
   // every note, and each controller's values (from 128 up, the bytes themselves).
   SecondRows velocityRows, controllerRows;
+  bool velocitiesAsRead;  // the velocity map writes every velocity as read
   // repeatableStatusAfter, copied once per run: the plain path reads it beside
   // the other maps, through the same pointer.
   std::array<std::uint16_t, 256> repeatableAfter = repeatableStatusAfter;

@@ -98,15 +98,23 @@ template <bool forced>
     stopped = {&route, data, head, static_cast<unsigned>(status), writeStatus};
     return false;
   }
+  channelsUsed |= route.sourceBit;
+  running = status;
+  const unsigned char* const next = data + 2;
+  // Written as read, with its status byte where it was read: the eight
+  // bytes stored above already hold the event.
+  if (__builtin_expect((firstWord & asReadBit) != 0 && writeStatus == isStatus, 1)) {
+    out += next - in;
+    in = next;
+    return true;
+  }
   const unsigned second = data[1];
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
   head[0] = static_cast<unsigned char>(firstWord);
   head[1] = route.secondRows[first][second];
-  channelsUsed |= route.sourceBit;
   out = head + 2;
-  in = data + 2;
-  running = status;
+  in = next;
   return true;
 }
 
