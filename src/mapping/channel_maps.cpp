@@ -139,20 +139,20 @@ const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::S
   return handlers ? handlerWords.data() : asReadWords.data();
 }
 
-// The route of an event whose status as read is `source`.
-ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
-  const ChannelMaps& maps = run.maps;
+// The route of an event whose status as read is `source`, and its first words.
+void makeRoute(ConversionRun& run, unsigned source) {
+  ChannelMaps& maps = run.maps;
   const unsigned status = maps.statusOut[source];
   const unsigned kind = status >> 4;
-  ChannelMaps::StatusRoute route{};
+  ChannelMaps::StatusRoute& route = maps.routes[source];
+  route = {};
   route.status = static_cast<std::uint8_t>(status);
-  if (source >= 0x80 && source < 0xF0) route.sourceBit = static_cast<std::uint16_t>(1u << (source & 0x0F));
   // A message that /jv moves to channel 10 is its handlers': the plain path
   // writes each status as it reads it.
   if (status != source) {
     route.eventClass = handlerEvent;
-    route.firstWords = handlerWords.data();
-    return route;
+    maps.firstWords[source] = handlerWords.data();
+    return;
   }
   route.secondRows = sameRows.data();
   switch (kind) {
@@ -166,8 +166,8 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
     case 0xB:
       route.eventClass = rowEvent;  // the controller's class decides
       route.secondRows = maps.controllerRows.data();
-      route.firstWords = maps.controllerWords.data();
-      return route;
+      maps.firstWords[source] = maps.controllerWords.data();
+      return;
     case 0xA:
     case 0xE:
       route.eventClass = rowEvent;
@@ -180,8 +180,7 @@ ChannelMaps::StatusRoute routeFor(const ConversionRun& run, unsigned source) {
       route.eventClass = handlerEvent;
       break;
   }
-  route.firstWords = firstWordsOf(run, route);
-  return route;
+  maps.firstWords[source] = firstWordsOf(run, route);
 }
 
 // The class of the note routes of channel n, written as read, made again.
@@ -193,16 +192,17 @@ void classifyNotes(ConversionRun& run, int n) {
     return;
   }
   for (const unsigned kind : {0x80u, 0x90u}) {
-    ChannelMaps::StatusRoute& route = run.maps.routes[kind | static_cast<unsigned>(n)];
+    const unsigned source = kind | static_cast<unsigned>(n);
+    ChannelMaps::StatusRoute& route = run.maps.routes[source];
     route.eventClass = eventClass;
-    route.firstWords = firstWordsOf(run, route);
+    run.maps.firstWords[source] = firstWordsOf(run, route);
   }
 }
 
 void makeRoutes(ConversionRun& run, int n) {
   for (unsigned kind = 0x80; kind < 0xF0; kind += 0x10) {
     const unsigned source = kind | static_cast<unsigned>(n);
-    run.maps.routes[source] = routeFor(run, source);
+    makeRoute(run, source);
   }
 }
 
@@ -233,7 +233,7 @@ void prepareChannelMaps(ConversionRun& run) {
   }
   for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   // The routes of status bytes: a status as read is never below 0x80.
-  for (unsigned s = 0x80; s < 256; ++s) maps.routes[s] = routeFor(run, s);
+  for (unsigned s = 0x80; s < 256; ++s) makeRoute(run, s);
   // /jv moves the messages of rhythm parts to channel 10.
   if (isOn(run.mergeRhythmToCh10)) {
     for (int n = 0; n < channelCount; ++n) refreshChannelMaps(run, n);

@@ -68,6 +68,12 @@ inline constexpr std::array<std::uint16_t, 256> repeatableStatusAfter = [] {
   return after;
 }();
 
+inline constexpr std::array<std::uint16_t, 256> sourceBitOfStatus = [] {
+  std::array<std::uint16_t, 256> bits{};
+  for (unsigned s = 0x80; s < 0xF0; ++s) bits[s] = static_cast<std::uint16_t>(1u << (s & 0x0F));
+  return bits;
+}();
+
 struct ConversionRun;
 
 struct ChannelMaps {
@@ -90,19 +96,18 @@ struct ChannelMaps {
   // written for it and that one's class, and the rows its two data bytes
   // (below 128) are written through; events of one data byte are their
   // handlers', so that an event's length follows from its first bytes
-  // alone. Data byte 1 goes through firstWords:
-  // each word holds the byte written in its low byte, asReadBit where the
-  // whole event is written as read, and, in bit 15, the event's class by that byte (set from 128 up, and for every byte of an
-  // event that is its handler's): the note map for a note, the controller
+  // alone. Data byte 1 goes through the first words of its status (as read;
+  // firstWords, beside the routes): each word holds the byte written in its
+  // low byte, asReadBit where the whole event is written as read, and, in
+  // bit 15, the event's class by that byte (set from 128 up, and for every
+  // byte of an event that is its handler's): the note map for a note, the controller
   // words for a control change, the bytes themselves elsewhere. Data byte 2
   // goes through the row that secondRows gives for data byte 1: the velocity
   // map for a note-on, zeros for a note-off, a control change's value
   // through the row of its controller, the bytes themselves elsewhere.
   using SecondRows = std::array<const std::uint8_t*, 256>;
-  struct alignas(32) StatusRoute {
-    const std::uint16_t* firstWords;
+  struct StatusRoute {
     const std::uint8_t* const* secondRows;  // per data byte 1, 256 of them
-    std::uint16_t sourceBit;                // bit n for a status as read on channel n
     std::uint8_t status;                    // as written (the rhythm merge of /jv)
     std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
     std::uint8_t directHandler;             // DirectHandler, for a handler's event
@@ -111,6 +116,11 @@ struct ChannelMaps {
   // zeroed before. Of a note map, only the key and the flags start set.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
   std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
+  // Beside each route, in arrays of their own, which the plain path reads
+  // with the status as index: the route's first words, and the bit of the
+  // channel of the status as read (0 from F0 up).
+  std::array<const std::uint16_t*, 256> firstWords;
+  std::array<std::uint16_t, 256> sourceBits = sourceBitOfStatus;
   std::array<std::uint8_t, 128> controllerKind; // per controller number
   std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
   // The rows of data byte 2 that follow from the load: the velocity map for

@@ -1,17 +1,24 @@
 // src/rewriter/plain_events.cpp
 //
-// One pass of the inner loop handles one event. The delta time (one to four
-// bytes) and the status are decoded without branches: eight bytes are loaded
-// at once, the first byte with bit 7 clear ends the delta time, and the byte
-// after it is a status byte or the first data byte of a running status. The
-// event's route then comes from the channel maps: the status written, the
-// rows its two data bytes go through, and whether it is the loop's at all.
-// An event that is not (a handler's event, a data byte of 128 or more) is
-// left untouched for the event loop, which reads it again from its first
-// byte; so is the event after the end of a buffer's sure part, and the
-// progress step is the event loop's. A program change is the exception: its
-// route names its handler, and the loop writes its head and calls the
-// handler itself, as the event loop would, without leaving.
+// One pass of the inner loop handles one event. Where each event starts is
+// the one thing that chains an event to the next, so it is worked out from a
+// mask, without branches and without a load: a window of 64 input bytes is
+// held as one bit per byte, set where the byte's bit 7 is clear (the last
+// byte of a delta time, or a data byte). The delta time ends at the first
+// such byte from the event's start, the event's first data byte is the next
+// one (a status byte between them has bit 7 set), and the event ends two
+// bytes after it: a shift, a cleared bit and a count of trailing zeros. The
+// window moves on (one load of 64 bytes) when an event starts past its
+// middle. The status is the byte after the delta time, or the running
+// status, chosen without a branch. The event's route then comes from the
+// channel maps: the status written, the rows its two data bytes go through,
+// and whether it is the loop's at all. An event that is not (a handler's
+// event, a data byte of 128 or more, a delta time of four bytes that does
+// not end there) is left untouched for the event loop, which reads it again
+// from its first byte; so is the event after the end of a buffer's sure
+// part, and the progress step is the event loop's. A program change is the
+// exception: its route names its handler, and the loop writes its head and
+// calls the handler itself, as the event loop would, without leaving.
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
@@ -19,6 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mapping/program_change.h"
 
@@ -26,13 +36,46 @@ namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
 // (and stored) at once; an event takes at most seven (four delta bytes,
-// status, two data bytes). The loop runs when both buffers have `margin`
-// bytes, enough for one event at least.
-constexpr std::size_t margin = 32;
+// status, two data bytes). The window is read from an event's start and
+// moves on once an event starts past windowReach, whose event still lies
+// whole in it. The loop runs when the input has `margin` bytes and the
+// output `outputMargin`, enough for one event at least.
 constexpr std::ptrdiff_t loaded = 8;
+constexpr std::ptrdiff_t windowBytes = 64;
+constexpr unsigned windowReach = windowBytes - 16;
+constexpr std::size_t margin = 2 * windowBytes;
+constexpr std::size_t outputMargin = 32;
 constexpr int longestEventShift = 3;  // an event takes at most seven bytes: counted as eight
-static_assert(((static_cast<std::ptrdiff_t>(margin) - loaded - 1) >> longestEventShift) >= 1,
+static_assert(((static_cast<std::ptrdiff_t>(margin) - windowBytes) >> longestEventShift) >= 1 &&
+                  ((static_cast<std::ptrdiff_t>(outputMargin) - loaded - 1) >> longestEventShift) >= 1,
               "with margin bytes in both buffers the loop takes an event");
+static_assert(windowReach + loaded <= windowBytes, "an event that starts in reach lies in the window");
+
+// Bit i set: byte i from `p` has bit 7 clear (64 bytes are read); the top
+// two bits are set whatever their bytes, so that a mask shifted down by up
+// to windowReach has two bits set at least (beyond any event that starts in
+// reach, whose bits decide).
+inline std::uint64_t clearBitsOf(const unsigned char* p) {
+  constexpr std::uint64_t topBits = std::uint64_t{3} << 62;
+#if defined(__SSE2__)
+  std::uint64_t set = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    set |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * k);
+  }
+  return ~set | topBits;
+#else
+  std::uint64_t set = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 8 * k, sizeof w);
+    w = std::endian::native == std::endian::little ? w : __builtin_bswap64(w);
+    // The eight bit 7s gathered into one byte, byte 0's lowest.
+    set |= (((w & 0x8080808080808080u) * 0x0002040810204081u) >> 56) << (8 * k);
+  }
+  return ~set | topBits;
+#endif
+}
 
 // The running state of the loop, in locals while it runs. Every status the
 // loop writes is the status it read (a message that /jv moves is the
@@ -45,6 +88,22 @@ struct PlainState {
   bool force;             // the next event's status byte is written
 };
 
+// Where the loop reads: the next event's first byte, and the mask of the
+// window's bytes from there on (clearBitsOf, shifted along as the loop
+// moves on). The mask's two top bits move down with it: once they are
+// below bit 15, the window is spent, and is read again from the next event.
+struct Window {
+  const unsigned char* in;
+  std::uint64_t clear;
+  explicit Window(const unsigned char* p) : in(p), clear(clearBitsOf(p)) {}
+  bool spent() const { return clear < (std::uint64_t{1} << (64 - windowReach - 1)); }
+  void advance(unsigned count) {
+    in += count;
+    clear >>= count;
+  }
+};
+static_assert(62 - windowReach >= loaded, "an event's own bits lie below the top bits");
+
 // An event the loop does not write itself, as far as it was decoded: its
 // delta time is written, and `head` is where its status byte goes.
 struct StoppedEvent {
@@ -55,67 +114,118 @@ struct StoppedEvent {
   unsigned writeStatus;  // 1: its status byte is written, as the event loop would
 };
 
-// One plain event at `in`, its status byte written whatever it is when
-// `forced`; false when the event is the event loop's: nothing is passed then,
-// and `stopped` holds what was decoded of it.
+// What the loop decoded of an event it does not write: decoded again from
+// its start, off the loop's path (the window is passed by value: the loop's
+// stays in registers).
+[[gnu::noinline]] StoppedEvent stoppedAt(const ChannelMaps& maps, Window window, unsigned char* out,
+                                         std::size_t running, bool forced) {
+  const unsigned char* const in = window.in;
+  const unsigned deltaLength = static_cast<unsigned>(std::countr_zero(window.clear | 0x08)) + 1;
+  const unsigned b = in[deltaLength];
+  const unsigned isStatus = b >> 7;
+  const std::size_t status = isStatus != 0 ? b : running;
+  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
+  return {&maps.routes[status], in + deltaLength + isStatus, out + deltaLength, static_cast<unsigned>(status),
+          writeStatus};
+}
+
+// An event the loop writes that is not written as read: its status byte
+// where the running status rules want it, and its data bytes through their
+// rows; returns where the next event goes.
+[[gnu::noinline]] unsigned char* writeThroughRows(const ChannelMaps::StatusRoute& route, const unsigned char* data,
+                                                  unsigned char* head, unsigned status, unsigned writeStatus,
+                                                  unsigned firstWord) {
+  *head = static_cast<unsigned char>(status);
+  head += writeStatus;
+  head[0] = static_cast<unsigned char>(firstWord);
+  head[1] = route.secondRows[data[0]][data[1]];
+  return head + 2;
+}
+
+// One plain event at the window's place, its status byte written whatever it
+// is when `forced`; false when the event is the event loop's: nothing is
+// passed then, and `stopped` holds what was decoded of it.
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
-[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, const unsigned char*& in,
-                                              unsigned char*& out, std::size_t& running,
-                                              unsigned& channelsUsed, StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, Window& window, unsigned char*& out,
+                                              std::size_t& running, unsigned& channelsUsed,
+                                              StoppedEvent& stopped) {
+  if (__builtin_expect(window.spent(), 0)) window = Window(window.in);
+  const unsigned char* const in = window.in;
   std::uint64_t w;
   std::memcpy(&w, in, sizeof w);
   std::memcpy(out, &w, sizeof w);  // the delta time; what lies beyond it is overwritten
-  // The delta time ends at its first byte with bit 7 clear, at the fourth at
-  // most; `past` is the bit after that bit 7, the first of the byte that
-  // follows: 8, 16, 24 or 32, eight times the delta time's length. The next
-  // event starts two data bytes after that byte, and after a status byte
-  // there: worked out from these bytes alone, the one chain from event to
-  // event stays short.
-  const std::uint32_t stopBits = ~(static_cast<std::uint32_t>(w) & 0x7FFFFFFFu) & 0x80808080u;
-  const unsigned past = static_cast<unsigned>(std::countr_zero(stopBits)) + 1;
-  const unsigned deltaLength = past >> 3;
-  const unsigned b = static_cast<unsigned>(w >> past) & 0xFF;  // the byte after the delta time
+  // Bit i: byte i of the event has bit 7 clear. The delta time ends at the
+  // first (an event whose delta time does not end by the fourth byte is the
+  // handlers'); the first data byte is the second, and the next event
+  // starts two bytes after that. (Neither count is of 0: the top bits.)
+  const std::uint64_t clear = window.clear;
+  const unsigned deltaLength = static_cast<unsigned>(__builtin_ctzll(clear)) + 1;
+  const unsigned b = in[deltaLength];  // the byte after the delta time
   const unsigned isStatus = b >> 7;
   // Running status: the last status written. Chosen without a branch (a
   // conditional move): whether a status byte comes is not foreseeable.
   const std::size_t status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
-  const ChannelMaps::StatusRoute& route = maps.routes[status];
   const unsigned char* const data = in + deltaLength + isStatus;
   std::uint16_t pair;
   std::memcpy(&pair, data, sizeof pair);
-  const unsigned first = data[0];
-  const unsigned firstWord = route.firstWords[first];
-  // A repeated status byte is left out where running status allows it,
-  // unless a handler asked for it.
-  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
-  unsigned char* head = out + deltaLength;
+  const unsigned firstWord = maps.firstWords[status][data[0]];
   // A data byte of 128 or more is the handlers' (for channel pressure it may
   // be the next event's: that event is theirs then too), and so is an event
-  // whose first word says so.
-  if (((pair | firstWord) & 0x8080) != 0) {
-    stopped = {&route, data, head, static_cast<unsigned>(status), writeStatus};
+  // whose first word says so, and one whose delta time goes on past four
+  // bytes (where its data bytes are not the bits above tell).
+  if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
+    // Taken as the event loop takes it: a delta time of four bytes at most.
+    if ((clear & 0x0F) == 0) {
+      stopped = stoppedAt(maps, window, out, running, forced);
+    } else {
+      const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
+      stopped = {&maps.routes[status], data, out + deltaLength, static_cast<unsigned>(status), writeStatus};
+    }
     return false;
   }
-  channelsUsed |= route.sourceBit;
+  const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
+  channelsUsed |= maps.sourceBits[status];
+  const std::size_t previous = running;
   running = status;
-  const unsigned char* const next = data + 2;
-  // Written as read, with its status byte where it was read: the eight
-  // bytes stored above already hold the event.
-  if (__builtin_expect((firstWord & asReadBit) != 0 && writeStatus == isStatus, 1)) {
-    out += next - in;
-    in = next;
+  window.advance(length);
+  // An event written as read, with its status byte where it was read, is in
+  // the eight bytes stored above already: one whose status byte is not the
+  // status before it (a repeated one may be left out, as running status
+  // allows it, unless a handler asked for it; those are written below).
+  if (__builtin_expect((firstWord & asReadBit) != 0, 1) && (forced ? isStatus != 0 : b != previous)) {
+    out += length;
     return true;
   }
-  const unsigned second = data[1];
-  *head = static_cast<unsigned char>(status);
-  head += writeStatus;
-  head[0] = static_cast<unsigned char>(firstWord);
-  head[1] = route.secondRows[first][second];
-  out = head + 2;
-  in = next;
+  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[previous] ? 1u : 0u);
+  out = writeThroughRows(maps.routes[status], data, out + deltaLength, static_cast<unsigned>(status), writeStatus,
+                         firstWord);
   return true;
+}
+
+// The loop itself, in a function of its own so that its state stays in
+// registers: plain events until `left` is 0 (true) or the next event is not
+// the loop's (false).
+struct LoopState {
+  Window window;
+  unsigned char* out;
+  std::size_t running;
+  unsigned channelsUsed;
+};
+
+[[gnu::always_inline]] inline bool runOfPlainEvents(const ChannelMaps& maps, LoopState& state, std::ptrdiff_t& left,
+                                                     StoppedEvent& stopped) {
+  Window window = state.window;
+  unsigned char* out = state.out;
+  std::size_t running = state.running;
+  unsigned channelsUsed = state.channelsUsed;
+  std::ptrdiff_t n = left;
+  bool plain = true;
+  while (n > 0 && (plain = plainEvent<false>(maps, window, out, running, channelsUsed, stopped))) --n;
+  state = {window, out, running, channelsUsed};
+  left = n;
+  return plain;
 }
 
 // A program change the loop stopped at, handed to its handler with its head
@@ -138,7 +248,7 @@ template <bool forced>
   run.status = static_cast<std::uint8_t>(e.status);
   run.statusMode = static_cast<std::uint8_t>(e.writeStatus);
   run.forceStatus = optionOff;
-  run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | e.route->sourceBit);
+  run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | run.maps.sourceBits[e.status]);
   run.lastChannelStatus = static_cast<std::uint8_t>(e.status);
   run.dataByte1 = static_cast<std::uint8_t>(program);
   handleProgramChange(run, static_cast<int>(e.status & 0x0F), static_cast<int>(program));
@@ -152,48 +262,51 @@ template <bool forced>
 // output's room after a handler wrote).
 [[gnu::noinline]] std::ptrdiff_t plainEvents(ConversionRun& run, PlainState& state, std::ptrdiff_t count,
                                              bool& stopped) {
+  stopped = false;
+  if (count == 0) return 0;
   const ChannelMaps& maps = run.maps;
-  const unsigned char* in = state.in;
-  unsigned char* out = state.out;
-  std::size_t running = state.running;
-  unsigned channelsUsed = state.channelsUsed;
+  LoopState loop{Window(state.in), state.out, state.running, state.channelsUsed};
   bool force = state.force;
   std::ptrdiff_t left = count;
   std::ptrdiff_t taken = 0;
   StoppedEvent event;
-  stopped = false;
   for (;;) {
-    if (left == 0) break;
     bool plain = true;
     if (force) {
-      plain = plainEvent<true>(maps, in, out, running, channelsUsed, event);
+      plain = plainEvent<true>(maps, loop.window, loop.out, loop.running, loop.channelsUsed, event);
       if (plain) {
         --left;
         force = false;
       }
     }
-    if (plain) {
-      while (left > 0 && (plain = plainEvent<false>(maps, in, out, running, channelsUsed, event))) --left;
-      if (plain) break;
-    }
-    PlainState s{in, out, running, channelsUsed, force};
+    if (plain && runOfPlainEvents(maps, loop, left, event)) break;
+    PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
     if (!handOver(run, event, s)) {
       stopped = true;
       break;
     }
     taken += count - left + 1;
-    in = s.in;
-    out = s.out;
-    running = s.running;
-    channelsUsed = s.channelsUsed;
+    loop.out = s.out;
+    loop.running = s.running;
+    loop.channelsUsed = s.channelsUsed;
     force = s.force;
     // The handler wrote what it needed: the room left bounds the count again.
     const auto room = static_cast<std::ptrdiff_t>(run.output.room());
-    count = std::min(
-        left - 1, room < static_cast<std::ptrdiff_t>(margin) ? 0 : (room - loaded - 1) >> longestEventShift);
+    count = std::min(left - 1, room < static_cast<std::ptrdiff_t>(outputMargin)
+                                   ? 0
+                                   : (room - loaded - 1) >> longestEventShift);
     left = count;
+    if (left == 0) {
+      state = {s.in, loop.out, loop.running, loop.channelsUsed, force};
+      return taken;
+    }
+    // The handler read on from where the window was (a few bytes): its mask
+    // still holds, unless that spent it.
+    const std::ptrdiff_t read = s.in - loop.window.in;
+    if (read < static_cast<std::ptrdiff_t>(windowReach)) loop.window.advance(static_cast<unsigned>(read));
+    if (read >= static_cast<std::ptrdiff_t>(windowReach) || loop.window.spent()) loop.window = Window(s.in);
   }
-  state = {in, out, running, channelsUsed, force};
+  state = {loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
   return taken + count - left;
 }
 
@@ -217,21 +330,22 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
       return calls.event(run, calls.context);
     };
     if (static_cast<std::size_t>(input.bufferEnd() - input.cursor()) < margin) input.fill(margin);
-    if (output.room() < margin) output.reserve(margin);
+    if (output.room() < outputMargin) output.reserve(outputMargin);
     const std::ptrdiff_t inputLeft = input.bufferEnd() - input.cursor();
     const auto room = static_cast<std::ptrdiff_t>(output.room());
     // A carried delta time is the event loop's, and so is an event near the end.
     if (run.pendingDelta != 0 || inputLeft < static_cast<std::ptrdiff_t>(margin) ||
-        room < static_cast<std::ptrdiff_t>(margin)) {
+        room < static_cast<std::ptrdiff_t>(outputMargin)) {
       if (eventLoopEvent() == LoopStep::stop) return;
       continue;
     }
-    // Events that surely lie whole in the input buffer and fit the output
-    // buffer (one more byte for a forced status), and that the progress count
-    // allows before the next figure: one test per event.
+    // Events that surely lie whole in the input buffer with a window's bytes
+    // after their start, and fit the output buffer (one more byte for a
+    // forced status), and that the progress count allows before the next
+    // figure: one test per event.
     const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
-    const std::ptrdiff_t count =
-        std::min({(inputLeft - loaded) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
+    const std::ptrdiff_t count = std::min(
+        {(inputLeft - windowBytes) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
     PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
     bool stopped = false;
     const std::ptrdiff_t handled = plainEvents(run, s, count, stopped);
