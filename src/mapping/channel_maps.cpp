@@ -65,13 +65,22 @@ std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& cha
   return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) | static_cast<std::uint16_t>(entry->keyShift);
 }
 
-// `velocitiesAsRead`: the load's velocity map is the bytes themselves (as
-// it stays for the whole load, so does a map made for a key).
-void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bool velocitiesAsRead,
+// The map of a key stays the same for the whole load, and so does the
+// velocity map that the words follow.
+void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, ChannelMaps& maps,
                  ChannelMaps::NoteMap& map) {
+  const bool velocitiesAsRead = maps.velocitiesAsRead;
   const std::uint32_t key = noteMapKey(tables, channel);
   map.stale = false;
   if (map.madeFor == key) return;
+  if (key != identityMap) {
+    for (const ChannelMaps::NoteMap& made : maps.madeMaps) {
+      if (made.madeFor == key) {
+        map = made;
+        return;
+      }
+    }
+  }
   map.madeFor = key;
   map.velocityAdjust.fill(0);
   map.adjusts = false;
@@ -98,6 +107,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bo
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.plainWords.begin() + 128);
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
   map.onWords = markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
+  maps.madeMaps[maps.nextMadeMap++ % maps.madeMaps.size()] = map;
 }
 
 // Per controller, the kinds the options and the destination do not change.
@@ -227,9 +237,10 @@ void prepareChannelMaps(ConversionRun& run) {
     maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit) | (asRead ? asReadBit : 0));
   }
   // The note maps first: the routes of the notes follow from them.
+  for (ChannelMaps::NoteMap& made : maps.madeMaps) made.madeFor = ~std::uint32_t{0};
   for (int n = 0; n < channelCount; ++n) {
     maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};  // made again for this load
-    makeNoteMap(run.tables, run.channels[n], maps.velocitiesAsRead, maps.notes[static_cast<std::size_t>(n)]);
+    makeNoteMap(run.tables, run.channels[n], maps, maps.notes[static_cast<std::size_t>(n)]);
   }
   for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   // The routes of status bytes: a status as read is never below 0x80.
@@ -243,7 +254,7 @@ void prepareChannelMaps(ConversionRun& run) {
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {
   ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
   if (map.stale) {
-    makeNoteMap(run.tables, run.channels[n], run.maps.velocitiesAsRead, map);
+    makeNoteMap(run.tables, run.channels[n], run.maps, map);
     refreshChannelMaps(run, n);
   }
   return map;

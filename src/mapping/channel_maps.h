@@ -131,6 +131,11 @@ struct ChannelMaps {
   // the other maps, through the same pointer.
   std::array<std::uint16_t, 256> repeatableAfter = repeatableStatusAfter;
   std::array<NoteMap, channelCount> notes;
+  // Note maps made lately (other than the identity), by key: a channel whose
+  // selection comes back to one (a drum part that changes kits) has it
+  // copied instead of made again. Emptied with every load.
+  std::array<NoteMap, 4> madeMaps;
+  unsigned nextMadeMap = 0;
 };
 
 // Makes every map afresh for the run's options, tables and channels.
