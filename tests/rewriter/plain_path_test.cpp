@@ -296,6 +296,50 @@ TEST(PlainPath, SongsCutShort) {
   }
 }
 
+TEST(PlainPath, BytesTheLoopLeavesToTheHandlersAtEveryPlaceOfItsWindow) {
+  // The loop finds where events start from bit 7 of the bytes ahead. Events
+  // whose bytes do not follow its rules, each after a lead-in of 10 to 80
+  // bytes of notes (so that it falls at every place of the loop's window of
+  // 64 bytes), and plain events after it; the handlers' output is the
+  // reference.
+  // clang-format off
+  const struct { const char* name; Bytes event; } cases[] = {
+      // A note-off is written with velocity 0: where its bytes are read as
+      // one shows.
+      {"delta time of five bytes",         hex("80 80 80 80 00 83 3C 40")},
+      {"delta time of four bytes",         hex("FF FF FF 7F 83 3C 40")},
+      {"three delta bytes and a status",   hex("81 80 00 83 3C 40")},
+      {"data byte of 128",                 hex("00 93 BC 40")},
+      {"second data byte of 128",          hex("00 93 3C C0")},
+      {"two status bytes",                 hex("00 93 93 3C 40")},
+      {"repeated note status",             hex("00 93 3C 40 00 93 3D 40")},
+      {"repeated controller status",       hex("00 B3 0B 40 00 B3 0B 41")},
+      {"text of high bytes",               hex("00 FF 01 08 82 A0 82 A2 82 A4 82 A6")},
+      {"channel pressure",                 hex("00 D3 40 00 93 3C 40")},
+  };
+  // clang-format on
+  Bytes after;
+  for (int i = 0; i < 40; ++i) after = after + hex("00 93 3C 40 01 3E 00 81 00 B3 0B 40 00 E3 00 40");
+  for (const auto& c : cases) {
+    for (int lead = 0; lead <= 70; ++lead) {
+      SCOPED_TRACE(std::string(c.name) + ", lead-in " + std::to_string(lead));
+      // Program changes (a note on a channel without one is its handler's),
+      // a note, then notes in running status of three bytes and of four (a
+      // delta time of two bytes): a lead-in of every length from 4 on.
+      Bytes track = hex("00 C0 00 00 C3 00 00 90 3C 40");
+      int left = lead;
+      while (left % 3 != 0 && left >= 4) {
+        track = track + hex("81 00 3C 40");
+        left -= 4;
+      }
+      for (; left >= 3; left -= 3) track = track + hex("00 3C 40");
+      const Bytes song = smfFile({track + c.event + after + endOfTrack});
+      expectSame(song, "", ConvertOptions{}, false);
+      expectSame(song, settingsCases()[5], ConvertOptions{}, false);
+    }
+  }
+}
+
 TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   // Two tracks that share a channel only through events the plain path
   // writes itself: the shared channel is seen all the same.
@@ -310,7 +354,7 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   // Events on channels of their own after them, so that the input does not
   // end near the shared ones (the plain path stops short of the input's end).
   Bytes filler;
-  for (int i = 0; i < 12; ++i) filler = filler + hex("00 95 3C 40");
+  for (int i = 0; i < 48; ++i) filler = filler + hex("00 95 3C 40");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes song =
