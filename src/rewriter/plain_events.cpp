@@ -8,8 +8,8 @@
 // such byte from the event's start, the event's first data byte is the next
 // one (a status byte between them has bit 7 set), and the event ends two
 // bytes after it: a shift, a cleared bit and a count of trailing zeros. The
-// window moves on (one load of 64 bytes) when an event starts past its
-// middle. The status is the byte after the delta time, or the running
+// window moves on (one load of 64 bytes) when an event starts past its first
+// 48 bytes. The status is the byte after the delta time, or the running
 // status, chosen without a branch. The event's route then comes from the
 // channel maps: the status written, the rows its two data bytes go through,
 // and whether it is the loop's at all. An event that is not (a handler's
@@ -114,9 +114,10 @@ struct StoppedEvent {
   unsigned writeStatus;  // 1: its status byte is written, as the event loop would
 };
 
-// What the loop decoded of an event it does not write: decoded again from
-// its start, off the loop's path (the window is passed by value: the loop's
-// stays in registers).
+// What the loop tells of an event whose delta time does not end by its fourth
+// byte, decoded again from its start as the event loop reads it (four delta
+// bytes at most), off the loop's path (the window is passed by value: the
+// loop's stays in registers).
 [[gnu::noinline]] StoppedEvent stoppedAt(const ChannelMaps& maps, Window window, unsigned char* out,
                                          std::size_t running, bool forced) {
   const unsigned char* const in = window.in;
