@@ -109,7 +109,7 @@ void InputStream::fill(std::size_t count) {
     const std::uint64_t filled = base_ + static_cast<std::uint64_t>(limit_ - start_);
     const std::size_t room = std::min<std::size_t>(
         buffer_.size() - static_cast<std::size_t>(limit_ - start_),
-        static_cast<std::size_t>(std::min<std::uint64_t>(readLimit_ > filled ? readLimit_ - filled : 0, bufferSize)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(readLimit_ > filled ? readLimit_ - filled : 0, buffer_.size())));
     if (room == 0) return;
     const ssize_t n = ::read(fd_, buffer_.data() + (limit_ - start_), room);
     if (n > 0) {
