@@ -42,7 +42,7 @@ bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::st
   if (cached != nullptr) {
     load = cached->result;
     if (load == LoadResult::loaded) {
-      copyLoadedTables(run.tables, *cached->tables);
+      copyLoadedTables(run.tables, cached->tables);
     } else {
       resetTables(run.tables);
       buildLoadIndexes(run.tables);

@@ -1,9 +1,11 @@
 // src/settings/conversion_tables.cpp
 #include "settings/conversion_tables.h"
 
+#include <algorithm>
 #include <new>
 
 void resetTables(ConversionTables& tables) {
+  tables.copiedFrom.reset();
   tables.voiceReserve.fill(unset);
   // One rule of end marks copied into every slot: block moves rather than
   // 47 two-byte stores per row.
@@ -65,12 +67,33 @@ std::string_view titleText(const ConversionTables& tables) {
   return text;
 }
 
-void copyLoadedTables(ConversionTables& to, const ConversionTables& from) {
+void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const ConversionTables>& loaded) {
+  const ConversionTables& from = *loaded;
+  if (to.copiedFrom.lock() == loaded) {
+    // A conversion changes nothing else: it uses up the title, captures
+    // values (which stay), records used entries, and holds records of its own.
+    to.title = from.title;
+    to.toneCount = from.toneCount;
+    to.drumKitCount = from.drumKitCount;
+    if (to.records && from.records) {
+      RecordBlock& block = *to.records;
+      const RecordBlock& source = *from.records;
+      const auto tones = static_cast<std::size_t>(from.toneCount);
+      const auto kits = static_cast<std::size_t>(from.drumKitCount);
+      std::copy_n(source.toneEntries.begin(), tones, block.toneEntries.begin());
+      std::copy_n(source.toneLines.begin(), tones, block.toneLines.begin());
+      std::copy_n(source.drumKits.begin(), kits, block.drumKits.begin());
+      std::copy_n(source.kitLines.begin(), kits, block.kitLines.begin());
+    }
+    clearUsedEntries(to);
+    return;
+  }
   std::array<std::uint8_t, ConversionTables::excValueSlotCount> captured;
   for (std::size_t i = 0; i < captured.size(); ++i) captured[i] = to.excValueSlots[i].captured;
   to = from;
   for (std::size_t i = 0; i < captured.size(); ++i) to.excValueSlots[i].captured = captured[i];
   clearUsedEntries(to);
+  to.copiedFrom = loaded;
 }
 
 bool RecordStorage::obtain() {

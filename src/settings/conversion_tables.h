@@ -180,6 +180,10 @@ struct ConversionTables {
   // Derived from the tables above at the end of every load (load_indexes.h).
   LoadIndexes indexes;
 
+  // The load these tables were last copied from (copyLoadedTables), while no
+  // other load has been made into them since; empty otherwise.
+  std::weak_ptr<const ConversionTables> copiedFrom;
+
   // Entries selected since the last load, in order of first selection, each
   // once; the bits beside each list mark the indices it holds. Both change
   // only through recordUsedEntry and clearUsedEntries.
@@ -210,8 +214,11 @@ void recordUsedEntry(ConversionTables& tables, bool kit, int index);
 
 // The tables of a load made once (`from`) as those of a load of the same
 // file into `to`, which holds record storage: every table and index, the
-// captured exclusive values of `to` kept, its used entries cleared.
-void copyLoadedTables(ConversionTables& to, const ConversionTables& from);
+// captured exclusive values of `to` kept, its used entries cleared. When `to`
+// was last copied from `from` (and loaded nothing else since), only what a
+// conversion changes is copied again: the title, the records (which each
+// conversion holds afresh) and the used entries.
+void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const ConversionTables>& from);
 
 // Puts the tables (but not the captured exclusive values) into their starting
 // state; the indexes are left to the builder. The tone and kit records are reset only when storage for them is held.

@@ -9,8 +9,11 @@
 bool SettingsCache::add(const std::string& name) {
   if (entries_.count(name) != 0) return true;
   Entry entry;
-  entry.tables.reset(new (std::nothrow) ConversionTables);
-  if (!entry.tables) return false;
+  try {
+    entry.tables = std::make_shared<ConversionTables>();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   entry.storage = std::make_unique<RecordStorage>(*entry.tables);
   if (!entry.storage->obtain()) return false;
   errno = 0;

@@ -21,7 +21,7 @@ class SettingsCache {
   struct Entry {
     LoadResult result = LoadResult::unreadable;
     int systemError = 0;  // why it could not be read
-    std::unique_ptr<ConversionTables> tables;
+    std::shared_ptr<ConversionTables> tables;  // shared: a copy knows it by a weak reference
     std::unique_ptr<RecordStorage> storage;
   };
 
