@@ -309,6 +309,8 @@ TEST(PlainPath, BytesTheLoopLeavesToTheHandlersAtEveryPlaceOfItsWindow) {
       {"delta time of five bytes",         hex("80 80 80 80 00 83 3C 40")},
       {"delta time of four bytes",         hex("FF FF FF 7F 83 3C 40")},
       {"three delta bytes and a status",   hex("81 80 00 83 3C 40")},
+      {"program change after four delta bytes", hex("FF FF FF 7F C3 05 00 83 3C 40")},
+      {"program change after five delta bytes", hex("80 80 80 80 00 C3 05 00 83 3C 40")},
       {"data byte of 128",                 hex("00 93 BC 40")},
       {"second data byte of 128",          hex("00 93 3C C0")},
       {"two status bytes",                 hex("00 93 93 3C 40")},
