@@ -225,6 +225,7 @@ int Batch::run() {
   setup.lookups = &lookups_;
   setup.inputs = &inputs;
   setup.freshCaptures = line_.jobs > 1;
+  setup.umask = fileCreationMask();
   bool someUnconverted = false;
   int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;

@@ -36,8 +36,8 @@ bool consoleLost(const Console& console) { return std::ferror(console.out) != 0;
 // final one and renamed into place once the output is in place, so that a
 // failed run never removes, and a run never writes through, a NAME.GFC that
 // it did not make. False when the temporary file cannot be made.
-bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp) {
-  if (!templateTemp.createBeside(templateName, defaultFilePermissions())) return false;
+bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
+  if (!templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask)) return false;
   ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
   return true;
 }
@@ -211,9 +211,9 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // rename puts it there; in place it gets the input's permission bits.
   mode_t mode = input_.mode;  // in place: the input's, as the listing found them
   if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
-    mode = defaultFilePermissions();
+    mode = defaultFilePermissions(setup_.umask);
   }
-  if (!temp_.createBeside(target_.outputName, mode)) {
+  if (!temp_.createBeside(target_.outputName, mode, setup_.umask)) {
     const int error = errno;
     if (line_.outputMode == OutputMode::inPlace) {
       warn(Text::noTemporaryFile, inputName_);
@@ -227,7 +227,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   printConversionStart(console_, inputName_);
   if (consoleLost(console_)) return FileOutcome::fatal;  // the temporary files go with their TempOutputs
   if (!target_.templateName.empty() && !line_.dryRun) {
-    if (!prepareTemplate(target_.templateName, templateTemp_)) {
+    if (!prepareTemplate(target_.templateName, templateTemp_, setup_.umask)) {
       const int error = errno;
       temp_.discard();
       return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotCreate, error);

@@ -41,6 +41,7 @@ struct BatchSetup {
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
   const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
+  mode_t umask = 022;           // the process's, read once before the files
 };
 
 // What the run records file after file, in finish() only.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <clocale>
 #include <cstdlib>
 
@@ -137,11 +139,10 @@ bool permissionsOf(const std::string& path, mode_t& mode) {
   return true;
 }
 
-mode_t defaultFilePermissions() {
-  // umask can only be read by setting it; it is put back at once.
+mode_t fileCreationMask() {
   const mode_t mask = umask(022);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
 
 std::string environmentValue(const char* name) {
@@ -197,19 +198,44 @@ bool consoleUsesUtf8() {
 
 TempOutput::~TempOutput() { discard(); }
 
-bool TempOutput::createBeside(const std::string& path, mode_t permissions) {
+bool TempOutput::createBeside(const std::string& path, mode_t permissions, mode_t mask) {
   discard();
-  std::string name = std::string(directoryPart(path)) + ".tonewarp-XXXXXX";
-  // Made and registered for removal in one step: no stop falls between.
-  const InterruptsHeld held;
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  fd_ = fd;
-  name_ = std::move(name);
-  kept_ = false;
-  removal_.set(name_);
-  fchmod(fd_, permissions);  // should it fail, the file keeps mkstemp's safe 0600
-  return true;
+  const std::string prefix = std::string(directoryPart(path)) + ".tonewarp-";
+  // The umask leaves the bits whole (as it does for most files): no fchmod.
+  const bool whole = (permissions & 07777 & mask) == 0;
+  // Names as mkstemp draws them: from the clock and the object's address
+  // (which differs from process to process), mixed, another draw for each
+  // name that is taken.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t draw = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                       (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)) << 12);
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    // splitmix64
+    draw += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = draw;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    std::string name = prefix;
+    for (int k = 0; k < 6; ++k, z /= 62) name.push_back(letters[z % 62]);
+    // Made and registered for removal in one step: no stop falls between.
+    const InterruptsHeld held;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, whole ? permissions & 07777 : 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    fd_ = fd;
+    name_ = std::move(name);
+    kept_ = false;
+    removal_.set(name_);
+    if (!whole) fchmod(fd_, permissions & 07777);  // should it fail, the file keeps its safe 0600
+    return true;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 void TempOutput::keep() {

@@ -61,8 +61,11 @@ bool isDirectory(const std::string& path);
 int directoryError(const std::string& path);
 // The permission bits of an existing file; false when it cannot be stat'ed.
 bool permissionsOf(const std::string& path, mode_t& mode);
-// The permission bits a newly created file gets under the process's umask.
-mode_t defaultFilePermissions();
+// The process's umask. It can only be read by setting it (and putting it
+// back): read it once, before threads that create files start.
+mode_t fileCreationMask();
+// The permission bits a newly created file gets under that umask.
+inline mode_t defaultFilePermissions(mode_t mask) { return 0666 & ~mask; }
 
 // The value of an environment variable; empty when unset.
 std::string environmentValue(const char* name);
@@ -76,7 +79,8 @@ bool isTerminal(std::FILE* stream);
 bool consoleUsesUtf8();
 
 // A hidden temporary file, ".tonewarp-XXXXXX" in the directory of another
-// file, created with mkstemp. Its descriptor can be handed over to whoever
+// file, made anew (O_EXCL) under a name of six random characters, as mkstemp
+// makes them. Its descriptor can be handed over to whoever
 // writes it; the file itself is removed when the TempOutput goes, or when the
 // run is stopped by a signal, unless keep() says that it has taken its final
 // name. Call keep() right after that rename, with InterruptsHeld around both.
@@ -87,8 +91,10 @@ class TempOutput {
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
 
-  // Creates the file beside `path`; false when it cannot be created.
-  bool createBeside(const std::string& path, mode_t permissions);
+  // Creates the file beside `path` with the permission bits `permissions`
+  // (at once where the umask `mask` leaves them whole, else through fchmod
+  // after, the file having been made 0600); false when it cannot be created.
+  bool createBeside(const std::string& path, mode_t permissions, mode_t mask);
   const std::string& name() const { return name_; }
   // Gives up the descriptor: the caller closes it from now on.
   int releaseDescriptor();

@@ -2,6 +2,8 @@
 #include "driver/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,12 +78,15 @@ TEST(DirectorySearch, NameWithoutWildcardsIsThatFileAlone) {
 TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   TempDir dir;
   std::string name;
-  {
+  // The bits asked for, whether the umask leaves them whole or not.
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0640));
+    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0640, mask));
     name = temp.name();
     EXPECT_EQ(directoryPart(name), dir.path() + "/");
     EXPECT_EQ(fileNamePart(name).substr(0, 10), ".tonewarp-");
+    EXPECT_EQ(fileNamePart(name).size(), 16u);
     EXPECT_FALSE(hasExtension(name, ".mid"));
     mode_t mode = 0;
     ASSERT_TRUE(permissionsOf(name, mode));
@@ -91,15 +96,18 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
     EXPECT_EQ(::close(fd), 0);  // the caller closes a released descriptor
   }
   EXPECT_FALSE(fileExists(name));
-  {
+  // Kept files stay, each under a name of its own.
+  std::set<std::string> kept;
+  for (int i = 0; i < 200; ++i) {
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0600));
-    name = temp.name();
+    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0600, 022));
+    kept.insert(temp.name());
     temp.keep();
   }
-  EXPECT_TRUE(fileExists(name));
+  EXPECT_EQ(kept.size(), 200u);
+  for (const std::string& k : kept) EXPECT_TRUE(fileExists(k));
   TempOutput nowhere;
-  EXPECT_FALSE(nowhere.createBeside(dir.file("missing/song.mid"), 0600));
+  EXPECT_FALSE(nowhere.createBeside(dir.file("missing/song.mid"), 0600, 022));
 }
 
 }  // namespace
