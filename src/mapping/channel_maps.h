@@ -112,13 +112,13 @@ struct ChannelMaps {
     std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
     std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
-  // Every table but repeatableAfter is filled by prepareChannelMaps; none is
-  // zeroed before. Of a note map, only the key and the flags start set.
+  // Every table but repeatableAfter and sourceBits (constants) is filled by
+  // prepareChannelMaps; none is zeroed before. Of a note map, only the key and the flags start set.
   std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
   std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
   // Beside each route, in arrays of their own, which the plain path reads
-  // with the status as index: the route's first words, and the bit of the
-  // channel of the status as read (0 from F0 up).
+  // with the status as index: the route's first words (from 0x80), and the
+  // bit of the channel of the status as read (0 from F0 up).
   std::array<const std::uint16_t*, 256> firstWords;
   std::array<std::uint16_t, 256> sourceBits = sourceBitOfStatus;
   std::array<std::uint8_t, 128> controllerKind; // per controller number
