@@ -151,7 +151,7 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
   return key;
 }
 
-void takeDefaultBank(const ConversionRun& run, ChannelState& state) {
+[[gnu::always_inline]] inline void takeDefaultBank(const ConversionRun& run, ChannelState& state) {
   const EntryKey bank = defaultBankOf(run, state);
   state.bankMsb = bank.bankMsb;
   state.bankLsb = bank.bankLsb;
@@ -184,7 +184,7 @@ constexpr int bankLsbOffset = 5;
 // with `bankPrefix`, the default bank select messages in place of the Cn
 // before them, their values already the entry's. The caller brings the
 // channel maps up to date.
-void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
+[[gnu::always_inline]] inline void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
   ConversionTables& tables = run.tables;
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
