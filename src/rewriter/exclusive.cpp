@@ -1,7 +1,7 @@
 // src/rewriter/exclusive.cpp
 //
-// The message is copied as it is read; the watchers follow it byte by byte and
-// nothing is held back. A watcher that replaces the message steps back to just
+// The message is copied as it is read (one block when the input buffer holds
+// its body); the watchers follow it byte by byte and nothing is held back. A watcher that replaces the message steps back to just
 // after the event's F0/F7, which discards the length bytes (one or more) and
 // every data byte copied so far, and writes the new message there. Whatever is
 // left of the declared length after the F7 it acted on is read, so that the
@@ -309,8 +309,9 @@ class Watchers {
   bool haveVoiceReserve_;
 };
 
-// The longest message body copied as one block (a longer one, or one that
-// the input ends in, is copied byte by byte).
+// The longest body the input buffer is filled for. A body the buffer holds
+// is copied as one block and watched in place; any other byte by byte (so is
+// one the input ends in).
 constexpr std::int32_t blockBody = 4096;
 
 }  // namespace

@@ -114,20 +114,45 @@ struct StoppedEvent {
   unsigned writeStatus;  // 1: its status byte is written, as the event loop would
 };
 
+// The head of the event at `in` whose delta time ends at the first set bit
+// of `clear` (bit i: byte i has bit 7 clear; one is set at least).
+struct EventHead {
+  unsigned deltaLength;
+  unsigned b;         // the byte after the delta time
+  unsigned isStatus;  // 1: b is a status byte
+  std::size_t status;  // b, or the running status
+  const unsigned char* data;  // the first data byte
+};
+
+[[gnu::always_inline]] inline EventHead headOf(const unsigned char* in, std::uint64_t clear, std::size_t running) {
+  EventHead h;
+  h.deltaLength = static_cast<unsigned>(__builtin_ctzll(clear)) + 1;
+  h.b = in[h.deltaLength];
+  h.isStatus = h.b >> 7;
+  // Running status: the last status written. Chosen without a branch (a
+  // conditional move): whether a status byte comes is not foreseeable.
+  h.status = __builtin_expect_with_probability(h.isStatus != 0, 1, 0.5) ? h.b : running;
+  h.data = in + h.deltaLength + h.isStatus;
+  return h;
+}
+
+// Whether the status byte is written (1) or left out (0): a repeated status
+// byte is left out where running status allows it, unless a handler asked
+// for it (`forced`). `previous`: the last status written.
+[[gnu::always_inline]] inline unsigned statusWritten(const ChannelMaps& maps, const EventHead& h,
+                                                     std::size_t previous, bool forced) {
+  return forced ? 1 : h.isStatus - (h.b == maps.repeatableAfter[previous] ? 1u : 0u);
+}
+
 // What the loop tells of an event whose delta time does not end by its fourth
 // byte, decoded again from its start as the event loop reads it (four delta
 // bytes at most), off the loop's path (the window is passed by value: the
 // loop's stays in registers).
 [[gnu::noinline]] StoppedEvent stoppedAt(const ChannelMaps& maps, Window window, unsigned char* out,
                                          std::size_t running, bool forced) {
-  const unsigned char* const in = window.in;
-  const unsigned deltaLength = static_cast<unsigned>(std::countr_zero(window.clear | 0x08)) + 1;
-  const unsigned b = in[deltaLength];
-  const unsigned isStatus = b >> 7;
-  const std::size_t status = isStatus != 0 ? b : running;
-  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
-  return {&maps.routes[status], in + deltaLength + isStatus, out + deltaLength, static_cast<unsigned>(status),
-          writeStatus};
+  const EventHead h = headOf(window.in, window.clear | 0x08, running);
+  return {&maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status),
+          statusWritten(maps, h, running, forced)};
 }
 
 // An event the loop writes that is not written as read: its status byte
@@ -162,52 +187,43 @@ template <bool forced>
   // handlers'); the first data byte is the second, and the next event
   // starts two bytes after that. (Neither count is of 0: the top bits.)
   const std::uint64_t clear = window.clear;
-  const unsigned deltaLength = static_cast<unsigned>(__builtin_ctzll(clear)) + 1;
-  const unsigned b = in[deltaLength];  // the byte after the delta time
-  const unsigned isStatus = b >> 7;
-  // Running status: the last status written. Chosen without a branch (a
-  // conditional move): whether a status byte comes is not foreseeable.
-  const std::size_t status = __builtin_expect_with_probability(isStatus != 0, 1, 0.5) ? b : running;
-  const unsigned char* const data = in + deltaLength + isStatus;
+  const EventHead h = headOf(in, clear, running);
   std::uint16_t pair;
-  std::memcpy(&pair, data, sizeof pair);
-  const unsigned firstWord = maps.firstWords[status][data[0]];
+  std::memcpy(&pair, h.data, sizeof pair);
+  const unsigned firstWord = maps.firstWords[h.status][h.data[0]];
   // A data byte of 128 or more is the handlers' (for channel pressure it may
   // be the next event's: that event is theirs then too), and so is an event
   // whose first word says so, and one whose delta time goes on past four
   // bytes (where its data bytes are not the bits above tell).
   if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
     // Taken as the event loop takes it: a delta time of four bytes at most.
-    if ((clear & 0x0F) == 0) {
-      stopped = stoppedAt(maps, window, out, running, forced);
-    } else {
-      const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[running] ? 1u : 0u);
-      stopped = {&maps.routes[status], data, out + deltaLength, static_cast<unsigned>(status), writeStatus};
-    }
+    stopped = (clear & 0x0F) == 0 ? stoppedAt(maps, window, out, running, forced)
+                                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
+                                                 static_cast<unsigned>(h.status),
+                                                 statusWritten(maps, h, running, forced)};
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
-  channelsUsed |= maps.sourceBits[status];
+  channelsUsed |= maps.sourceBits[h.status];
   const std::size_t previous = running;
-  running = status;
+  running = h.status;
   window.advance(length);
   // An event written as read, with its status byte where it was read, is in
   // the eight bytes stored above already: one whose status byte is not the
   // status before it (a repeated one may be left out, as running status
   // allows it, unless a handler asked for it; those are written below).
-  if (__builtin_expect((firstWord & asReadBit) != 0, 1) && (forced ? isStatus != 0 : b != previous)) {
+  if (__builtin_expect((firstWord & asReadBit) != 0, 1) && (forced ? h.isStatus != 0 : h.b != previous)) {
     out += length;
     return true;
   }
-  const unsigned writeStatus = forced ? 1 : isStatus - (b == maps.repeatableAfter[previous] ? 1u : 0u);
-  out = writeThroughRows(maps.routes[status], data, out + deltaLength, static_cast<unsigned>(status), writeStatus,
-                         firstWord);
+  out = writeThroughRows(maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status),
+                         statusWritten(maps, h, previous, forced), firstWord);
   return true;
 }
 
-// The loop itself, in a function of its own so that its state stays in
-// registers: plain events until `left` is 0 (true) or the next event is not
-// the loop's (false).
+// The loop itself: plain events until `left` is 0 (true) or the next event
+// is not the loop's (false). Its state is copied into locals for the loop,
+// so that it stays in registers, and back after it.
 struct LoopState {
   Window window;
   unsigned char* out;
