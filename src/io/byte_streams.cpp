@@ -404,36 +404,38 @@ bool OutputFile::close() {
   return !failed_;
 }
 
-bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count) {
+namespace {
+
+// Passes up to `count` bytes of `input` to `sink` a buffer at a time (the
+// bytes at hand, or one byte where a refill is due, which also marks the end);
+// false when the input ends first.
+template <typename Sink>
+bool passBytes(InputStream& input, std::uint64_t count, Sink sink) {
   while (count > 0) {
     if (input.cursor() == input.bufferEnd()) {
-      // Refill through getByte, which also marks the end of the input.
       const int b = input.getByte();
       if (b < 0) return false;
-      output.putByte(b);
+      const auto byte = static_cast<unsigned char>(b);
+      sink(&byte, 1);
       --count;
       continue;
     }
     const std::size_t n = static_cast<std::size_t>(
         std::min<std::uint64_t>(count, static_cast<std::uint64_t>(input.bufferEnd() - input.cursor())));
-    output.writeBytes(input.cursor(), n);
+    sink(input.cursor(), n);
     input.moveCursor(input.cursor() + n);
     count -= n;
   }
   return true;
 }
 
+}  // namespace
+
+bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count) {
+  return passBytes(input, count,
+                   [&output](const unsigned char* data, std::size_t n) { output.writeBytes(data, n); });
+}
+
 bool skipBytes(InputStream& input, std::uint64_t count) {
-  while (count > 0) {
-    if (input.cursor() == input.bufferEnd()) {
-      if (input.getByte() < 0) return false;
-      --count;
-      continue;
-    }
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(input.bufferEnd() - input.cursor())));
-    input.moveCursor(input.cursor() + n);
-    count -= n;
-  }
-  return true;
+  return passBytes(input, count, [](const unsigned char*, std::size_t) {});
 }
