@@ -426,7 +426,9 @@ void SettingsLoad::dataLine(const char* text) {
           std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]));
       // Code 271 stands for the checksum in a replacement and has no transform.
       if (v[0] < firstCode || v[0] >= checksumCode) {
-        note("code " + std::to_string(v[0]) + " (hexadecimal) is not one of 100..10E: the line is ignored");
+        char code[8];
+        std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(v[0]));
+        note("code " + std::string(code) + " (hexadecimal) is not one of 100..10E: the line is ignored");
         return;
       }
       if (check != nullptr) {

@@ -70,6 +70,8 @@ TEST(SettingsCheck, OneLineOfEachDefect) {
       "",                                        // 32: swallows the header
       "[TEMPO CHANGE]",                          // 33
       "TEMPO,110",                               // 34: its value text, read in [VELOCITY]
+      "[EXC VALUE]",                             // 35
+      "EXC VALUE,10F,50,0,0",                    // 36: the checksum's code has no transform
   });
   // clang-format on
   EXPECT_EQ(findingsOf(text),
@@ -90,7 +92,8 @@ TEST(SettingsCheck, OneLineOfEachDefect) {
             "25: the pattern has no F7 to close it: it can never match\n"
             "29: never used: the rule of line 27 has the same pattern\n"
             "32: an empty line takes the next 2 lines up to the next comma for its key field, a header or "
-            "comment among them\n");
+            "comment among them\n"
+            "36: code 10F (hexadecimal) is not one of 100..10E: the line is ignored\n");
 }
 
 TEST(SettingsCheck, CapacitiesAndWholeFile) {
