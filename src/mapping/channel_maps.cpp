@@ -24,9 +24,10 @@ constexpr ChannelMaps::SecondRows rowsOf(const std::uint8_t* row) {
 constexpr ChannelMaps::SecondRows sameRows = rowsOf(sameBytes.data());
 constexpr ChannelMaps::SecondRows zeroRows = rowsOf(zeroBytes.data());
 
-// Bit 15 of a first word: the event is its handler's.
+// Bit 15 of a first word: the event is its handler's. Its high byte has bit 7
+// set then, as a data byte of 128 or more does, which the plain path leaves
+// to the handlers too.
 constexpr std::uint16_t handlerBit = 0x8000;
-static_assert(handlerEvent == handlerBit >> 8);
 
 // First words of `bytes` (the byte written for each data byte 1 below 128).
 template <typename Bytes>
@@ -130,21 +131,19 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
 // of a channel that has had no program change, makes a note map that is to
 // change, adjusts the velocity by a drum NOTE line, and counts the notes a
 // kit moves for a report: those notes are its own.
-std::uint8_t noteClassOf(const ConversionRun& run, unsigned channel) {
+bool notesAreHandlers(const ConversionRun& run, unsigned channel) {
   const ChannelMaps::NoteMap& map = run.maps.notes[channel];
   return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ||
-                 (run.report != nullptr && run.channels[channel].isRhythm != normalPart)
-             ? handlerEvent
-             : rowEvent;
+         (run.report != nullptr && run.channels[channel].isRhythm != normalPart);
 }
 
-// The first words of a route that is not a control change's, by its class.
-const std::uint16_t* firstWordsOf(const ConversionRun& run, const ChannelMaps::StatusRoute& route) {
-  const bool handlers = route.eventClass != rowEvent;
-  if ((route.status >> 4) == 0x8 || (route.status >> 4) == 0x9) {
-    const ChannelMaps::NoteMap& map = run.maps.notes[route.status & 0x0F];
+// The first words of a status (as written) that is not a control change's,
+// its events the handlers' or not.
+const std::uint16_t* firstWordsOf(const ConversionRun& run, unsigned status, bool handlers) {
+  if ((status >> 4) == 0x8 || (status >> 4) == 0x9) {
+    const ChannelMaps::NoteMap& map = run.maps.notes[status & 0x0F];
     // A note-off is written with velocity 0, not as read.
-    return handlers ? map.handlerWords.data() : (route.status >> 4) == 0x9 ? map.onWords.data() : map.plainWords.data();
+    return handlers ? map.handlerWords.data() : (status >> 4) == 0x9 ? map.onWords.data() : map.plainWords.data();
   }
   return handlers ? handlerWords.data() : asReadWords.data();
 }
@@ -156,56 +155,45 @@ void makeRoute(ConversionRun& run, unsigned source) {
   const unsigned kind = status >> 4;
   ChannelMaps::StatusRoute& route = maps.routes[source];
   route = {};
-  route.status = static_cast<std::uint8_t>(status);
   // A message that /jv moves to channel 10 is its handlers': the plain path
   // writes each status as it reads it.
   if (status != source) {
-    route.eventClass = handlerEvent;
     maps.firstWords[source] = handlerWords.data();
     return;
   }
   route.secondRows = sameRows.data();
+  bool handlers = true;
   switch (kind) {
     case 0x8:
     case 0x9: {
-      route.eventClass = noteClassOf(run, status & 0x0F);
+      handlers = notesAreHandlers(run, status & 0x0F);
       // A note-off keeps no velocity.
       route.secondRows = kind == 0x8 ? zeroRows.data() : maps.velocityRows.data();
       break;
     }
-    case 0xB:
-      route.eventClass = rowEvent;  // the controller's class decides
+    case 0xB:  // the controller's words decide
       route.secondRows = maps.controllerRows.data();
       maps.firstWords[source] = maps.controllerWords.data();
       return;
     case 0xA:
     case 0xE:
-      route.eventClass = rowEvent;
+      handlers = false;
       break;
     case 0xC:
-      route.eventClass = handlerEvent;
       route.directHandler = programChangeHandler;
       break;
     default:  // channel pressure (one data byte), and F0 up
-      route.eventClass = handlerEvent;
       break;
   }
-  maps.firstWords[source] = firstWordsOf(run, route);
+  maps.firstWords[source] = firstWordsOf(run, status, handlers);
 }
 
-// The class of the note routes of channel n, written as read, made again.
+// The first words of the notes of channel n, written as read, made again.
 void classifyNotes(ConversionRun& run, int n) {
-  const std::uint8_t eventClass = noteClassOf(run, static_cast<unsigned>(n));
-  // Most program changes leave the class as it was.
-  if (run.maps.routes[0x80u | static_cast<unsigned>(n)].eventClass == eventClass &&
-      run.maps.routes[0x90u | static_cast<unsigned>(n)].eventClass == eventClass) {
-    return;
-  }
+  const bool handlers = notesAreHandlers(run, static_cast<unsigned>(n));
   for (const unsigned kind : {0x80u, 0x90u}) {
-    const unsigned source = kind | static_cast<unsigned>(n);
-    ChannelMaps::StatusRoute& route = run.maps.routes[source];
-    route.eventClass = eventClass;
-    run.maps.firstWords[source] = firstWordsOf(run, route);
+    const unsigned status = kind | static_cast<unsigned>(n);
+    run.maps.firstWords[status] = firstWordsOf(run, status, handlers);
   }
 }
 

@@ -17,15 +17,6 @@
 
 #include "mapping/channel_state.h"
 
-// What an event of a status (as written), or a control change of a
-// controller, is to the plain path: written through the rows of its status
-// (or controller) alone, or left to its handler (which keeps the state that
-// some events change: bank select and part controllers, the selectors, the
-// pedal; and notes whose drum NOTE lines adjust their velocity). handlerEvent
-// has bit 7 set, as a data byte of 128 or more does, which the plain path
-// leaves to the handlers too.
-enum EventClass : std::uint8_t { rowEvent = 0, handlerEvent = 0x80 };
-
 // Bit 14 of a first word (below): an event of the plain path that is written
 // exactly as it was read, its first byte itself and its second through a row
 // of the bytes themselves; the plain path then writes only what the running
@@ -50,7 +41,6 @@ enum ControllerKind : std::uint8_t {
   sustainPedalController,  // with /p
   soundController,         // 71..74 for a maker-41 destination
 };
-constexpr bool isPartController(std::uint8_t kind) { return kind >= volumeController && kind <= chorusController; }
 constexpr int partIndexOf(std::uint8_t kind) { return kind - volumeController; }
 
 // A repeated status byte of these kinds is left out, as running status allows;
@@ -92,24 +82,25 @@ struct ChannelMaps {
     // words of a note-on, which also say which are written as read.
     std::array<std::uint16_t, 256> plainWords, handlerWords, onWords;
   };
-  // What the plain path needs of a status as read, in one place: the status
-  // written for it and that one's class, and the rows its two data bytes
-  // (below 128) are written through; events of one data byte are their
-  // handlers', so that an event's length follows from its first bytes
-  // alone. Data byte 1 goes through the first words of its status (as read;
-  // firstWords, beside the routes): each word holds the byte written in its
-  // low byte, asReadBit where the whole event is written as read, and, in
-  // bit 15, the event's class by that byte (set from 128 up, and for every
-  // byte of an event that is its handler's): the note map for a note, the controller
-  // words for a control change, the bytes themselves elsewhere. Data byte 2
+  // What the plain path needs of a status as read: whether an event of it is
+  // written through rows alone or left to its handler (which keeps the state
+  // that some events change: bank select and part controllers, the
+  // selectors, the pedal; and notes whose drum NOTE lines adjust their
+  // velocity), and the rows its two data bytes (below 128) are written
+  // through; events of one data byte are their handlers', so that an event's
+  // length follows from its first bytes alone. Data byte 1 goes through the
+  // first words of its status (firstWords, beside the routes): each word
+  // holds the byte written in its low byte, asReadBit where the whole event
+  // is written as read, and bit 15 where the event is its handler's (for
+  // every byte from 128 up, as for every byte of a status whose events are
+  // the handlers'): the note map for a note, the controller words for a
+  // control change, the bytes themselves elsewhere. Data byte 2
   // goes through the row that secondRows gives for data byte 1: the velocity
   // map for a note-on, zeros for a note-off, a control change's value
   // through the row of its controller, the bytes themselves elsewhere.
   using SecondRows = std::array<const std::uint8_t*, 256>;
   struct StatusRoute {
     const std::uint8_t* const* secondRows;  // per data byte 1, 256 of them
-    std::uint8_t status;                    // as written (the rhythm merge of /jv)
-    std::uint8_t eventClass;                // EventClass; for a control change its controller's decides
     std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
   // Every table but repeatableAfter and sourceBits (constants) is filled by

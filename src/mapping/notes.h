@@ -29,6 +29,6 @@ bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone);
 // [VELOCITY]: 1..127. 0 (a note-off) stays 0.
 inline int noteVelocity(const ConversionTables& tables, int velocity, int velocityAdjust) {
   int v = velocity + velocityAdjust;
-  v = v < 1 ? 1 : (v > 127 ? 127 : v);
+  clampValue(v, 1, 127);
   return tables.indexes.velocityMap[velocity != 0 ? static_cast<std::uint8_t>(v) : 0];
 }

@@ -179,6 +179,37 @@ void recordSelection(ConversionRun& run, int channel, const EntryKey& key, int i
 constexpr int bankMsbOffset = 2;
 constexpr int bankLsbOffset = 5;
 
+// Bn 00 M 00 20 L 00 Cn at `p`, a byte at a time (the compiler stores the
+// constants as they are), starting at output position `at`: the channel
+// remembers where its value bytes are, for selectEntry to patch. Returns the
+// byte after it.
+[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, ChannelState& state, int channel,
+                                                             std::int64_t at, int msb, int lsb) {
+  p[0] = static_cast<unsigned char>(0xB0 | channel);
+  p[1] = ccBankSelectMsb;
+  p[bankMsbOffset] = static_cast<unsigned char>(msb);
+  p[3] = 0x00;
+  p[4] = ccBankSelectLsb;
+  p[bankLsbOffset] = static_cast<unsigned char>(lsb);
+  p[6] = 0x00;
+  p[7] = static_cast<unsigned char>(0xC0 | channel);
+  state.bankMsbPos = at + bankMsbOffset;
+  state.bankLsbPos = at + bankLsbOffset;
+  return p + 8;
+}
+
+// The channel's bank select (its default bank taken) in place of the Cn just
+// written. Both messages always go out, so that selectEntry has both value
+// bytes to patch.
+void writeBankSelect(ConversionRun& run, int channel) {
+  ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  out.stepBack(1);
+  std::array<unsigned char, 8> bytes;
+  storeBankSelect(bytes.data(), state, channel, out.tell(), dataByte(state.bankMsb), dataByte(state.bankLsb));
+  out.writeBytes(bytes.data(), bytes.size());
+}
+
 // Selects the entry for the channel's bank and program and writes, in one
 // composed write, the program data byte and the entry's part adjustments;
 // with `bankPrefix`, the default bank select messages in place of the Cn
@@ -209,21 +240,8 @@ constexpr int bankLsbOffset = 5;
   unsigned char* const start = inPlace ? out.cursor() : own.data();
   unsigned char* p = start;
   if (bankPrefix) {
-    const std::int64_t at = out.tell();
-    state.bankMsbPos = at + bankMsbOffset;
-    state.bankLsbPos = at + bankLsbOffset;
-    // Bn 00 M 00 20 L 00 Cn, a byte at a time: the compiler stores the constants as they are.
-    p[0] = static_cast<unsigned char>(0xB0 | channel);
-    p[1] = ccBankSelectMsb;
-    p[bankMsbOffset] =
-        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb));
-    p[3] = 0x00;
-    p[4] = ccBankSelectLsb;
-    p[bankLsbOffset] =
-        static_cast<unsigned char>(dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
-    p[6] = 0x00;
-    p[7] = static_cast<unsigned char>(0xC0 | channel);
-    p += 8;
+    p = storeBankSelect(p, state, channel, out.tell(), dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb),
+                        dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
   }
   if (entry == nullptr) {
     *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
@@ -273,7 +291,7 @@ void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   }
   // The part changes kind: its set-up messages come between the bank select
   // and the program change.
-  if (defaultBank) emitDefaultBank(run, channel);
+  if (defaultBank) writeBankSelect(run, channel);  // the default bank is taken above
   state.isRhythm = isRhythm;
   emitPartMode(run, channel);
   writeSelection(run, channel, false);
@@ -281,16 +299,8 @@ void handleProgramChange(ConversionRun& run, int channel, int programByte) {
 }
 
 void emitDefaultBank(ConversionRun& run, int channel) {
-  ChannelState& state = run.channels[channel];
-  takeDefaultBank(run, state);
-  // Both messages always go out, so that selectEntry has both value bytes to patch.
-  OutputFile& out = run.output;
-  out.stepBack(1);
-  const std::int64_t at = out.tell();
-  out.writeBytes(0xB0 | channel, ccBankSelectMsb, dataByte(state.bankMsb), 0x00, ccBankSelectLsb,
-                 dataByte(state.bankLsb), 0x00, 0xC0 | channel);
-  state.bankMsbPos = at + bankMsbOffset;
-  state.bankLsbPos = at + bankLsbOffset;
+  takeDefaultBank(run, run.channels[channel]);
+  writeBankSelect(run, channel);
 }
 
 void selectEntrySilently(ConversionRun& run, int channel) {
