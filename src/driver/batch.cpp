@@ -71,7 +71,6 @@ class Batch {
   std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
   BatchRecords records_;
   StopPoints stops_ = StopPoints::fromEnvironment();
-  bool jsonOwned_ = false;  // records_.jsonOut is a file of its own, not standard output
 };
 
 int Batch::loadTrackFiles() {
@@ -86,10 +85,9 @@ int Batch::loadTrackFiles() {
     }
   }
   // The settings files a track assignment file names are looked up the same way.
-  TrackAssignments& assignments = trackAssignments_;
-  for (int track = 0; track < assignments.trackSettingsCount; ++track) {
-    lookups_.push_back(lookUpInLibrary(assignments.trackSettings[track], libraryDirs_));
-    assignments.trackSettings[track] = lookups_.back().path;
+  for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track) {
+    lookups_.push_back(lookUpInLibrary(trackAssignments_.trackSettings[track], libraryDirs_));
+    trackAssignments_.trackSettings[track] = lookups_.back().path;
   }
   return exitSuccess;
 }
@@ -155,7 +153,6 @@ int Batch::openJsonReport() {
     printReason(console_, Text::cannotCreate, line_.reportJson, errno);
     return exitFatal;
   }
-  jsonOwned_ = true;
   return exitSuccess;
 }
 
@@ -166,25 +163,37 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
     return outcome != FileOutcome::fatal;
   };
   const unsigned jobs = line_.jobs;
-  // One pair of stream buffers for each thread, for all its files.
+  // One pair of stream buffers for each thread, for all its files (as many
+  // threads as jobs, and files for them).
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(jobs, inputs.size()));
   std::vector<std::unique_ptr<StreamBuffers>> buffers;
-  for (unsigned w = 0; w < jobs; ++w) buffers.push_back(std::make_unique<StreamBuffers>());
+  for (unsigned w = 0; w < threads; ++w) buffers.push_back(std::make_unique<StreamBuffers>());
   // Each thread converts with tables and streams of its own; the files are
   // placed and their lines written one after the other, in input order. A
   // file's lines are captured only when other files are converted meanwhile.
   const bool capture = jobs > 1;
   std::vector<std::unique_ptr<ConverterState>> states;
   states.push_back(nullptr);  // thread 0, the calling one, takes the run's own
-  for (unsigned w = 1; w < jobs; ++w) states.push_back(std::make_unique<ConverterState>());
+  for (unsigned w = 1; w < threads; ++w) states.push_back(std::make_unique<ConverterState>());
   std::vector<std::unique_ptr<FileJob>> files(inputs.size());
   bool goOn = true;
   runOrdered(
       inputs.size(), jobs,
       [&](unsigned worker, std::size_t i) {
-        files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i]);
-        files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
+        // Memory that cannot be had ends the run at this file, in its turn,
+        // on whichever thread it was prepared.
+        try {
+          files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i]);
+          files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
+        } catch (const std::bad_alloc&) {
+          files[i].reset();
+        }
       },
       [&](std::size_t i) {
+        if (!files[i]) {
+          fatalError(console_, ResultCode::outOfMemory, "");
+          return goOn = false;
+        }
         goOn = note(files[i]->finish(records_, stops_));
         files[i].reset();
         return goOn;
@@ -229,9 +238,14 @@ int Batch::run() {
   bool someUnconverted = false;
   int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
-  if (jsonOwned_ && std::fclose(records_.jsonOut) != 0) {
-    printReason(console_, Text::cannotWrite, line_.reportJson, errno);
-    status = exitFatal;
+  if (records_.jsonOut != nullptr) {
+    // A write that failed on the way, or the close of a file of its own.
+    int error = records_.jsonError;
+    if (records_.jsonOut != stdout && std::fclose(records_.jsonOut) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      printReason(console_, Text::cannotWrite, line_.reportJson, error);
+      status = exitFatal;
+    }
   }
   return status;
 }

@@ -70,14 +70,21 @@ FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console&
       console_(console),
       target_(targetOf()),
       outputTaken_(outputTaken) {
-  if (capture) {
-    console_.out = open_memstream(&outBytes_, &outSize_);
-    console_.err = open_memstream(&errBytes_, &errSize_);
-    if (console_.out == nullptr || console_.err == nullptr) throw std::bad_alloc();
-  }
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
     report_->input = inputName_;
+  }
+  if (capture) {
+    console_.out = open_memstream(&outBytes_, &outSize_);
+    console_.err = open_memstream(&errBytes_, &errSize_);
+    if (console_.out == nullptr || console_.err == nullptr) {
+      // The destructor does not run: what was opened is closed here.
+      if (console_.out != nullptr) std::fclose(console_.out);
+      if (console_.err != nullptr) std::fclose(console_.err);
+      std::free(outBytes_);
+      std::free(errBytes_);
+      throw std::bad_alloc();
+    }
   }
 }
 
@@ -188,7 +195,7 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
     warn(Text::outputIsInput, target_.outputName, inputName_);
     return FileOutcome::leftUnconverted;
   }
-  if (outputsWritten != nullptr && line_.outputMode == OutputMode::toOutputDir && contains(*outputsWritten, outputId)) {
+  if (outputsWritten != nullptr && contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
     warn(Text::sameOutputName, inputName_, target_.outputName);
     return FileOutcome::leftUnconverted;
   }
@@ -298,11 +305,11 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
       printSharedChannelWarning(console_, inputName_);
     }
   }
-  if (report_ != nullptr) finishReport(outcome, records.jsonOut);
+  if (report_ != nullptr) finishReport(outcome, records);
   return outcome;
 }
 
-void FileJob::finishReport(FileOutcome outcome, std::FILE* jsonOut) {
+void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
   FileReport& report = *report_;
   switch (outcome) {
     case FileOutcome::converted:
@@ -317,10 +324,12 @@ void FileJob::finishReport(FileOutcome outcome, std::FILE* jsonOut) {
       break;
   }
   if (line_.report) printReport(console_, report);
-  if (jsonOut != nullptr) {
+  if (records.jsonOut != nullptr) {
     const std::string text = jsonLine(report, console_.language);
-    std::fwrite(text.data(), 1, text.size(), jsonOut);
-    std::fflush(jsonOut);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), records.jsonOut) == text.size() &&
+                         std::fflush(records.jsonOut) == 0;
+    if (!written && records.jsonError == 0) records.jsonError = errno != 0 ? errno : EIO;
   }
 }
 

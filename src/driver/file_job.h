@@ -50,6 +50,7 @@ struct BatchRecords {
   std::vector<FileId> outputsWritten;  // into the output directory, so far
   std::set<std::string> wouldBackUp;  // --dry-run: the backups the run would have made so far
   std::FILE* jsonOut = nullptr;  // --report-json
+  int jsonError = 0;             // the errno of the first write to it that failed
 };
 
 class FileJob {
@@ -84,7 +85,7 @@ class FileJob {
   void discardTemps();
   void explainConversion(const ConvertResult& result, const std::string& shownName, const std::string& tempName);
   void writeCapture();
-  void finishReport(FileOutcome outcome, std::FILE* jsonOut);
+  void finishReport(FileOutcome outcome, BatchRecords& records);
 
   const BatchSetup& setup_;
   const CommandLine& line_;

@@ -10,6 +10,7 @@
 // on the calling thread, one item after the other.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>

@@ -3,7 +3,7 @@
 // Names are matched and sorted byte by byte in ASCII (io/ascii_names.h), never
 // through the locale. Directory search follows the old wildcard rules ("*" and
 // "?" in the file-name part, ASCII case ignored) and lists only regular files
-// that are not hidden. A TempOutput is a hidden mkstemp file beside the file it
+// that are not hidden. A TempOutput is a hidden file made anew beside the file it
 // will replace; it removes itself unless it was given its final name, and a
 // stop of the run removes it too (driver/interruption.h). Nothing here prints,
 // and nothing else holds state between calls.

@@ -134,4 +134,15 @@ TEST(Report, TextAndJsonOfEveryFile) {
   EXPECT_EQ(after, before);
 }
 
+TEST(Report, AJsonReportThatCannotBeWrittenFailsTheRun) {
+  // /dev/full opens, and every write to it fails: the run is a failure, not
+  // a success with a report cut short.
+  TempDir dir;
+  fill(dir);
+  const e2e::ProgramRun got = e2e::runIn(
+      dir.path(), {"a.mid", "set.cfg", "-q", "--dry-run", "--report-json=/dev/full"}, e2e::englishEnvironment);
+  EXPECT_EQ(got.exitStatus, 1);
+  EXPECT_NE(got.err.find("/dev/full"), std::string::npos) << got.err;
+}
+
 }  // namespace
