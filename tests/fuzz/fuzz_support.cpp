@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+
+#include "support/smf_reader.h"
 
 namespace fuzz {
 
@@ -89,124 +90,27 @@ bool writeWhole(const std::string& path, const void* data, std::size_t size) {
   return ::close(fd) == 0 && ok;
 }
 
-namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// A quantity of at most four bytes that ends inside [i, end).
-bool readQuantity(const std::uint8_t* d, std::size_t end, std::size_t& i, std::uint32_t& value) {
-  value = 0;
-  for (int count = 0; count < 4; ++count) {
-    if (i >= end) return false;
-    const std::uint8_t b = d[i++];
-    value = (value << 7) | (b & 0x7Fu);
-    if ((b & 0x80) == 0) return true;
+SmfShape checkSmf(const std::uint8_t* d, std::size_t size, bool runningAfterMeta) {
+  SmfRules rules;
+  rules.runningAfterMeta = runningAfterMeta;
+  rules.tracksAsDeclared = true;
+  const SmfReading reading = readSmf(d, size, rules);
+  SmfShape shape;
+  shape.valid = reading.valid;
+  if (reading.valid) {
+    shape.tracks = static_cast<int>(reading.tracks.size());
+  } else {
+    shape.fault = reading.fault;
   }
-  return false;
+  return shape;
 }
+
+namespace {
 
 int dataBytesOf(int status) {
   const int kind = status & 0xF0;
   return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
-
-// The fault of one track's events, empty when there is none.
-std::string trackFault(const std::uint8_t* d, std::size_t end, bool runningAfterMeta) {
-  std::size_t i = 0;
-  int running = 0;
-  while (i < end) {
-    const std::size_t at = i;
-    std::uint32_t value = 0;
-    if (!readQuantity(d, end, i, value)) return "delta time at " + std::to_string(at);
-    if (i >= end) return "nothing after the delta time at " + std::to_string(at);
-    int status = d[i];
-    if (status < 0x80) {
-      if (running == 0) return "data byte without running status at " + std::to_string(i);
-      status = running;
-    } else {
-      ++i;
-    }
-    if (status < 0xF0) {
-      for (int k = 0; k < dataBytesOf(status); ++k) {
-        if (i >= end) return "channel message cut off at " + std::to_string(at);
-        if (d[i] >= 0x80) return "data byte 0x80 or above at " + std::to_string(i);
-        ++i;
-      }
-      running = status;
-      continue;
-    }
-    if (status == 0xFF) {
-      if (i >= end) return "meta event without type at " + std::to_string(at);
-      const int type = d[i++];
-      if (type >= 0x80) return "meta type 0x80 or above at " + std::to_string(at);
-      if (!readQuantity(d, end, i, value)) return "meta length at " + std::to_string(at);
-      if (value > end - i) return "meta data past the chunk at " + std::to_string(at);
-      i += value;
-      if (type == 0x2F) {
-        if (value != 0) return "end of track with data at " + std::to_string(at);
-        if (i != end) return "events after the end of track at " + std::to_string(i);
-        return {};
-      }
-      if (!runningAfterMeta) running = 0;
-      continue;
-    }
-    if (status == 0xF0 || status == 0xF7) {
-      if (!readQuantity(d, end, i, value)) return "exclusive length at " + std::to_string(at);
-      if (value > end - i) return "exclusive data past the chunk at " + std::to_string(at);
-      i += value;
-      if (!runningAfterMeta) running = 0;
-      continue;
-    }
-    return "status byte " + std::to_string(status) + " at " + std::to_string(at);
-  }
-  return "no end of track";
-}
-
-}  // namespace
-
-SmfShape checkSmf(const std::uint8_t* d, std::size_t size, bool runningAfterMeta) {
-  SmfShape shape;
-  if (size < 14 || std::memcmp(d, "MThd", 4) != 0) {
-    shape.fault = "no header chunk";
-    return shape;
-  }
-  if (be32(d + 4) != 6) {
-    shape.fault = "header length is not 6";
-    return shape;
-  }
-  const int declared = (d[10] << 8) | d[11];
-  std::size_t p = 14;
-  int tracks = 0;
-  while (p < size) {
-    if (size - p < 8 || std::memcmp(d + p, "MTrk", 4) != 0) {
-      shape.fault = "chunk at " + std::to_string(p) + " is not a track";
-      return shape;
-    }
-    const std::uint32_t length = be32(d + p + 4);
-    if (length > size - p - 8) {
-      shape.fault = "track " + std::to_string(tracks) + " runs past the end";
-      return shape;
-    }
-    const std::string fault = trackFault(d + p + 8, length, runningAfterMeta);
-    if (!fault.empty()) {
-      shape.fault = "track " + std::to_string(tracks) + ": " + fault;
-      return shape;
-    }
-    p += 8 + length;
-    ++tracks;
-  }
-  if (tracks != declared) {
-    shape.fault = "header says " + std::to_string(declared) + " tracks, file has " + std::to_string(tracks);
-    return shape;
-  }
-  shape.valid = true;
-  shape.tracks = tracks;
-  return shape;
-}
-
-namespace {
 
 void putQuantity(Bytes& out, std::uint32_t value) {
   std::uint8_t groups[4];

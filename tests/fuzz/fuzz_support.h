@@ -59,14 +59,15 @@ Bytes joinCase(std::uint8_t flags, std::uint8_t assignedTracks, std::string_view
 const std::string& scratchDir();
 bool writeWhole(const std::string& path, const void* data, std::size_t size);
 
-// A strict reading of an SMF: "MThd" of length 6, then exactly as many "MTrk"
-// chunks as the header says and nothing after them; each chunk's events fill
-// it exactly and end with its only end-of-track event FF 2F 00. Events are
-// channel messages with data bytes below 0x80 (running status allowed after a
-// channel message only), F0 or F7 with a length, or meta events. Quantities
-// take at most four bytes. With `runningAfterMeta`, a channel message may also
-// run on the last channel status across meta and exclusive events, as real
-// files do and the converter accepts (it writes the status byte again).
+// A strict reading of an SMF, by the tests' reader (tests/support/smf_reader.h)
+// with its rules, and exactly as many "MTrk" chunks as the header says: each
+// chunk's events fill it exactly and end with its only end-of-track event
+// FF 2F 00. Events are channel messages with data bytes below 0x80 (running
+// status allowed after a channel message only), F0 or F7 with a length, or
+// meta events. Quantities take at most four bytes. With `runningAfterMeta`, a
+// channel message may also run on the last channel status across meta and
+// exclusive events, as real files do and the converter accepts (it writes the
+// status byte again).
 struct SmfShape {
   bool valid = false;
   int tracks = 0;

@@ -21,6 +21,7 @@
 #include "settings/settings_check.h"
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
+#include "support/smf_reader.h"
 #include "support/track_case.h"
 
 namespace {
@@ -319,99 +320,26 @@ struct ParsedSmf {
   std::vector<std::vector<Event>> tracks;
 };
 
-std::uint32_t readVarLen(const Bytes& b, std::size_t& at, std::size_t end, bool& ok) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (at >= end) {
-      ok = false;
-      return 0;
-    }
-    const std::uint8_t byte = b[at++];
-    value = (value << 7) | (byte & 0x7F);
-    if ((byte & 0x80) == 0) return value;
-  }
-  ok = false;
-  return 0;
-}
-
-std::uint32_t bigEndian(const Bytes& b, std::size_t at, int width) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < width; ++i) v = (v << 8) | b[at + i];
-  return v;
-}
-
-// Fails the test (non-fatally) at the first fault and returns what it read.
+// Fails the test (non-fatally) at the first fault and returns what it read:
+// every track before the fault. Besides the strict rules of the tests'
+// reader, the header must count the tracks; a channel message may run on
+// across meta and exclusive events and a meta event may have any type.
 ParsedSmf parseSmf(const Bytes& file) {
+  SmfRules rules;
+  rules.runningAfterMeta = true;
+  rules.anyMetaType = true;
+  rules.tracksAsDeclared = true;
+  const SmfReading reading = readSmf(file, rules);
+  if (!reading.valid) ADD_FAILURE() << reading.fault;
   ParsedSmf smf;
-  if (file.size() < 14 || textOf(Bytes(file.begin(), file.begin() + 4)) != "MThd") {
-    ADD_FAILURE() << "no header chunk";
-    return smf;
-  }
-  EXPECT_EQ(bigEndian(file, 4, 4), 6u) << "header length";
-  const std::uint32_t trackCount = bigEndian(file, 10, 2);
-  std::size_t at = 14;
-  while (at < file.size()) {
-    if (file.size() - at < 8 || textOf(Bytes(file.begin() + at, file.begin() + at + 4)) != "MTrk") {
-      ADD_FAILURE() << "no track chunk at " << at;
-      return smf;
-    }
-    const std::uint32_t length = bigEndian(file, at + 4, 4);
-    const std::size_t end = at + 8 + length;
-    if (end > file.size()) {
-      ADD_FAILURE() << "track " << smf.tracks.size() << " claims " << length << " bytes past the end of the file";
-      return smf;
-    }
+  for (std::size_t t = 0; t < reading.events.size(); ++t) {
+    const Bytes& bytes = reading.tracks[t];
     std::vector<Event>& events = smf.tracks.emplace_back();
-    at += 8;
-    int running = 0;
-    bool ended = false;
-    bool ok = true;
-    while (at < end && ok) {
-      EXPECT_FALSE(ended) << "events after the end of track in track " << smf.tracks.size() - 1;
-      readVarLen(file, at, end, ok);
-      if (!ok || at >= end) break;
-      Event event;
-      int status = file[at];
-      if (status & 0x80) {
-        ++at;
-      } else if (running == 0) {
-        ok = false;
-        break;
-      } else {
-        status = running;
-      }
-      event.status = status;
-      if (status == 0xFF) {
-        if (at >= end) { ok = false; break; }
-        event.metaType = file[at++];
-        const std::uint32_t n = readVarLen(file, at, end, ok);
-        if (!ok || n > end - at) { ok = false; break; }
-        event.data.assign(file.begin() + at, file.begin() + at + n);
-        at += n;
-        if (event.metaType == 0x2F) ended = true;
-      } else if (status == 0xF0 || status == 0xF7) {
-        const std::uint32_t n = readVarLen(file, at, end, ok);
-        if (!ok || n > end - at) { ok = false; break; }
-        event.data.assign(file.begin() + at, file.begin() + at + n);
-        at += n;
-      } else if (status >= 0x80 && status < 0xF0) {
-        running = status;
-        const int size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-        for (int i = 0; i < size; ++i) {
-          if (at >= end || (file[at] & 0x80)) { ok = false; break; }
-          event.data.push_back(file[at++]);
-        }
-      } else {
-        ok = false;
-      }
-      if (ok) events.push_back(event);
+    for (const SmfEvent& e : reading.events[t]) {
+      const auto data = bytes.begin() + static_cast<long>(e.dataAt);
+      events.push_back({e.status, Bytes(data, data + static_cast<long>(e.dataSize)), e.metaType});
     }
-    EXPECT_TRUE(ok && at == end) << "track " << smf.tracks.size() - 1 << " does not parse up to its length";
-    EXPECT_TRUE(ended && !events.empty() && events.back().metaType == 0x2F && events.back().data.empty())
-        << "track " << smf.tracks.size() - 1 << " does not end with FF 2F 00";
-    at = end;
   }
-  EXPECT_EQ(smf.tracks.size(), trackCount) << "track count of the header";
   return smf;
 }
 

@@ -1,7 +1,6 @@
 // tests/support/smf_reader.cpp
 #include "support/smf_reader.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -11,12 +10,13 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
-// Reads one track's events; an empty fault means they read, and `ends` then
-// holds the end of every event.
-std::string readEvents(const Bytes& events, std::vector<std::size_t>& ends) {
+}  // namespace
+
+std::string readTrackEvents(const std::uint8_t* events, std::size_t size, const SmfRules& rules,
+                            std::vector<SmfEvent>& read) {
   std::size_t p = 0;
-  const std::size_t n = events.size();
-  int running = 0;  // the last channel status, 0 after anything else
+  const std::size_t n = size;
+  int running = 0;  // the last channel status, 0 when none may run on
   auto quantity = [&](std::uint32_t& value) {
     value = 0;
     for (int i = 0; i < 4; ++i) {
@@ -33,6 +33,7 @@ std::string readEvents(const Bytes& events, std::vector<std::size_t>& ends) {
     std::uint32_t delta = 0;
     if (!quantity(delta)) return "a delta time cut or longer than four bytes at " + std::to_string(p);
     if (p >= n) return "no event after the delta time at " + std::to_string(p);
+    SmfEvent event;
     int status = events[p];
     if (status < 0x80) {
       if (running == 0) return "running status without a channel status at " + std::to_string(p);
@@ -40,49 +41,54 @@ std::string readEvents(const Bytes& events, std::vector<std::size_t>& ends) {
     } else {
       ++p;
     }
+    event.status = status;
     if (status < 0xF0) {
       const int dataBytes = (status >> 4) == 0xC || (status >> 4) == 0xD ? 1 : 2;
+      event.dataAt = p;
       for (int i = 0; i < dataBytes; ++i) {
         if (p >= n || events[p] >= 0x80)
           return "a channel message cut or with a status in its data at " + std::to_string(p);
         ++p;
       }
+      event.dataSize = static_cast<std::size_t>(dataBytes);
       running = status;
     } else if (status == 0xF0 || status == 0xF7 || status == 0xFF) {
-      int type = -1;
       if (status == 0xFF) {
-        if (p >= n || events[p] >= 0x80) return "a meta event without a type at " + std::to_string(p);
-        type = events[p++];
+        if (p >= n || (events[p] >= 0x80 && !rules.anyMetaType))
+          return "a meta event without a type at " + std::to_string(p);
+        event.metaType = events[p++];
       }
       std::uint32_t length = 0;
       if (!quantity(length) || length > n - p) return "a length past the chunk at " + std::to_string(p);
-      if (type == 0x2F) {
+      if (event.metaType == 0x2F) {
         if (length != 0) return "an end of track with data";
         ended = true;
       }
+      event.dataAt = p;
+      event.dataSize = length;
       p += length;
-      running = 0;
+      if (!rules.runningAfterMeta) running = 0;
     } else {
       return "status " + std::to_string(status) + " at " + std::to_string(p);
     }
-    ends.push_back(p);
+    event.end = p;
+    read.push_back(event);
   }
   if (!ended) return "no end of track";
   return {};
 }
 
-}  // namespace
-
 std::vector<std::size_t> eventEnds(const Bytes& events) {
+  std::vector<SmfEvent> read;
   std::vector<std::size_t> ends;
-  if (!readEvents(events, ends).empty()) ends.clear();
+  if (readTrackEvents(events.data(), events.size(), {}, read).empty()) {
+    for (const SmfEvent& e : read) ends.push_back(e.end);
+  }
   return ends;
 }
 
-SmfReading readSmf(const Bytes& file) {
+SmfReading readSmf(const std::uint8_t* d, std::size_t size, const SmfRules& rules) {
   SmfReading reading;
-  const std::uint8_t* d = file.data();
-  const std::size_t size = file.size();
   if (size < 14 || std::memcmp(d, "MThd", 4) != 0 || bigEndian32(d + 4) != 6) {
     reading.fault = "no header chunk of length 6";
     return reading;
@@ -100,15 +106,20 @@ SmfReading readSmf(const Bytes& file) {
       reading.fault = "track " + std::to_string(reading.tracks.size()) + " runs past the end";
       return reading;
     }
-    Bytes events(d + p + 8, d + p + 8 + length);
-    std::vector<std::size_t> ends;
-    const std::string fault = readEvents(events, ends);
+    std::vector<SmfEvent> events;
+    const std::string fault = readTrackEvents(d + p + 8, length, rules, events);
     if (!fault.empty()) {
       reading.fault = "track " + std::to_string(reading.tracks.size()) + ": " + fault;
       return reading;
     }
-    reading.tracks.push_back(std::move(events));
+    reading.tracks.emplace_back(d + p + 8, d + p + 8 + length);
+    reading.events.push_back(std::move(events));
     p += 8 + length;
+  }
+  if (rules.tracksAsDeclared && reading.tracks.size() != static_cast<std::size_t>(reading.declaredTracks)) {
+    reading.fault = "the header says " + std::to_string(reading.declaredTracks) + " tracks, the file has " +
+                    std::to_string(reading.tracks.size());
+    return reading;
   }
   reading.valid = true;
   return reading;
