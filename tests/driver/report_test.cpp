@@ -60,10 +60,6 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 const std::string reportSettings = settingsText({
     "[SOURCE]", "MIDI,41,0",             // 1, 2
     "[DESTINATION]", "MIDI,43,0",        // 3, 4
