@@ -30,6 +30,7 @@ struct ChannelSelection {
   ProgramKey destination;    // the entry's, when found
   std::uint32_t line = 0;    // the entry's settings line, when found
   std::uint32_t count = 0;   // how often it was made
+  bool operator==(const ChannelSelection&) const = default;
 };
 
 // The four resets the exclusive rewriter recognises, in its order.

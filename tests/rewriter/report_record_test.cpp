@@ -55,21 +55,10 @@ TEST(ReportRecords, EveryFieldOfASmallSong) {
     return ProgramKey{static_cast<std::uint8_t>(msb), static_cast<std::uint8_t>(lsb),
                       static_cast<std::uint8_t>(program)};
   };
-  auto same = [](const Selections& got, const Selections& want) {
-    if (got.size() != want.size()) return false;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      const ChannelSelection &a = got[i], &b = want[i];
-      if (!(a.source == b.source) || a.rhythm != b.rhythm || a.found != b.found ||
-          !(a.destination == b.destination) || a.line != b.line || a.count != b.count) {
-        return false;
-      }
-    }
-    return true;
-  };
-  EXPECT_TRUE(same(report.selections[0], {{key(0, 0, 5), false, true, key(8, 0, 20), 6, 1},
-                                          {key(0, 0, 7), false, false, {}, 0, 1}}));
-  EXPECT_TRUE(same(report.selections[9], {{key(0, 0, 0), true, true, key(127, 0, 0), 8, 1}}));
-  EXPECT_TRUE(same(report.selections[10], {{key(0, 0, 0), true, true, key(127, 0, 0), 8, 1}}));
+  EXPECT_EQ(report.selections[0], (Selections{{key(0, 0, 5), false, true, key(8, 0, 20), 6, 1},
+                                               {key(0, 0, 7), false, false, {}, 0, 1}}));
+  EXPECT_EQ(report.selections[9], (Selections{{key(0, 0, 0), true, true, key(127, 0, 0), 8, 1}}));
+  EXPECT_EQ(report.selections[10], (Selections{{key(0, 0, 0), true, true, key(127, 0, 0), 8, 1}}));
   EXPECT_EQ(report.channelsUsed, (1u << 0) | (1u << 9) | (1u << 10));
   EXPECT_EQ(report.notesMapped, 1u);
   EXPECT_EQ(report.resetsReplaced, (std::array<std::uint64_t, 4>{1, 0, 0, 0}));
