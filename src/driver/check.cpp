@@ -61,8 +61,10 @@ void Checker::unreadable(const std::string& name, int error) {
   status_ = exitUnreadable;
 }
 
-void Checker::report(const std::string& shownName, const std::string& path, const SettingsFindings& findings) {
-  const std::vector<std::string> lines = findings.findings.empty() ? std::vector<std::string>{} : linesOf(path);
+void Checker::report(const std::string& shownName, const std::string& path,
+                     const SettingsFindings& findings) {
+  const std::vector<std::string> lines =
+      findings.findings.empty() ? std::vector<std::string>{} : linesOf(path);
   for (const SettingsFinding& f : findings.findings) {
     if (f.line == 0) {
       put(shown(shownName) + ": " + f.reason + "\n");

@@ -124,7 +124,8 @@ StopPoints StopPoints::fromEnvironment() {
   if (at == nullptr || *at == '\0') return points;
   points.target_ = std::strtol(at, nullptr, 10);
   const char* const signal = std::getenv("TONEWARP_TEST_STOP_SIGNAL");
-  if (signal != nullptr && *signal != '\0') points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
+  if (signal != nullptr && *signal != '\0')
+    points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
   return points;
 }
 

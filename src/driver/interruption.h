@@ -23,7 +23,6 @@
 #include <signal.h>
 
 #include <atomic>
-
 #include <string>
 
 // Installs the handlers and ignores SIGPIPE and SIGXFSZ; once, at start-up.

@@ -84,7 +84,7 @@ enum class Text {
   noSettingsGiven,
   trackWithoutSettings,
   backupExists,
-  inputCutShort,  // a warning only: the file is converted
+  inputCutShort,    // a warning only: the file is converted
   reportSelection,  // --report: one line per channel selection, then the counts
   reportRhythmSelection,
   reportEntryLine,

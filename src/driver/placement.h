@@ -16,10 +16,11 @@
 // placement after any of its steps.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/platform.h"

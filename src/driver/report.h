@@ -20,7 +20,7 @@ enum class ReportResult { converted = 0, failed = 1, skipped = 2 };
 
 struct FileReport {
   std::string input;
-  std::string output;         // empty: none placed (a dry run, a failure)
+  std::string output;  // empty: none placed (a dry run, a failure)
   ReportResult result = ReportResult::converted;
   // A failure's message: its code and name (failed only).
   ResultCode failure = ResultCode::converted;
@@ -32,8 +32,8 @@ struct FileReport {
   };
   std::vector<Warning> warnings;
   ConversionReport conversion;
-  bool converted = false;     // the conversion ran to its end: `conversion` holds it
-  ModuleId destination;       // the destination of the last settings load
+  bool converted = false;  // the conversion ran to its end: `conversion` holds it
+  ModuleId destination;    // the destination of the last settings load
 };
 
 // The lines of --report, after the file's console line.

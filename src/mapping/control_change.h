@@ -25,7 +25,8 @@ inline std::uint8_t mapController(const ConversionTables& tables, int controller
     return indexes.controllerValues()[static_cast<std::size_t>(controller)][static_cast<std::size_t>(value)];
   }
   const int rule = indexes.firstCcRule[static_cast<std::uint8_t>(controller)];
-  return rule < 0 ? static_cast<std::uint8_t>(value) : ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);
+  return rule < 0 ? static_cast<std::uint8_t>(value)
+                  : ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);
 }
 
 // The value to write for part controller k (0..3 in partControllers order):

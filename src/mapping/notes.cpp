@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <span>
 
-#include "settings/curves.h"
 #include "mapping/held_notes.h"
 #include "mapping/program_change.h"
+#include "settings/curves.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ void handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
-  if (run.report != nullptr && velocity != 0 && mapped.note != note && run.channels[n].isRhythm != normalPart) {
+  if (run.report != nullptr && velocity != 0 && mapped.note != note &&
+      run.channels[n].isRhythm != normalPart) {
     ++run.report->notesMapped;
   }
 

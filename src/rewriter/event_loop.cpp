@@ -62,7 +62,8 @@ bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::st
 // A meta event whose first length byte has been read: copy length and data.
 void copyMetaBody(ConversionRun& run, int firstLengthByte) {
   run.output.putByte(firstLengthByte);
-  copyBytes(run.input, run.output, static_cast<std::uint64_t>(readVarLen(run.input, run.output, firstLengthByte)));
+  copyBytes(run.input, run.output,
+            static_cast<std::uint64_t>(readVarLen(run.input, run.output, firstLengthByte)));
 }
 
 // Tempo by [TEMPO CHANGE]: the beats per minute 60000000 / t, scaled by the
@@ -344,10 +345,12 @@ void finishReport(const ConversionRun& run, const ConvertResult& result) {
   report.cutShortInTrack = result.cutTrack;
   const ConversionTables& tables = run.tables;
   for (const std::int16_t i : tables.usedToneEntries) {
-    if (i >= 0 && i < tables.toneCount) report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
+    if (i >= 0 && i < tables.toneCount)
+      report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
   }
   for (const std::int16_t i : tables.usedDrumKits) {
-    if (i >= 0 && i < tables.drumKitCount) report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
+    if (i >= 0 && i < tables.drumKitCount)
+      report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
   }
 }
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "io/byte_streams.h"
 #include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
-#include "io/byte_streams.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
@@ -57,7 +57,7 @@ struct ConvertRequest {
   std::string inputName;
   std::string tempOutputName;  // the file to write (created, or replaced)
   SettingsPlan settings;
-  std::string templateName;    // empty: no template
+  std::string templateName;  // empty: no template
   ConvertOptions options;
   // Called with the percentage of the input read, checked every 101 events
   // and passed on when it has changed; empty: no progress is shown.

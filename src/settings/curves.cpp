@@ -71,4 +71,3 @@ constexpr CurveTable curves = buildCurveTable();
 const CurveTable curveTableData = curves;
 
 const CurveTable& curveTable() { return curveTableData; }
-

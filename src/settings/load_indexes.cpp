@@ -12,7 +12,8 @@ static_assert(LoadIndexes::drumKitCapacity == ConversionTables::drumKitCapacity)
 
 namespace {
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first, std::span<std::int16_t> next) {
+void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first,
+                 std::span<std::int16_t> next) {
   std::fill(first.begin(), first.end(), noEntry);
   // From the last entry back, so that each chain ends up in table order.
   for (std::size_t i = entries.size(); i-- > 0;) {

@@ -20,7 +20,7 @@ class SettingsCache {
  public:
   struct Entry {
     LoadResult result = LoadResult::unreadable;
-    int systemError = 0;  // why it could not be read
+    int systemError = 0;                       // why it could not be read
     std::shared_ptr<ConversionTables> tables;  // shared: a copy knows it by a weak reference
     std::unique_ptr<RecordStorage> storage;
   };

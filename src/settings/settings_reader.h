@@ -22,6 +22,7 @@ LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);
 // skipped, cut or read otherwise than its author probably meant; the check
 // of settings_check.h builds on it.
 struct SettingsFindings;
-LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName, SettingsFindings* check);
+LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName,
+                                 SettingsFindings* check);
 // The same from the text of a settings file held in memory: always `loaded`.
 LoadResult loadSettingsText(ConversionTables& tables, std::string_view text);

@@ -16,7 +16,9 @@ namespace {
 
 enum class Section { none, track, channel };
 
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // The first word of a value text: from the first byte that is not white space
 // to the next white space or the end of the text (the text ends at a NUL byte).

@@ -12,9 +12,9 @@
 
 namespace {
 
-const std::string settings = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
-                                           "TONE,0,0,5,0,8,0,20,0,0,0,0", "[EXCLUSIVE]", "(R,F0,7D,100,F7",
-                                           " R,F0,7D,100,100,F7"});
+const std::string settings =
+    settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
+                  "TONE,0,0,5,0,8,0,20,0,0,0,0", "[EXCLUSIVE]", "(R,F0,7D,100,F7", " R,F0,7D,100,100,F7"});
 
 // A song whose exclusive message is rewritten with the value the rule captures.
 Bytes songOf(int n) {

@@ -24,8 +24,9 @@ namespace fuzz {
 // default. Neither copied nor moved: the request points into it.
 class CaseRequest {
  public:
-  CaseRequest(const ConversionCase& c, const Bytes& smf, const std::string& stem,
-              std::function<void(int percent)> progress = [](int) {});
+  CaseRequest(
+      const ConversionCase& c, const Bytes& smf, const std::string& stem,
+      std::function<void(int percent)> progress = [](int) {});
   CaseRequest(const CaseRequest&) = delete;
   CaseRequest& operator=(const CaseRequest&) = delete;
 

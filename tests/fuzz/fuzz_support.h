@@ -21,14 +21,14 @@ using Bytes = std::vector<std::uint8_t>;
 // the SMF bytes. Without a separator everything after the flags is the SMF and
 // the settings file is empty.
 namespace caseFlag {
-constexpr std::uint8_t mergeRhythm = 0x01;   // /jv
-constexpr std::uint8_t bankException = 0x02; // /b
-constexpr std::uint8_t pedalToNotes = 0x04;  // /p
-constexpr std::uint8_t keepMacBinary = 0x08; // /mac
-constexpr std::uint8_t writeTemplate = 0x10; // /cfg
-constexpr std::uint8_t perTrack = 0x20;      // per-track settings; the second byte names how many tracks
-constexpr std::uint8_t progress = 0x40;      // the percentage, passed to a callback
-constexpr std::uint8_t shapeSmf = 0x80;      // the SMF bytes go through shapeValidSmf first
+constexpr std::uint8_t mergeRhythm = 0x01;    // /jv
+constexpr std::uint8_t bankException = 0x02;  // /b
+constexpr std::uint8_t pedalToNotes = 0x04;   // /p
+constexpr std::uint8_t keepMacBinary = 0x08;  // /mac
+constexpr std::uint8_t writeTemplate = 0x10;  // /cfg
+constexpr std::uint8_t perTrack = 0x20;       // per-track settings; the second byte names how many tracks
+constexpr std::uint8_t progress = 0x40;       // the percentage, passed to a callback
+constexpr std::uint8_t shapeSmf = 0x80;       // the SMF bytes go through shapeValidSmf first
 }  // namespace caseFlag
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};
 

@@ -66,7 +66,12 @@ TEST(VarLen, WriteAndRead) {
     const char* bytes;
   };
   const VarLenCase cases[] = {
-      {0, "00"}, {127, "7F"}, {128, "81 00"}, {0x3FFF, "FF 7F"}, {0x1FFFFF, "FF FF 7F"}, {0x0FFFFFFF, "FF FF FF 7F"},
+      {0, "00"},
+      {127, "7F"},
+      {128, "81 00"},
+      {0x3FFF, "FF 7F"},
+      {0x1FFFFF, "FF FF 7F"},
+      {0x0FFFFFFF, "FF FF FF 7F"},
   };
   TempDir dir;
   for (const VarLenCase& c : cases) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // A bank or program of 128 or more in the settings (-1 reads as 255) was written
 // as it was and became a status byte in the middle of the track.
 TEST(FuzzRegressions, SettingsBanksAndProgramsStayDataBytes) {
@@ -33,7 +32,8 @@ TEST(FuzzRegressions, SettingsBanksAndProgramsStayDataBytes) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(settingsText({"[ADJUST]", c.tone})));
+    const Converted got =
+        convertBytes(smfFile({c.events + endOfTrack}), withSettings(settingsText({"[ADJUST]", c.tone})));
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
   }

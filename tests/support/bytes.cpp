@@ -48,9 +48,15 @@ std::string hexOf(const Bytes& bytes) {
 }
 
 Bytes headerChunk(int format, int tracks, int division) {
-  return bytesOf("MThd") + Bytes{0, 0, 0, 6, static_cast<std::uint8_t>(format >> 8),
-                                 static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(tracks >> 8),
-                                 static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+  return bytesOf("MThd") + Bytes{0,
+                                 0,
+                                 0,
+                                 6,
+                                 static_cast<std::uint8_t>(format >> 8),
+                                 static_cast<std::uint8_t>(format),
+                                 static_cast<std::uint8_t>(tracks >> 8),
+                                 static_cast<std::uint8_t>(tracks),
+                                 static_cast<std::uint8_t>(division >> 8),
                                  static_cast<std::uint8_t>(division)};
 }
 
