@@ -23,6 +23,8 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int exitSuccess = 0;
@@ -336,3 +338,5 @@ int runTonewarp(int argc, char** argv) {
     return fatalError(console, ResultCode::outOfMemory, "");
   }
 }
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 #include "settings/settings_check.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int exitClean = 0;
@@ -133,3 +135,5 @@ int runCheck(const Console& console, const CommandLine& line, const Environment&
   std::fflush(console.out);
   return checker.status();
 }
+
+}  // namespace tonewarp

@@ -11,6 +11,8 @@
 
 #include "driver/placement.h"
 
+namespace tonewarp {
+
 namespace {
 
 bool contains(const std::vector<FileId>& ids, const FileId& id) {
@@ -417,3 +419,5 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   }
   return FileOutcome::converted;
 }
+
+}  // namespace tonewarp

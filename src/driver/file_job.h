@@ -25,6 +25,8 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 // Why a settings or track assignment file could not be read, on standard
 // error: the system's reason, or that it is no regular file, and every place
 // it was looked for; each warning also goes into `report` when there is one.
@@ -105,3 +107,5 @@ class FileJob {
   const bool outputTaken_;
   FileOutcome prepared_ = FileOutcome::fatal;
 };
+
+}  // namespace tonewarp

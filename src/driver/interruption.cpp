@@ -9,6 +9,8 @@
 
 #include "driver/ordered_jobs.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -133,3 +135,5 @@ void StopPoints::passed() {
   if (target_ <= 0) return;
   if (count_.fetch_add(1) + 1 == target_) ::raise(signal_);
 }
+
+}  // namespace tonewarp

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <string>
 
+namespace tonewarp {
+
 // Installs the handlers and ignores SIGPIPE and SIGXFSZ; once, at start-up.
 void installInterruptHandling();
 
@@ -77,3 +79,5 @@ class StopPoints {
   std::atomic<long> count_{0};
   int signal_ = SIGKILL;
 };
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #define TONEWARP_VERSION "0.0.0"
 #endif
 
+namespace tonewarp {
+
 namespace {
 
 struct TextRow {
@@ -656,3 +658,5 @@ int fatalError(const Console& console, ResultCode code, const std::string& name)
   printFailure(console, code, name);
   return 1;
 }
+
+}  // namespace tonewarp

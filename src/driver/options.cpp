@@ -10,6 +10,8 @@
 #define TONEWARP_SETTINGS_LIBRARY ""
 #endif
 
+namespace tonewarp {
+
 namespace {
 
 enum class OptionWord {
@@ -379,3 +381,5 @@ LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::st
   }
   return lookup;
 }
+
+}  // namespace tonewarp

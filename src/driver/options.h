@@ -22,6 +22,8 @@
 
 #include "settings/convert_options.h"
 
+namespace tonewarp {
+
 // What the environment contributes, read once at start-up.
 struct Environment {
   std::string settings;   // SMF_CONFIG: the default settings file
@@ -107,3 +109,5 @@ struct LibraryLookup {
 // is spelt, then ignoring ASCII case; the first file found is the path to
 // open, the name unchanged when none is.
 LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);
+
+}  // namespace tonewarp

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace tonewarp {
+
 namespace {
 
 std::string withLastCharactersReplaced(const std::string& name, const std::string& replacement) {
@@ -191,3 +193,5 @@ bool placeCopy(const std::string& tempName, const std::string& outputName, const
   stepDone(operations);
   return true;
 }
+
+}  // namespace tonewarp

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace tonewarp {
+
 bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 bool matchesWildcards(std::string_view pattern, std::string_view name) {
@@ -260,3 +262,5 @@ int TempOutput::releaseDescriptor() {
   fd_ = -1;
   return fd;
 }
+
+}  // namespace tonewarp

@@ -7,6 +7,8 @@
 
 #include "mapping/part_messages.h"
 
+namespace tonewarp {
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -182,3 +184,5 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   // Bytes that are not UTF-8 (a file name from an old system) are replaced, not refused.
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 #include "rewriter/result_code.h"
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 enum class ReportResult { converted = 0, failed = 1, skipped = 2 };
 
 struct FileReport {
@@ -40,3 +42,5 @@ struct FileReport {
 void printReport(const Console& console, const FileReport& report);
 // One JSON object and a line end: the input's line of --report-json.
 std::string jsonLine(const FileReport& report, ConsoleLanguage language);
+
+}  // namespace tonewarp

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+namespace tonewarp {
+
 namespace {
 
 bool writeAll(int fd, const unsigned char* data, std::size_t count, std::int64_t offset) {
@@ -440,3 +442,5 @@ bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count) {
 bool skipBytes(InputStream& input, std::uint64_t count) {
   return passBytes(input, count, [](const unsigned char*, std::size_t) {});
 }
+
+}  // namespace tonewarp

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace tonewarp {
+
 // The block a stream buffers: left uninitialised, so that a small file
 // touches (and the system provides) only the pages it uses.
 class StreamBuffer {
@@ -237,3 +239,5 @@ class OutputFile {
 bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count);
 // Passes over up to `count` bytes of `input`; false when the input ends first.
 bool skipBytes(InputStream& input, std::uint64_t count);
+
+}  // namespace tonewarp

@@ -6,6 +6,8 @@
 #include "mapping/conversion_run.h"
 #include "mapping/notes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::array<std::uint8_t, 128> sameBytes = [] {
@@ -275,3 +277,5 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   }
   makeRoutes(run, n);
 }
+
+}  // namespace tonewarp

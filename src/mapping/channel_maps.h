@@ -17,6 +17,8 @@
 
 #include "mapping/channel_state.h"
 
+namespace tonewarp {
+
 // Bit 14 of a first word (below): an event of the plain path that is written
 // exactly as it was read, its first byte itself and its second through a row
 // of the bytes themselves; the plain path then writes only what the running
@@ -141,3 +143,5 @@ void prepareChannelMaps(ConversionRun& run);
 void refreshChannelMaps(ConversionRun& run, int channel);
 // The note map of a channel, made now if its selection called for another.
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
+
+}  // namespace tonewarp

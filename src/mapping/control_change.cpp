@@ -5,6 +5,8 @@
 
 #include "mapping/held_notes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int ccDataEntry = 6;
@@ -171,3 +173,5 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
   }
   out.writeBytes(controller, m);
 }
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 #include "mapping/conversion_run.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 // `channel` 0..15 after the rhythm merge, `controller` the first data byte.
 // Reads the value byte and writes the rest of the event.
 void handleControlChange(ConversionRun& run, int channel, int controller);
@@ -33,3 +35,5 @@ inline std::uint8_t mapController(const ConversionTables& tables, int controller
 // the selected entry's adjustment applied, limited to 0..127. Records the
 // channel's partSource and partSent.
 std::uint8_t adjustPartController(ConversionRun& run, int value, int channel, int k);
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 
 #include "mapping/channel_state.h"
 
+namespace tonewarp {
+
 struct ProgramKey {
   std::uint8_t bankMsb = 0, bankLsb = 0, program = 0;
   bool operator==(const ProgramKey&) const = default;
@@ -85,3 +87,5 @@ struct ConversionReport {
     list.back().count = 1;
   }
 };
+
+}  // namespace tonewarp

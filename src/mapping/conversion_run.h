@@ -18,6 +18,8 @@
 #include "mapping/held_notes.h"
 #include "settings/convert_options.h"
 
+namespace tonewarp {
+
 struct ConversionRun {
   ConversionRun(ConverterState& state, const ConvertOptions& options)
       : tables(state.tables),
@@ -79,3 +81,5 @@ struct ConversionRun {
   // (prepareChannelMaps), before the first event.
   ChannelMaps maps;
 };
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 #include "mapping/program_change.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int noteOffStatus = 0x80;
@@ -75,3 +77,5 @@ void handleNote(ConversionRun& run, int status, int note) {
   if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
   run.output.writeBytes(mapped.note, velocity);
 }
+
+}  // namespace tonewarp

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int destinationProgramWithoutKorgDrums = 69;
@@ -135,3 +137,5 @@ void emitVoiceReserve(ConversionRun& run) {
   run.output.writeBytes(0x00, 0xF0);
   writeVoiceReserveMessage(run);
 }
+
+}  // namespace tonewarp

@@ -11,6 +11,8 @@
 #include "mapping/control_change.h"
 #include "mapping/part_messages.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int ccBankSelectMsb = 0;
@@ -344,3 +346,5 @@ void selectEntry(ConversionRun& run, int channel) {
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
 }
+
+}  // namespace tonewarp

@@ -24,6 +24,8 @@
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int metaTitleText = 0x01;
@@ -461,3 +463,5 @@ ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, 
     return {ResultCode::outOfMemory, {}};
   }
 }
+
+}  // namespace tonewarp

@@ -28,6 +28,8 @@
 #include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 // Which settings a conversion loads: one file for every track, or, with
 // `perTrack`, for each track the file its track assignment names (a track
 // without a name has none, and its load fails). The driver decides and
@@ -95,3 +97,5 @@ ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);
 // The same with a temporary output that is already open (a mkstemp descriptor,
 // empty); convertFile takes it over and closes it in every case.
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, int outputFd);
+
+}  // namespace tonewarp

@@ -24,6 +24,8 @@
 #include "mapping/program_change.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int endOfExclusive = 0xF7;
@@ -357,3 +359,5 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     }
   }
 }
+
+}  // namespace tonewarp

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int macBinaryHeaderSize = 128;
@@ -107,3 +109,5 @@ TrackEnd finishTrack(ConversionRun& run) {
   ++run.trackIndex;
   return TrackEnd::finished;
 }
+
+}  // namespace tonewarp

@@ -32,6 +32,8 @@
 
 #include "mapping/program_change.h"
 
+namespace tonewarp {
+
 namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
@@ -382,3 +384,5 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     if (stopped && eventLoopEvent() == LoopStep::stop) return;
   }
 }
+
+}  // namespace tonewarp

@@ -21,6 +21,8 @@
 #include "settings/curves.h"
 #include "settings/load_indexes.h"
 
+namespace tonewarp {
+
 constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
 constexpr std::int16_t noEntry = -1;     // index: none
 constexpr std::int32_t noPosition = -1;  // output position: none
@@ -248,3 +250,5 @@ class RecordStorage {
  private:
   ConversionTables& tables_;
 };
+
+}  // namespace tonewarp

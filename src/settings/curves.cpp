@@ -1,6 +1,8 @@
 // src/settings/curves.cpp
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 namespace {
 
 using CurveData = std::array<std::int8_t, 128>;
@@ -71,3 +73,5 @@ constexpr CurveTable curves = buildCurveTable();
 const CurveTable curveTableData = curves;
 
 const CurveTable& curveTable() { return curveTableData; }
+
+}  // namespace tonewarp

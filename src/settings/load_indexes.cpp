@@ -7,6 +7,8 @@
 #include "settings/conversion_tables.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 static_assert(LoadIndexes::toneCapacity == ConversionTables::toneCapacity);
 static_assert(LoadIndexes::drumKitCapacity == ConversionTables::drumKitCapacity);
 
@@ -63,3 +65,5 @@ void buildLoadIndexes(ConversionTables& tables) {
 
   x.ruleTree.build(tables);
 }
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 
 #include "settings/rule_tree.h"
 
+namespace tonewarp {
+
 struct ConversionTables;
 
 struct LoadIndexes {
@@ -60,3 +62,5 @@ struct LoadIndexes {
 
 // Builds every index of `tables.indexes` from the tables as they are.
 void buildLoadIndexes(ConversionTables& tables);
+
+}  // namespace tonewarp

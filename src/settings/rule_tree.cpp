@@ -6,6 +6,8 @@
 
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::uint16_t endOfExclusive = 0xF7;
@@ -63,3 +65,5 @@ void RuleTree::build(const ConversionTables& tables) {
     pending[n].rules = {};
   }
 }
+
+}  // namespace tonewarp

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonewarp {
+
 struct ConversionTables;
 
 struct RuleTree {
@@ -34,3 +36,5 @@ struct RuleTree {
   std::vector<Node> nodes;
   std::vector<Edge> edges;
 };
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
 
+namespace tonewarp {
+
 class SettingsCache {
  public:
   struct Entry {
@@ -34,3 +36,5 @@ class SettingsCache {
  private:
   std::map<std::string, Entry, std::less<>> entries_;
 };
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 
 #include "settings/settings_reader.h"
 
+namespace tonewarp {
+
 namespace {
 
 std::string lineRef(std::uint32_t line) { return "line " + std::to_string(line); }
@@ -142,3 +144,5 @@ LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, 
                    [](const SettingsFinding& a, const SettingsFinding& b) { return a.line < b.line; });
   return result;
 }
+
+}  // namespace tonewarp

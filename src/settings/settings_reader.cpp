@@ -14,6 +14,8 @@
 #include "settings/load_indexes.h"
 #include "settings/settings_check.h"
 
+namespace tonewarp {
+
 namespace {
 
 enum class Section {
@@ -549,3 +551,5 @@ LoadResult loadSettingsText(ConversionTables& tables, std::string_view text) {
   reader.openText(text);
   return loadFrom(tables, reader, true, nullptr);
 }
+
+}  // namespace tonewarp

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace tonewarp {
+
 namespace {
 
 // Appends printf-style text to `out`.
@@ -138,3 +140,5 @@ TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::
   const bool closed = std::fclose(file.release()) == 0;
   return written && flushed && closed ? TemplateResult::written : TemplateResult::writeFailed;
 }
+
+}  // namespace tonewarp

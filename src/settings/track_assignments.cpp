@@ -6,6 +6,8 @@
 #include "settings/line_reader.h"
 #include "settings/settings_check.h"
 
+namespace tonewarp {
+
 const std::string& TrackAssignments::nameOf(std::int64_t track) const {
   static const std::string none;
   if (track < 0 || track >= capacity) return none;
@@ -91,3 +93,5 @@ LoadResult checkTrackAssignments(TrackAssignments& assignments, const std::strin
   findings = SettingsFindings{};
   return readTrackAssignments(assignments, fileName, &findings);
 }
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 e2e::ProgramRun check(const TempDir& dir, const std::vector<std::string>& arguments) {
@@ -68,3 +70,5 @@ TEST(Check, FindingsSummaryAndExitStatus) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -20,6 +20,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 struct ProgramRun {
@@ -427,3 +429,5 @@ TEST_F(Cli, ConvertsTheShippedDemo) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

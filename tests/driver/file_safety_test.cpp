@@ -27,6 +27,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::contains;
@@ -591,3 +593,5 @@ TEST(FileSafety, HiddenLeftoversAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

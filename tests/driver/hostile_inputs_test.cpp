@@ -17,6 +17,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::contains;
@@ -403,3 +405,5 @@ TEST(HostileInputs, UnreadableInput) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

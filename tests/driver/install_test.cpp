@@ -11,6 +11,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::contains;
@@ -68,3 +70,5 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

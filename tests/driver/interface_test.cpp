@@ -22,6 +22,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::ProgramRun;
@@ -534,3 +536,5 @@ TEST(Terminal, ControlCharactersInNamesAreEscaped) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

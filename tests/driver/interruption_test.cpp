@@ -15,6 +15,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 struct ChildEnd {
@@ -107,3 +109,5 @@ TEST(Interruption, AStopRemovesTheRegisteredFilesAndEndsWith128PlusTheSignal) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -10,6 +10,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 const std::string settings =
@@ -87,3 +89,5 @@ TEST(Jobs, CountsOutsideOneToSixtyFourAreUsageErrors) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

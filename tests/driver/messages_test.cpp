@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr ConsoleLanguage shiftJis = ConsoleLanguage::japaneseShiftJis;
@@ -96,3 +98,5 @@ TEST(ConsoleLanguage, ChosenByTheLocaleValue) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -5,6 +5,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 Environment environmentWith(const std::string& settings, const std::string& newMidDir) {
@@ -251,3 +253,5 @@ TEST(SettingsLibrary, LooksUpBareNamesThatDoNotExist) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+namespace tonewarp {
+
 namespace {
 
 struct Record {
@@ -68,3 +70,5 @@ TEST(OrderedJobs, FinishesInItemOrderAndStopsLikeASerialRun) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -10,6 +10,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 int linkUnsupported(const char*, const char*) {
@@ -263,3 +265,5 @@ TEST(PlaceCopy, RenamesToTheOutputName) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

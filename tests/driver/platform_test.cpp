@@ -9,6 +9,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 struct WildcardCase {
@@ -112,3 +114,5 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

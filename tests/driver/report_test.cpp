@@ -11,6 +11,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 const std::string settings = settingsText(
@@ -146,3 +148,5 @@ TEST(Report, AJsonReportThatCannotBeWrittenFailsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -31,6 +31,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace e2e {
 
 constexpr uid_t scratchUid = 65534;  // nobody
@@ -271,3 +273,5 @@ inline bool canDropPrivileges(const std::string& program, std::string& why) {
 }
 
 }  // namespace e2e
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 // `stem` names the files: STEM.mid, STEM.cfg (STEM.set in per-track mode) and
@@ -40,3 +42,5 @@ class CaseRequest {
 };
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

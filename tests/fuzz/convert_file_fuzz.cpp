@@ -33,6 +33,8 @@
 #include "settings/settings_reader.h"
 #include "table_compare.h"
 
+using namespace tonewarp;
+
 namespace {
 
 constexpr std::size_t outputFactor = 32;

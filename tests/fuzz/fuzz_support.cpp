@@ -11,6 +11,8 @@
 
 #include "support/smf_reader.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
@@ -288,3 +290,5 @@ Bytes smfOfCase(const ConversionCase& c) {
 }
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

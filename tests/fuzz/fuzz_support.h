@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tonewarp {
+
 namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -99,3 +101,5 @@ std::string commentFiller(std::size_t size);
 [[noreturn]] void propertyFailed(const char* what, const std::string& detail = {});
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -14,6 +14,8 @@
 
 #include "fuzz_support.h"
 
+using namespace tonewarp;
+
 namespace {
 
 using fuzz::Bytes;

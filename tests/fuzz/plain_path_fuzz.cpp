@@ -16,6 +16,8 @@
 #include "mapping/converter_state.h"
 #include "rewriter/event_loop.h"
 
+using namespace tonewarp;
+
 namespace {
 
 struct Outcome {

@@ -22,6 +22,8 @@
 #include "settings/template_writer.h"
 #include "table_compare.h"
 
+using namespace tonewarp;
+
 namespace {
 
 std::vector<std::int16_t> pickEntries(int count, std::uint8_t flags, std::uint8_t pick) {

@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "settings/line_reader.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 namespace {
@@ -129,3 +131,5 @@ void checkCapacities(const ConversionTables& t) {
 }
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 // `written` are the tables the template was written from (with their used
@@ -26,3 +28,5 @@ void compareTemplateTables(const ConversionTables& written, const ConversionTabl
 void checkCapacities(const ConversionTables& tables);
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -20,6 +20,8 @@
 #include "io/byte_streams.h"
 #include "settings/track_assignments.h"
 
+using namespace tonewarp;
+
 namespace {
 
 struct Model {

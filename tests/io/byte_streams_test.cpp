@@ -6,6 +6,8 @@
 #include "io/var_len.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 TEST(OutputFile, StepBackAndPatchAcrossFlushedBlocks) {
@@ -117,3 +119,5 @@ TEST(VarLen, ReadingStopsAfterFourBytesAndAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

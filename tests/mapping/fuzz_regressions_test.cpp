@@ -8,6 +8,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 // A bank or program of 128 or more in the settings (-1 reads as 255) was written
@@ -40,3 +42,5 @@ TEST(FuzzRegressions, SettingsBanksAndProgramsStayDataBytes) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

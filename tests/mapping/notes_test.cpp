@@ -9,6 +9,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 TEST(Notes, VelocityAndNoteOffs) {
@@ -315,3 +317,5 @@ TEST(Notes, AChannelHoldsAtMost127Notes) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

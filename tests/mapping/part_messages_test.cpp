@@ -9,6 +9,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 std::string sourceAndDestination(const char* source, const char* destination) {
@@ -213,3 +215,5 @@ TEST(PartMessages, VoiceReserveValuesStayDataBytes) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 // Columns of a TONE or (DRUM line: source MSB, LSB, program, volume, destination
@@ -337,3 +339,5 @@ TEST(ProgramChange, UsedEntriesHaveNoCap) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

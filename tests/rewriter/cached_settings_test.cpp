@@ -8,6 +8,8 @@
 #include "settings/settings_cache.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 // Tones, a kit, a title (used up by the first song that has a title), and a
@@ -90,3 +92,5 @@ TEST(CachedSettings, SongAfterSongConvertsAsFromAFreshCopy) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 const Bytes endOfTrack = hex("00 FF 2F 00");
@@ -302,3 +304,5 @@ TEST(EventLoop, PerTrackSettings) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -11,6 +11,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 const char* const gsSource = "[SOURCE]\r\nMIDI,41,0";
@@ -328,3 +330,5 @@ TEST(Exclusive, InputEndingInsideAMessage) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

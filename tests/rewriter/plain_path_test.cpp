@@ -14,6 +14,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 struct Outcome {
@@ -373,3 +375,5 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -7,6 +7,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 const std::string settings = settingsText({
@@ -110,3 +112,5 @@ TEST(ReportRecords, ACutShortInputNamesItsTrack) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -14,6 +14,8 @@
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 const Bytes info =
@@ -147,3 +149,5 @@ TEST(Rmid, OtherRiffFilesAreNoMidiFiles) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -24,6 +24,8 @@
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -756,3 +758,5 @@ TEST(CfgLibrary, EveryFileKeepsTheTempo) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 // The findings of a checked load, one "LINE: reason" per finding.
@@ -126,3 +128,5 @@ TEST(SettingsCheck, CleanFileHasNoFindingsAndLoadsTheSame) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -10,6 +10,8 @@
 #include "settings/tables_text.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using namespace std::string_literals;
@@ -431,3 +433,5 @@ TEST(SettingsReader, LargeFilesLoad) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -12,6 +12,8 @@
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace tablestext {
 
 inline std::string joined(const std::string& all, const std::string& next) {
@@ -219,3 +221,5 @@ class LoadedSettings {
   std::unique_ptr<ConversionTables> tables_;
   RecordStorage storage_;
 };
+
+}  // namespace tonewarp

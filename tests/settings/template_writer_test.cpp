@@ -9,6 +9,8 @@
 #include "settings/tables_text.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 namespace tt = tablestext;
@@ -292,3 +294,5 @@ TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

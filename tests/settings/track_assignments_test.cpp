@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using namespace std::string_literals;
@@ -127,3 +129,5 @@ TEST(TrackAssignments, BinaryJunk) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

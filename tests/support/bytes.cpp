@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace tonewarp {
+
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -160,3 +162,5 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   got.result = convertFile(state, request);
   return got;
 }
+
+}  // namespace tonewarp

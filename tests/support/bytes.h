@@ -15,6 +15,8 @@
 #include "mapping/converter_state.h"
 #include "rewriter/event_loop.h"
 
+namespace tonewarp {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Shows a result code as its number in test failures.
@@ -84,3 +86,5 @@ struct ConvertSetup {
 // given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
+
+}  // namespace tonewarp

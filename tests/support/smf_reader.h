@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace tonewarp {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Where a reading may be looser or stricter than the defaults above.
@@ -66,3 +68,5 @@ std::string readTrackEvents(const std::uint8_t* events, std::size_t size, const 
 // The offsets in `events` (one track's events, as read above) at which each
 // event ends; empty when the events do not read.
 std::vector<std::size_t> eventEnds(const Bytes& events);
+
+}  // namespace tonewarp
