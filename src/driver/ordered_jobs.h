@@ -6,8 +6,9 @@
 // finished only once every earlier one has been. When a finish says to stop,
 // no further item is started, and the items already prepared after it are
 // discarded instead of finished, so that what happened is exactly what a
-// serial run would have done up to that item. With one job everything runs
-// on the calling thread, one item after the other.
+// serial run would have done up to that item. A finished item wakes only
+// the thread that holds the next one. With one job everything runs on the
+// calling thread, one item after the other.
 #pragma once
 
 #include <algorithm>
@@ -34,13 +35,22 @@ void runOrdered(std::size_t count, unsigned jobs, Prepare prepare, Finish finish
     }
     return;
   }
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
   std::mutex mutex;
-  std::condition_variable turnChanged;
+  // One condition per worker: a finished item wakes the worker that holds
+  // the next one, and no other (a condition shared by all woke every
+  // waiting worker for every item, to find one whose turn it was).
+  struct Turn {
+    std::condition_variable come;
+    std::size_t item = ~std::size_t{0};  // the item the worker waits to finish; none
+  };
+  std::vector<Turn> turns(threads);
   std::size_t nextToStart = 0;
   std::size_t nextToFinish = 0;
   bool stopped = false;
 
   auto work = [&](unsigned worker) {
+    Turn& turn = turns[worker];
     for (;;) {
       std::size_t item;
       {
@@ -50,7 +60,9 @@ void runOrdered(std::size_t count, unsigned jobs, Prepare prepare, Finish finish
       }
       prepare(worker, item);
       std::unique_lock<std::mutex> lock(mutex);
-      turnChanged.wait(lock, [&] { return nextToFinish == item; });
+      turn.item = item;
+      turn.come.wait(lock, [&] { return nextToFinish == item; });
+      turn.item = ~std::size_t{0};
       if (stopped) {
         lock.unlock();
         discard(item);
@@ -64,11 +76,17 @@ void runOrdered(std::size_t count, unsigned jobs, Prepare prepare, Finish finish
         if (!goOn) stopped = true;
       }
       ++nextToFinish;
-      turnChanged.notify_all();
+      // The holder of the next item, if it waits already (else it finds its
+      // turn come when it looks), woken once the lock is free for it.
+      Turn* next = nullptr;
+      for (Turn& t : turns) {
+        if (t.item == nextToFinish) next = &t;
+      }
+      lock.unlock();
+      if (next != nullptr) next->come.notify_one();
     }
   };
 
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
   std::vector<std::thread> workers;
   workers.reserve(threads - 1);
   for (unsigned w = 1; w < threads; ++w) workers.emplace_back(work, w);
