@@ -64,9 +64,8 @@ class RhythmPartRecogniser {
     std::int32_t i = 0;
     while (i < n) {
       if (state_ == 0) {
-        const void* first = std::memchr(p + i, head_[0], static_cast<std::size_t>(n - i));
-        if (first == nullptr) return n;
-        i = static_cast<std::int32_t>(static_cast<const unsigned char*>(first) - p);
+        i = nextFirstByte(p, i, n);
+        if (i == n) return n;
         if (n - i >= messageLength) {
           // The whole message is at hand: where it breaks, if it does.
           const int matched = matchedBytes(p + i);
@@ -91,6 +90,17 @@ class RhythmPartRecogniser {
 
  private:
   static constexpr int messageLength = 10;
+
+  // The offset of the next 41 in [p + i, p + n), or n. Most messages are
+  // short: a loop costs less than a call there.
+  static std::int32_t nextFirstByte(const unsigned char* p, std::int32_t i, std::int32_t n) {
+    if (n - i > 32) {
+      const void* first = std::memchr(p + i, head_[0], static_cast<std::size_t>(n - i));
+      return first == nullptr ? n : static_cast<std::int32_t>(static_cast<const unsigned char*>(first) - p);
+    }
+    while (i < n && p[i] != head_[0]) ++i;
+    return i;
+  }
 
   // How many bytes from `m` on follow the message, up to its ten.
   static int matchedBytes(const unsigned char* m) {
@@ -204,6 +214,7 @@ class RuleEngine {
   // Steps the bytes [p, p + n) while any rule still matches; the offset of
   // the byte at which a rule completes (its index in `rule`), or -1.
   std::int32_t run(const unsigned char* p, std::int32_t n, int& rule) {
+    if (liveCount_ == 0) return -1;  // no rule takes the message
     for (std::int32_t i = 0; i < n && liveCount_ > 0; ++i) {
       rule = step(p[i]);
       if (rule >= 0) return i;
