@@ -12,8 +12,8 @@
 namespace tonewarp {
 
 // `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
-// the velocity and writes the rest of the event (or drops the event).
-void handleNote(ConversionRun& run, int status, int note);
+// the velocity and writes the rest of the event, or holds it back (`dropped`).
+EventEnd handleNote(ConversionRun& run, int status, int note);
 
 // The note written for `note` (0..255 as read) on the channel, and the
 // velocity adjustment of the drum NOTE line that maps it (0 without one): the
@@ -23,9 +23,6 @@ struct MappedNote {
   int velocityAdjust;
 };
 MappedNote mapNote(const ConversionTables& tables, const ChannelState& channel, int note);
-
-// Whether the tone's notes above 65 are folded down into 54..65.
-bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone);
 
 // A note-on velocity (1..255 as read) after its note's adjustment and
 // [VELOCITY]: 1..127. 0 (a note-off) stays 0.

@@ -243,10 +243,10 @@ void expectSame(const Bytes& song, const std::string& settings, const ConvertOpt
 
 ConvertOptions optionsOf(unsigned bits) {
   ConvertOptions o;
-  o.mergeRhythmToCh10 = (bits & 1) != 0 ? optionOn : optionOff;
-  o.bankSelectException = (bits & 2) != 0 ? optionOn : optionOff;
-  o.pedalToNotes = (bits & 4) != 0 ? optionOn : optionOff;
-  o.keepMacBinary = (bits & 8) != 0 ? optionOn : optionOff;
+  o.mergeRhythmToCh10 = (bits & 1) != 0;
+  o.bankSelectException = (bits & 2) != 0;
+  o.pedalToNotes = (bits & 4) != 0;
+  o.keepMacBinary = (bits & 8) != 0;
   return o;
 }
 

@@ -159,6 +159,7 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   request.plainPath = setup.plainPath;
   request.report = setup.report;
   request.progress = setup.progress;
+  request.mappingAfter = &got.mapping;
   got.result = convertFile(state, request);
   return got;
 }

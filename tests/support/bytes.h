@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 
 namespace tonewarp {
@@ -66,6 +66,7 @@ struct Converted {
   ConvertResult result;
   Bytes output;
   std::string templateText;  // when a template was asked for
+  MappingAfter mapping;      // the channel states and entries used at the end
 };
 
 struct ConvertSetup {
@@ -83,7 +84,7 @@ struct ConvertSetup {
 
 // Converts `input` with the settings in memory (input, settings files, output
 // and template never reach the disk), with a fresh ConverterState (or the
-// given one, so that state can be prepared or inspected).
+// given one, whose tables and captured values carry from one call to the next).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
 
