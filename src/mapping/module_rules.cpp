@@ -12,7 +12,8 @@ bool contains(std::initializer_list<int> programs, int program) {
   return std::find(programs.begin(), programs.end(), program) != programs.end();
 }
 
-// Maker 42: whether this bank MSB and program make a rhythm part on the model.
+}  // namespace
+
 PartSwitch korgPartSwitch(std::uint8_t model, int msb, int program) {
   auto kind = [](bool rhythm) { return rhythm ? PartSwitch::toRhythm : PartSwitch::toMelodic; };
   // Model codes 128..255 read as negative and fall under the oldest models.
@@ -62,22 +63,6 @@ PartSwitch korgPartSwitch(std::uint8_t model, int msb, int program) {
       return PartSwitch::none;  // a model without rhythm rules
   }
 }
-
-}  // namespace
-
-PartSwitch partSwitchOf(const ModuleId& source, int bankMsb, int program) {
-  if (source.maker == makerKorg) return korgPartSwitch(source.model, bankMsb, program);
-  if (source.maker == makerXg) return bankMsb == 127 ? PartSwitch::toRhythm : PartSwitch::toMelodic;
-  return PartSwitch::none;
-}
-
-int defaultBankMsb(const ModuleId& source, bool rhythm) {
-  if (source.maker == makerKorg) return rhythm ? 62 : 56;
-  if (source.maker == makerXg) return rhythm ? 127 : 0;
-  return 0;
-}
-
-bool matchesBankLsbFirst(const ModuleId& source) { return source.maker == makerXg && source.model == 0; }
 
 bool needsOctaveFold(const ModuleId& source, const ModuleId& destination, int bank, int program) {
   if (destination.maker != makerKorg || source.maker == makerKorg) return false;

@@ -19,16 +19,30 @@ namespace tonewarp {
 // What a program change does to a part under the source's conventions.
 enum class PartSwitch : std::uint8_t { toMelodic, toRhythm, none };
 
+// Maker 42: what this bank MSB and program make of a part on the model.
+PartSwitch korgPartSwitch(std::uint8_t model, int bankMsb, int program);
+
 // Makers 42 and 43 switch parts by bank MSB and program; every other source
-// only through the settings and GS rhythm-part messages.
-PartSwitch partSwitchOf(const ModuleId& source, int bankMsb, int program);
+// only through the settings and GS rhythm-part messages. (Inline, as the
+// rules below: a program change asks them every time.)
+inline PartSwitch partSwitchOf(const ModuleId& source, int bankMsb, int program) {
+  if (source.maker == makerXg) return bankMsb == 127 ? PartSwitch::toRhythm : PartSwitch::toMelodic;
+  if (source.maker == makerKorg) return korgPartSwitch(source.model, bankMsb, program);
+  return PartSwitch::none;
+}
 
 // The bank MSB a channel without bank select and without a selected entry gets.
-int defaultBankMsb(const ModuleId& source, bool rhythm);
+inline int defaultBankMsb(const ModuleId& source, bool rhythm) {
+  if (source.maker == makerKorg) return rhythm ? 62 : 56;
+  if (source.maker == makerXg) return rhythm ? 127 : 0;
+  return 0;
+}
 
 // Whether a search for a melodic tone that finds no exact bank match tries
 // the bank LSB and program before the program alone (a maker-43 model-0 source).
-bool matchesBankLsbFirst(const ModuleId& source);
+inline bool matchesBankLsbFirst(const ModuleId& source) {
+  return source.maker == makerXg && source.model == 0;
+}
 
 // Whether the destination tone (its bank MSB and program) has its notes above
 // 65 folded down by whole octaves into 54..65: some maker-42 destinations,

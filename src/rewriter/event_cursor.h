@@ -41,8 +41,12 @@ inline constexpr std::array<std::uint16_t, 256> repeatableStatusAfter = [] {
 // byte from 0x80 up; below it the event runs on and has none to write),
 // `previous` the last status written, `forced` set when the event must write
 // its status byte (after a handler broke the running status).
-[[gnu::always_inline]] inline unsigned writesStatusByte(unsigned byte, std::size_t previous, bool forced) {
-  return forced ? 1u : (byte >> 7) - (byte == repeatableStatusAfter[previous] ? 1u : 0u);
+// (`after` is repeatableStatusAfter; the fast path passes a copy that it
+// reads beside its other tables.)
+[[gnu::always_inline]] inline unsigned writesStatusByte(
+    unsigned byte, std::size_t previous, bool forced,
+    const std::array<std::uint16_t, 256>& after = repeatableStatusAfter) {
+  return forced ? 1u : (byte >> 7) - (byte == after[previous] ? 1u : 0u);
 }
 
 // A quick test, true only where writesStatusByte(byte, previous, forced) is
@@ -118,7 +122,13 @@ struct EventHead {
     cursor.channelStatus = status;
     status = statusOut[status];
   }
-  if (written != 0) out.putByte(status);
+  if (out.room() != 0) {
+    // Stored whether or not it is written: the write position moves past it only when it is.
+    *out.cursor() = status;
+    out.moveCursor(out.cursor() + written);
+  } else if (written != 0) {
+    out.putByte(status);
+  }
   cursor.status = status;
   cursor.statusWritten = written != 0;
   cursor.forceStatus = false;

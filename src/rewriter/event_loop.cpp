@@ -36,8 +36,6 @@ constexpr int metaEndOfTrack = 0x2F;
 constexpr int metaTempo = 0x51;
 constexpr std::int64_t microsecondsPerMinute = 60000000;
 
-bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status == 0xF7 || status == 0xFF; }
-
 // Loads the settings of the plan for `name` and starts the channels afresh
 // under them; false when the file cannot be read.
 bool loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::string& name) {

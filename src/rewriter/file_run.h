@@ -54,6 +54,11 @@ struct FileRun {
   std::uint64_t onePercent = 0;  // input bytes per percent of progress
   std::uint16_t progressCount = 0;
   bool titleTaken = false;  // the [TITLE] text of the load in force has gone into the song
+
+  // Constant tables, copied into the run so that the fast path reads them
+  // beside the channel maps, through the same pointer.
+  std::array<std::uint16_t, 256> repeatableAfter = repeatableStatusAfter;
+  std::array<std::uint16_t, 256> channelBits = channelBitOfStatus;
 };
 
 // What the cursor does once a handler has written its event.

@@ -169,9 +169,10 @@ struct EventHead {
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
-[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, Window& window, unsigned char*& out,
+[[gnu::always_inline]] inline bool plainEvent(const FileRun& f, Window& window, unsigned char*& out,
                                               std::size_t& running, unsigned& channelsUsed,
                                               StoppedEvent& stopped) {
+  const ChannelMaps& maps = f.run.maps;
   if (__builtin_expect(window.spent(), 0)) window = Window(window.in);
   const unsigned char* const in = window.in;
   std::uint64_t w;
@@ -198,7 +199,7 @@ template <bool forced>
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
-  channelsUsed |= channelBitOfStatus[h.status];
+  channelsUsed |= f.channelBits[h.status];
   const std::size_t previous = running;
   running = h.status;
   window.advance(length);
@@ -211,7 +212,7 @@ template <bool forced>
     return true;
   }
   out = writeThroughRows(maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status),
-                         writesStatusByte(h.b, previous, forced), firstWord);
+                         writesStatusByte(h.b, previous, forced, f.repeatableAfter), firstWord);
   return true;
 }
 
@@ -225,15 +226,15 @@ struct LoopState {
   unsigned channelsUsed;
 };
 
-[[gnu::always_inline]] inline bool runOfPlainEvents(const ChannelMaps& maps, LoopState& state,
-                                                    std::ptrdiff_t& left, StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool runOfPlainEvents(const FileRun& f, LoopState& state, std::ptrdiff_t& left,
+                                                    StoppedEvent& stopped) {
   Window window = state.window;
   unsigned char* out = state.out;
   std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
   std::ptrdiff_t n = left;
   bool plain = true;
-  while (n > 0 && (plain = plainEvent<false>(maps, window, out, running, channelsUsed, stopped))) --n;
+  while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
   state = {window, out, running, channelsUsed};
   left = n;
   return plain;
@@ -243,8 +244,9 @@ struct LoopState {
 // loop hands it: the loop's running state goes into the run, the event is
 // begun there (beginEvent, with its delta time as read), and the state comes
 // back from it after the handler. False when the event is not one to hand
-// over: then it is the event loop's, untouched.
-[[gnu::noinline]] bool handOver(FileRun& f, const StoppedEvent& stopped, PlainState& state) {
+// over: then it is the event loop's, untouched. Inline: a call costs as much
+// as the hand-over in a song of many program changes.
+[[gnu::always_inline]] inline bool handOver(FileRun& f, const StoppedEvent& stopped, PlainState& state) {
   // Copies: the byte stores into the run below could change what a reference reads.
   const StoppedEvent e = stopped;
   const unsigned program = e.data[0];
@@ -252,10 +254,9 @@ struct LoopState {
   ConversionRun& run = f.run;
   OutputFile& output = run.output;
   // The delta time's bytes, as the event loop reads them (four at most).
-  std::int32_t delta = 0;
-  for (const unsigned char* p = state.in; p < state.in + (e.head - state.out); ++p) {
-    delta = (delta << 7) | (*p & 0x7F);
-  }
+  const unsigned char* const deltaEnd = state.in + (e.head - state.out);
+  std::int32_t delta = state.in[0] & 0x7F;
+  for (const unsigned char* p = state.in + 1; p < deltaEnd; ++p) delta = (delta << 7) | (*p & 0x7F);
   const std::int64_t deltaPos = output.positionAt(state.out);
   output.moveCursor(e.head);
   run.input.moveCursor(e.data + 1);
@@ -279,7 +280,6 @@ struct LoopState {
                                              bool& stopped) {
   stopped = false;
   if (count == 0) return 0;
-  const ChannelMaps& maps = f.run.maps;
   LoopState loop{Window(state.in), state.out, state.running, state.channelsUsed};
   bool force = state.force;
   std::ptrdiff_t left = count;
@@ -288,13 +288,13 @@ struct LoopState {
   for (;;) {
     bool plain = true;
     if (force) {
-      plain = plainEvent<true>(maps, loop.window, loop.out, loop.running, loop.channelsUsed, event);
+      plain = plainEvent<true>(f, loop.window, loop.out, loop.running, loop.channelsUsed, event);
       if (plain) {
         --left;
         force = false;
       }
     }
-    if (plain && runOfPlainEvents(maps, loop, left, event)) break;
+    if (plain && runOfPlainEvents(f, loop, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
     if (!handOver(f, event, s)) {
       stopped = true;
