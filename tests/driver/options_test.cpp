@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

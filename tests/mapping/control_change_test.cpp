@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mapping/handler_rig.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

@@ -14,7 +14,7 @@
 
 #include "mapping/conversion_run.h"
 #include "mapping/map_builder.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

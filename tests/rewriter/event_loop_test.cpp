@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rewriter/event_loop.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

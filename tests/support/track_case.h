@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

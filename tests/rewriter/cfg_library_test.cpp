@@ -20,7 +20,7 @@
 #include "settings/conversion_tables.h"
 #include "settings/settings_check.h"
 #include "settings/settings_reader.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
