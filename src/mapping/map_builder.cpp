@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "mapping/module_rules.h"
-#include "mapping/notes.h"
+#include "mapping/note_mapping.h"
 
 namespace tonewarp {
 
