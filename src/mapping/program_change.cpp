@@ -17,8 +17,6 @@ constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
 constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
-enum class PartKind { normal, rhythm, unchanged };
-
 bool isRhythmChannel(const ChannelState& state) { return state.isRhythm != normalPart; }
 
 // The loaded entries of the channel's current part kind.
@@ -31,8 +29,8 @@ bool contains(std::initializer_list<int> programs, int program) {
 }
 
 // Maker 42: whether this bank MSB and program make a rhythm part on the model.
-PartKind korgPartKind(std::uint8_t model, int msb, int program) {
-  auto kind = [](bool rhythm) { return rhythm ? PartKind::rhythm : PartKind::normal; };
+ProgramPart korgPartKind(std::uint8_t model, int msb, int program) {
+  auto kind = [](bool rhythm) { return rhythm ? ProgramPart::rhythm : ProgramPart::normal; };
   // Model codes 128..255 read as negative and fall under the oldest models.
   if (static_cast<std::int8_t>(model) <= 1) {
     return kind((msb == 0 && contains({9, 69}, program)) || msb == 62);
@@ -48,8 +46,8 @@ PartKind korgPartKind(std::uint8_t model, int msb, int program) {
         case 91: return kind(program == 9);
         case 90: return kind(contains({9, 49}, program));
         case 89: return kind(contains({39, 99}, program));
-        case 61: case 62: case 120: case 126: case 127: return PartKind::rhythm;
-        default: return PartKind::normal;
+        case 61: case 62: case 120: case 126: case 127: return ProgramPart::rhythm;
+        default: return ProgramPart::normal;
       }
     case 40:
       switch (msb) {
@@ -57,27 +55,18 @@ PartKind korgPartKind(std::uint8_t model, int msb, int program) {
         case 1: return kind(contains({8, 40, 72, 88, 104}, program));
         case 2: return kind(contains({10, 26, 42, 74, 106}, program));
         case 3: return kind(contains({10, 26, 42, 58, 74, 90}, program));
-        default: return PartKind::normal;
+        default: return ProgramPart::normal;
       }
     default:
-      return PartKind::unchanged;  // a model without rhythm rules
+      return ProgramPart::unchanged;  // a model without rhythm rules
   }
-}
-
-// What the program change makes of the channel under the source's conventions.
-// Sources other than makers 42 and 43 switch parts only through the settings
-// and GS rhythm-part messages.
-PartKind partKindOf(const ModuleId& source, int msb, int program) {
-  if (source.maker == makerKorg) return korgPartKind(source.model, msb, program);
-  if (source.maker == makerXg) return msb == 127 ? PartKind::rhythm : PartKind::normal;
-  return PartKind::unchanged;
 }
 
 // The part kind the program change leaves the channel in.
 std::uint8_t partKindAfter(const ModuleId& source, const ChannelState& state, int programByte) {
-  const PartKind kind = partKindOf(source, state.bankMsb, programByte);
-  if (kind == PartKind::rhythm && state.isRhythm == normalPart) return rhythmPart;
-  if (kind == PartKind::normal && state.isRhythm == rhythmPart) return normalPart;
+  const ProgramPart kind = partKindOf(source, state.bankMsb, programByte);
+  if (kind == ProgramPart::rhythm && state.isRhythm == normalPart) return rhythmPart;
+  if (kind == ProgramPart::normal && state.isRhythm == rhythmPart) return normalPart;
   return state.isRhythm;
 }
 
@@ -86,6 +75,15 @@ int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
   if (sourceMaker == makerKorg) return rhythm ? 62 : 56;
   if (sourceMaker == makerXg) return rhythm ? 127 : 0;
   return 0;
+}
+
+// The bank values of a channel without bank select and without a selected
+// entry, through the [CC CHANGE] rules of controllers 0 and 32.
+std::uint8_t defaultMsbOf(const ConversionTables& tables, bool rhythm) {
+  return mapController(tables, ccBankSelectMsb, defaultBankMsb(tables.source.maker, rhythm));
+}
+std::uint8_t defaultLsbOf(const ConversionTables& tables) {
+  return mapController(tables, ccBankSelectLsb, 0);
 }
 
 // The bank and program a search looks for.
@@ -140,13 +138,9 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
 [[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   const ToneEntry* entry = selectedEntry(run.tables, state);
   EntryKey key{state.bankMsb, state.bankLsb, state.program};
-  if (key.bankLsb == unset) {
-    key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
-  }
+  if (key.bankLsb == unset) key.bankLsb = entry != nullptr ? entry->srcBankLsb : defaultLsbOf(run.tables);
   if (key.bankMsb == unset) {
-    key.bankMsb = entry != nullptr ? entry->srcBankMsb
-                                   : mapController(run.tables, ccBankSelectMsb,
-                                                   defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
+    key.bankMsb = entry != nullptr ? entry->srcBankMsb : defaultMsbOf(run.tables, isRhythmChannel(state));
   }
   return key;
 }
@@ -269,6 +263,27 @@ void writeBankSelect(ConversionRun& run, int channel) {
 }
 
 }  // namespace
+
+ProgramPart partKindOf(const ModuleId& source, int bankMsb, int program) {
+  if (source.maker == makerKorg) return korgPartKind(source.model, bankMsb, program);
+  if (source.maker == makerXg) return bankMsb == 127 ? ProgramPart::rhythm : ProgramPart::normal;
+  return ProgramPart::unchanged;
+}
+
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program) {
+  ProgramKey key;
+  key.bankMsb =
+      bankMsb == unset ? defaultMsbOf(tables, rhythm) : mapController(tables, ccBankSelectMsb, bankMsb);
+  key.bankLsb = bankLsb == unset ? defaultLsbOf(tables) : mapController(tables, ccBankSelectLsb, bankLsb);
+  key.program = program;
+  return key;
+}
+
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
+  const std::span<const ToneEntry> table = rhythm ? tables.drumKits() : tables.toneEntries();
+  return findEntry(tables, table, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
+}
 
 void handleProgramChange(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];

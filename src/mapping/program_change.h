@@ -6,6 +6,9 @@
 // entry's part adjustments.
 #pragma once
 
+#include <cstdint>
+
+#include "mapping/conversion_report.h"
 #include "mapping/conversion_run.h"
 
 // On entry the delta time and the Cn status byte are written; `programByte` is
@@ -27,3 +30,23 @@ void selectEntry(ConversionRun& run, int channel);
 // the bank select state stays as it is, so a later program change behaves as
 // it would have without this.
 void selectEntrySilently(ConversionRun& run, int channel);
+
+// What a program change after bank MSB `bankMsb` makes of a channel under the
+// source's conventions: for maker 43 MSB 127 a rhythm part and any other MSB a
+// normal part; for maker 42 the bank and program decide, by the table of its
+// model. Every other source, and a maker-42 model without such a table,
+// leaves the part as it is.
+enum class ProgramPart { normal, rhythm, unchanged };
+ProgramPart partKindOf(const ModuleId& source, int bankMsb, int program);
+
+// The key a program change searches for on a channel of this part kind that
+// has no selected entry: the bank values given (unset: none) through the
+// [CC CHANGE] rules of controllers 0 and 32, as the control change handler
+// keeps them, and for a value not given the default of the source's maker.
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program);
+
+// The entry the search of a program change finds for `key`: its index among
+// the drum kits (rhythm part) or the tone entries, or noEntry. Pure: nothing
+// is selected or recorded. The tables must hold their records.
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key);
