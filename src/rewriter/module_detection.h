@@ -74,7 +74,9 @@ struct FamilyFinding {
 struct ModuleDetection {
   ModuleFamily family = ModuleFamily::gm;
   // The decided family (one finding), or for `mixed` the families in
-  // conflict, in the order of their first evidence; empty for `unknown`.
+  // conflict: the reset's family first when part messages outnumbered its
+  // support (rule 2), else in the order of their evidence; empty for
+  // `unknown`.
   std::vector<FamilyFinding> findings;
   // Every kind of evidence found (kinds that speak for no family are left
   // out), each once, in the order of its first occurrence: by tick, then

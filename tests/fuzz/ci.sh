@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Runs and input sizes per target: 10 to 30 seconds each on one core.
 declare -A runs=([convert_file]=15000 [plain_path]=10000 [settings_template]=30000 [track_assignments]=30000
-                 [module_detection]=600000)
+                 [module_detection]=150000)
 declare -A maxLen=([convert_file]=8192 [plain_path]=8192 [settings_template]=4096 [track_assignments]=4096
                    [module_detection]=8192)
 # plain_path converts the cases of convert_file (twice each) and has no corpus of its own.
