@@ -11,6 +11,8 @@
 #include "mapping/conversion_report.h"
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 // On entry the delta time and the Cn status byte are written; `programByte` is
 // read but not written.
 void handleProgramChange(ConversionRun& run, int channel, int programByte);
@@ -50,3 +52,5 @@ ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint
 // the drum kits (rhythm part) or the tone entries, or noEntry. Pure: nothing
 // is selected or recorded. The tables must hold their records.
 int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key);
+
+}  // namespace tonewarp

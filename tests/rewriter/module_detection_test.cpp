@@ -22,16 +22,12 @@
 #include "support/track_case.h"
 
 namespace tonewarp {
+
 // Families show as their codes in test failures.
 inline void PrintTo(ModuleFamily family, std::ostream* os) { *os << familyCode(family); }
-}  // namespace tonewarp
 
 namespace {
 
-using tonewarp::detectModule;
-using tonewarp::EvidenceStrength;
-using tonewarp::ModuleDetection;
-using tonewarp::ModuleFamily;
 
 // Events with delta time 0, one message each.
 const Bytes gsReset = hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7");
@@ -55,7 +51,7 @@ Bytes oneTrack(const Bytes& events) { return smfFile({events + notes + endOfTrac
 
 std::vector<ModuleFamily> familiesOf(const ModuleDetection& d) {
   std::vector<ModuleFamily> out;
-  for (const tonewarp::FamilyFinding& f : d.findings) out.push_back(f.family);
+  for (const FamilyFinding& f : d.findings) out.push_back(f.family);
   return out;
 }
 
@@ -150,7 +146,7 @@ TEST(ModuleDetection, KeepsEachKindOnceWithItsFirstOccurrenceAndCount) {
 
 TEST(ModuleDetection, ReadsTheFramingsTheConverterAcceptsAndCutFiles) {
   using enum ModuleFamily;
-  using tonewarp::SongShape;
+  using SongShape;
   const Bytes xgSong = oneTrack(xgOn);
   const Bytes gsSong = oneTrack(gsReset);
   Bytes macBinary(128, 0x00);
@@ -272,7 +268,7 @@ TEST(ModuleDetection, TimesEvidenceByTheTempoMapOfTheSong) {
 
 TEST(TableChoice, ChoosesTheShippedTableForEachFamilyAndDestination) {
   using enum ModuleFamily;
-  using tonewarp::TableChoiceKind;
+  using TableChoiceKind;
   struct ChoiceCase {
     ModuleFamily detected, destination;
     TableChoiceKind kind;
@@ -303,7 +299,7 @@ TEST(TableChoice, ChoosesTheShippedTableForEachFamilyAndDestination) {
   // clang-format on
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(std::string(familyCode(c.detected)) + " to " + std::string(familyCode(c.destination)));
-    const tonewarp::TableChoice choice = tonewarp::chooseShippedTable(c.detected, c.destination);
+    const TableChoice choice = chooseShippedTable(c.detected, c.destination);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.name, c.name);
   }
@@ -313,7 +309,7 @@ TEST(TableChoice, TheListOfShippedTablesIsTheLibrary) {
   namespace fs = std::filesystem;
   const std::string library = std::string(TONEWARP_SOURCE_DIR) + "/cfg";
   std::vector<std::string> listed, present;
-  for (const tonewarp::ShippedTable& table : tonewarp::shippedTables()) listed.emplace_back(table.name);
+  for (const ShippedTable& table : shippedTables()) listed.emplace_back(table.name);
   for (const fs::directory_entry& entry : fs::directory_iterator(library)) {
     if (entry.path().extension() == ".cfg") present.push_back(entry.path().filename());
   }
@@ -322,14 +318,14 @@ TEST(TableChoice, TheListOfShippedTablesIsTheLibrary) {
   EXPECT_EQ(listed, present);
 
   SettingsCache cache;
-  for (const tonewarp::ShippedTable& table : tonewarp::shippedTables()) {
+  for (const ShippedTable& table : shippedTables()) {
     SCOPED_TRACE(std::string(table.name));
     const std::string path = library + "/" + std::string(table.name);
     ASSERT_TRUE(cache.add(path));
     const SettingsCache::Entry* entry = cache.find(path);
     ASSERT_EQ(entry->result, LoadResult::loaded);
-    EXPECT_EQ(tonewarp::familyOfModule(entry->tables->source), table.source);
-    EXPECT_EQ(tonewarp::familyOfModule(entry->tables->destination), table.destination);
+    EXPECT_EQ(familyOfModule(entry->tables->source), table.source);
+    EXPECT_EQ(familyOfModule(entry->tables->destination), table.destination);
   }
 }
 
@@ -363,19 +359,20 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
   // clang-format on
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(tonewarp::contradictsSource(detectModule(oneTrack(c.events)), c.source), c.refused);
+    EXPECT_EQ(contradictsSource(detectModule(oneTrack(c.events)), c.source), c.refused);
   }
   const std::vector<ModuleFamily> families =
-      tonewarp::resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
+      resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
   EXPECT_EQ(families, (std::vector<ModuleFamily>{ModuleFamily::xg, ModuleFamily::gs}));
 }
 
 TEST(ModuleFamilyCodes, EveryCodeNamesItsFamilyAgain) {
-  for (int i = 0; i < tonewarp::moduleFamilyCount; ++i) {
+  for (int i = 0; i < moduleFamilyCount; ++i) {
     const auto family = static_cast<ModuleFamily>(i);
-    EXPECT_EQ(tonewarp::familyOfCode(tonewarp::familyCode(family)), family);
+    EXPECT_EQ(familyOfCode(familyCode(family)), family);
   }
-  EXPECT_FALSE(tonewarp::familyOfCode("GS").has_value());
+  EXPECT_FALSE(familyOfCode("GS").has_value());
 }
 
 }  // namespace
+}  // namespace tonewarp

@@ -18,10 +18,9 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
 namespace {
 
-using tonewarp::ModuleFamily;
-using tonewarp::SurveySelection;
 
 constexpr std::uint8_t none = unset;
 SurveySelection normal(std::uint8_t msb, std::uint8_t lsb, std::uint8_t program, std::uint32_t count = 1) {
@@ -67,10 +66,10 @@ TEST(SongSurvey, PartKindsFollowTheRulesOfTheFamily) {
   // clang-format on
   for (const PartsCase& c : cases) {
     SCOPED_TRACE(std::string(familyCode(c.rules)) + " channel " + std::to_string(c.channel + 1));
-    const tonewarp::SongSurvey survey = tonewarp::surveySong(partsSong, c.rules);
+    const SongSurvey survey = surveySong(partsSong, c.rules);
     EXPECT_EQ(survey.channels[static_cast<std::size_t>(c.channel)].selections, c.selections);
   }
-  const tonewarp::SongSurvey xgSurvey = tonewarp::surveySong(partsSong, ModuleFamily::xg);
+  const SongSurvey xgSurvey = surveySong(partsSong, ModuleFamily::xg);
   EXPECT_TRUE(xgSurvey.channels[9].rhythmAtStart);
   EXPECT_FALSE(xgSurvey.channels[2].rhythmAtEnd);
   EXPECT_TRUE(xgSurvey.channels[10].rhythmAtEnd);
@@ -85,16 +84,16 @@ TEST(SongSurvey, FollowsTheRulesOfTheDecidedFamily) {
   const Bytes gsReset = hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7");
   const Bytes xgOn = hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
   auto rulesOf = [](const Bytes& events) {
-    return tonewarp::surveyRulesOf(tonewarp::detectModule(smfFile({events + endOfTrack})));
+    return surveyRulesOf(detectModule(smfFile({events + endOfTrack})));
   };
   EXPECT_EQ(rulesOf(xgOn), xg);
   EXPECT_EQ(rulesOf(gsReset + xgOn), gs);  // mixed: the first family named
   EXPECT_EQ(rulesOf({}), gm);
-  EXPECT_EQ(tonewarp::surveyRulesOf(tonewarp::detectModule(bytesOf("not a song"))), gm);
+  EXPECT_EQ(surveyRulesOf(detectModule(bytesOf("not a song"))), gm);
 }
 
 TEST(SongSurvey, CountsExclusiveMessagesAndListsTheResetsInTime) {
-  using enum tonewarp::MessageKind;
+  using enum MessageKind;
   // Track 0: 240 beats per minute. Track 1: XG System On at tick 96, then
   // two GS rhythm-part messages and a message of no family. Track 2: GM
   // System On at tick 0.
@@ -103,7 +102,7 @@ TEST(SongSurvey, CountsExclusiveMessagesAndListsTheResetsInTime) {
                                   "00 F0 0A 41 10 42 12 40 12 15 00 19 F7  00 F0 03 7D 01 F7") +
                                   endOfTrack,
                               hex("00 F0 05 7E 7F 09 01 F7") + endOfTrack});
-  const tonewarp::SongSurvey survey = tonewarp::surveySong(song, ModuleFamily::xg);
+  const SongSurvey survey = surveySong(song, ModuleFamily::xg);
   EXPECT_EQ(survey.exclusive[static_cast<std::size_t>(xgSystemOn)], 1u);
   EXPECT_EQ(survey.exclusive[static_cast<std::size_t>(gsRhythmPart)], 2u);
   EXPECT_EQ(survey.exclusive[static_cast<std::size_t>(otherExclusive)], 1u);
@@ -152,8 +151,8 @@ TEST(SongSurvey, CountsTheSelectionsATableHasNoEntryFor) {
   ASSERT_TRUE(storage.obtain());
   ASSERT_EQ(loadSettingsText(*tables, gsSettings), LoadResult::loaded);
 
-  const tonewarp::SongSurvey survey = tonewarp::surveySong(fitSong, ModuleFamily::gs);
-  const tonewarp::TableFit fit = tonewarp::unmatchedSelections(survey, *tables);
+  const SongSurvey survey = surveySong(fitSong, ModuleFamily::gs);
+  const TableFit fit = unmatchedSelections(survey, *tables);
   EXPECT_EQ(fit.selections, 7u);  // 8/0/4, 0/0/40, kits 16, 25 and 4, 0/0/0, 0/0/4
   EXPECT_EQ(fit.unmatched, 4u);   // 0/0/40, kits 25 and 4, 0/0/0
 
@@ -176,7 +175,8 @@ TEST(SongSurvey, CountsTheSelectionsATableHasNoEntryFor) {
 
   // Tables without their records have no entries.
   ConversionTables bare;
-  EXPECT_EQ(tonewarp::unmatchedSelections(survey, bare).unmatched, fit.selections);
+  EXPECT_EQ(unmatchedSelections(survey, bare).unmatched, fit.selections);
 }
 
 }  // namespace
+}  // namespace tonewarp
