@@ -28,7 +28,6 @@ inline void PrintTo(ModuleFamily family, std::ostream* os) { *os << familyCode(f
 
 namespace {
 
-
 // Events with delta time 0, one message each.
 const Bytes gsReset = hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7");
 const Bytes gsReset11 = hex("00 F0 0A 41 11 42 12 40 00 7F 00 41 F7");  // device 17
@@ -146,7 +145,6 @@ TEST(ModuleDetection, KeepsEachKindOnceWithItsFirstOccurrenceAndCount) {
 
 TEST(ModuleDetection, ReadsTheFramingsTheConverterAcceptsAndCutFiles) {
   using enum ModuleFamily;
-  using SongShape;
   const Bytes xgSong = oneTrack(xgOn);
   const Bytes gsSong = oneTrack(gsReset);
   Bytes macBinary(128, 0x00);
@@ -268,7 +266,6 @@ TEST(ModuleDetection, TimesEvidenceByTheTempoMapOfTheSong) {
 
 TEST(TableChoice, ChoosesTheShippedTableForEachFamilyAndDestination) {
   using enum ModuleFamily;
-  using TableChoiceKind;
   struct ChoiceCase {
     ModuleFamily detected, destination;
     TableChoiceKind kind;
@@ -361,8 +358,7 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(contradictsSource(detectModule(oneTrack(c.events)), c.source), c.refused);
   }
-  const std::vector<ModuleFamily> families =
-      resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
+  const std::vector<ModuleFamily> families = resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
   EXPECT_EQ(families, (std::vector<ModuleFamily>{ModuleFamily::xg, ModuleFamily::gs}));
 }
 

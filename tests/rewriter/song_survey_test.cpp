@@ -21,7 +21,6 @@
 namespace tonewarp {
 namespace {
 
-
 constexpr std::uint8_t none = unset;
 SurveySelection normal(std::uint8_t msb, std::uint8_t lsb, std::uint8_t program, std::uint32_t count = 1) {
   return {{msb, lsb, program}, false, count};
