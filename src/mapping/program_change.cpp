@@ -38,6 +38,15 @@ PartKind partKindAfter(const ModuleId& source, const ChannelState& state, int pr
   return state.partKind;
 }
 
+// The bank values of a channel without bank select and without a selected
+// entry, through the [CC CHANGE] rules of controllers 0 and 32.
+std::uint8_t defaultMsbOf(const ConversionTables& tables, bool rhythm) {
+  return mapController(tables, ccBankSelectMsb, defaultBankMsb(tables.source, rhythm));
+}
+std::uint8_t defaultLsbOf(const ConversionTables& tables) {
+  return mapController(tables, ccBankSelectLsb, 0);
+}
+
 // The bank and program a search looks for.
 struct EntryKey {
   std::uint8_t bankMsb, bankLsb, program;
@@ -91,9 +100,7 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
 [[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   const ToneEntry* entry = selectedEntry(run.tables, state);
   EntryKey key{state.bankMsb, state.bankLsb, state.program};
-  if (key.bankLsb == unset) {
-    key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
-  }
+  if (key.bankLsb == unset) key.bankLsb = entry != nullptr ? entry->srcBankLsb : defaultLsbOf(run.tables);
   if (key.bankMsb == unset) {
     key.bankMsb = entry != nullptr ? entry->srcBankMsb
                                    : mapController(run.tables, ccBankSelectMsb,
@@ -224,6 +231,21 @@ void writeBankSelect(ConversionRun& run, int channel) {
 }
 
 }  // namespace
+
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program) {
+  ProgramKey key;
+  key.bankMsb =
+      bankMsb == unset ? defaultMsbOf(tables, rhythm) : mapController(tables, ccBankSelectMsb, bankMsb);
+  key.bankLsb = bankLsb == unset ? defaultLsbOf(tables) : mapController(tables, ccBankSelectLsb, bankLsb);
+  key.program = program;
+  return key;
+}
+
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
+  const std::span<const ToneEntry> table = rhythm ? tables.drumKits() : tables.toneEntries();
+  return findEntry(tables, table, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
+}
 
 EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];

@@ -6,6 +6,9 @@
 // entry's part adjustments.
 #pragma once
 
+#include <cstdint>
+
+#include "mapping/conversion_report.h"
 #include "mapping/conversion_run.h"
 
 namespace tonewarp {
@@ -42,5 +45,17 @@ bool takeRhythmPartMessage(ConversionRun& run, int channel, int map);
 // delta 0, sets the part up again for the destination, with its default bank
 // where it has no bank select and program 0 where it has no program.
 void appendPartProgramChange(ConversionRun& run, int channel);
+
+// The key a program change searches for on a channel of this part kind that
+// has no selected entry: the bank values given (unset: none) through the
+// [CC CHANGE] rules of controllers 0 and 32, as the control change handler
+// keeps them, and for a value not given the default of the source's maker.
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program);
+
+// The entry the search of a program change finds for `key`: its index among
+// the drum kits (rhythm part) or the tone entries, or noEntry. Pure: nothing
+// is selected or recorded. The tables must hold their records.
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key);
 
 }  // namespace tonewarp
