@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "io/var_len.h"
+#include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "settings/curves.h"
@@ -206,8 +207,8 @@ HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve)
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  RuleEngine(ConversionRun& run, int firstByte)
-      : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
+  RuleEngine(const ConversionTables& tables, CapturedValues& captured, int firstByte)
+      : tree_(tables.indexes.ruleTree), captured_(captured) {
     if (!tree_.nodes.empty() && tree_.takesFirst(firstByte)) live_[liveCount_++] = 0;
   }
 
@@ -241,7 +242,7 @@ class RuleEngine {
       for (int e = node.literalCount; e < node.edgeCount; ++e) {  // the wildcard codes
         const RuleTree::Edge& edge = edges[e];
         if (edge.firstRule >= completed) continue;
-        slots_[edge.cell - firstCode].captured = static_cast<std::uint8_t>(b);
+        captured_[edge.cell - firstCode] = static_cast<std::uint8_t>(b);
         if (edge.child != RuleTree::noChild) next_[kept++] = edge.child;
       }
       if (completed != noRule) continue;
@@ -263,7 +264,7 @@ class RuleEngine {
   }
 
   const RuleTree& tree_;
-  std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
+  CapturedValues& captured_;
   // Each rule is in one node at a time, so there are never more live nodes
   // than rules; live_ and next_ take turns in the two lists, whose entries
   // are written before they are read (not cleared for every message).
@@ -285,7 +286,7 @@ bool isGsResetReplacement(const std::array<std::uint16_t, exclusiveCells>& cells
 // length counts the cells up to the first F7; cells after it are written as
 // track data that follows the message. Without an F7 the length is the number
 // of cells written.
-void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
+void writeReplacement(ConversionRun& run, const CapturedValues& captured, const ExclusiveRule& rule) {
   const auto& cells = rule.replacement;
   const int end = static_cast<int>(std::find(cells.begin(), cells.end(), cellEndMark) - cells.begin());
   int length = std::max(end - 1, 0);
@@ -308,7 +309,7 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
       sum = x;
     } else if (d >= firstCode && d < checksumCode) {
       const ExcValueSlot& slot = run.tables.excValueSlots[d - firstCode];
-      std::int32_t value = applyCurve(slot.curve, slot.captured, slot.rate, slot.offset);
+      std::int32_t value = applyCurve(slot.curve, captured[d - firstCode], slot.rate, slot.offset);
       clampValue(value, std::int32_t{0}, std::int32_t{127});
       x = value;
       if (m >= 5) sum += x;
@@ -321,29 +322,17 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
-// After the F7 of a rhythm-part message for a destination other than GS: the
-// rest of the message is copied, then a program change on the part's channel
-// sets the part up again for the destination.
-void appendProgramChange(ConversionRun& run, int channel) {
-  run.output.writeBytes(0x00, 0xC0 | channel);
-  emitPartMode(run, channel);
-  run.markChannelUsed(channel);
-  ChannelState& state = run.channels[channel];
-  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
-  if (state.program == unset) state.program = 0;
-  selectEntry(run, channel);
-}
-
 // The watchers of one message, fed its data bytes a block at a time.
 class Watchers {
  public:
   // `head` holds the first `available` data bytes of the message: its first
   // 25 at least, or as many as it or the input has.
-  Watchers(ConversionRun& run, const unsigned char* head, std::int32_t available)
-      : run_(run),
-        rules_(run, available > 0 ? head[0] : -1),
-        head_(headActOf(head, available, run.tables.voiceReserve[0] != unset)),
-        programChangeFollows_(run.tables.destination.maker != makerGs) {}
+  Watchers(FileRun& f, const unsigned char* head, std::int32_t available)
+      : run_(f.run),
+        captured_(f.captured),
+        rules_(f.run.tables, f.captured, available > 0 ? head[0] : -1),
+        head_(headActOf(head, available, f.run.tables.voiceReserve[0] != unset)),
+        programChangeFollows_(rhythmMessageNeedsProgramChange(f.run.tables.destination)) {}
 
   enum class Act {
     copy,           // go on copying
@@ -389,15 +378,9 @@ class Watchers {
   int rhythmChannel() const { return rhythm_.channel(); }
 
  private:
-  // A rhythm-part message has completed: the part's kind follows its map. A
-  // part already of that kind keeps its maps as they are.
+  // A rhythm-part message has completed: the part's kind follows its map.
   void setPartKind() {
-    ChannelState& state = run_.channels[rhythm_.channel()];
-    const std::uint8_t kind = rhythm_.map() == 0 ? normalPart : rhythmPart;
-    if (state.isRhythm != kind) {
-      state.isRhythm = kind;
-      refreshChannelMaps(run_, rhythm_.channel());
-    }
+    takeRhythmPartMessage(run_, rhythm_.channel(), rhythm_.map());
     if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
   }
 
@@ -406,7 +389,7 @@ class Watchers {
       ++run_.report->exclusiveRules[{rule, run_.tables.exclusiveRuleLines[static_cast<std::size_t>(rule)]}];
     }
     stepBackTo(run_.output, statusEnd);
-    writeReplacement(run_, run_.tables.exclusiveRules[rule]);
+    writeReplacement(run_, captured_, run_.tables.exclusiveRules[rule]);
     return Act::replaced;
   }
 
@@ -423,6 +406,7 @@ class Watchers {
   }
 
   ConversionRun& run_;
+  const CapturedValues& captured_;
   RhythmPartRecogniser rhythm_;
   RuleEngine rules_;
   HeadAct head_;
@@ -434,11 +418,19 @@ class Watchers {
 // a time (so is one the input ends in).
 constexpr std::int32_t blockBody = 4096;
 
+// After the F7 of a rhythm-part message that the destination sets up its own
+// way: the rest of the message is copied, then a program change on the part's
+// channel, which that channel uses.
+void appendProgramChange(FileRun& f, int channel) {
+  f.channels.mark(channel);
+  appendPartProgramChange(f.run, channel);
+}
+
 }  // namespace
 
-void handleExclusive(ConversionRun& run, int firstLengthByte) {
-  InputStream& input = run.input;
-  OutputFile& output = run.output;
+void handleExclusive(FileRun& f, int firstLengthByte) {
+  InputStream& input = f.run.input;
+  OutputFile& output = f.run.output;
   if (input.ended()) return;  // the input ended right after the status byte
   const std::int64_t statusEnd = output.tell();
   output.putByte(firstLengthByte);
@@ -447,7 +439,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
 
   auto held = [&input] { return static_cast<std::int32_t>(input.bufferEnd() - input.cursor()); };
   if (held() < std::min(length, blockBody)) input.fill(static_cast<std::size_t>(std::min(length, blockBody)));
-  Watchers watchers(run, input.cursor(), std::min(length, held()));
+  Watchers watchers(f, input.cursor(), std::min(length, held()));
   if (length <= held()) {
     // The whole body is at hand: copied as one block, then watched in place.
     const unsigned char* const body = input.cursor();
@@ -459,7 +451,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     }
     input.moveCursor(body + length);
     const Watchers::Act act = watchers.watch(body, 0, length, statusEnd);
-    if (act == Watchers::Act::programChange) appendProgramChange(run, watchers.rhythmChannel());
+    if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
     return;
   }
   for (std::int32_t count = 0; count < length;) {
@@ -476,7 +468,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     count += n;
     const auto remaining = static_cast<std::uint64_t>(length - count);
     if (act == Watchers::Act::programChange) {
-      if (copyBytes(input, output, remaining)) appendProgramChange(run, watchers.rhythmChannel());
+      if (copyBytes(input, output, remaining)) appendProgramChange(f, watchers.rhythmChannel());
       return;
     }
     if (act == Watchers::Act::replaced) {
