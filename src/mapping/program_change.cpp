@@ -55,31 +55,12 @@ struct EntryKey {
 // First the exact key; then a looser one: bank LSB and program for a maker-43
 // model-0 source (which has no program-only fallback), the program alone for
 // every other source and for every drum kit; last, the first catch-all line
-// (source program -1, read as 255), whose bank is not compared.
-// The tables' program index walks only the entries of the program, in table
-// order, which finds the same first entry as a walk of the whole table.
-// Inline: a program change runs it once, and a call costs as much as its search.
-[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table,
-                                            const ModuleId& source, bool rhythm, const EntryKey& key) {
-  const LoadIndexes& indexes = tables.indexes;
-  const std::int16_t* const first = rhythm ? indexes.firstKit.data() : indexes.firstTone.data();
-  const std::int16_t* const next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
-  auto firstWhere = [&](std::uint8_t program, auto matches) -> int {
-    for (int i = first[program]; i != noEntry; i = next[i]) {
-      if (matches(table[static_cast<std::size_t>(i)])) return i;
-    }
-    return noEntry;
-  };
-  const int exact = firstWhere(key.program, [&key](const ToneEntry& e) {
-    return e.srcBankMsb == key.bankMsb && e.srcBankLsb == key.bankLsb;
-  });
-  if (exact != noEntry) return exact;
-  const int loose =
-      !rhythm && matchesBankLsbFirst(source)
-          ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
-          : firstWhere(key.program, [](const ToneEntry&) { return true; });
-  if (loose != noEntry) return loose;
-  return firstWhere(catchAllProgram, [](const ToneEntry&) { return true; });
+// (source program -1, read as 255), whose bank is not compared. The load's
+// entry index answers it directly.
+[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, const ModuleId& source,
+                                            bool rhythm, const EntryKey& key) {
+  return tables.indexes.entries.find(rhythm, matchesBankLsbFirst(source), key.bankMsb, key.bankLsb,
+                                     key.program);
 }
 
 // A bank or program from the settings as the data byte it becomes: a value of
@@ -179,8 +160,7 @@ void writeBankSelect(ConversionRun& run, int channel) {
   OutputFile& out = run.output;
   const bool rhythm = state.isRhythm();
   const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index =
-      findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
+  const int index = findEntry(tables, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
   state.entryIndex = static_cast<std::int16_t>(index);
   const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
   if (run.report != nullptr)
@@ -243,8 +223,7 @@ ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint
 }
 
 int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
-  const std::span<const ToneEntry> table = rhythm ? tables.drumKits() : tables.toneEntries();
-  return findEntry(tables, table, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
+  return findEntry(tables, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
 }
 
 EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
@@ -285,7 +264,7 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   state.program = 0;
   const bool rhythm = state.isRhythm();
   const EntryKey key = defaultBankOf(run, state);
-  const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);
+  const int index = findEntry(run.tables, run.tables.source, rhythm, key);
   if (run.report != nullptr) recordSelection(run, channel, key, index);
   if (index != noEntry) {
     state.entryIndex = static_cast<std::int16_t>(index);

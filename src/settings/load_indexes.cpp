@@ -14,17 +14,6 @@ static_assert(LoadIndexes::drumKitCapacity == ConversionTables::drumKitCapacity)
 
 namespace {
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first,
-                 std::span<std::int16_t> next) {
-  std::fill(first.begin(), first.end(), noEntry);
-  // From the last entry back, so that each chain ends up in table order.
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    std::int16_t& head = first[entries[i].srcProgram];
-    next[i] = head;
-    head = static_cast<std::int16_t>(i);
-  }
-}
-
 // A note-on velocity after [VELOCITY]: never below 1, so that it stays a note-on.
 std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   std::int32_t v = applyCurve(tables.velocityCurve, velocity, tables.velocityRate, tables.velocityOffset);
@@ -32,7 +21,57 @@ std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   return static_cast<std::uint8_t>(v);
 }
 
+constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
+
 }  // namespace
+
+void EntryIndex::insert(std::uint32_t key, int index) {
+  for (std::uint32_t at = (key * 0x9E3779B1u) >> shift_;; at = (at + 1) & mask_) {
+    Slot& slot = slots_[at];
+    if (slot.key == key) return;  // an earlier entry has the key: it comes first
+    if (slot.key == emptyKey) {
+      slot = {key, index};
+      return;
+    }
+  }
+}
+
+void EntryIndex::build(const ConversionTables& tables) {
+  const std::span<const ToneEntry> tones =
+      tables.records ? tables.toneEntries() : std::span<const ToneEntry>{};
+  const std::span<const ToneEntry> kits = tables.records ? tables.drumKits() : std::span<const ToneEntry>{};
+  // At most two keys per tone and one per kit, in a table at least twice as large.
+  const std::size_t keys = 2 * tones.size() + kits.size();
+  unsigned bits = 1;
+  while ((std::size_t{1} << bits) < 2 * keys) ++bits;
+  slots_.assign(std::size_t{1} << bits, Slot{});
+  mask_ = (1u << bits) - 1;
+  shift_ = 32 - bits;
+  for (const bool kit : {false, true}) {
+    const std::span<const ToneEntry> table = kit ? kits : tones;
+    std::array<std::int16_t, 256>& fallback = fallback_[kit ? 1 : 0];
+    std::array<bool, 256>& shared = shared_[kit ? 1 : 0];
+    fallback.fill(noEntry);
+    shared.fill(false);
+    // In table order, so that the first entry of each key is the one kept.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const ToneEntry& e = table[i];
+      const int index = static_cast<int>(i);
+      insert(exactKey(kit, e.srcBankMsb, e.srcBankLsb, e.srcProgram), index);
+      if (!kit) insert(lsbKey(e.srcBankLsb, e.srcProgram), index);
+      if (fallback[e.srcProgram] == noEntry) {
+        fallback[e.srcProgram] = static_cast<std::int16_t>(index);
+      } else {
+        shared[e.srcProgram] = true;
+      }
+    }
+    const std::int16_t catchAll = fallback[catchAllProgram];
+    catchAll_[kit ? 1 : 0] = catchAll;
+    for (std::int16_t& f : fallback) {
+      if (f == noEntry) f = catchAll;
+    }
+  }
+}
 
 void buildLoadIndexes(ConversionTables& tables) {
   LoadIndexes& x = tables.indexes;
@@ -51,8 +90,6 @@ void buildLoadIndexes(ConversionTables& tables) {
     }
   }
 
-  buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
-  buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
   for (int k = 0; k < (tables.records ? tables.drumKitCount : 0); ++k) {
     std::array<std::int8_t, LoadIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
     first.fill(-1);
@@ -64,6 +101,7 @@ void buildLoadIndexes(ConversionTables& tables) {
   for (int v = 1; v < 256; ++v) x.velocityMap[static_cast<std::size_t>(v)] = noteOnVelocityOf(tables, v);
 
   x.ruleTree.build(tables);
+  x.entries.build(tables);
 }
 
 }  // namespace tonewarp
