@@ -119,8 +119,9 @@ std::int16_t madeMapOf(const ConversionTables& tables, const ChannelState& chann
 
 // The note map of the channel's selection: the entry's own, once made, or
 // the identity (made first at every load) where none is selected.
-const ChannelMaps::NoteMap* noteMapFor(const ConversionTables& tables, const ChannelState& channel,
-                                       ChannelMaps& maps) {
+[[gnu::always_inline]] inline const ChannelMaps::NoteMap* noteMapFor(const ConversionTables& tables,
+                                                                     const ChannelState& channel,
+                                                                     ChannelMaps& maps) {
   if (selectedEntry(tables, channel) == nullptr) return maps.madeMaps.front().get();
   std::int16_t& made =
       (channel.isRhythm() ? maps.kitMaps : maps.toneMaps)[static_cast<std::size_t>(channel.entryIndex)];
@@ -206,13 +207,15 @@ void makeRoute(ConversionRun& run, unsigned source) {
   maps.firstWords[source] = firstWordsOf(run, status, handlers);
 }
 
-// The first words of the notes of channel n, written as read, made again.
+// The first words of the notes of channel n, written as read, made again
+// (those firstWordsOf gives).
 void classifyNotes(ConversionRun& run, int n) {
   const bool handlers = notesAreHandlers(run, static_cast<unsigned>(n));
-  for (const unsigned kind : {0x80u, 0x90u}) {
-    const unsigned status = kind | static_cast<unsigned>(n);
-    run.maps.firstWords[status] = firstWordsOf(run, status, handlers);
-  }
+  const ChannelMaps::NoteMap& map = *run.maps.notes[static_cast<std::size_t>(n)];
+  run.maps.firstWords[0x80u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.plainWords.data();
+  run.maps.firstWords[0x90u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.onWords.data();
 }
 
 void makeRoutes(ConversionRun& run, int n) {

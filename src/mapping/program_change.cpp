@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,10 @@
 namespace tonewarp {
 
 namespace {
+
+static_assert(sizeof(ToneEntry::partAdjust) == sizeof(std::uint64_t) &&
+              sizeof(ChannelState::partSource) == sizeof(std::uint32_t) &&
+              sizeof(ChannelState::partSent) == sizeof(std::uint32_t));
 
 constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
@@ -190,7 +195,15 @@ void writeBankSelect(ConversionRun& run, int channel) {
     run.used.record(rhythm, index);
     state.program = entry->dstProgram;
     *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
-    for (std::size_t k = 0; k < partControllers.size(); ++k) {
+    // Most entries adjust nothing, and the module has the values already:
+    // then no part controller is written (the values are data bytes).
+    std::uint64_t adjusts;
+    std::memcpy(&adjusts, entry->partAdjust.data(), sizeof adjusts);
+    std::uint32_t source, sent;
+    std::memcpy(&source, state.partSource.data(), sizeof source);
+    std::memcpy(&sent, state.partSent.data(), sizeof sent);
+    const bool nothingToSend = adjusts == 0 && source == sent && (source & 0x80808080u) == 0;
+    for (std::size_t k = 0; k < (nothingToSend ? 0 : partControllers.size()); ++k) {
       const std::uint8_t value = partValue(entry->partAdjust[k], state.partSource[k]);
       if (value == state.partSent[k]) continue;  // the module has it already
       state.partSent[k] = value;
