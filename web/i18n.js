@@ -1,0 +1,121 @@
+// web/i18n.js
+// The page's texts, in English and Japanese: one row per text, a column per
+// language. The language is Japanese when the browser's first language is,
+// English otherwise; "?lang=en" or "?lang=ja" in the address chooses it.
+// Texts take their arguments as {0}, {1}, ...
+
+const texts = {
+  title: ["TONEWARP: MIDI songs from one sound module to another", "TONEWARP: MIDI 音源相互変換"],
+  tagline: [
+    "Songs made for one MIDI sound module, rewritten to play right on another. Nothing leaves this computer: the songs are converted here, in the page.",
+    "ある MIDI 音源向けに作られた曲を、別の音源で正しく鳴るように書き換えます。曲はこのページの中で変換され、どこにも送られません。",
+  ],
+  loading: ["Starting the converter…", "変換プログラムを起動しています…"],
+  ready: ["Ready.", "準備ができました。"],
+  stepSongs: ["1. Songs", "1. 曲"],
+  dropHere: ["Drop MIDI songs or folders here (.mid .midi .kar .smf .rmi)", "MIDI の曲やフォルダーをここにドロップ (.mid .midi .kar .smf .rmi)"],
+  or: ["or", "または"],
+  pickFiles: ["Choose songs…", "曲を選ぶ…"],
+  pickFolder: ["Choose a folder…", "フォルダーを選ぶ…"],
+  clearSongs: ["Remove all songs", "曲をすべて外す"],
+  stepDestination: ["2. Play them on", "2. 再生する音源"],
+  destinationLegend: ["The sound module family the songs should play on", "曲を鳴らす音源の系統"],
+  familyGS: ["GS (maker 41)", "GS (メーカー 41)"],
+  familyXG: ["XG (maker 43)", "XG (メーカー 43)"],
+  familyGM: ["General MIDI", "General MIDI"],
+  ownSettings: ["Or your own settings file (.cfg):", "または自分のコンフィグファイル (.cfg):"],
+  pickSettings: ["Choose a settings file…", "コンフィグファイルを選ぶ…"],
+  dropSettings: ["Use the shipped tables", "付属のテーブルを使う"],
+  usingSettings: ["Every song is converted with {0}.", "すべての曲を {0} で変換します。"],
+  usingShipped: [
+    "Each song is converted with the shipped table from the family it was made for.",
+    "各曲は、作られた音源に合わせて付属のテーブルで変換します。",
+  ],
+  stepConvert: ["3. Convert and download", "3. 変換してダウンロード"],
+  convert: ["Convert", "変換する"],
+  downloadAll: ["Download all as zip", "すべて zip でダウンロード"],
+  songList: ["Your songs", "曲の一覧"],
+  noSongs: ["No songs yet.", "まだ曲がありません。"],
+  songsCount: ["{0} songs", "{0} 曲"],
+  leftOut: ["{0} files in the folders were not MIDI songs and were left out.", "フォルダー内の {0} 個のファイルは MIDI の曲ではないので外しました。"],
+  progressIdle: ["", ""],
+  progressConverting: ["Converting {0} of {1}: {2} ({3}%)", "変換中 {0}/{1}: {2} ({3}%)"],
+  progressDone: ["{0} converted, {1} not converted.", "{0} 曲を変換、{1} 曲は変換していません。"],
+  progressZip: ["Packing the zip…", "zip にまとめています…"],
+  madeFor: ["Made for", "作られた音源"],
+  madeForLabel: ["What {0} was made for", "{0} が作られた音源"],
+  detected: ["detected: {0}", "判定: {0}"],
+  notRecognised: ["not recognised", "判定できません"],
+  chooseFamily: ["choose…", "選んでください…"],
+  familyMaker42: ["maker 42", "メーカー 42"],
+  evidenceNone: ["no evidence", "手がかりなし"],
+  evidenceAt: ["{0} at {1}, track {2}", "{0} ({1}, トラック {2})"],
+  tableLabel: ["Table", "テーブル"],
+  tableUnchanged: ["already made for {0}: left as it is", "すでに {0} 向け: そのまま"],
+  tableNone: ["no shipped table converts {0} to {1}", "{0} から {1} への付属テーブルはありません"],
+  tableChoose: ["choose what it was made for", "作られた音源を選んでください"],
+  statusWaiting: ["Not converted yet", "未変換"],
+  statusConverting: ["Converting…", "変換中…"],
+  statusConverted: ["Converted", "変換しました"],
+  statusUnchanged: ["Left as it is", "そのまま"],
+  statusSkipped: ["Not converted", "変換していません"],
+  statusFailed: ["Not converted", "変換できません"],
+  notASong: ["{0} is not a Standard MIDI File: it cannot be converted.", "{0} は標準 MIDI ファイルではありません。変換できません。"],
+  failBadMidi: ["{0} is not a Standard MIDI File that can be read.", "MIDファイル {0} が正しくありません。"],
+  failNoHeader: ["{0} is not a Standard MIDI File: it has no MIDI header chunk.", "{0} は標準 MIDI ファイルではありません (ヘッダーチャンクがありません)。"],
+  failSettings: ["The settings file {0} cannot be read.", "コンフィグファイル {0} が読めません。"],
+  failMemory: ["Not enough memory to convert {0}.", "{0} を変換するメモリが足りません。"],
+  failOther: ["{0} could not be converted ({1}).", "{0} を変換できませんでした ({1})。"],
+  skippedChoose: ["Choose what {0} was made for, then convert again.", "{0} が作られた音源を選んでから、もう一度変換してください。"],
+  skippedNone: ["No shipped table converts {1} songs to {2}: {0} was left out.", "{1} の曲を {2} に変換する付属テーブルがないため、{0} は外しました。"],
+  download: ["Download {0}", "{0} をダウンロード"],
+  changes: ["What changed", "変更点"],
+  channel: ["Channel", "チャンネル"],
+  part: ["Part", "パート"],
+  before: ["Before", "変換前"],
+  after: ["After", "変換後"],
+  times: ["Times", "回数"],
+  line: ["Table line", "テーブルの行"],
+  bankProgramNote: ["Bank MSB/LSB/program, each 0-127.", "バンク MSB/LSB/プログラム (0-127)。"],
+  rhythm: ["Rhythm", "リズム"],
+  melodic: ["Melodic", "メロディ"],
+  noEntry: ["no entry: as it was", "該当なし: そのまま"],
+  noProgramChange: ["no program change", "プログラムチェンジなし"],
+  notesMoved: ["Notes moved by a drum note map: {0}", "ドラムノートマップで変えたノート: {0}"],
+  resetsReplaced: ["Resets replaced: {0} (by {1})", "リセットの置き換え: {0} 回 ({1})"],
+  rhythmMessages: ["Rhythm part messages: {0}", "リズムパートのメッセージ: {0}"],
+  voiceReserve: ["Voice reserve messages replaced: {0}", "ボイスリザーブの置き換え: {0}"],
+  ruleUsed: ["[EXCLUSIVE] rule of line {0}: {1} times", "[EXCLUSIVE] {0} 行目のルール: {1} 回"],
+  tempoChanged: ["Tempo events changed: {0}", "テンポの変更: {0}"],
+  titleReplaced: ["Title replaced: {0}", "タイトルの置き換え: {0}"],
+  heldNotes: ["Held note-offs written: {0} at a pedal release, {1} at a track end", "保留したノートオフ: ペダルを離して {0}, トラックの終わりで {1}"],
+  nothingChanged: ["Nothing was changed.", "変更はありません。"],
+  warnShared: ["Warning: channel {0} carries messages in tracks {1} and {2}", "警告: Ch.{0} がトラック {1} と {2} で使われています"],
+  warnCut: ["Warning: the song breaks off inside track {0}; it was converted as far as it goes", "警告: 曲がトラック {0} の途中で切れています。そこまでを変換しました"],
+  look: ["Before and after", "変換前と変換後"],
+  rollLabel: ["{0} piano roll of {1}: {2}", "{1} の{0}のピアノロール: {2}"],
+  rollLanes: ["{0} channels; drums on {1}", "{0} チャンネル、ドラムは {1}"],
+  rollNoDrums: ["{0} channels; no drums", "{0} チャンネル、ドラムなし"],
+  rollNoNotes: ["no notes", "ノートなし"],
+  legendMelodic: ["melodic notes", "メロディのノート"],
+  legendDrums: ["drum notes", "ドラムのノート"],
+  language: ["日本語", "English"],
+  footer: [
+    "TONEWARP runs in this page alone and needs no network. No sound is played here.",
+    "TONEWARP はこのページの中だけで動き、ネットワークを使いません。ここでは音は鳴りません。",
+  ],
+};
+
+export function languageOf(location, navigator) {
+  const asked = new URLSearchParams(location.search).get("lang");
+  if (asked === "en" || asked === "ja") return asked;
+  return (navigator.language || "en").toLowerCase().startsWith("ja") ? "ja" : "en";
+}
+
+// The text `key` in `language`, its {n} replaced by the arguments.
+export function textOf(language, key, ...args) {
+  const row = texts[key];
+  if (row === undefined) throw new Error(`no text ${key}`);
+  const text = row[language === "ja" ? 1 : 0];
+  return text.replace(/\{(\d)\}/g, (_, n) => String(args[Number(n)]));
+}
