@@ -18,8 +18,8 @@ import { destinations, planFor, sources } from "./tables.js";
 const language = languageOf(location, navigator);
 const t = (key, ...args) => textOf(language, key, ...args);
 const $ = (id) => document.getElementById(id);
-// Up to this many songs show their piano rolls open after a conversion.
-const rollsOpenUpTo = 12;
+// Up to this many songs show their change reports and piano rolls open after a conversion.
+const detailsOpenUpTo = 12;
 
 function element(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);
@@ -223,7 +223,7 @@ class Page {
       song.result = await this.convertOne(song);
       if (song.result.output) ++converted;
       else ++notConverted;
-      this.renderSong(song, todo.length <= rollsOpenUpTo);
+      this.renderSong(song, todo.length <= detailsOpenUpTo);
     }
     notConverted += this.songs.filter((s) => !todo.includes(s) && !s.result?.output).length;
     converted += this.songs.filter((s) => !todo.includes(s) && s.result?.output).length;
@@ -276,8 +276,9 @@ class Page {
     $("progress-text").textContent = t("progressConverting", index + 1, total, song.path, percent);
   }
 
-  // The song's list item, made or brought up to date.
-  renderSong(song, openRolls = false) {
+  // The song's list item, made or brought up to date; with `openDetails`
+  // its change report and piano rolls are shown open.
+  renderSong(song, openDetails = false) {
     const id = `song-${song.id}`;
     const heading = element("h3", { id: `${id}-name` }, song.path);
     const size = element("span", { class: "size" }, `${Math.max(1, Math.round(song.bytes.length / 1024))} KB`);
@@ -292,12 +293,13 @@ class Page {
       button.addEventListener("click", () => save(result.output, song.name, "audio/midi"));
       item.append(button);
     }
+    const wasOpen = (selector) => song.view?.querySelector(selector)?.open ?? false;
     if (result?.report && result.status === "converted") {
-      const details = element("details", { class: "changes", open: true },
+      const details = element("details", { class: "changes", open: openDetails || wasOpen(".changes") },
                               element("summary", {}, t("changes")), reportView(result.report, song.source ?? "GM", t));
       item.append(details);
     }
-    if (result?.rolls) item.append(this.rollsOf(song, openRolls || (song.view?.querySelector(".look")?.open ?? false)));
+    if (result?.rolls) item.append(this.rollsOf(song, openDetails || wasOpen(".look")));
     if (song.view === null) $("songs").append(item);
     else song.view.replaceWith(item);
     song.view = item;
@@ -317,8 +319,6 @@ class Page {
     if (identity === null) {
       made.append("…");
     } else {
-      const detected = sources.includes(identity.family) || identity.family === "GM2";
-      made.append(element("span", { class: "family" }, detected ? t("detected", identity.family) : t("notRecognised")));
       const select = element("select", { "aria-label": t("madeForLabel", song.path), class: "source" });
       select.append(element("option", { value: "" }, t("chooseFamily")));
       for (const family of sources) {
@@ -333,7 +333,9 @@ class Page {
         this.refresh();
         song.view.querySelector("select.source").focus();
       });
-      made.append(" ", select);
+      const detected = identity.family !== "unknown";
+      const family = element("span", { class: "family" }, detected ? t("detected", identity.family) : t("notRecognised"));
+      made.append(select, " ", family);
       const evidence = identity.evidence.map(evidenceText);
       if (evidence.length > 0) {
         made.append(element("ul", { class: "evidence" }, ...evidence.map((e) => element("li", {}, e))));

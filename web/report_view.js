@@ -38,21 +38,20 @@ export function reportView(report, source, t) {
   for (const { channel, selections } of report.channels) {
     if (selections.length === 0) {
       body.append(
-        element("tr", {}, element("th", { scope: "row" }, String(channel)), element("td"),
-                element("td", { colspan: "4" }, t("noProgramChange"))),
+        element("tr", {}, element("th", { scope: "row", "data-label": t("channel") }, String(channel)),
+                element("td", { class: "part" }), element("td", { colspan: "4" }, t("noProgramChange"))),
       );
       continue;
     }
     selections.forEach((s, index) => {
       const row = element("tr");
-      row.append(element("th", { scope: "row" }, index === 0 ? String(channel) : ""));
-      row.append(element("td", { class: s.rhythm ? "rhythm" : "" }, t(s.rhythm ? "rhythm" : "melodic")));
-      row.append(element("td", {}, selectionText(source, s.source, s.rhythm)));
-      row.append(
-        element("td", {}, s.destination === null ? t("noEntry") : selectionText(destination, s.destination, s.rhythm)),
-      );
-      row.append(element("td", { class: "number" }, String(s.count)));
-      row.append(element("td", { class: "number" }, s.line === null ? "" : String(s.line)));
+      row.append(element("th", { scope: "row", "data-label": t("channel") }, index === 0 ? String(channel) : ""));
+      row.append(element("td", { class: s.rhythm ? "part rhythm" : "part" }, t(s.rhythm ? "rhythm" : "melodic")));
+      row.append(element("td", { class: "before" }, selectionText(source, s.source, s.rhythm)));
+      const after = s.destination === null ? t("noEntry") : selectionText(destination, s.destination, s.rhythm);
+      row.append(element("td", { class: "after" }, after));
+      row.append(element("td", { class: "number", "data-label": t("times") }, String(s.count)));
+      row.append(element("td", { class: "number", "data-label": t("line") }, s.line === null ? "" : String(s.line)));
       body.append(row);
     });
   }

@@ -206,7 +206,7 @@ export function rasterizeRolls(songs, columns, rows) {
       const row = rows - 1 - Math.floor(((pitch - low[channel]) * rows) / (high[channel] - low[channel] + 1));
       const base = (channel * rows + row) * columns;
       const first = Math.min(columns - 1, Math.floor((notes.start[i] * columns) / endTick));
-      const last = drum ? first : Math.min(columns - 1, Math.floor((notes.end[i] * columns) / endTick));
+      const last = drum ? Math.min(columns - 1, first + 1) : Math.min(columns - 1, Math.floor((notes.end[i] * columns) / endTick));
       for (let col = first; col <= last; ++col) {
         if (drum) grid[base + col] = 2;
         else if (grid[base + col] === 0) grid[base + col] = 1;

@@ -5,7 +5,7 @@
 // silent, shows at a glance. Melodic notes are drawn as bars in blue, drum
 // hits as orange marks, and the label of a lane that plays drums says so.
 
-const labelWidth = 44;
+const labelWidth = 64;
 const rowHeight = 2;
 const laneGap = 3;
 const melodicColour = [37, 99, 235];
@@ -52,14 +52,14 @@ export function drawRoll(canvas, rolls, index, shown) {
     }
   });
   context.putImageData(image, labelWidth, 0);
-  context.font = "11px system-ui, sans-serif";
+  context.font = "bold 17px system-ui, sans-serif";
   context.textBaseline = "middle";
   shown.forEach((channel, laneIndex) => {
     const top = laneGap + laneIndex * (laneHeight + laneGap);
     const lane = picture.lanes[channel];
     const drums = lane.drumNotes > 0;
     context.fillStyle = drums ? `rgb(${drumColour.join(",")})` : lane.notes > 0 ? "#1f2937" : "#9ca3af";
-    context.fillText(`${channel + 1}${drums ? " ◆" : ""}`, 4, top + laneHeight / 2);
+    context.fillText(`${channel + 1}${drums ? " ◆" : ""}`, 6, top + laneHeight / 2 + 1);
   });
 }
 
