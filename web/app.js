@@ -92,6 +92,7 @@ class Page {
     this.bindInputs();
     this.refresh();
     $("progress-text").textContent = t("ready");
+    document.body.dataset.readyMs = String(Math.round(performance.now()));
     document.body.dataset.ready = "true";
   }
 
@@ -253,7 +254,7 @@ class Page {
       .request({ type: "convert", name: song.name, bytes: song.bytes, table, source, destination: this.destination })
       .catch((error) => ({ report: { result: "core_failed", message: error.message }, output: null }));
     const report = answer.report;
-    const result = { output: answer.output, report, rolls: answer.rolls, plan };
+    const result = { output: answer.output, report, rolls: answer.rolls, plan, timings: answer.timings };
     if (report.result === "unchanged") return { ...result, status: "unchanged" };
     if (report.result === "converted") return { ...result, status: "converted" };
     return { ...result, status: "failed", message: this.failureText(report, song, table) };
@@ -286,6 +287,10 @@ class Page {
     const item = element("li", { class: "song", id, "aria-labelledby": `${id}-name` },
                          element("div", { class: "song-head" }, heading, size, status));
     item.append(this.factsOf(song));
+    if (song.result?.timings) {
+      item.dataset.convertMs = song.result.timings.convert.toFixed(1);
+      item.dataset.rollsMs = song.result.timings.rolls.toFixed(1);
+    }
     const result = song.result;
     if (result?.message) item.append(element("p", { class: "message", role: "alert" }, result.message));
     if (result?.output) {

@@ -77,6 +77,7 @@ const texts = {
   times: ["Times", "回数"],
   line: ["Table line", "テーブルの行"],
   bankProgramNote: ["Bank MSB/LSB/program, each 0-127.", "バンク MSB/LSB/プログラム (0-127)。"],
+  showAllRows: ["Show all {0} selections", "{0} 件すべてを表示"],
   rhythm: ["Rhythm", "リズム"],
   melodic: ["Melodic", "メロディ"],
   noEntry: ["no entry: as it was", "該当なし: そのまま"],

@@ -23,6 +23,20 @@ function selectionText(family, key, rhythm) {
   return name === null ? keyText(key) : `${keyText(key)} ${name}`;
 }
 
+const rowsShownFirst = 100;
+
+function selectionRow(channel, s, index, source, destination, t) {
+  const row = element("tr");
+  row.append(element("th", { scope: "row", "data-label": t("channel") }, index === 0 ? String(channel) : ""));
+  row.append(element("td", { class: s.rhythm ? "part rhythm" : "part" }, t(s.rhythm ? "rhythm" : "melodic")));
+  row.append(element("td", { class: "before" }, selectionText(source, s.source, s.rhythm)));
+  const after = s.destination === null ? t("noEntry") : selectionText(destination, s.destination, s.rhythm);
+  row.append(element("td", { class: "after" }, after));
+  row.append(element("td", { class: "number", "data-label": t("times") }, String(s.count)));
+  row.append(element("td", { class: "number", "data-label": t("line") }, s.line === null ? "" : String(s.line)));
+  return row;
+}
+
 // The table and the lists under it, as one element.
 export function reportView(report, source, t) {
   const destination = report.destination_family;
@@ -35,28 +49,32 @@ export function reportView(report, source, t) {
   }
   table.append(element("thead", {}, head));
   const body = element("tbody");
+  const rows = [];
   for (const { channel, selections } of report.channels) {
     if (selections.length === 0) {
-      body.append(
+      rows.push(() =>
         element("tr", {}, element("th", { scope: "row", "data-label": t("channel") }, String(channel)),
                 element("td", { class: "part" }), element("td", { colspan: "4" }, t("noProgramChange"))),
       );
       continue;
     }
-    selections.forEach((s, index) => {
-      const row = element("tr");
-      row.append(element("th", { scope: "row", "data-label": t("channel") }, index === 0 ? String(channel) : ""));
-      row.append(element("td", { class: s.rhythm ? "part rhythm" : "part" }, t(s.rhythm ? "rhythm" : "melodic")));
-      row.append(element("td", { class: "before" }, selectionText(source, s.source, s.rhythm)));
-      const after = s.destination === null ? t("noEntry") : selectionText(destination, s.destination, s.rhythm);
-      row.append(element("td", { class: "after" }, after));
-      row.append(element("td", { class: "number", "data-label": t("times") }, String(s.count)));
-      row.append(element("td", { class: "number", "data-label": t("line") }, s.line === null ? "" : String(s.line)));
-      body.append(row);
-    });
+    selections.forEach((s, index) => rows.push(() => selectionRow(channel, s, index, source, destination, t)));
   }
+  // A song that changes programs all the time has thousands of selections:
+  // the first ones are shown, the rest on request.
+  for (const row of rows.slice(0, rowsShownFirst)) body.append(row());
   table.append(body);
-  box.append(element("div", { class: "table-scroll", tabindex: "0", role: "region", "aria-label": t("changes") }, table));
+  const scroll = element("div", { class: "table-scroll", tabindex: "0", role: "region", "aria-label": t("changes") }, table);
+  box.append(scroll);
+  if (rows.length > rowsShownFirst) {
+    const more = element("button", { type: "button", class: "more" }, t("showAllRows", rows.length));
+    more.addEventListener("click", () => {
+      for (const row of rows.slice(rowsShownFirst)) body.append(row());
+      more.remove();
+      scroll.focus();
+    });
+    box.append(more);
+  }
 
   const facts = [];
   const exclusive = report.exclusive;

@@ -94,7 +94,7 @@ function readTrack(b, from, to, trackIndex, start, end, key, events) {
   let p = from;
   let tick = 0;
   let running = 0;
-  const open = new Map();  // channel << 7 | pitch -> start ticks of the notes sounding
+  const open = Array.from({ length: 16 * 128 }, () => []);  // by channel << 7 | pitch: start ticks of the notes sounding
   const varLen = () => {
     let value = 0;
     for (let i = 0; i < 4 && p < to; ++i) {
@@ -111,8 +111,8 @@ function readTrack(b, from, to, trackIndex, start, end, key, events) {
     events.push(e);
   };
   const noteOff = (k) => {
-    const starts = open.get(k);
-    if (starts === undefined || starts.length === 0) return;
+    const starts = open[k];
+    if (starts.length === 0) return;
     start.push(starts.shift());
     end.push(tick);
     key.push(k);
@@ -137,8 +137,7 @@ function readTrack(b, from, to, trackIndex, start, end, key, events) {
       if (p > to) break;
       const k = (channel << 7) | first;
       if (type === 0x9 && second > 0) {
-        if (!open.has(k)) open.set(k, []);
-        open.get(k).push(tick);
+        open[k].push(tick);
       } else if (type === 0x8 || type === 0x9) {
         noteOff(k);
       } else if (type === 0xb && first === 0) {
@@ -159,8 +158,8 @@ function readTrack(b, from, to, trackIndex, start, end, key, events) {
       break;  // no other status byte belongs in a track
     }
   }
-  for (const k of open.keys()) {
-    while (open.get(k).length > 0) noteOff(k);
+  for (let k = 0; k < open.length; ++k) {
+    while (open[k].length > 0) noteOff(k);
   }
   return tick;
 }

@@ -56,6 +56,7 @@ async function identify({ bytes }) {
 }
 
 async function convert({ id, name, bytes, table, source, destination }) {
+  const started = performance.now();
   let output = null;
   let report;
   if (table === null) {
@@ -70,6 +71,7 @@ async function convert({ id, name, bytes, table, source, destination }) {
       report = failed(error);
     }
   }
+  const converted = performance.now();
   const after = report.destination_family ?? destination;
   const rolls = rasterizeRolls(
     [
@@ -81,7 +83,9 @@ async function convert({ id, name, bytes, table, source, destination }) {
   );
   const transfer = rolls.pictures.map((picture) => picture.grid.buffer);
   if (output !== null) transfer.push(output.buffer);
-  return [{ output, report, rolls }, transfer];
+  // How long the conversion and the piano rolls took, in ms (for the benchmark).
+  const timings = { convert: converted - started, rolls: performance.now() - converted };
+  return [{ output, report, rolls, timings }, transfer];
 }
 
 function zip({ files }) {
