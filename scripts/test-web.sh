@@ -2,6 +2,7 @@
 # Tests the page: builds the native program (build/), the benchmark's songs
 # (build-bench/, written to build-web/bench/) and the page (build-web/, with
 # scripts/web.sh), then runs
+#  - the piano roll's reading of songs, on byte fixtures (tests/web/roll_data_test.mjs);
 #  - the wasm core under Node against the native program, on random songs and
 #    the benchmark's songs: the same bytes from both (tests/web/core_vs_native.mjs);
 #  - the page in the system's Chromium, served on 127.0.0.1 by the test
@@ -32,6 +33,7 @@ build-bench/bench/bench_convert --mb 2 --files 20 --rounds 1 --keep --work "$PWD
 log="build-web/test-web.log"
 : >"$log"
 status=0
+node tests/web/roll_data_test.mjs | tee -a "$log" || status=1
 node tests/web/core_vs_native.mjs --core "$PWD/build-web/core/tonewarp_core.js" --native build/tonewarp \
   --cfg cfg --bench build-web/bench --songs "${TONEWARP_WEB_SONGS:-300}" | tee -a "$log" || status=1
 node tests/web/browser_test.mjs --page build-web --native build/tonewarp --cfg cfg \

@@ -165,17 +165,20 @@ function readTrack(b, from, to, trackIndex, start, end, key, events) {
 }
 
 // Draws the songs' notes (each { notes: readNotes(...), family }) into grids
-// of `columns` by 16 lanes of `rows`; all share one time scale and, per
-// channel, one pitch range, so that the pictures compare. A cell is 0
-// (empty), 1 (a melodic note sounds) or 2 (a drum note starts). Returns per
-// song { grid, lanes: [{ notes, drumNotes }] x16 }, and the scale.
+// of `columns` by 16 lanes of `rows`; all share one time scale (up to the end
+// of the last note) and, per channel, one pitch range, so that the pictures
+// compare. A cell is 0 (empty), 1 (a melodic note sounds) or 2 (a drum note
+// starts). Returns per song { grid, lanes: [{ notes, drumNotes }] x16 }, and
+// the scale.
 export function rasterizeRolls(songs, columns, rows) {
   let endTick = 1;
   const low = new Array(16).fill(127);
   const high = new Array(16).fill(0);
   for (const { notes } of songs) {
     if (notes === null) continue;
-    endTick = Math.max(endTick, notes.endTick);
+    // The time scale ends with the last note: a long silence after it (a
+    // controller far behind, a late end of track) would squeeze the notes.
+    for (let i = 0; i < notes.end.length; ++i) endTick = Math.max(endTick, notes.end[i] + 1);
     for (let i = 0; i < notes.key.length; ++i) {
       const channel = notes.key[i] >> 7;
       const pitch = notes.key[i] & 0x7f;

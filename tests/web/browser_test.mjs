@@ -236,6 +236,45 @@ try {
   await ja.context.close();
   check("the page speaks Japanese when the browser asks for it", japanese);
 
+  // By keyboard alone: Tab to each control, Enter or arrows to use it.
+  const keys = [];
+  const kb = await openPage(`${address}index.html?lang=en`);
+  const tabTo = async (selector) => {
+    for (let i = 0; i < 60; ++i) {
+      await kb.page.keyboard.press("Tab");
+      if (await kb.page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return true;
+    }
+    keys.push(`Tab never reaches ${selector}`);
+    return false;
+  };
+  if (await tabTo("#pick-files")) {
+    // Headless Chromium has once let the first chooser of a run go unseen: a second Enter is allowed.
+    const choose = () => Promise.all([kb.page.waitForEvent("filechooser", { timeout: 5000 }), kb.page.keyboard.press("Enter")]);
+    const [chooser] = await choose().catch(choose);
+    await chooser.setFiles({ name: fixtures[0].name, mimeType: "audio/midi", buffer: Buffer.from(fixtures[0].bytes) });
+    await kb.page.waitForFunction(() => !document.querySelector("#convert").disabled, null, { timeout: 20000 });
+  }
+  if (await tabTo("#destination-GS")) await kb.page.keyboard.press("ArrowRight");  // to XG
+  if (!(await kb.page.isChecked("#destination-XG"))) keys.push("the arrow key does not choose XG");
+  if (await tabTo("li.song select.source")) {
+    await kb.page.keyboard.press("ArrowDown");  // from "choose…" to GS
+    if ((await kb.page.inputValue("li.song select.source")) !== "GS") keys.push("the arrow key does not choose GS");
+  }
+  if (await tabTo("#convert")) await kb.page.keyboard.press("Enter");
+  await kb.page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,
+                                { timeout: 20000 }).catch(() => keys.push("Enter on Convert converts nothing"));
+  if (await tabTo("li.song button.download")) {
+    const got = await downloadOf(kb.page, () => kb.page.keyboard.press("Enter"));
+    if (Buffer.compare(got.bytes, fixtures[0].expected) !== 0) keys.push("the result differs from the native program's");
+  }
+  const unnamed = await kb.page.evaluate(() =>
+    [...document.querySelectorAll("button, select, input:not([hidden]), canvas")]
+      .filter((e) => !e.hidden && (e.getAttribute("aria-label") ?? e.labels?.[0]?.textContent ?? e.textContent).trim() === "")
+      .map((e) => e.outerHTML.slice(0, 60)));
+  if (unnamed.length > 0) keys.push(`controls without a name: ${unnamed.join(", ")}`);
+  await kb.context.close();
+  check("a song can be picked, converted and downloaded by keyboard alone; every control has a name", keys);
+
   const fromDisk = [];
   const disk = await openPage(pathToFileURL(join(pageDir, "index.html")).href + "?lang=en", { offline: true });
   await drop(disk.page, [fixtures[0]]);
