@@ -28,15 +28,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,14 +76,14 @@ Bytes denseTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
       append(t, {note, 0x00});  // running status note-off
     } else if (r < 85) {
       const std::uint8_t cc[] = {7, 10, 11, 1, 64, 91, 93, 71, 74};
-      append(t, {static_cast<std::uint8_t>(0xB0 | ch), cc[rng() % 9], static_cast<std::uint8_t>(rng() % 128)});
+      append(t,
+             {static_cast<std::uint8_t>(0xB0 | ch), cc[rng() % 9], static_cast<std::uint8_t>(rng() % 128)});
     } else if (r < 92) {
       append(t, {static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(rng() % 128),
-                         static_cast<std::uint8_t>(rng() % 128)});
+                 static_cast<std::uint8_t>(rng() % 128)});
     } else if (r < 98) {
-      append(t, {static_cast<std::uint8_t>(0xB0 | ch), 0x00, static_cast<std::uint8_t>(rng() % 4), 0x00,
-                         0x20, 0x00, 0x00, static_cast<std::uint8_t>(0xC0 | ch),
-                         static_cast<std::uint8_t>(rng() % 128)});
+      append(t, {static_cast<std::uint8_t>(0xB0 | ch), 0x00, static_cast<std::uint8_t>(rng() % 4), 0x00, 0x20,
+                 0x00, 0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(rng() % 128)});
     } else {
       append(t, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x00, 0x1A, 0xF7});
     }
@@ -95,8 +95,20 @@ Bytes denseTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
 // A file of the given format (1 unless given) at 480 ticks per quarter note:
 // the header, then each track in its chunk.
 Bytes fileOf(const std::vector<Bytes>& tracks, std::uint8_t format = 1) {
-  Bytes s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, format, static_cast<std::uint8_t>(tracks.size() >> 8),
-             static_cast<std::uint8_t>(tracks.size()), 0x01, 0xE0};
+  Bytes s = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             0,
+             format,
+             static_cast<std::uint8_t>(tracks.size() >> 8),
+             static_cast<std::uint8_t>(tracks.size()),
+             0x01,
+             0xE0};
   for (const Bytes& t : tracks) {
     const auto n = static_cast<std::uint32_t>(t.size());
     append(s, {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
@@ -124,8 +136,18 @@ struct TimedEvent {
 int gsChecksum(int sum) { return (128 - sum % 128) % 128; }
 
 Bytes gsMessage(std::uint8_t a1, std::uint8_t a2, std::uint8_t a3, std::uint8_t value) {
-  return {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, a1, a2, a3, value,
-          static_cast<std::uint8_t>(gsChecksum(a1 + a2 + a3 + value)), 0xF7};
+  return {0xF0,
+          0x0A,
+          0x41,
+          0x10,
+          0x42,
+          0x12,
+          a1,
+          a2,
+          a3,
+          value,
+          static_cast<std::uint8_t>(gsChecksum(a1 + a2 + a3 + value)),
+          0xF7};
 }
 
 // Writes the events in time order with running status, as a sequencer does:
@@ -161,8 +183,9 @@ Bytes realisticTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
   const bool drums = channel == 9;
   std::vector<TimedEvent> events;
   const char name[] = "Part";
-  events.push_back({0, {0xFF, 0x03, 4, static_cast<std::uint8_t>(name[0]), static_cast<std::uint8_t>(name[1]),
-                        static_cast<std::uint8_t>(name[2]), static_cast<std::uint8_t>(name[3])}});
+  events.push_back({0,
+                    {0xFF, 0x03, 4, static_cast<std::uint8_t>(name[0]), static_cast<std::uint8_t>(name[1]),
+                     static_cast<std::uint8_t>(name[2]), static_cast<std::uint8_t>(name[3])}});
   // Pitch bend sensitivity (RPN 0 0) and the volume, pan and sends.
   events.push_back({0, {control, 101, 0}});
   events.push_back({0, {control, 100, 0}});
@@ -185,19 +208,22 @@ Bytes realisticTrack(std::mt19937& rng, int channel, std::size_t targetBytes) {
       events.push_back({start + 10, {control, 99, 1}});
       events.push_back({start + 10, {control, 98, 8}});
       events.push_back({start + 10, {control, 6, static_cast<std::uint8_t>(64 + rng() % 10)}});
-      const std::uint8_t part = static_cast<std::uint8_t>(channel == 9 ? 0x10 : (channel < 9 ? channel + 0x11 : channel + 0x10));
+      const std::uint8_t part =
+          static_cast<std::uint8_t>(channel == 9 ? 0x10 : (channel < 9 ? channel + 0x11 : channel + 0x10));
       events.push_back({start + 20, gsMessage(0x40, part, 0x19, static_cast<std::uint8_t>(rng() % 128))});
       bytes += 25;
     }
     // Expression and modulation sweeps, and a bend that comes back.
     for (int k = 0; k < 8; ++k) {
-      events.push_back({start + static_cast<std::uint32_t>(k) * 240, {control, 11, static_cast<std::uint8_t>(90 + rng() % 37)}});
+      events.push_back({start + static_cast<std::uint32_t>(k) * 240,
+                        {control, 11, static_cast<std::uint8_t>(90 + rng() % 37)}});
       bytes += 3;
     }
     if (!drums && rng() % 2 == 0) {
       for (int k = 0; k < 12; ++k) {
         events.push_back({start + 960 + static_cast<std::uint32_t>(k) * 20,
-                          {bend, static_cast<std::uint8_t>(rng() % 128), static_cast<std::uint8_t>(64 + (k < 6 ? k : 12 - k))}});
+                          {bend, static_cast<std::uint8_t>(rng() % 128),
+                           static_cast<std::uint8_t>(64 + (k < 6 ? k : 12 - k))}});
         bytes += 3;
       }
       events.push_back({start + 1200, {control, 1, static_cast<std::uint8_t>(rng() % 64)}});
@@ -227,8 +253,9 @@ Bytes conductorTrack(std::mt19937& rng, std::uint32_t bars) {
   events.push_back({0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}});
   for (std::uint32_t bar = 0; bar < bars; ++bar) {
     const std::uint32_t tempo = 400000 + rng() % 200000;
-    events.push_back({bar * ticksPerBar, {0xFF, 0x51, 3, static_cast<std::uint8_t>(tempo >> 16),
-                                          static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)}});
+    events.push_back({bar * ticksPerBar,
+                      {0xFF, 0x51, 3, static_cast<std::uint8_t>(tempo >> 16),
+                       static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)}});
     if (bar % 16 == 0) events.push_back({bar * ticksPerBar, {0xFF, 0x06, 5, 'V', 'e', 'r', 's', 'e'}});
   }
   return trackOf(events);
@@ -313,8 +340,8 @@ std::string fullSettings() {
   for (int i = 0; i < 960; ++i) {
     // The common tones come last, so that each program change scans far.
     const int msb = i < 832 ? 1 + i / 128 : 0;
-    s += "TONE," + std::to_string(msb) + ",0," + std::to_string(i % 128) + ",0,0,0," + std::to_string(i % 128) +
-         ",0,0,0,0\r\n";
+    s += "TONE," + std::to_string(msb) + ",0," + std::to_string(i % 128) + ",0,0,0," +
+         std::to_string(i % 128) + ",0,0,0,0\r\n";
   }
   s += "[DRUMS]\r\n";
   for (int k = 0; k < 42; ++k) {
@@ -330,7 +357,8 @@ std::string fullSettings() {
   s += "[EXCLUSIVE]\r\n";
   for (int i = 0; i < 128; ++i) {
     char line[160];
-    std::snprintf(line, sizeof line, "(No.%d,F0,41,10,42,12,40,%02X,15,100,101,F7\r\n No.%d,F0,43,10,4C,02,01,%02X,100,F7\r\n",
+    std::snprintf(line, sizeof line,
+                  "(No.%d,F0,41,10,42,12,40,%02X,15,100,101,F7\r\n No.%d,F0,43,10,4C,02,01,%02X,100,F7\r\n",
                   i, 0x20 + (i % 0x50), i, i % 0x60);
     s += line;
   }
@@ -346,7 +374,7 @@ Bytes exclusiveSong(std::mt19937& rng, std::size_t totalBytes) {
     if (rng() % 10 < 6) {
       const std::uint8_t part = 0x10 + rng() % 16;
       append(t, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, static_cast<std::uint8_t>(rng() % 3),
-                         0x00, 0xF7});
+                 0x00, 0xF7});
     } else {
       append(t, {0x90, static_cast<std::uint8_t>(40 + rng() % 40), 0x40, 0x10, 0x80, 0x40, 0x00});
     }
@@ -482,8 +510,9 @@ long long instructionsOf(const std::vector<std::string>& args, const fs::path& c
 bool perfCounts(const fs::path& cwd) { return instructionsOf({"/bin/true"}, cwd, false) > 0; }
 
 void printRatio(const char* what, const Paired& p, double mb) {
-  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat (cat %.3f s)  peak %ld KiB  status %d\n", what,
-              p.conv.seconds, mb / p.conv.seconds, p.ratio, p.copySeconds, p.conv.peakKiB, p.conv.status);
+  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat (cat %.3f s)  peak %ld KiB  status %d\n",
+              what, p.conv.seconds, mb / p.conv.seconds, p.ratio, p.copySeconds, p.conv.peakKiB,
+              p.conv.status);
 }
 
 }  // namespace
@@ -498,13 +527,20 @@ int main(int argc, char** argv) {
   std::string settingsArg;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--mb" && i + 1 < argc) mb = std::stoul(argv[++i]);
-    else if (a == "--files" && i + 1 < argc) fileCount = std::stoi(argv[++i]);
-    else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::stoi(argv[++i]));
-    else if (a == "--huge") huge = true;
-    else if (a == "--keep") keep = true;
-    else if (a == "--settings" && i + 1 < argc) settingsArg = argv[++i];
-    else if (a == "--work" && i + 1 < argc) work = argv[++i];
+    if (a == "--mb" && i + 1 < argc)
+      mb = std::stoul(argv[++i]);
+    else if (a == "--files" && i + 1 < argc)
+      fileCount = std::stoi(argv[++i]);
+    else if (a == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--huge")
+      huge = true;
+    else if (a == "--keep")
+      keep = true;
+    else if (a == "--settings" && i + 1 < argc)
+      settingsArg = argv[++i];
+    else if (a == "--work" && i + 1 < argc)
+      work = argv[++i];
   }
   const std::string program = fs::absolute(TONEWARP_PROGRAM).string();
   fs::remove_all(work);
@@ -537,8 +573,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> settingsList = {plainSettings.string(), gs2xg.string(), fullSettingsPath.string()};
   if (!settingsArg.empty()) settingsList.push_back(settingsArg);
   for (const std::string& settings : settingsList) {
-    const Paired p = paired(rounds, catOf("big.mid"),
-                            [&] { return runCommand({program, "big.mid", settings, "/fout.mid"}, work); });
+    const Paired p = paired(rounds, catOf("big.mid"), [&] {
+      return runCommand({program, "big.mid", settings, "/fout.mid"}, work);
+    });
     printRatio(fs::path(settings).filename().c_str(), p, bigMB);
   }
 
@@ -547,8 +584,9 @@ int main(int argc, char** argv) {
   const double programsMB = static_cast<double>(fs::file_size(programs)) / 1e6;
   std::printf("\n%.1f MB song, every fifth event a program change\n", programsMB);
   for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
-    const Paired p = paired(rounds, catOf("programs.mid"),
-                            [&] { return runCommand({program, "programs.mid", settings, "/fout.mid"}, work); });
+    const Paired p = paired(rounds, catOf("programs.mid"), [&] {
+      return runCommand({program, "programs.mid", settings, "/fout.mid"}, work);
+    });
     printRatio(fs::path(settings).filename().c_str(), p, programsMB);
   }
 
@@ -591,20 +629,23 @@ int main(int argc, char** argv) {
     return runCommand({"/bin/cp", "-r", pristine.string(), batchCopy.string()}, work).seconds;
   };
   const int batchRounds = std::max(3, rounds / 2);
-  std::printf("\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg (medians of %d rounds)\n",
-              fileCount, static_cast<double>(batchBytes) / 1e6, batchRounds);
+  std::printf(
+      "\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg (medians of %d rounds)\n",
+      fileCount, static_cast<double>(batchBytes) / 1e6, batchRounds);
   std::printf("  copy in process: %7.3f s\n", copySeconds);
   for (const int jobs : {1, 4}) {
     const Paired p = paired(
         batchRounds, cpFolder,
         [&] {
-          return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)}, work);
+          return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)},
+                            work);
         },
         freshBatch);
-    std::printf("  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r (cp -r %.3f s)  %.2f x the in-process copy"
-                "  peak %ld KiB  status %d\n",
-                jobs, p.conv.seconds, fileCount / p.conv.seconds, 1.0 / p.ratio, p.copySeconds,
-                p.conv.seconds / copySeconds, p.conv.peakKiB, p.conv.status);
+    std::printf(
+        "  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r (cp -r %.3f s)  %.2f x the in-process copy"
+        "  peak %ld KiB  status %d\n",
+        jobs, p.conv.seconds, fileCount / p.conv.seconds, 1.0 / p.ratio, p.copySeconds,
+        p.conv.seconds / copySeconds, p.conv.peakKiB, p.conv.status);
   }
 
   {
@@ -629,8 +670,8 @@ int main(int argc, char** argv) {
         continue;
       }
       std::printf("  %s: %.1f per event (%lld in all, %lld for a song of no events)\n",
-                  fs::path(settings).filename().c_str(), static_cast<double>(total - fixed) / static_cast<double>(events),
-                  total, fixed);
+                  fs::path(settings).filename().c_str(),
+                  static_cast<double>(total - fixed) / static_cast<double>(events), total, fixed);
     }
   }
 

@@ -83,7 +83,7 @@ Bytes song() {
   strings.event(0, {0xC1, 0x30});  // String Ensemble 1
   strings.event(0, {0xB1, 0x07, 0x50});
   strings.event(ticksPerQuarter, {0x91, 48, 0x50});
-  strings.event(0, {55, 0x50});    // running status
+  strings.event(0, {55, 0x50});  // running status
   strings.event(ticksPerQuarter * 4, {0x81, 48, 0x40});
   strings.event(0, {0x81, 55, 0x40});
   strings.end(0);
@@ -96,14 +96,26 @@ Bytes song() {
   std::uint32_t drumDelta = ticksPerQuarter;
   for (int beat = 0; beat < 4; ++beat) {
     drums.note(drumDelta, 9, (beat % 2 == 0) ? 36 : 38, 0x64, ticksPerQuarter / 8);  // kick, snare
-    drums.note(0, 9, 42, 0x50, ticksPerQuarter / 8);                                   // closed hi-hat
+    drums.note(0, 9, 42, 0x50, ticksPerQuarter / 8);                                 // closed hi-hat
     drumDelta = ticksPerQuarter - 2 * (ticksPerQuarter / 8);
   }
   drums.note(0, 9, 49, 0x70, ticksPerQuarter);  // crash cymbal
   drums.end(0);
 
-  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4,
-               static_cast<std::uint8_t>(ticksPerQuarter >> 8), static_cast<std::uint8_t>(ticksPerQuarter & 0xFF)};
+  Bytes out = {'M',
+               'T',
+               'h',
+               'd',
+               0,
+               0,
+               0,
+               6,
+               0,
+               1,
+               0,
+               4,
+               static_cast<std::uint8_t>(ticksPerQuarter >> 8),
+               static_cast<std::uint8_t>(ticksPerQuarter & 0xFF)};
   for (const Track* track : {&conductor, &piano, &strings, &drums}) {
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     put32(out, static_cast<std::uint32_t>(track->data().size()));

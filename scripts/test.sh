@@ -8,8 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh clang-format
 jobs="$(nproc)"
+
+# The sources keep the repository's .clang-format.
+unformatted="$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep -o '^[^:]*: warning' | cut -d: -f1 | sort -u || true)"
+if [ -n "$unformatted" ]; then
+  echo "not formatted (run clang-format -i on them):" $unformatted
+  exit 1
+fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"

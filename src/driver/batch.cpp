@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "driver/check.h"
+#include "driver/file_job.h"
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
-#include "driver/file_job.h"
 #include "driver/ordered_jobs.h"
 #include "driver/platform.h"
-#include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
+#include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -31,11 +33,16 @@ constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were
 
 Text usageErrorText(UsageError error) {
   switch (error) {
-    case UsageError::ambiguousOption: return Text::ambiguousOption;
-    case UsageError::missingValue: return Text::missingValue;
-    case UsageError::unexpectedValue: return Text::unexpectedValue;
-    case UsageError::emptyName: return Text::emptyName;
-    case UsageError::badJobCount: return Text::badJobCount;
+    case UsageError::ambiguousOption:
+      return Text::ambiguousOption;
+    case UsageError::missingValue:
+      return Text::missingValue;
+    case UsageError::unexpectedValue:
+      return Text::unexpectedValue;
+    case UsageError::emptyName:
+      return Text::emptyName;
+    case UsageError::badJobCount:
+      return Text::badJobCount;
     case UsageError::unknownOption:
     case UsageError::none:
       break;
@@ -45,7 +52,8 @@ Text usageErrorText(UsageError error) {
 
 class Batch {
  public:
-  Batch(const Console& console, ConverterState& state, const CommandLine& line, const Environment& environment)
+  Batch(const Console& console, ConverterState& state, const CommandLine& line,
+        const Environment& environment)
       : console_(console), state_(state), line_(line), libraryDirs_(environment.libraryDirs) {}
 
   // Finds the settings, reads the track assignment files, lists the inputs
@@ -118,7 +126,8 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
       const int error = whyNothingMatches(pattern);
       printFailure(console_, ResultCode::badFileName, pattern);
       if (error != 0) {
-        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderNameOf(pattern) : pattern, error);
+        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderNameOf(pattern) : pattern,
+                    error);
       } else {
         printWarning(console_, hasWildcards(pattern) ? Text::noMatch : Text::notRegularFile, pattern);
       }
@@ -136,7 +145,8 @@ std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) cons
   std::vector<bool> taken(inputs.size(), false);
   if (line_.outputMode != OutputMode::toOutputDir) return taken;
   std::set<std::string_view> names;
-  for (std::size_t i = 0; i < inputs.size(); ++i) taken[i] = !names.insert(fileNamePart(inputs[i].path)).second;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    taken[i] = !names.insert(fileNamePart(inputs[i].path)).second;
   return taken;
 }
 
@@ -328,3 +338,5 @@ int runTonewarp(int argc, char** argv) {
     return fatalError(console, ResultCode::outOfMemory, "");
   }
 }
+
+}  // namespace tonewarp

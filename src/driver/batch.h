@@ -4,4 +4,8 @@
 // output and the console messages. Returns the exit status.
 #pragma once
 
+namespace tonewarp {
+
 int runTonewarp(int argc, char** argv);
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 #include "settings/settings_check.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int exitClean = 0;
@@ -61,8 +63,10 @@ void Checker::unreadable(const std::string& name, int error) {
   status_ = exitUnreadable;
 }
 
-void Checker::report(const std::string& shownName, const std::string& path, const SettingsFindings& findings) {
-  const std::vector<std::string> lines = findings.findings.empty() ? std::vector<std::string>{} : linesOf(path);
+void Checker::report(const std::string& shownName, const std::string& path,
+                     const SettingsFindings& findings) {
+  const std::vector<std::string> lines =
+      findings.findings.empty() ? std::vector<std::string>{} : linesOf(path);
   for (const SettingsFinding& f : findings.findings) {
     if (f.line == 0) {
       put(shown(shownName) + ": " + f.reason + "\n");
@@ -131,3 +135,5 @@ int runCheck(const Console& console, const CommandLine& line, const Environment&
   std::fflush(console.out);
   return checker.status();
 }
+
+}  // namespace tonewarp

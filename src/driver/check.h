@@ -10,6 +10,10 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 
+namespace tonewarp {
+
 // Returns the exit status: 0 when no file has a finding, 1 when one has, 2
 // when a file cannot be read.
 int runCheck(const Console& console, const CommandLine& line, const Environment& environment);
+
+}  // namespace tonewarp

@@ -11,6 +11,8 @@
 
 #include "driver/placement.h"
 
+namespace tonewarp {
+
 namespace {
 
 bool contains(const std::vector<FileId>& ids, const FileId& id) {
@@ -57,7 +59,8 @@ void explainLookup(const Console& console, const LibraryLookup& lookup, int syst
   } else if (pathExists(lookup.path)) {
     warnAndRecord(console, report, Text::notRegularFile, lookup.given);
   }
-  if (lookup.tried.size() > 1) warnAndRecord(console, report, Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1)
+    warnAndRecord(console, report, Text::placesTried, lookup.given, joined(lookup.tried));
 }
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
@@ -165,14 +168,16 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
       for (const LibraryLookup& lookup : *setup_.lookups) {
         if (lookup.path == result.failedName) return explainLookup(console_, lookup, error, report_.get());
       }
-      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, error, report_.get());
+      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, error,
+                           report_.get());
     }
     case ResultCode::inputUnreadable:
       if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
       return warn(Text::notRegularFile, inputName_);
     case ResultCode::badMidiFile:
       // The input is no Standard MIDI File, or the output cannot be written.
-      if (result.failedName == tempName && error != 0) printReason(console_, Text::cannotWrite, shownName, error);
+      if (result.failedName == tempName && error != 0)
+        printReason(console_, Text::cannotWrite, shownName, error);
       return;
     case ResultCode::templateUnwritable:
       if (error != 0) printReason(console_, Text::cannotWrite, shownName, error);
@@ -195,7 +200,8 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
     warn(Text::outputIsInput, target_.outputName, inputName_);
     return FileOutcome::leftUnconverted;
   }
-  if (outputsWritten != nullptr && contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
+  if (outputsWritten != nullptr &&
+      contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
     warn(Text::sameOutputName, inputName_, target_.outputName);
     return FileOutcome::leftUnconverted;
   }
@@ -367,8 +373,8 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   FileOperations operations;
   operations.afterStep = [&stops] { stops.passed(); };
   if (line_.outputMode == OutputMode::inPlace) {
-    const Placement placement =
-        placeInPlace(inputName_, temp_.name(), records.backupsMade, line_.replaceBackup, operations, &input_.id);
+    const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
+                                             line_.replaceBackup, operations, &input_.id);
     const int error = errno;
     if (placement != Placement::placed) {
       discardTemps();
@@ -413,3 +419,5 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   }
   return FileOutcome::converted;
 }
+
+}  // namespace tonewarp

@@ -25,6 +25,8 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 // Why a settings or track assignment file could not be read, on standard
 // error: the system's reason, or that it is no regular file, and every place
 // it was looked for; each warning also goes into `report` when there is one.
@@ -41,16 +43,16 @@ struct BatchSetup {
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
   const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
-  mode_t umask = 022;           // the process's, read once before the files
+  mode_t umask = 022;          // the process's, read once before the files
 };
 
 // What the run records file after file, in finish() only.
 struct BatchRecords {
   std::vector<FileId> backupsMade;
   std::vector<FileId> outputsWritten;  // into the output directory, so far
-  std::set<std::string> wouldBackUp;  // --dry-run: the backups the run would have made so far
-  std::FILE* jsonOut = nullptr;  // --report-json
-  int jsonError = 0;             // the errno of the first write to it that failed
+  std::set<std::string> wouldBackUp;   // --dry-run: the backups the run would have made so far
+  std::FILE* jsonOut = nullptr;        // --report-json
+  int jsonError = 0;                   // the errno of the first write to it that failed
 };
 
 class FileJob {
@@ -58,7 +60,8 @@ class FileJob {
   // `console` is where the file's lines go; `capture`: into memory, to be
   // written to it by finish(). `outputTaken`: an earlier input of the run
   // has the same output name (into a folder), so this one is skipped.
-  FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture, bool outputTaken);
+  FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
+          bool outputTaken);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -83,7 +86,8 @@ class FileJob {
   // The failure of `code` concerning `name`, and the system's `reason` for it.
   FileOutcome failWith(ResultCode code, const std::string& name, Text reason, int error);
   void discardTemps();
-  void explainConversion(const ConvertResult& result, const std::string& shownName, const std::string& tempName);
+  void explainConversion(const ConvertResult& result, const std::string& shownName,
+                         const std::string& tempName);
   void writeCapture();
   void finishReport(FileOutcome outcome, BatchRecords& records);
 
@@ -103,3 +107,5 @@ class FileJob {
   const bool outputTaken_;
   FileOutcome prepared_ = FileOutcome::fatal;
 };
+
+}  // namespace tonewarp

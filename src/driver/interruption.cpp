@@ -9,6 +9,8 @@
 
 #include "driver/ordered_jobs.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -124,7 +126,8 @@ StopPoints StopPoints::fromEnvironment() {
   if (at == nullptr || *at == '\0') return points;
   points.target_ = std::strtol(at, nullptr, 10);
   const char* const signal = std::getenv("TONEWARP_TEST_STOP_SIGNAL");
-  if (signal != nullptr && *signal != '\0') points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
+  if (signal != nullptr && *signal != '\0')
+    points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
   return points;
 }
 
@@ -132,3 +135,5 @@ void StopPoints::passed() {
   if (target_ <= 0) return;
   if (count_.fetch_add(1) + 1 == target_) ::raise(signal_);
 }
+
+}  // namespace tonewarp

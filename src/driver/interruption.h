@@ -23,8 +23,9 @@
 #include <signal.h>
 
 #include <atomic>
-
 #include <string>
+
+namespace tonewarp {
 
 // Installs the handlers and ignores SIGPIPE and SIGXFSZ; once, at start-up.
 void installInterruptHandling();
@@ -78,3 +79,5 @@ class StopPoints {
   std::atomic<long> count_{0};
   int signal_ = SIGKILL;
 };
+
+}  // namespace tonewarp

@@ -1,4 +1,4 @@
 // src/driver/main.cpp
 #include "driver/batch.h"
 
-int main(int argc, char** argv) { return runTonewarp(argc, argv); }
+int main(int argc, char** argv) { return tonewarp::runTonewarp(argc, argv); }

@@ -15,6 +15,8 @@
 
 #include "rewriter/result_code.h"
 
+namespace tonewarp {
+
 // The columns of the table.
 enum class ConsoleLanguage { japaneseShiftJis, japaneseUtf8, english };
 
@@ -84,7 +86,7 @@ enum class Text {
   noSettingsGiven,
   trackWithoutSettings,
   backupExists,
-  inputCutShort,  // a warning only: the file is converted
+  inputCutShort,    // a warning only: the file is converted
   reportSelection,  // --report: one line per channel selection, then the counts
   reportRhythmSelection,
   reportEntryLine,
@@ -170,3 +172,5 @@ Text failureText(ResultCode code);
 // has already removed what the failed conversion left behind and returns the
 // status straight up.
 int fatalError(const Console& console, ResultCode code, const std::string& name);
+
+}  // namespace tonewarp

@@ -10,11 +10,29 @@
 #define TONEWARP_SETTINGS_LIBRARY ""
 #endif
 
+namespace tonewarp {
+
 namespace {
 
 enum class OptionWord {
-  newMid, bankSelect, pedal, writeTemplate, mergeRhythm, macBinary,
-  outputName, outputDir, keepGoing, quiet, check, replaceBackup, report, reportJson, dryRun, jobs, help, version,
+  newMid,
+  bankSelect,
+  pedal,
+  writeTemplate,
+  mergeRhythm,
+  macBinary,
+  outputName,
+  outputDir,
+  keepGoing,
+  quiet,
+  check,
+  replaceBackup,
+  report,
+  reportJson,
+  dryRun,
+  jobs,
+  help,
+  version,
 };
 
 enum class Spelling {
@@ -79,7 +97,8 @@ const OptionEntry* findWord(std::string_view text) {
 
 const OptionEntry* findLetter(char letter) {
   for (const OptionEntry& entry : optionTable) {
-    if (entry.spelling == Spelling::letter && entry.name.size() == 1 && entry.name[0] == letter) return &entry;
+    if (entry.spelling == Spelling::letter && entry.name.size() == 1 && entry.name[0] == letter)
+      return &entry;
   }
   return nullptr;
 }
@@ -174,7 +193,8 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
 }
 
 // Applies an option that takes a value, or reports why it cannot.
-void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument, const std::string& value) {
+void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument,
+                      const std::string& value) {
   if (meaning == OptionWord::jobs) {
     // A plain decimal number, 1 to maxJobs.
     unsigned count = 0;
@@ -183,7 +203,8 @@ void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& 
       if (c < '0' || c > '9') digits = false;
       if (digits) count = count * 10 + static_cast<unsigned>(c - '0');
     }
-    if (!digits || count < 1 || count > maxJobs) return reportUsageError(line, UsageError::badJobCount, argument);
+    if (!digits || count < 1 || count > maxJobs)
+      return reportUsageError(line, UsageError::badJobCount, argument);
     line.jobs = count;
     return;
   }
@@ -208,7 +229,8 @@ void applyFileName(CommandLine& line, const std::string& argument) {
 // Reads the arguments one after the other; an option's value may take the next.
 class ArgumentReader {
  public:
-  ArgumentReader(CommandLine& line, const std::vector<std::string>& arguments) : line_(line), arguments_(arguments) {}
+  ArgumentReader(CommandLine& line, const std::vector<std::string>& arguments)
+      : line_(line), arguments_(arguments) {}
 
   void readAll() {
     bool optionsEnded = false;
@@ -242,10 +264,12 @@ class ArgumentReader {
     bool ambiguous = false;
     const OptionEntry* entry = findLongName(body.substr(0, equals), ambiguous);
     if (entry == nullptr) {
-      return reportUsageError(line_, ambiguous ? UsageError::ambiguousOption : UsageError::unknownOption, argument);
+      return reportUsageError(line_, ambiguous ? UsageError::ambiguousOption : UsageError::unknownOption,
+                              argument);
     }
     if (!entry->takesValue) {
-      if (equals != std::string_view::npos) return reportUsageError(line_, UsageError::unexpectedValue, argument);
+      if (equals != std::string_view::npos)
+        return reportUsageError(line_, UsageError::unexpectedValue, argument);
       return applyOption(line_, entry->meaning, {});
     }
     std::string value;
@@ -269,7 +293,8 @@ class ArgumentReader {
           if (argument.size() == 2) return applyOption(line_, letter->meaning, {});
         } else {
           std::string value = argument.substr(2);
-          if (value.empty() && !takeValue(value)) return reportUsageError(line_, UsageError::missingValue, argument);
+          if (value.empty() && !takeValue(value))
+            return reportUsageError(line_, UsageError::missingValue, argument);
           return applyValueOption(line_, letter->meaning, argument, value);
         }
       }
@@ -356,3 +381,5 @@ LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::st
   }
   return lookup;
 }
+
+}  // namespace tonewarp

@@ -22,6 +22,8 @@
 
 #include "settings/convert_options.h"
 
+namespace tonewarp {
+
 // What the environment contributes, read once at start-up.
 struct Environment {
   std::string settings;   // SMF_CONFIG: the default settings file
@@ -52,9 +54,9 @@ enum class UsageError {
 };
 
 enum class OutputMode {
-  inPlace,        // the default: the result takes the input's name
-  toOutputName,   // /n, /f, -o, --new, --output
-  toOutputDir,    // -d, --output-dir: the input's base name in outputDir
+  inPlace,       // the default: the result takes the input's name
+  toOutputName,  // /n, /f, -o, --new, --output
+  toOutputDir,   // -d, --output-dir: the input's base name in outputDir
 };
 
 // An argument that is neither taken nor an error; the run goes on without it.
@@ -68,21 +70,21 @@ struct CommandLine {
   UsageError usageError = UsageError::none;
   std::string errorArgument;  // the argument of the usage error, as given
 
-  std::string settingsName;  // SMF_CONFIG, replaced by each ".cfg" argument
-  std::string newMidDir;     // SMF_NEWMIDDIR with "/" appended when it needs one
+  std::string settingsName;                     // SMF_CONFIG, replaced by each ".cfg" argument
+  std::string newMidDir;                        // SMF_NEWMIDDIR with "/" appended when it needs one
   OutputMode outputMode = OutputMode::inPlace;  // the last of /n, /f, -o, -d decides
-  std::string outputName;    // with toOutputName
-  std::string outputDir;     // with toOutputDir
-  bool writeTemplate = false;  // /cfg, --template
-  bool replaceBackup = false;  // --replace-backup: an existing backup may be removed
-  bool report = false;         // --report: a summary of each file after its line
-  std::string reportJson;      // --report-json=FILE: JSON Lines to FILE ("-": standard output)
-  bool dryRun = false;         // --dry-run: convert, but place nothing
-  unsigned jobs = 1;           // -j N, --jobs=N: files converted side by side
-  bool keepGoing = false;      // -k, --keep-going
-  bool quiet = false;          // -q, --quiet
-  bool check = false;          // --check: the settings files are checked, nothing converted
-  ConvertOptions options;      // /jv, /b, /p, /mac
+  std::string outputName;                       // with toOutputName
+  std::string outputDir;                        // with toOutputDir
+  bool writeTemplate = false;                   // /cfg, --template
+  bool replaceBackup = false;                   // --replace-backup: an existing backup may be removed
+  bool report = false;                          // --report: a summary of each file after its line
+  std::string reportJson;                   // --report-json=FILE: JSON Lines to FILE ("-": standard output)
+  bool dryRun = false;                      // --dry-run: convert, but place nothing
+  unsigned jobs = 1;                        // -j N, --jobs=N: files converted side by side
+  bool keepGoing = false;                   // -k, --keep-going
+  bool quiet = false;                       // -q, --quiet
+  bool check = false;                       // --check: the settings files are checked, nothing converted
+  ConvertOptions options;                   // /jv, /b, /p, /mac
   std::vector<std::string> inputPatterns;   // every MIDI file argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every ".cfg" and ".trk" argument, in order
@@ -107,3 +109,5 @@ struct LibraryLookup {
 // is spelt, then ignoring ASCII case; the first file found is the path to
 // open, the name unchanged when none is.
 LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);
+
+}  // namespace tonewarp

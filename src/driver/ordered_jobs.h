@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace tonewarp {
+
 // The most threads a run uses (--jobs).
 constexpr unsigned maxJobs = 64;
 
@@ -73,3 +75,5 @@ void runOrdered(std::size_t count, unsigned jobs, Prepare prepare, Finish finish
   work(0);
   for (std::thread& t : workers) t.join();
 }
+
+}  // namespace tonewarp

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace tonewarp {
+
 namespace {
 
 std::string withLastCharactersReplaced(const std::string& name, const std::string& replacement) {
@@ -123,11 +125,13 @@ int renameWithoutReplacing(const char* from, const char* to) {
 
 std::string backupNameOf(const std::string& inputName) { return withLastCharactersReplaced(inputName, "_"); }
 
-std::string templateNameOf(const std::string& inputName) { return withLastCharactersReplaced(inputName, "GFC"); }
+std::string templateNameOf(const std::string& inputName) {
+  return withLastCharactersReplaced(inputName, "GFC");
+}
 
 Placement placeInPlace(const std::string& inputName, const std::string& tempName,
-                       std::vector<FileId>& backupsMade, bool replaceBackup,
-                       const FileOperations& operations, const FileId* inputId) {
+                       std::vector<FileId>& backupsMade, bool replaceBackup, const FileOperations& operations,
+                       const FileId* inputId) {
   const std::string backupName = backupNameOf(inputName);
   // A backup of this run holds the original of another input: it is looked
   // for only where a backup name is taken, or is to be replaced.
@@ -167,7 +171,8 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
   }
 
   if (operations.rename(tempName.c_str(), inputName.c_str()) != 0) {
-    keepingErrno([&] { operations.unlink(backupName.c_str()); });  // made here; the input still holds the original
+    keepingErrno(
+        [&] { operations.unlink(backupName.c_str()); });  // made here; the input still holds the original
     return Placement::replaceFailed;
   }
   stepDone(operations);
@@ -188,3 +193,5 @@ bool placeCopy(const std::string& tempName, const std::string& outputName, const
   stepDone(operations);
   return true;
 }
+
+}  // namespace tonewarp

@@ -16,13 +16,16 @@
 // placement after any of its steps.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/platform.h"
+
+namespace tonewarp {
 
 // rename() that fails with EEXIST instead of replacing an existing target.
 int renameWithoutReplacing(const char* from, const char* to);
@@ -66,3 +69,5 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
 // (`tempName` then still exists, and errno says why).
 bool placeCopy(const std::string& tempName, const std::string& outputName,
                const FileOperations& operations = {});
+
+}  // namespace tonewarp

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <ctime>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+
+namespace tonewarp {
 
 bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
@@ -89,7 +91,8 @@ std::vector<FoundFile> findMatchingFileIds(const std::string& pattern) {
     regularFileOf(dirPart + std::string(name), found);
   }
   // std::string compares bytes as unsigned char
-  std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+  std::sort(found.begin(), found.end(),
+            [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
   return found;
 }
 
@@ -128,9 +131,7 @@ int directoryError(const std::string& path) {
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-bool isDirectory(const std::string& path) {
-  return directoryError(path) == 0;
-}
+bool isDirectory(const std::string& path) { return directoryError(path) == 0; }
 
 bool permissionsOf(const std::string& path, mode_t& mode) {
   struct stat st {};
@@ -208,7 +209,8 @@ bool TempOutput::createBeside(const std::string& path, mode_t permissions, mode_
   // name that is taken.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t draw = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+  std::uint64_t draw = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
                        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)) << 12);
   static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -222,7 +224,8 @@ bool TempOutput::createBeside(const std::string& path, mode_t permissions, mode_
     for (int k = 0; k < 6; ++k, z /= 62) name.push_back(letters[z % 62]);
     // Made and registered for removal in one step: no stop falls between.
     const InterruptsHeld held;
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, whole ? permissions & 07777 : 0600);
+    const int fd =
+        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, whole ? permissions & 07777 : 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
@@ -259,3 +262,5 @@ int TempOutput::releaseDescriptor() {
   fd_ = -1;
   return fd;
 }
+
+}  // namespace tonewarp

@@ -19,6 +19,8 @@
 #include "driver/interruption.h"
 #include "io/ascii_names.h"
 
+namespace tonewarp {
+
 bool hasWildcards(std::string_view pattern);
 // "*" matches any run of bytes (none included), "?" exactly one byte, every
 // other byte itself with ASCII case ignored.
@@ -107,3 +109,5 @@ class TempOutput {
   bool kept_ = false;
   RemovedOnInterrupt removal_;
 };
+
+}  // namespace tonewarp

@@ -2,11 +2,12 @@
 #include "driver/report.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 
 #include "mapping/part_messages.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -32,7 +33,8 @@ ConsoleLanguage jsonLanguageOf(ConsoleLanguage language) {
   return language == ConsoleLanguage::english ? language : ConsoleLanguage::japaneseUtf8;
 }
 
-std::string text(ConsoleLanguage language, Text t, const std::string& first = {}, const std::string& second = {}) {
+std::string text(ConsoleLanguage language, Text t, const std::string& first = {},
+                 const std::string& second = {}) {
   return formatText(consoleText(language, t), first, second);
 }
 
@@ -57,7 +59,8 @@ std::string withoutProgramName(std::string s) {
 // The warnings the conversion itself found, as their report lines.
 std::string sharedChannelText(ConsoleLanguage language, const ConversionReport::SharedChannel& shared) {
   return text(language, Text::reportSharedChannel, std::to_string(shared.channel + 1),
-              text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1), std::to_string(shared.track + 1)));
+              text(language, Text::reportAnd, std::to_string(shared.firstTrack + 1),
+                   std::to_string(shared.track + 1)));
 }
 
 std::string cutShortText(ConsoleLanguage language, const ConversionReport& r) {
@@ -74,7 +77,8 @@ void printReport(const Console& console, const FileReport& report) {
     for (const ChannelSelection& s : r.selections[static_cast<std::size_t>(channel)]) {
       std::string what = keyText(s.source);
       if (s.found) {
-        what += " -> " + keyText(s.destination) + text(language, Text::reportEntryLine, std::to_string(s.line));
+        what +=
+            " -> " + keyText(s.destination) + text(language, Text::reportEntryLine, std::to_string(s.line));
       } else {
         what = text(language, Text::reportNoEntry, what);
       }
@@ -103,10 +107,12 @@ void printReport(const Console& console, const FileReport& report) {
     out += text(language, Text::reportHeldNotes, std::to_string(r.heldNoteOffsAtRelease),
                 std::to_string(r.heldNoteOffsAtTrackEnd));
   }
-  for (const ConversionReport::SharedChannel& shared : r.sharedChannels) out += sharedChannelText(language, shared);
+  for (const ConversionReport::SharedChannel& shared : r.sharedChannels)
+    out += sharedChannelText(language, shared);
   if (r.cutShortInTrack >= 0) out += cutShortText(language, r);
   for (const FileReport::Warning& w : report.warnings) {
-    out += text(language, Text::reportWarning, withoutProgramName(withoutLineEnds(text(language, w.text, w.first, w.second))));
+    out += text(language, Text::reportWarning,
+                withoutProgramName(withoutLineEnds(text(language, w.text, w.first, w.second))));
   }
   if (out.empty() && report.converted) out += text(language, Text::reportNothing);
   std::fwrite(out.data(), 1, out.size(), console.out);
@@ -120,9 +126,10 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["input"] = report.input;
   object["output"] = report.output.empty() ? json(nullptr) : json(report.output);
   object["result"] = static_cast<int>(report.result);
-  object["message"] = report.result == ReportResult::failed
-                          ? json(withoutLineEnds(text(language, failureText(report.failure), report.failedName)))
-                          : json(nullptr);
+  object["message"] =
+      report.result == ReportResult::failed
+          ? json(withoutLineEnds(text(language, failureText(report.failure), report.failedName)))
+          : json(nullptr);
   json warnings = json::array();
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
     warnings.push_back(withoutLineEnds(sharedChannelText(language, shared)));
@@ -170,9 +177,12 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["exclusive"] = exclusive;
   object["tempo_changed"] = r.tempoChanged;
   object["title_replaced"] = r.titleReplaced;
-  object["held_note_offs"] = {{"pedal_release", r.heldNoteOffsAtRelease}, {"track_end", r.heldNoteOffsAtTrackEnd}};
+  object["held_note_offs"] = {{"pedal_release", r.heldNoteOffsAtRelease},
+                              {"track_end", r.heldNoteOffsAtTrackEnd}};
   object["used_tone_lines"] = r.usedToneLines;
   object["used_kit_lines"] = r.usedKitLines;
   // Bytes that are not UTF-8 (a file name from an old system) are replaced, not refused.
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace tonewarp

@@ -16,11 +16,13 @@
 #include "rewriter/result_code.h"
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 enum class ReportResult { converted = 0, failed = 1, skipped = 2 };
 
 struct FileReport {
   std::string input;
-  std::string output;         // empty: none placed (a dry run, a failure)
+  std::string output;  // empty: none placed (a dry run, a failure)
   ReportResult result = ReportResult::converted;
   // A failure's message: its code and name (failed only).
   ResultCode failure = ResultCode::converted;
@@ -32,11 +34,13 @@ struct FileReport {
   };
   std::vector<Warning> warnings;
   ConversionReport conversion;
-  bool converted = false;     // the conversion ran to its end: `conversion` holds it
-  ModuleId destination;       // the destination of the last settings load
+  bool converted = false;  // the conversion ran to its end: `conversion` holds it
+  ModuleId destination;    // the destination of the last settings load
 };
 
 // The lines of --report, after the file's console line.
 void printReport(const Console& console, const FileReport& report);
 // One JSON object and a line end: the input's line of --report-json.
 std::string jsonLine(const FileReport& report, ConsoleLanguage language);
+
+}  // namespace tonewarp

@@ -1,6 +1,8 @@
 // src/io/ascii_names.cpp
 #include "io/ascii_names.h"
 
+namespace tonewarp {
+
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -33,3 +35,5 @@ std::string_view extensionOf(std::string_view path) {
 bool hasExtension(std::string_view path, std::string_view extension) {
   return equalsIgnoringCase(extensionOf(path), extension);
 }
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tonewarp {
+
 char lowerAscii(char c);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
@@ -21,3 +23,5 @@ std::string folderNameOf(std::string_view path);
 // From the last dot of the file-name part, dot included; empty when it has none.
 std::string_view extensionOf(std::string_view path);
 bool hasExtension(std::string_view path, std::string_view extension);  // ASCII case ignored
+
+}  // namespace tonewarp

@@ -1,14 +1,16 @@
 // src/io/byte_streams.cpp
 #include "io/byte_streams.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
+
+namespace tonewarp {
 
 namespace {
 
@@ -58,8 +60,8 @@ bool InputStream::open(const std::string& path) {
   size_ = static_cast<std::uint64_t>(info.st_size);
   // Room for the whole file and the byte that shows its end, within limits;
   // a file that grows after this is read in more pieces.
-  const std::size_t wanted = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(size_ + 1, smallestBuffer, bufferSize));
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(size_ + 1, smallestBuffer, bufferSize));
   if (buffer_.size() < wanted) buffer_.resize(wanted, 0);
   base_ = 0;
   start_ = next_ = limit_ = buffer_.data();
@@ -107,9 +109,10 @@ void InputStream::fill(std::size_t count) {
   while (static_cast<std::size_t>(limit_ - next_) < count) {
     // Never past the limit, as in refill.
     const std::uint64_t filled = base_ + static_cast<std::uint64_t>(limit_ - start_);
-    const std::size_t room = std::min<std::size_t>(
-        buffer_.size() - static_cast<std::size_t>(limit_ - start_),
-        static_cast<std::size_t>(std::min<std::uint64_t>(readLimit_ > filled ? readLimit_ - filled : 0, buffer_.size())));
+    const std::size_t room =
+        std::min<std::size_t>(buffer_.size() - static_cast<std::size_t>(limit_ - start_),
+                              static_cast<std::size_t>(std::min<std::uint64_t>(
+                                  readLimit_ > filled ? readLimit_ - filled : 0, buffer_.size())));
     if (room == 0) return;
     const ssize_t n = ::read(fd_, buffer_.data() + (limit_ - start_), room);
     if (n > 0) {
@@ -439,3 +442,5 @@ bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count) {
 bool skipBytes(InputStream& input, std::uint64_t count) {
   return passBytes(input, count, [](const unsigned char*, std::size_t) {});
 }
+
+}  // namespace tonewarp

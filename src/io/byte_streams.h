@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace tonewarp {
+
 // The block a stream buffers: left uninitialised, so that a small file
 // touches (and the system provides) only the pages it uses.
 class StreamBuffer {
@@ -190,8 +192,7 @@ class OutputFile {
 
   // A composed message: one test for room, then the bytes.
   template <typename... B>
-    requires(std::is_integral_v<B> && ...)
-  void writeBytes(B... bytes) {
+  requires(std::is_integral_v<B>&&...) void writeBytes(B... bytes) {
     constexpr std::size_t count = sizeof...(B);
     if (appending() && count <= static_cast<std::size_t>(appendLimit_ - next_)) {
       unsigned char* p = next_;
@@ -222,9 +223,9 @@ class OutputFile {
   // next_ is the write position within it.
   std::int64_t windowStart_ = 0;
   unsigned char* next_ = nullptr;
-  unsigned char* windowEnd_ = nullptr;     // end of the bytes held (while not appending)
-  unsigned char* appendLimit_ = nullptr;   // buffer end while appending, else null
-  std::int64_t end_ = 0;                   // the logical end (while not appending)
+  unsigned char* windowEnd_ = nullptr;    // end of the bytes held (while not appending)
+  unsigned char* appendLimit_ = nullptr;  // buffer end while appending, else null
+  std::int64_t end_ = 0;                  // the logical end (while not appending)
   // Size of the file: it starts empty (created with truncation, or adopted
   // empty) and grows only by the windows put on disk.
   std::int64_t fileSize_ = 0;
@@ -238,3 +239,5 @@ class OutputFile {
 bool copyBytes(InputStream& input, OutputFile& output, std::uint64_t count);
 // Passes over up to `count` bytes of `input`; false when the input ends first.
 bool skipBytes(InputStream& input, std::uint64_t count);
+
+}  // namespace tonewarp

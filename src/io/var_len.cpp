@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace tonewarp {
+
 namespace {
 
 template <typename Sink>
@@ -41,3 +43,5 @@ void writeVarLen(OutputFile& output, std::int32_t value) {
     buffer >>= 8;
   }
 }
+
+}  // namespace tonewarp

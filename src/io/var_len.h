@@ -7,6 +7,8 @@
 
 #include "io/byte_streams.h"
 
+namespace tonewarp {
+
 constexpr std::int32_t maxVarLen = 0x0FFFFFFF;  // the largest value four bytes hold
 
 // `first` is the first byte of the quantity, already read (and, where the
@@ -26,3 +28,5 @@ std::int32_t skipVarLen(InputStream& input, int first);
 
 // Writes `value` (0..0x0FFFFFFF; larger values are limited to it) in one to four bytes.
 void writeVarLen(OutputFile& output, std::int32_t value);
+
+}  // namespace tonewarp

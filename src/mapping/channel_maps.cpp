@@ -6,6 +6,8 @@
 #include "mapping/conversion_run.h"
 #include "mapping/notes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::array<std::uint8_t, 128> sameBytes = [] {
@@ -34,7 +36,8 @@ template <typename Bytes>
 constexpr std::array<std::uint16_t, 256> wordsOf(const Bytes& bytes, bool handlers) {
   std::array<std::uint16_t, 256> words{};
   for (std::size_t v = 0; v < words.size(); ++v) {
-    words[v] = v < 128 && !handlers ? bytes[v] : static_cast<std::uint16_t>((v < 128 ? bytes[v] : 0) | handlerBit);
+    words[v] =
+        v < 128 && !handlers ? bytes[v] : static_cast<std::uint16_t>((v < 128 ? bytes[v] : 0) | handlerBit);
   }
   return words;
 }
@@ -44,7 +47,8 @@ constexpr auto handlerWords = wordsOf(sameBytes, true);
 template <typename AsRead>
 constexpr std::array<std::uint16_t, 256> markedAsRead(std::array<std::uint16_t, 256> words, AsRead asRead) {
   for (std::size_t v = 0; v < 128; ++v) {
-    if ((words[v] & handlerBit) == 0 && asRead(v)) words[v] = static_cast<std::uint16_t>(words[v] | asReadBit);
+    if ((words[v] & handlerBit) == 0 && asRead(v))
+      words[v] = static_cast<std::uint16_t>(words[v] | asReadBit);
   }
   return words;
 }
@@ -63,7 +67,8 @@ std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& cha
   const ToneEntry* entry = selectedEntry(tables, channel);
   if (entry == nullptr) return identityMap;
   if (channel.isRhythm != normalPart) return kitMap | static_cast<std::uint32_t>(channel.entryIndex);
-  return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) | static_cast<std::uint16_t>(entry->keyShift);
+  return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) |
+         static_cast<std::uint16_t>(entry->keyShift);
 }
 
 // The map of a key stays the same for the whole load, and so does the
@@ -107,7 +112,8 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   }
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.plainWords.begin() + 128);
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
-  map.onWords = markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
+  map.onWords =
+      markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
   maps.madeMaps[maps.nextMadeMap++ % maps.madeMaps.size()] = map;
 }
 
@@ -143,7 +149,9 @@ const std::uint16_t* firstWordsOf(const ConversionRun& run, unsigned status, boo
   if ((status >> 4) == 0x8 || (status >> 4) == 0x9) {
     const ChannelMaps::NoteMap& map = run.maps.notes[status & 0x0F];
     // A note-off is written with velocity 0, not as read.
-    return handlers ? map.handlerWords.data() : (status >> 4) == 0x9 ? map.onWords.data() : map.plainWords.data();
+    return handlers               ? map.handlerWords.data()
+           : (status >> 4) == 0x9 ? map.onWords.data()
+                                  : map.plainWords.data();
   }
   return handlers ? handlerWords.data() : asReadWords.data();
 }
@@ -222,7 +230,8 @@ void prepareChannelMaps(ConversionRun& run) {
   for (std::size_t c = 0; c < maps.controllerWords.size(); ++c) {
     const bool plain = c < maps.controllerKind.size() && maps.controllerKind[c] == plainController;
     const bool asRead = plain && isSameRow(maps.controllerRows[c]);
-    maps.controllerWords[c] = static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit) | (asRead ? asReadBit : 0));
+    maps.controllerWords[c] =
+        static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit) | (asRead ? asReadBit : 0));
   }
   // The note maps first: the routes of the notes follow from them.
   for (ChannelMaps::NoteMap& made : maps.madeMaps) made.madeFor = ~std::uint32_t{0};
@@ -263,7 +272,10 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   // change.
   const bool merged = channel.isRhythm == rhythmPart;
   for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
-    maps.statusOut[static_cast<std::size_t>(kind | n)] = static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
+    maps.statusOut[static_cast<std::size_t>(kind | n)] =
+        static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));
   }
   makeRoutes(run, n);
 }
+
+}  // namespace tonewarp

@@ -17,6 +17,8 @@
 
 #include "mapping/channel_state.h"
 
+namespace tonewarp {
+
 // Bit 14 of a first word (below): an event of the plain path that is written
 // exactly as it was read, its first byte itself and its second through a row
 // of the bytes themselves; the plain path then writes only what the running
@@ -32,12 +34,18 @@ enum DirectHandler : std::uint8_t { noDirectHandler = 0, programChangeHandler = 
 // What a controller number is to handleControlChange. The plain path writes
 // plain controllers only.
 enum ControllerKind : std::uint8_t {
-  plainController,    // its [CC CHANGE] value, nothing more
-  volumeController, panController, reverbController, chorusController,  // partControllers order
+  plainController,  // its [CC CHANGE] value, nothing more
+  volumeController,
+  panController,
+  reverbController,
+  chorusController,  // partControllers order
   bankMsbController,
   bankLsbController,
   dataEntryController,
-  nrpnLsbController, nrpnMsbController, rpnLsbController, rpnMsbController,
+  nrpnLsbController,
+  nrpnMsbController,
+  rpnLsbController,
+  rpnMsbController,
   sustainPedalController,  // with /p
   soundController,         // 71..74 for a maker-41 destination
 };
@@ -73,7 +81,7 @@ struct ChannelMaps {
     std::array<std::uint8_t, 128> note;
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor = ~std::uint32_t{0};  // no key has this value: the map is to be made
-    bool adjusts = false;  // some velocityAdjust is not 0
+    bool adjusts = false;                       // some velocityAdjust is not 0
     // The channel's selection calls for another map, made at its next note:
     // a channel may change its entry many times between two notes.
     bool stale = false;
@@ -105,14 +113,14 @@ struct ChannelMaps {
   };
   // Every table but repeatableAfter and sourceBits (constants) is filled by
   // prepareChannelMaps; none is zeroed before. Of a note map, only the key and the flags start set.
-  std::array<std::uint8_t, 256> statusOut;      // per status as read: as written
-  std::array<StatusRoute, 256> routes;          // per status as read, from 0x80
+  std::array<std::uint8_t, 256> statusOut;  // per status as read: as written
+  std::array<StatusRoute, 256> routes;      // per status as read, from 0x80
   // Beside each route, in arrays of their own, which the plain path reads
   // with the status as index: the route's first words (from 0x80), and the
   // bit of the channel of the status as read (0 from F0 up).
   std::array<const std::uint16_t*, 256> firstWords;
   std::array<std::uint16_t, 256> sourceBits = sourceBitOfStatus;
-  std::array<std::uint8_t, 128> controllerKind; // per controller number
+  std::array<std::uint8_t, 128> controllerKind;    // per controller number
   std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
   // The rows of data byte 2 that follow from the load: the velocity map for
   // every note, and each controller's values (from 128 up, the bytes themselves).
@@ -135,3 +143,5 @@ void prepareChannelMaps(ConversionRun& run);
 void refreshChannelMaps(ConversionRun& run, int channel);
 // The note map of a channel, made now if its selection called for another.
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
+
+}  // namespace tonewarp

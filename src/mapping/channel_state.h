@@ -13,6 +13,8 @@
 
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 constexpr int channelCount = 16;
 constexpr int rhythmChannel = 9;          // MIDI channel 10
 constexpr std::uint8_t rhythmPart = 255;  // ChannelState::isRhythm of a rhythm part
@@ -50,3 +52,5 @@ inline const ToneEntry* selectedEntry(const ConversionTables& tables, const Chan
   }
   return index >= 0 && index < tables.toneCount ? &tables.records->toneEntries[index] : nullptr;
 }
+
+}  // namespace tonewarp

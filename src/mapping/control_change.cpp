@@ -5,6 +5,8 @@
 
 #include "mapping/held_notes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int ccDataEntry = 6;
@@ -110,7 +112,8 @@ std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumb
   ChannelState& channel = run.channels[channelNumber];
   const ToneEntry* entry = selectedEntry(run.tables, channel);
   // Without an entry, the value as it is (an adjustment of 0).
-  const std::uint8_t r = partValue(entry != nullptr ? entry->partAdjust[static_cast<std::size_t>(k)] : 0, value);
+  const std::uint8_t r =
+      partValue(entry != nullptr ? entry->partAdjust[static_cast<std::size_t>(k)] : 0, value);
   channel.partSource[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
   channel.partSent[static_cast<std::size_t>(k)] = r;
   return r;
@@ -124,8 +127,8 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
   ChannelState& channel = run.channels[channelNumber];
   OutputFile& out = run.output;
 
-  const std::uint8_t kind =
-      controller < 128 ? run.maps.controllerKind[static_cast<std::size_t>(controller)] : std::uint8_t{plainController};
+  const std::uint8_t kind = controller < 128 ? run.maps.controllerKind[static_cast<std::size_t>(controller)]
+                                             : std::uint8_t{plainController};
   switch (kind) {
     case bankMsbController:
     case bankLsbController:
@@ -170,3 +173,5 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
   }
   out.writeBytes(controller, m);
 }
+
+}  // namespace tonewarp

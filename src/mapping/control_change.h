@@ -13,6 +13,8 @@
 #include "mapping/conversion_run.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 // `channel` 0..15 after the rhythm merge, `controller` the first data byte.
 // Reads the value byte and writes the rest of the event.
 void handleControlChange(ConversionRun& run, int channel, int controller);
@@ -25,10 +27,13 @@ inline std::uint8_t mapController(const ConversionTables& tables, int controller
     return indexes.controllerValues()[static_cast<std::size_t>(controller)][static_cast<std::size_t>(value)];
   }
   const int rule = indexes.firstCcRule[static_cast<std::uint8_t>(controller)];
-  return rule < 0 ? static_cast<std::uint8_t>(value) : ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);
+  return rule < 0 ? static_cast<std::uint8_t>(value)
+                  : ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);
 }
 
 // The value to write for part controller k (0..3 in partControllers order):
 // the selected entry's adjustment applied, limited to 0..127. Records the
 // channel's partSource and partSent.
 std::uint8_t adjustPartController(ConversionRun& run, int value, int channel, int k);
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 
 #include "mapping/channel_state.h"
 
+namespace tonewarp {
+
 struct ProgramKey {
   std::uint8_t bankMsb = 0, bankLsb = 0, program = 0;
   bool operator==(const ProgramKey&) const = default;
@@ -27,9 +29,9 @@ struct ChannelSelection {
   ProgramKey source;
   bool rhythm = false;
   bool found = false;
-  ProgramKey destination;    // the entry's, when found
-  std::uint32_t line = 0;    // the entry's settings line, when found
-  std::uint32_t count = 0;   // how often it was made
+  ProgramKey destination;   // the entry's, when found
+  std::uint32_t line = 0;   // the entry's settings line, when found
+  std::uint32_t count = 0;  // how often it was made
   bool operator==(const ChannelSelection&) const = default;
 };
 
@@ -61,9 +63,9 @@ struct ConversionReport {
   std::uint64_t heldNoteOffsAtTrackEnd = 0;
 
   struct SharedChannel {
-    int channel;                 // 0..15
-    std::int64_t firstTrack;     // the first track that used it
-    std::int64_t track;          // a later one that used it too
+    int channel;              // 0..15
+    std::int64_t firstTrack;  // the first track that used it
+    std::int64_t track;       // a later one that used it too
   };
   std::vector<SharedChannel> sharedChannels;
   std::int64_t cutShortInTrack = -1;  // the track the input ended in, or -1
@@ -85,3 +87,5 @@ struct ConversionReport {
     list.back().count = 1;
   }
 };
+
+}  // namespace tonewarp

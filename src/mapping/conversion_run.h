@@ -18,6 +18,8 @@
 #include "mapping/held_notes.h"
 #include "settings/convert_options.h"
 
+namespace tonewarp {
+
 struct ConversionRun {
   ConversionRun(ConverterState& state, const ConvertOptions& options)
       : tables(state.tables),
@@ -37,18 +39,18 @@ struct ConversionRun {
   std::int16_t mergeRhythmToCh10, bankSelectException, pedalToNotes, keepMacBinary;
 
   // Framing.
-  std::int64_t trackIndex = 0;                // tracks completed so far
-  std::int64_t trackLengthPos = noPosition;   // output position of the current track's length
-  std::uint64_t onePercent = 0;               // input bytes per percent of progress
+  std::int64_t trackIndex = 0;               // tracks completed so far
+  std::int64_t trackLengthPos = noPosition;  // output position of the current track's length
+  std::uint64_t onePercent = 0;              // input bytes per percent of progress
 
   // The current event.
-  std::uint8_t status = 0xFF;          // running status
-  std::uint8_t statusMode = 0;         // 1: the status byte has been written
+  std::uint8_t status = 0xFF;            // running status
+  std::uint8_t statusMode = 0;           // 1: the status byte has been written
   std::int16_t forceStatus = optionOff;  // 0: the next event's status byte must be written
   std::uint8_t dataByte1 = 0;
-  std::int32_t eventDelta = 0;         // the event's delta time, carried time included
-  std::int64_t eventDeltaPos = 0;      // output position of its first delta byte
-  std::int32_t pendingDelta = 0;       // delta time of dropped events, for the next event
+  std::int32_t eventDelta = 0;     // the event's delta time, carried time included
+  std::int64_t eventDeltaPos = 0;  // output position of its first delta byte
+  std::int32_t pendingDelta = 0;   // delta time of dropped events, for the next event
   // The last channel status of the current track as read (before the rhythm
   // merge), 0 when none: a data byte after a meta or exclusive event runs on it.
   std::uint8_t lastChannelStatus = 0;
@@ -79,3 +81,5 @@ struct ConversionRun {
   // (prepareChannelMaps), before the first event.
   ChannelMaps maps;
 };
+
+}  // namespace tonewarp

@@ -10,7 +10,11 @@
 #include "mapping/channel_state.h"
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 struct ConverterState {
   ConversionTables tables;
   ChannelStates channels{};
 };
+
+}  // namespace tonewarp

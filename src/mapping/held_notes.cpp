@@ -5,6 +5,8 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int noteOnStatus = 0x90;
@@ -81,3 +83,5 @@ void writeHeldNotesAtTrackEnd(ConversionRun& run) {
   }
   run.output.writeBytes(0x00, 0xFF, 0x2F);
 }
+
+}  // namespace tonewarp

@@ -12,6 +12,8 @@
 
 #include "mapping/channel_state.h"
 
+namespace tonewarp {
+
 struct HeldNotes {
   static constexpr int capacity = 127;  // notes one channel can hold back
   std::uint8_t count = unset;           // unset: pedal up; 0..127 notes held
@@ -38,3 +40,5 @@ void convertPedal(ConversionRun& run, int channel, int value);
 // Called when an end-of-track event arrives, once its FF 2F is written and
 // before its length byte: writes the note-offs that are still held.
 void writeHeldNotesAtTrackEnd(ConversionRun& run);
+
+}  // namespace tonewarp

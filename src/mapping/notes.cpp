@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <span>
 
-#include "settings/curves.h"
 #include "mapping/held_notes.h"
 #include "mapping/program_change.h"
+#include "settings/curves.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -67,10 +69,13 @@ void handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
-  if (run.report != nullptr && velocity != 0 && mapped.note != note && run.channels[n].isRhythm != normalPart) {
+  if (run.report != nullptr && velocity != 0 && mapped.note != note &&
+      run.channels[n].isRhythm != normalPart) {
     ++run.report->notesMapped;
   }
 
   if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
   run.output.writeBytes(mapped.note, velocity);
 }
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 // `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
 // the velocity and writes the rest of the event (or drops the event).
 void handleNote(ConversionRun& run, int status, int note);
@@ -32,3 +34,5 @@ inline int noteVelocity(const ConversionTables& tables, int velocity, int veloci
   clampValue(v, 1, 127);
   return tables.indexes.velocityMap[velocity != 0 ? static_cast<std::uint8_t>(v) : 0];
 }
+
+}  // namespace tonewarp

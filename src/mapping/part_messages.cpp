@@ -2,8 +2,9 @@
 #include "mapping/part_messages.h"
 
 #include <algorithm>
-
 #include <cstdint>
+
+namespace tonewarp {
 
 namespace {
 
@@ -62,7 +63,8 @@ void emitGsRhythmPart(ConversionRun& run, int channel, int map) {
   const int part = gsPartByte(channel);
   const int m = map & 0x7F;
   out.seekFromEnd(-1);
-  out.writeBytes(0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, m, gsChecksum(0x40 + part + 0x15 + m), 0xF7);
+  out.writeBytes(0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, m, gsChecksum(0x40 + part + 0x15 + m),
+                 0xF7);
   if (m != 0) {  // a rhythm map also needs the part's voice assign mode 1
     out.writeBytes(0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x14, 0x01,
                    gsChecksum(0x40 + part + 0x14 + 0x01), 0xF7);
@@ -135,3 +137,5 @@ void emitVoiceReserve(ConversionRun& run) {
   run.output.writeBytes(0x00, 0xF0);
   writeVoiceReserveMessage(run);
 }
+
+}  // namespace tonewarp

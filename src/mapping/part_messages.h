@@ -8,8 +8,11 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 // The bytes after F0 and the length byte of each reset message.
-constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x40,
+                                                      0x00, 0x7F, 0x00, 0x41, 0xF7};
 constexpr std::array<std::uint8_t, 10> gsModel1ResetBody = {0x41, 0x10, 0x42, 0x12, 0x00,
                                                             0x00, 0x7F, 0x00, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> gmSystemOnBody = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
@@ -41,3 +44,5 @@ void emitVoiceReserve(ConversionRun& run);
 // The [VOICE RESERVE] message from its length byte to its F7, after an F0
 // already written (the settings must have the section).
 void writeVoiceReserveMessage(ConversionRun& run);
+
+}  // namespace tonewarp

@@ -11,6 +11,8 @@
 #include "mapping/control_change.h"
 #include "mapping/part_messages.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int ccBankSelectMsb = 0;
@@ -42,22 +44,39 @@ PartKind korgPartKind(std::uint8_t model, int msb, int program) {
       return kind((msb == 0 && contains({9, 19, 49, 59}, program)) || msb == 62);
     case 4:
       switch (msb) {
-        case 82: return kind(contains({9, 19, 49, 59}, program));
-        case 81: return kind(contains({9, 69, 127}, program));
-        case 83: return kind(contains({9, 59, 127}, program));
-        case 91: return kind(program == 9);
-        case 90: return kind(contains({9, 49}, program));
-        case 89: return kind(contains({39, 99}, program));
-        case 61: case 62: case 120: case 126: case 127: return PartKind::rhythm;
-        default: return PartKind::normal;
+        case 82:
+          return kind(contains({9, 19, 49, 59}, program));
+        case 81:
+          return kind(contains({9, 69, 127}, program));
+        case 83:
+          return kind(contains({9, 59, 127}, program));
+        case 91:
+          return kind(program == 9);
+        case 90:
+          return kind(contains({9, 49}, program));
+        case 89:
+          return kind(contains({39, 99}, program));
+        case 61:
+        case 62:
+        case 120:
+        case 126:
+        case 127:
+          return PartKind::rhythm;
+        default:
+          return PartKind::normal;
       }
     case 40:
       switch (msb) {
-        case 0: return kind(contains({8, 40, 72, 88, 104, 120}, program));
-        case 1: return kind(contains({8, 40, 72, 88, 104}, program));
-        case 2: return kind(contains({10, 26, 42, 74, 106}, program));
-        case 3: return kind(contains({10, 26, 42, 58, 74, 90}, program));
-        default: return PartKind::normal;
+        case 0:
+          return kind(contains({8, 40, 72, 88, 104, 120}, program));
+        case 1:
+          return kind(contains({8, 40, 72, 88, 104}, program));
+        case 2:
+          return kind(contains({10, 26, 42, 74, 106}, program));
+        case 3:
+          return kind(contains({10, 26, 42, 58, 74, 90}, program));
+        default:
+          return PartKind::normal;
       }
     default:
       return PartKind::unchanged;  // a model without rhythm rules
@@ -115,9 +134,10 @@ struct EntryKey {
     return e.srcBankMsb == key.bankMsb && e.srcBankLsb == key.bankLsb;
   });
   if (exact != noEntry) return exact;
-  const int loose = !rhythm && source.maker == makerXg && source.model == 0
-                        ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
-                        : firstWhere(key.program, [](const ToneEntry&) { return true; });
+  const int loose =
+      !rhythm && source.maker == makerXg && source.model == 0
+          ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
+          : firstWhere(key.program, [](const ToneEntry&) { return true; });
   if (loose != noEntry) return loose;
   return firstWhere(catchAllProgram, [](const ToneEntry&) { return true; });
 }
@@ -144,9 +164,10 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
     key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
   }
   if (key.bankMsb == unset) {
-    key.bankMsb = entry != nullptr ? entry->srcBankMsb
-                                   : mapController(run.tables, ccBankSelectMsb,
-                                                   defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
+    key.bankMsb = entry != nullptr
+                      ? entry->srcBankMsb
+                      : mapController(run.tables, ccBankSelectMsb,
+                                      defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
   }
   return key;
 }
@@ -183,8 +204,8 @@ constexpr int bankLsbOffset = 5;
 // constants as they are), starting at output position `at`: the channel
 // remembers where its value bytes are, for selectEntry to patch. Returns the
 // byte after it.
-[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, ChannelState& state, int channel,
-                                                             std::int64_t at, int msb, int lsb) {
+[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, ChannelState& state,
+                                                             int channel, std::int64_t at, int msb, int lsb) {
   p[0] = static_cast<unsigned char>(0xB0 | channel);
   p[1] = ccBankSelectMsb;
   p[bankMsbOffset] = static_cast<unsigned char>(msb);
@@ -221,10 +242,12 @@ void writeBankSelect(ConversionRun& run, int channel) {
   OutputFile& out = run.output;
   const bool rhythm = isRhythmChannel(state);
   const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index = findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
+  const int index =
+      findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
   state.entryIndex = static_cast<std::int16_t>(index);
   const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
-  if (run.report != nullptr) recordSelection(run, channel, {state.bankMsb, state.bankLsb, state.program}, index);
+  if (run.report != nullptr)
+    recordSelection(run, channel, {state.bankMsb, state.bankLsb, state.program}, index);
 
   if (!bankPrefix && entry != nullptr) {
     patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
@@ -240,7 +263,8 @@ void writeBankSelect(ConversionRun& run, int channel) {
   unsigned char* const start = inPlace ? out.cursor() : own.data();
   unsigned char* p = start;
   if (bankPrefix) {
-    p = storeBankSelect(p, state, channel, out.tell(), dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb),
+    p = storeBankSelect(p, state, channel, out.tell(),
+                        dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb),
                         dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
   }
   if (entry == nullptr) {
@@ -253,7 +277,8 @@ void writeBankSelect(ConversionRun& run, int channel) {
       const std::uint8_t value = partValue(entry->partAdjust[k], state.partSource[k]);
       if (value == state.partSent[k]) continue;  // the module has it already
       state.partSent[k] = value;
-      for (const int b : {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), static_cast<int>(value)}) {
+      for (const int b :
+           {0x00, 0xB0 | channel, static_cast<int>(partControllers[k]), static_cast<int>(value)}) {
         *p++ = static_cast<unsigned char>(b);
       }
     }
@@ -321,3 +346,5 @@ void selectEntry(ConversionRun& run, int channel) {
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
 }
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 // On entry the delta time and the Cn status byte are written; `programByte` is
 // read but not written.
 void handleProgramChange(ConversionRun& run, int channel, int programByte);
@@ -27,3 +29,5 @@ void selectEntry(ConversionRun& run, int channel);
 // the bank select state stays as it is, so a later program change behaves as
 // it would have without this.
 void selectEntrySilently(ConversionRun& run, int channel);
+
+}  // namespace tonewarp

@@ -24,6 +24,8 @@
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int metaTitleText = 0x01;
@@ -62,7 +64,8 @@ bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::st
 // A meta event whose first length byte has been read: copy length and data.
 void copyMetaBody(ConversionRun& run, int firstLengthByte) {
   run.output.putByte(firstLengthByte);
-  copyBytes(run.input, run.output, static_cast<std::uint64_t>(readVarLen(run.input, run.output, firstLengthByte)));
+  copyBytes(run.input, run.output,
+            static_cast<std::uint64_t>(readVarLen(run.input, run.output, firstLengthByte)));
 }
 
 // Tempo by [TEMPO CHANGE]: the beats per minute 60000000 / t, scaled by the
@@ -344,10 +347,12 @@ void finishReport(const ConversionRun& run, const ConvertResult& result) {
   report.cutShortInTrack = result.cutTrack;
   const ConversionTables& tables = run.tables;
   for (const std::int16_t i : tables.usedToneEntries) {
-    if (i >= 0 && i < tables.toneCount) report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
+    if (i >= 0 && i < tables.toneCount)
+      report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
   }
   for (const std::int16_t i : tables.usedDrumKits) {
-    if (i >= 0 && i < tables.drumKitCount) report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
+    if (i >= 0 && i < tables.drumKitCount)
+      report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -458,3 +463,5 @@ ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, 
     return {ResultCode::outOfMemory, {}};
   }
 }
+
+}  // namespace tonewarp

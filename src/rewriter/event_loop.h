@@ -20,13 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "io/byte_streams.h"
 #include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
 #include "rewriter/result_code.h"
-#include "io/byte_streams.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
+
+namespace tonewarp {
 
 // Which settings a conversion loads: one file for every track, or, with
 // `perTrack`, for each track the file its track assignment names (a track
@@ -57,7 +59,7 @@ struct ConvertRequest {
   std::string inputName;
   std::string tempOutputName;  // the file to write (created, or replaced)
   SettingsPlan settings;
-  std::string templateName;    // empty: no template
+  std::string templateName;  // empty: no template
   ConvertOptions options;
   // Called with the percentage of the input read, checked every 101 events
   // and passed on when it has changed; empty: no progress is shown.
@@ -95,3 +97,5 @@ ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);
 // The same with a temporary output that is already open (a mkstemp descriptor,
 // empty); convertFile takes it over and closes it in every case.
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request, int outputFd);
+
+}  // namespace tonewarp

@@ -1,12 +1,11 @@
 // src/rewriter/exclusive.cpp
 //
 // The message is copied as it is read (one block when the input buffer holds
-// its body); the watchers follow it byte by byte and nothing is held back. A watcher that replaces the message steps back to just
-// after the event's F0/F7, which discards the length bytes (one or more) and
-// every data byte copied so far, and writes the new message there. Whatever is
-// left of the declared length after the F7 it acted on is read, so that the
-// next event starts at the right byte: a replacing watcher drops it, the
-// rhythm-part recogniser, which keeps the message, copies it.
+// its body); the watchers follow it byte by byte and nothing is held back. A watcher that replaces the
+// message steps back to just after the event's F0/F7, which discards the length bytes (one or more) and every
+// data byte copied so far, and writes the new message there. Whatever is left of the declared length after
+// the F7 it acted on is read, so that the next event starts at the right byte: a replacing watcher drops it,
+// the rhythm-part recogniser, which keeps the message, copies it.
 //
 // Per data byte the work is one step of each fixed recogniser and one lookup
 // per node of the rule tree still matching: rules that share a head (41 10 42
@@ -20,10 +19,12 @@
 #include <cstdint>
 #include <utility>
 
-#include "settings/curves.h"
+#include "io/var_len.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
-#include "io/var_len.h"
+#include "settings/curves.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -133,7 +134,8 @@ class ResetRecogniser {
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run) : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
+  explicit RuleEngine(ConversionRun& run)
+      : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
     if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
   }
 
@@ -257,10 +259,10 @@ class Watchers {
       : run_(run), rules_(run), haveVoiceReserve_(run.tables.voiceReserve[0] != unset) {}
 
   enum class Act {
-    copy,             // go on copying
-    programChange,    // a rhythm-part message for a destination other than GS: the
-                      // rest is copied, then a program change follows
-    replaced,         // the message was written over: the rest is skipped
+    copy,           // go on copying
+    programChange,  // a rhythm-part message for a destination other than GS: the
+                    // rest is copied, then a program change follows
+    replaced,       // the message was written over: the rest is skipped
   };
 
   // `b` is the data byte at `count` (already copied); statusEnd is where the
@@ -357,3 +359,5 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     }
   }
 }
+
+}  // namespace tonewarp

@@ -9,6 +9,10 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 // On entry the delta time and the F0/F7 status byte are written and
 // `firstLengthByte` is read but not written.
 void handleExclusive(ConversionRun& run, int firstLengthByte);
+
+}  // namespace tonewarp

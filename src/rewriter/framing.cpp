@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tonewarp {
+
 namespace {
 
 constexpr int macBinaryHeaderSize = 128;
@@ -12,7 +14,8 @@ constexpr int trackHeaderSize = 8;  // "MTrk" and the four length bytes
 void reportSharedChannels(ConversionRun& run, unsigned shared) {
   const unsigned firstUse = run.trackChannels & ~run.completedChannels;
   for (int channel = 0; channel < channelCount; ++channel) {
-    if ((shared >> channel & 1) != 0) run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
+    if ((shared >> channel & 1) != 0)
+      run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
     if ((firstUse >> channel & 1) != 0) run.firstTrackOf[channel] = run.trackIndex;
   }
 }
@@ -106,3 +109,5 @@ TrackEnd finishTrack(ConversionRun& run) {
   ++run.trackIndex;
   return TrackEnd::finished;
 }
+
+}  // namespace tonewarp

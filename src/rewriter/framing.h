@@ -11,6 +11,8 @@
 #include "mapping/conversion_run.h"
 #include "rewriter/result_code.h"
 
+namespace tonewarp {
+
 // The largest length a chunk's four-byte length field holds.
 constexpr std::int64_t maxChunkLength = 0xFFFFFFFF;
 constexpr bool fitsChunkLength(std::int64_t length) { return length >= 0 && length <= maxChunkLength; }
@@ -51,3 +53,5 @@ enum class TrackEnd { finished, tooLong };
 // `tooLong`, with nothing patched, when the track has grown past what its
 // length field holds: the conversion has failed.
 TrackEnd finishTrack(ConversionRun& run);
+
+}  // namespace tonewarp

@@ -32,6 +32,8 @@
 
 #include "mapping/program_change.h"
 
+namespace tonewarp {
+
 namespace {
 
 // Bytes the loop may read or write from the start of an event: eight loaded
@@ -118,13 +120,14 @@ struct StoppedEvent {
 // of `clear` (bit i: byte i has bit 7 clear; one is set at least).
 struct EventHead {
   unsigned deltaLength;
-  unsigned b;         // the byte after the delta time
-  unsigned isStatus;  // 1: b is a status byte
-  std::size_t status;  // b, or the running status
+  unsigned b;                 // the byte after the delta time
+  unsigned isStatus;          // 1: b is a status byte
+  std::size_t status;         // b, or the running status
   const unsigned char* data;  // the first data byte
 };
 
-[[gnu::always_inline]] inline EventHead headOf(const unsigned char* in, std::uint64_t clear, std::size_t running) {
+[[gnu::always_inline]] inline EventHead headOf(const unsigned char* in, std::uint64_t clear,
+                                               std::size_t running) {
   EventHead h;
   h.deltaLength = static_cast<unsigned>(__builtin_ctzll(clear)) + 1;
   h.b = in[h.deltaLength];
@@ -158,9 +161,9 @@ struct EventHead {
 // An event the loop writes that is not written as read: its status byte
 // where the running status rules want it, and its data bytes through their
 // rows; returns where the next event goes.
-[[gnu::noinline]] unsigned char* writeThroughRows(const ChannelMaps::StatusRoute& route, const unsigned char* data,
-                                                  unsigned char* head, unsigned status, unsigned writeStatus,
-                                                  unsigned firstWord) {
+[[gnu::noinline]] unsigned char* writeThroughRows(const ChannelMaps::StatusRoute& route,
+                                                  const unsigned char* data, unsigned char* head,
+                                                  unsigned status, unsigned writeStatus, unsigned firstWord) {
   *head = static_cast<unsigned char>(status);
   head += writeStatus;
   head[0] = static_cast<unsigned char>(firstWord);
@@ -197,10 +200,10 @@ template <bool forced>
   // bytes (where its data bytes are not the bits above tell).
   if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
     // Taken as the event loop takes it: a delta time of four bytes at most.
-    stopped = (clear & 0x0F) == 0 ? stoppedAt(maps, window, out, running, forced)
-                                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
-                                                 static_cast<unsigned>(h.status),
-                                                 statusWritten(maps, h, running, forced)};
+    stopped = (clear & 0x0F) == 0
+                  ? stoppedAt(maps, window, out, running, forced)
+                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
+                                 static_cast<unsigned>(h.status), statusWritten(maps, h, running, forced)};
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
@@ -231,8 +234,8 @@ struct LoopState {
   unsigned channelsUsed;
 };
 
-[[gnu::always_inline]] inline bool runOfPlainEvents(const ChannelMaps& maps, LoopState& state, std::ptrdiff_t& left,
-                                                     StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool runOfPlainEvents(const ChannelMaps& maps, LoopState& state,
+                                                    std::ptrdiff_t& left, StoppedEvent& stopped) {
   Window window = state.window;
   unsigned char* out = state.out;
   std::size_t running = state.running;
@@ -373,10 +376,13 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
       run.forceStatus = s.force ? optionOn : optionOff;
       run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
       run.lastChannelStatus = static_cast<std::uint8_t>(s.running);
-      if (counting) run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
+      if (counting)
+        run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
       stepped = false;
     }
     // Stopped at an event that is not the loop's: it is the event loop's.
     if (stopped && eventLoopEvent() == LoopStep::stop) return;
   }
 }
+
+}  // namespace tonewarp

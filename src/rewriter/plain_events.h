@@ -15,6 +15,8 @@
 
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 enum class LoopStep { next, stop };
 
 // The event loop's side: `event` reads one event from its first byte
@@ -31,3 +33,5 @@ struct EventLoopCalls {
 // shown; the plain path counts its own events and leaves the step that shows
 // the figure to `progressStep`.
 void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting);
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace tonewarp {
+
 enum class ResultCode : std::int16_t {
   convertedSharedChannel = -2,  // converted; a channel carries messages in several tracks
   converted = -1,
@@ -22,3 +24,5 @@ enum class ResultCode : std::int16_t {
 };
 
 constexpr bool isFatal(ResultCode code) { return static_cast<int>(code) >= 0; }
+
+}  // namespace tonewarp

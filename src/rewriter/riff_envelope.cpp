@@ -6,6 +6,8 @@
 
 #include "rewriter/framing.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::uint64_t riffHeaderSize = 12;  // "RIFF", the size, the form type
@@ -88,3 +90,5 @@ bool closeRmidData(ConversionRun& run, const RmidEnvelope& envelope) {
   patchLittleEndian32(output, 4, static_cast<std::uint32_t>(riffSize));
   return true;
 }
+
+}  // namespace tonewarp

@@ -14,6 +14,8 @@
 #include "io/byte_streams.h"
 #include "mapping/conversion_run.h"
 
+namespace tonewarp {
+
 struct RmidEnvelope {
   std::uint64_t dataStart = 0;    // input offset of the data chunk's contents
   std::uint64_t dataSize = 0;     // their size as declared
@@ -34,3 +36,5 @@ void openRmidData(ConversionRun& run, RmidEnvelope& envelope);
 // data chunk up to the end of the RIFF chunk and patches both sizes. False,
 // with nothing patched, when a size has grown past its four bytes.
 bool closeRmidData(ConversionRun& run, const RmidEnvelope& envelope);
+
+}  // namespace tonewarp

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+namespace tonewarp {
+
 void resetTables(ConversionTables& tables) {
   tables.copiedFrom.reset();
   tables.voiceReserve.fill(unset);
@@ -107,3 +109,5 @@ void RecordStorage::releaseRecords() {
   tables_.toneCount = 0;
   tables_.drumKitCount = 0;
 }
+
+}  // namespace tonewarp

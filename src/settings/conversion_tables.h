@@ -21,6 +21,8 @@
 #include "settings/curves.h"
 #include "settings/load_indexes.h"
 
+namespace tonewarp {
+
 constexpr std::uint8_t unset = 255;      // 8-bit field: nothing given yet
 constexpr std::int16_t noEntry = -1;     // index: none
 constexpr std::int32_t noPosition = -1;  // output position: none
@@ -102,7 +104,7 @@ struct ExcValueSlot {
 };
 
 struct RecordBlock {
-  static constexpr int toneCapacity = LoadIndexes::toneCapacity;  // 960
+  static constexpr int toneCapacity = LoadIndexes::toneCapacity;        // 960
   static constexpr int drumKitCapacity = LoadIndexes::drumKitCapacity;  // 42
   std::array<ToneEntry, toneCapacity> toneEntries;
   std::array<DrumKitEntry, drumKitCapacity> drumKits;
@@ -192,8 +194,12 @@ struct ConversionTables {
   std::array<std::uint64_t, (toneCapacity + 63) / 64> usedToneBits{};
   std::array<std::uint64_t, (drumKitCapacity + 63) / 64> usedKitBits{};
 
-  std::span<ToneEntry> toneEntries() { return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)}; }
-  std::span<DrumKitEntry> drumKits() { return {records->drumKits.data(), static_cast<std::size_t>(drumKitCount)}; }
+  std::span<ToneEntry> toneEntries() {
+    return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)};
+  }
+  std::span<DrumKitEntry> drumKits() {
+    return {records->drumKits.data(), static_cast<std::size_t>(drumKitCount)};
+  }
   std::span<const ToneEntry> toneEntries() const {
     return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)};
   }
@@ -221,7 +227,8 @@ void recordUsedEntry(ConversionTables& tables, bool kit, int index);
 void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const ConversionTables>& from);
 
 // Puts the tables (but not the captured exclusive values) into their starting
-// state; the indexes are left to the builder. The tone and kit records are reset only when storage for them is held.
+// state; the indexes are left to the builder. The tone and kit records are reset only when storage for them
+// is held.
 void resetTables(ConversionTables& tables);
 
 // The [TITLE] text without the line end of its settings line: CR LF, a lone
@@ -243,3 +250,5 @@ class RecordStorage {
  private:
   ConversionTables& tables_;
 };
+
+}  // namespace tonewarp

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tonewarp {
+
 constexpr std::int16_t optionOff = -1;
 constexpr std::int16_t optionOn = 0;
 constexpr bool isOn(std::int16_t flag) { return flag == optionOn; }
@@ -15,3 +17,5 @@ struct ConvertOptions {
   std::int16_t pedalToNotes = optionOff;         // /p
   std::int16_t keepMacBinary = optionOff;        // /mac
 };
+
+}  // namespace tonewarp

@@ -1,6 +1,8 @@
 // src/settings/curves.cpp
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 namespace {
 
 using CurveData = std::array<std::int8_t, 128>;
@@ -72,3 +74,4 @@ const CurveTable curveTableData = curves;
 
 const CurveTable& curveTable() { return curveTableData; }
 
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace tonewarp {
+
 // CurveTable[curve][value], curve 0..7, value 0..127.
 using CurveTable = std::array<std::array<std::int8_t, 128>, 8>;
 const CurveTable& curveTable();
@@ -45,3 +47,5 @@ std::uint8_t ruleValue(const Rule& rule, int value) {
   clampValue(x, 0, 127);
   return static_cast<std::uint8_t>(x);
 }
+
+}  // namespace tonewarp

@@ -1,6 +1,8 @@
 // src/settings/line_reader.cpp
 #include "settings/line_reader.h"
 
+namespace tonewarp {
+
 bool LineReader::skipKeyField(SettingsLine& line, bool atLineStart) {
   for (;;) {
     const int b = input_.getByte();
@@ -66,3 +68,5 @@ bool LineReader::next(SettingsLine& line) {
     return true;
   }
 }
+
+}  // namespace tonewarp

@@ -19,6 +19,8 @@
 
 #include "io/byte_streams.h"
 
+namespace tonewarp {
+
 // One line as next() gives it: a header ("[" and the rest of its line), or a
 // data line (its first byte, and the value text after its key field).
 // Comment lines are passed over.
@@ -82,3 +84,5 @@ class LineReader {
   std::size_t length_ = 0;
   bool cut_ = false;
 };
+
+}  // namespace tonewarp

@@ -7,12 +7,15 @@
 #include "settings/conversion_tables.h"
 #include "settings/curves.h"
 
+namespace tonewarp {
+
 static_assert(LoadIndexes::toneCapacity == ConversionTables::toneCapacity);
 static_assert(LoadIndexes::drumKitCapacity == ConversionTables::drumKitCapacity);
 
 namespace {
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first, std::span<std::int16_t> next) {
+void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first,
+                 std::span<std::int16_t> next) {
   std::fill(first.begin(), first.end(), noEntry);
   // From the last entry back, so that each chain ends up in table order.
   for (std::size_t i = entries.size(); i-- > 0;) {
@@ -62,3 +65,5 @@ void buildLoadIndexes(ConversionTables& tables) {
 
   x.ruleTree.build(tables);
 }
+
+}  // namespace tonewarp

@@ -3,11 +3,10 @@
 // once by buildLoadIndexes at the end of the load (and by nothing else): the
 // first [CC CHANGE] rule of each controller and the value it gives for each
 // value, the tone and kit entries of each source program in table order, the
-// first NOTE line of each kit for each note, the note-on velocity after [VELOCITY] for every velocity, and the
-// [EXCLUSIVE] rule tree. Each answers exactly what a walk of its table front
-// to back would (the first match in file order). Tables filled by other means
-// (tests) go through the same builder once they are filled; nothing here is
-// ever built again while the tables stay as they are, and nothing checks.
+// first NOTE line of each kit for each note, the note-on velocity after [VELOCITY] for every velocity, and
+// the [EXCLUSIVE] rule tree. Each answers exactly what a walk of its table front to back would (the first
+// match in file order). Tables filled by other means (tests) go through the same builder once they are
+// filled; nothing here is ever built again while the tables stay as they are, and nothing checks.
 #pragma once
 
 #include <array>
@@ -17,14 +16,16 @@
 
 #include "settings/rule_tree.h"
 
+namespace tonewarp {
+
 struct ConversionTables;
 
 struct LoadIndexes {
   // The tables are left unfilled (and not zeroed) until buildLoadIndexes.
   LoadIndexes() {}
 
-  static constexpr int keyCount = 256;        // controller, program and note numbers as read, 0..255
-  static constexpr int toneCapacity = 960;    // those of ConversionTables
+  static constexpr int keyCount = 256;      // controller, program and note numbers as read, 0..255
+  static constexpr int toneCapacity = 960;  // those of ConversionTables
   static constexpr int drumKitCapacity = 42;
 
   std::array<std::int8_t, keyCount> firstCcRule;  // per controller: its first rule, or -1
@@ -34,7 +35,9 @@ struct LoadIndexes {
   // below 128, the load's own otherwise.
   using ValueRows = std::array<std::array<std::uint8_t, 128>, 128>;
   // Inline: the control change and program change handlers read it for every event.
-  const ValueRows& controllerValues() const { return ownValues.empty() ? unchangedValues() : ownValues.front(); }
+  const ValueRows& controllerValues() const {
+    return ownValues.empty() ? unchangedValues() : ownValues.front();
+  }
   static const ValueRows& unchangedValues() { return unchangedRows; }
   static constexpr ValueRows unchangedRows = [] {
     ValueRows rows{};
@@ -59,3 +62,5 @@ struct LoadIndexes {
 
 // Builds every index of `tables.indexes` from the tables as they are.
 void buildLoadIndexes(ConversionTables& tables);
+
+}  // namespace tonewarp

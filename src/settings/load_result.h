@@ -3,4 +3,8 @@
 // a file never causes an error: only a file that cannot be opened does.
 #pragma once
 
+namespace tonewarp {
+
 enum class LoadResult { loaded, unreadable };
+
+}  // namespace tonewarp

@@ -6,6 +6,8 @@
 
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::uint16_t endOfExclusive = 0xF7;
@@ -38,7 +40,8 @@ void RuleTree::build(const ConversionTables& tables) {
       const std::uint16_t c = tables.exclusiveRules[r].pattern[static_cast<std::size_t>(cell)];
       if (canMatch(c)) cells.emplace_back(c, r);
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     nodes[n].firstEdge = static_cast<std::uint32_t>(edges.size());
     for (std::size_t i = 0; i < cells.size();) {
@@ -62,3 +65,5 @@ void RuleTree::build(const ConversionTables& tables) {
     pending[n].rules = {};
   }
 }
+
+}  // namespace tonewarp

@@ -12,14 +12,16 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonewarp {
+
 struct ConversionTables;
 
 struct RuleTree {
   static constexpr std::uint16_t noChild = 0xFFFF;  // the rules of the edge are not followed beyond it
   struct Edge {
-    std::uint16_t cell;       // a literal byte 0x00..0xFF or a wildcard code 256..271
-    std::uint16_t child;      // the node after the cell, or noChild
-    std::uint8_t firstRule;   // the lowest rule index taking the edge
+    std::uint16_t cell;      // a literal byte 0x00..0xFF or a wildcard code 256..271
+    std::uint16_t child;     // the node after the cell, or noChild
+    std::uint8_t firstRule;  // the lowest rule index taking the edge
   };
   struct Node {
     std::uint32_t firstEdge = 0;
@@ -34,3 +36,5 @@ struct RuleTree {
   std::vector<Node> nodes;
   std::vector<Edge> edges;
 };
+
+}  // namespace tonewarp

@@ -6,6 +6,8 @@
 
 #include "settings/settings_reader.h"
 
+namespace tonewarp {
+
 bool SettingsCache::add(const std::string& name) {
   if (entries_.count(name) != 0) return true;
   Entry entry;
@@ -27,3 +29,5 @@ const SettingsCache::Entry* SettingsCache::find(const std::string& name) const {
   const auto it = entries_.find(name);
   return it == entries_.end() ? nullptr : &it->second;
 }
+
+}  // namespace tonewarp

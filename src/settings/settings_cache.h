@@ -16,11 +16,13 @@
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
 
+namespace tonewarp {
+
 class SettingsCache {
  public:
   struct Entry {
     LoadResult result = LoadResult::unreadable;
-    int systemError = 0;  // why it could not be read
+    int systemError = 0;                       // why it could not be read
     std::shared_ptr<ConversionTables> tables;  // shared: a copy knows it by a weak reference
     std::unique_ptr<RecordStorage> storage;
   };
@@ -34,3 +36,5 @@ class SettingsCache {
  private:
   std::map<std::string, Entry, std::less<>> entries_;
 };
+
+}  // namespace tonewarp

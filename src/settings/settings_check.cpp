@@ -13,6 +13,8 @@
 
 #include "settings/settings_reader.h"
 
+namespace tonewarp {
+
 namespace {
 
 std::string lineRef(std::uint32_t line) { return "line " + std::to_string(line); }
@@ -27,7 +29,8 @@ std::string whyNeverMatches(const ExclusiveRule& rule) {
     const std::uint16_t c = cells[i];
     if (c == 0xF7) return {};
     if (c == cellEndMark) return "the pattern has no F7 to close it: it can never match";
-    if (c > checksumCode) return "pattern cell " + std::to_string(i) + " is neither a byte nor a code 100..10F";
+    if (c > checksumCode)
+      return "pattern cell " + std::to_string(i) + " is neither a byte nor a code 100..10F";
     if (c >= 0x80 && c < firstCode) {
       return "pattern cell " + std::to_string(i) + " is a status byte, which no message's data holds";
     }
@@ -65,9 +68,11 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
         }
         continue;
       }
-      const std::uint32_t key = (std::uint32_t{e.srcBankMsb} << 16) | (std::uint32_t{e.srcBankLsb} << 8) | e.srcProgram;
+      const std::uint32_t key =
+          (std::uint32_t{e.srcBankMsb} << 16) | (std::uint32_t{e.srcBankLsb} << 8) | e.srcProgram;
       const auto [it, inserted] = first.emplace(key, at);
-      if (!inserted) check.add(at, "never selected: " + lineRef(it->second) + " has the same bank and program");
+      if (!inserted)
+        check.add(at, "never selected: " + lineRef(it->second) + " has the same bank and program");
     }
   };
   if (t.records) {
@@ -88,7 +93,8 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
     for (int i = 0; i < t.ccRuleCount; ++i) {
       const std::uint32_t at = line(check.ccRuleLines, static_cast<std::size_t>(i));
       const auto [it, inserted] = first.emplace(t.ccRules[static_cast<std::size_t>(i)].controller, at);
-      if (!inserted) check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this controller");
+      if (!inserted)
+        check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this controller");
     }
   }
   auto judgeParams = [&](const ParamRule* rules, int count, const std::vector<std::uint32_t>& lines) {
@@ -97,7 +103,8 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
       const std::uint32_t at = line(lines, static_cast<std::size_t>(i));
       const auto key = static_cast<std::uint16_t>((rules[i].paramMsb << 8) | rules[i].paramLsb);
       const auto [it, inserted] = first.emplace(key, at);
-      if (!inserted) check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this parameter");
+      if (!inserted)
+        check.add(at, "never used: " + lineRef(it->second) + " has the first rule of this parameter");
     }
   };
   judgeParams(t.nrpnRules.data(), t.nrpnRuleCount, check.nrpnRuleLines);
@@ -115,13 +122,15 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
     if (!inserted) check.add(at, "never used: the rule of " + lineRef(it->second) + " has the same pattern");
     for (std::size_t i = 1; i < rule.replacement.size() && rule.replacement[i] != cellEndMark; ++i) {
       if (rule.replacement[i] > checksumCode) {
-        check.add(at, "replacement cell " + std::to_string(i) + " is neither a byte nor a code 100..10F: it "
-                      "writes 00");
+        check.add(at, "replacement cell " + std::to_string(i) +
+                          " is neither a byte nor a code 100..10F: it "
+                          "writes 00");
       }
     }
   }
   if (!check.sawSource) check.add(0, "no [SOURCE] line: the source is taken to be maker 126, model 0");
-  if (!check.sawDestination) check.add(0, "no [DESTINATION] line: the destination is taken to be maker 126, model 0");
+  if (!check.sawDestination)
+    check.add(0, "no [DESTINATION] line: the destination is taken to be maker 126, model 0");
 }
 
 }  // namespace
@@ -135,3 +144,5 @@ LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, 
                    [](const SettingsFinding& a, const SettingsFinding& b) { return a.line < b.line; });
   return result;
 }
+
+}  // namespace tonewarp

@@ -20,6 +20,8 @@
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
 
+namespace tonewarp {
+
 struct SettingsFinding {
   std::uint32_t line = 0;  // from 1; 0 for the file as a whole
   std::string reason;
@@ -41,3 +43,5 @@ struct SettingsFindings {
 // Loads `fileName` into `tables` (which must hold record storage) and records
 // every finding. `unreadable` when the file cannot be opened.
 LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings& findings);
+
+}  // namespace tonewarp

@@ -14,11 +14,25 @@
 #include "settings/load_indexes.h"
 #include "settings/settings_check.h"
 
+namespace tonewarp {
+
 namespace {
 
 enum class Section {
-  none, ccChange, adjust, drums, nrpnChange, rpnChange, source, destination,
-  voiceReserve, tempoChange, velocity, exclusive, title, excValue,
+  none,
+  ccChange,
+  adjust,
+  drums,
+  nrpnChange,
+  rpnChange,
+  source,
+  destination,
+  voiceReserve,
+  tempoChange,
+  velocity,
+  exclusive,
+  title,
+  excValue,
 };
 
 struct SectionName {
@@ -28,12 +42,18 @@ struct SectionName {
 
 // Tried in this order; the first match wins.
 constexpr SectionName sectionNames[] = {
-    {"CC CHANGE]", Section::ccChange},       {"ADJUST]", Section::adjust},
-    {"DRUMS]", Section::drums},              {"NRPN CHANGE]", Section::nrpnChange},
-    {"RPN CHANGE]", Section::rpnChange},     {"SOURCE]", Section::source},
-    {"DESTINATION]", Section::destination},  {"VOICE RESERVE]", Section::voiceReserve},
-    {"TEMPO CHANGE]", Section::tempoChange}, {"VELOCITY]", Section::velocity},
-    {"EXCLUSIVE]", Section::exclusive},      {"TITLE]", Section::title},
+    {"CC CHANGE]", Section::ccChange},
+    {"ADJUST]", Section::adjust},
+    {"DRUMS]", Section::drums},
+    {"NRPN CHANGE]", Section::nrpnChange},
+    {"RPN CHANGE]", Section::rpnChange},
+    {"SOURCE]", Section::source},
+    {"DESTINATION]", Section::destination},
+    {"VOICE RESERVE]", Section::voiceReserve},
+    {"TEMPO CHANGE]", Section::tempoChange},
+    {"VELOCITY]", Section::velocity},
+    {"EXCLUSIVE]", Section::exclusive},
+    {"TITLE]", Section::title},
     {"EXC VALUE]", Section::excValue},
 };
 
@@ -85,7 +105,8 @@ constexpr auto voiceReserveFormat = repeatedFormat<16>('u');
 // Up to 32 hexadecimal values straight into the cells of an exclusive row, from
 // cell 0: cells the line does not supply keep their content.
 template <std::size_t... index>
-int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells, std::index_sequence<index...>) {
+int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells,
+              std::index_sequence<index...>) {
   return std::sscanf(text, cellFormat.data(), &cells[index]...);
 }
 int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells) {
@@ -99,9 +120,9 @@ int readVoiceReserve(const char* text, Scratch& v, std::index_sequence<index...>
 
 // The eleven columns of a TONE or "(DRUM" line, into `v`; returns how many were read.
 int readToneColumns(const char* text, Scratch& v) {
-  return std::sscanf(text, "%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd", &v[0], &v[1], &v[2],
-                     asSigned(v[3]), &v[4], &v[5], &v[6], asSigned(v[7]), asSigned(v[8]), asSigned(v[9]),
-                     asSigned(v[10]));
+  return std::sscanf(text, "%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd", &v[0], &v[1],
+                     &v[2], asSigned(v[3]), &v[4], &v[5], &v[6], asSigned(v[7]), asSigned(v[8]),
+                     asSigned(v[9]), asSigned(v[10]));
 }
 
 ToneEntry toneOf(const Scratch& v) {
@@ -125,7 +146,9 @@ int readParamColumns(const char* text, Scratch& v) {
                      asSigned(v[3]), asSigned(v[4]));
 }
 
-ParamRule paramRuleOf(const Scratch& v) { return {low8(v[0]), low8(v[1]), signed16(v[2]), signed16(v[3]), low8(v[4])}; }
+ParamRule paramRuleOf(const Scratch& v) {
+  return {low8(v[0]), low8(v[1]), signed16(v[2]), signed16(v[3]), low8(v[4])};
+}
 
 // sscanf gives EOF (-1) for a text without any conversion: nothing was read.
 int readCount(int scanned) { return std::max(scanned, 0); }
@@ -192,11 +215,12 @@ struct SettingsLoad {
   void checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const;
 };
 
-void SettingsLoad::expectValues(int read, int expected, const char* text, bool hexadecimal, int optionalFrom) const {
+void SettingsLoad::expectValues(int read, int expected, const char* text, bool hexadecimal,
+                                int optionalFrom) const {
   if (check == nullptr || read >= expected) return;
   if (holdsNonNumber(text, hexadecimal)) {
-    note("value " + std::to_string(read + 1) + " is not a number: reading stopped after " + std::to_string(read) +
-         " of " + std::to_string(expected) + " values");
+    note("value " + std::to_string(read + 1) + " is not a number: reading stopped after " +
+         std::to_string(read) + " of " + std::to_string(expected) + " values");
   } else if (optionalFrom == 0 || read < optionalFrom) {
     note("missing values: " + std::to_string(read) + " of " + std::to_string(expected) +
          " given, the rest read as 0");
@@ -270,7 +294,8 @@ void SettingsLoad::openingLine(const char* text) {
       note("a line before the first section header is ignored");
       return;
     default:
-      note(std::string("a line beginning with \"(\" opens a kit or a rule only in [DRUMS] and [EXCLUSIVE]; in ") +
+      note(std::string(
+               "a line beginning with \"(\" opens a kit or a rule only in [DRUMS] and [EXCLUSIVE]; in ") +
            bracketed(section) + " it is ignored");
       return;
   }
@@ -282,7 +307,8 @@ void SettingsLoad::dataLine(const char* text) {
       note("a line before the first section header is ignored");
       return;
     case Section::ccChange: {
-      if (tables.ccRuleCount >= ConversionTables::ccRuleCapacity) return beyondCapacity(ConversionTables::ccRuleCapacity);
+      if (tables.ccRuleCount >= ConversionTables::ccRuleCapacity)
+        return beyondCapacity(ConversionTables::ccRuleCapacity);
       Scratch v{};
       const int read = readCount(std::sscanf(text, "%hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]),
                                              asSigned(v[2]), asSigned(v[3])));
@@ -293,12 +319,13 @@ void SettingsLoad::dataLine(const char* text) {
         check->ccRuleLines.push_back(valueLine());
       }
       tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {low8(v[0]), signed16(v[1]),
-                                                                         signed16(v[2]), low8(v[3])};
+                                                                        signed16(v[2]), low8(v[3])};
       return;
     }
     case Section::adjust: {
       if (!tables.records) return;
-      if (tables.toneCount >= ConversionTables::toneCapacity) return beyondCapacity(ConversionTables::toneCapacity);
+      if (tables.toneCount >= ConversionTables::toneCapacity)
+        return beyondCapacity(ConversionTables::toneCapacity);
       Scratch v{};
       const int read = readCount(readToneColumns(text, v));
       checkToneColumns(read, v, text, false);
@@ -349,8 +376,8 @@ void SettingsLoad::dataLine(const char* text) {
         expectRange(signed16(v[4]), 0, 7, "curve");
         (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(valueLine());
       }
-      (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)] : tables.rpnRules[static_cast<std::size_t>(count)]) =
-          paramRuleOf(v);
+      (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)]
+            : tables.rpnRules[static_cast<std::size_t>(count)]) = paramRuleOf(v);
       ++count;
       return;
     }
@@ -381,7 +408,8 @@ void SettingsLoad::dataLine(const char* text) {
       const int read = readCount(readVoiceReserve(text, v, std::make_index_sequence<16>{}));
       if (check != nullptr) {
         expectValues(read, 16, text, false, 1);
-        for (int i = 0; i < read; ++i) expectRange(signed16(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
+        for (int i = 0; i < read; ++i)
+          expectRange(signed16(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
       }
       for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = low8(v[i]);
       return;
@@ -393,8 +421,8 @@ void SettingsLoad::dataLine(const char* text) {
       return;
     }
     case Section::velocity: {
-      const int read = readCount(
-          std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate, &tables.velocityOffset, &tables.velocityCurve));
+      const int read = readCount(std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate,
+                                             &tables.velocityOffset, &tables.velocityCurve));
       if (check != nullptr) {
         expectValues(read, 3, text, false, 1);
         if (read >= 3) expectRange(signed16(tables.velocityCurve), 0, 7, "curve");
@@ -405,8 +433,8 @@ void SettingsLoad::dataLine(const char* text) {
       if (tables.exclusiveRuleCount >= ConversionTables::exclusiveRuleCapacity) {
         return beyondCapacity(ConversionTables::exclusiveRuleCapacity);
       }
-      const int read = readCount(
-          readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
+      const int read = readCount(readCells(
+          text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
       tables.exclusiveRuleLines[static_cast<std::size_t>(tables.exclusiveRuleCount)] = valueLine();
       if (read == 0) note("a replacement without a single cell");
       ++tables.exclusiveRuleCount;
@@ -422,8 +450,8 @@ void SettingsLoad::dataLine(const char* text) {
     }
     case Section::excValue: {
       Scratch v{};
-      const int read = readCount(
-          std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]));
+      const int read =
+          readCount(std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]));
       // Code 271 stands for the checksum in a replacement and has no transform.
       if (v[0] < firstCode || v[0] >= checksumCode) {
         char code[8];
@@ -449,22 +477,26 @@ void checkLineShape(const SettingsLoad& load, const SettingsLine& line, bool hea
   SettingsFindings* const check = load.check;
   if (check == nullptr) return;
   if (line.kind == SettingsLine::Kind::header && !headerMatched) {
-    check->add(line.number, "the header matches no section (names are upper case, the \"]\" right after the name): " +
-              bracketed(load.section) + " stays in force");
+    check->add(line.number,
+               "the header matches no section (names are upper case, the \"]\" right after the name): " +
+                   bracketed(load.section) + " stays in force");
   }
   if (line.swallowed > 0) {
-    const std::string lines = line.swallowed == 1 ? "the next line" : "the next " + std::to_string(line.swallowed) + " lines";
+    const std::string lines =
+        line.swallowed == 1 ? "the next line" : "the next " + std::to_string(line.swallowed) + " lines";
     if (line.first == '\n' || line.first == '\r' || line.first == ' ' || line.first == '\t') {
       check->add(line.number, "an empty line takes " + lines + " up to the next comma for its key field" +
-                (line.swallowedHeader ? ", a header or comment among them" : ""));
+                                  (line.swallowedHeader ? ", a header or comment among them" : ""));
     } else {
       check->add(line.number, "no comma on the line: its key field runs on over " + lines +
-                (line.swallowedHeader ? ", a header or comment among them" : ""));
+                                  (line.swallowedHeader ? ", a header or comment among them" : ""));
     }
   }
   if (line.cut) {
-    check->add(line.number + line.swallowed, "the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read "
-              "as a new line");
+    check->add(
+        line.number + line.swallowed,
+        "the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read "
+        "as a new line");
   }
 }
 
@@ -503,7 +535,8 @@ LoadResult loadFrom(ConversionTables& tables, LineReader& reader, bool opened, S
 
 }  // namespace
 
-LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName, SettingsFindings* check) {
+LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName,
+                                 SettingsFindings* check) {
   LineReader reader;
   const bool opened = reader.open(fileName);
   return loadFrom(tables, reader, opened, check);
@@ -518,3 +551,5 @@ LoadResult loadSettingsText(ConversionTables& tables, std::string_view text) {
   reader.openText(text);
   return loadFrom(tables, reader, true, nullptr);
 }
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
 
+namespace tonewarp {
+
 // `loaded` when the file was read (whatever it held), `unreadable` when it
 // cannot be opened. The tables are reset first in either case. Tone and kit
 // lines are stored only while `tables.records` holds storage (see RecordStorage).
@@ -22,6 +24,9 @@ LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);
 // skipped, cut or read otherwise than its author probably meant; the check
 // of settings_check.h builds on it.
 struct SettingsFindings;
-LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName, SettingsFindings* check);
+LoadResult readSettingsRecording(ConversionTables& tables, const std::string& fileName,
+                                 SettingsFindings* check);
 // The same from the text of a settings file held in memory: always `loaded`.
 LoadResult loadSettingsText(ConversionTables& tables, std::string_view text);
+
+}  // namespace tonewarp

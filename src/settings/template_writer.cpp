@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace tonewarp {
+
 namespace {
 
 // Appends printf-style text to `out`.
@@ -72,8 +74,8 @@ std::string settingsTemplateText(const ConversionTables& t) {
     out += "[CC CHANGE]\r\n";
     for (int i = 0; i < t.ccRuleCount; ++i) {
       const CcRule& r = t.ccRules[static_cast<std::size_t>(i)];
-      appendf(out, "CC#%3d,%3d,%3d,%3d,%d\r\n", signed8(r.controller), signed8(r.controller), r.rate, r.offset,
-              signed8(r.curve));
+      appendf(out, "CC#%3d,%3d,%3d,%3d,%d\r\n", signed8(r.controller), signed8(r.controller), r.rate,
+              r.offset, signed8(r.curve));
     }
   }
   if (t.nrpnRuleCount != 0) {
@@ -138,3 +140,5 @@ TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::
   const bool closed = std::fclose(file.release()) == 0;
   return written && flushed && closed ? TemplateResult::written : TemplateResult::writeFailed;
 }
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 
 #include "settings/conversion_tables.h"
 
+namespace tonewarp {
+
 enum class TemplateResult {
   written,
   cannotCreate,  // the file cannot be created
@@ -17,3 +19,5 @@ enum class TemplateResult {
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
 // The text writeSettingsTemplate writes.
 std::string settingsTemplateText(const ConversionTables& tables);
+
+}  // namespace tonewarp

@@ -6,6 +6,8 @@
 #include "settings/line_reader.h"
 #include "settings/settings_check.h"
 
+namespace tonewarp {
+
 const std::string& TrackAssignments::nameOf(std::int64_t track) const {
   static const std::string none;
   if (track < 0 || track >= capacity) return none;
@@ -16,7 +18,9 @@ namespace {
 
 enum class Section { none, track, channel };
 
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // The first word of a value text: from the first byte that is not white space
 // to the next white space or the end of the text (the text ends at a NUL byte).
@@ -89,3 +93,5 @@ LoadResult checkTrackAssignments(TrackAssignments& assignments, const std::strin
   findings = SettingsFindings{};
   return readTrackAssignments(assignments, fileName, &findings);
 }
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 
 #include "settings/load_result.h"
 
+namespace tonewarp {
+
 struct TrackAssignments {
   static constexpr int capacity = 48;
   std::array<std::string, capacity> trackSettings;
@@ -33,3 +35,5 @@ struct SettingsFindings;
 // nothing reads.
 LoadResult checkTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
                                  SettingsFindings& findings);
+
+}  // namespace tonewarp

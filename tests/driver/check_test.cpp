@@ -9,6 +9,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 e2e::ProgramRun check(const TempDir& dir, const std::vector<std::string>& arguments) {
@@ -17,14 +19,14 @@ e2e::ProgramRun check(const TempDir& dir, const std::vector<std::string>& argume
   return e2e::runIn(dir.path(), all, e2e::englishEnvironment);
 }
 
-const std::string clean = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
-                                        "TONE,0,0,5,0,1,0,10,0,0,0,0"});
+const std::string clean = settingsText(
+    {"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0"});
 
 TEST(Check, FindingsSummaryAndExitStatus) {
   TempDir dir;
   writeFile(dir.file("clean.cfg"), clean);
-  writeFile(dir.file("faulty.cfg"), clean + settingsText({"TONE,0,0,5,0,2,0,20,0,0,0,0", "[CC CHANGE]",
-                                                          "CC,7,100,0,9"}));
+  writeFile(dir.file("faulty.cfg"),
+            clean + settingsText({"TONE,0,0,5,0,2,0,20,0,0,0,0", "[CC CHANGE]", "CC,7,100,0,9"}));
   writeFile(dir.file("tracks.trk"), settingsText({"[TRACK]", "TRACK 1,clean.cfg", "TRACK 2,faulty.cfg"}));
   writeFile(dir.file("song.mid"), smfFile({hex("00 FF 2F 00")}));
   // What the check of each settings file prints.
@@ -46,9 +48,13 @@ TEST(Check, FindingsSummaryAndExitStatus) {
   } cases[] = {
       {"a clean file", {"clean.cfg", "song.mid"}, 0, cleanChecked},
       {"findings with their lines", {"faulty.cfg"}, 1, faultyChecked},
-      {"a track file and the files it names, each once", {"tracks.trk", "clean.cfg"}, 1,
+      {"a track file and the files it names, each once",
+       {"tracks.trk", "clean.cfg"},
+       1,
        "tracks.trk: 0 findings; 2 tracks\n" + cleanChecked + faultyChecked},
-      {"a file that cannot be read", {"missing.cfg", "clean.cfg"}, 2,
+      {"a file that cannot be read",
+       {"missing.cfg", "clean.cfg"},
+       2,
        "missing.cfg: cannot be read: No such file or directory\n" + cleanChecked},
   };
   const std::vector<std::string> before = e2e::listing(dir.path());
@@ -64,3 +70,5 @@ TEST(Check, FindingsSummaryAndExitStatus) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -3,12 +3,11 @@
 // environment and compares its files, its console bytes and its exit status.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +19,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 #include "support/track_case.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -33,7 +34,8 @@ using EnvironmentMap = std::map<std::string, std::string>;
 
 // The child gets LC_ALL=C (Shift_JIS texts), a settings library that does
 // not exist, the sanitizer options of this process, and `overrides`; nothing else.
-ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& arguments, const EnvironmentMap& overrides = {}) {
+ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& arguments,
+                      const EnvironmentMap& overrides = {}) {
   EnvironmentMap environment = {{"LC_ALL", "C"}, {"TONEWARP_SETTINGS_DIR", "/nonexistent-tonewarp-library"}};
   for (const auto& [name, value] : e2e::sanitizerOptions()) environment[name] = value;
   for (const auto& [key, value] : overrides) environment[key] = value;
@@ -84,8 +86,9 @@ std::string convertedLine(const std::string& name) {
 std::string startedLine(const std::string& name) { return name + " " + sjis(Text::converting) + "   0%"; }
 
 // A small song whose conversion is visible: the tempo and the title change.
-const Bytes song = smfFile({hex("00 FF 03 02 41 42  00 FF 51 03 07 A1 20  00 C0 05  00 90 3C 40  60 80 3C 40"
-                                "  00 FF 2F 00")});
+const Bytes song =
+    smfFile({hex("00 FF 03 02 41 42  00 FF 51 03 07 A1 20  00 C0 05  00 90 3C 40  60 80 3C 40"
+                 "  00 FF 2F 00")});
 const std::string settings = settingsText({"[TEMPO CHANGE]", "TEMPO,110,0", "[TITLE]", "TITLE,Title"});
 
 // What the converter itself makes of `input` with `settings`.
@@ -110,22 +113,27 @@ class Cli : public ::testing::Test {
 const std::string usageText =
     "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n"
     "option  /n    \217o\227\315\203t\203@\203C\203\213\226\274\202\360 'NEW.MID'\202\311\214\305\222\350\n"
-    "        /jv   \221S\202\304\202\314\203\212\203Y\203\200\203p\201[\203g\202\360 Ch.10 \202\311\223\235\215\207\n"
+    "        /jv   \221S\202\304\202\314\203\212\203Y\203\200\203p\201[\203g\202\360 Ch.10 "
+    "\202\311\223\235\215\207\n"
     "        /mac  Mac Binary \202\360\216c\202\265\202\304\202\250\202\255\n"
-    "        /cfg  \203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\203e\203\223\203v\203\214\201[\203g\202\360\217o\227\315\n"
+    "        /cfg  "
+    "\203R\203\223\203t\203B\203O\203t\203@\203C\203\213\202\314\203e\203\223\203v\203\214\201["
+    "\203g\202\360\217o\227\315\n"
     "        /f    \220\266\220\254\203t\203@\203C\203\213\226\274\202\314\222\274\220\332\216w\222\350\n"
-    "        /b    \203o\203\223\203N\203Z\203\214\203N\203g\227\341\212O\217\210\227\235\202\360\202\267\202\351\n"
-    "        /p    CC#64\202\360\203m\201[\203g\203C\203x\203\223\203g\202\311\225\317\212\267\202\267\202\351\n";
+    "        /b    "
+    "\203o\203\223\203N\203Z\203\214\203N\203g\227\341\212O\217\210\227\235\202\360\202\267\202\351\n"
+    "        /p    "
+    "CC#64\202\360\203m\201[\203g\203C\203x\203\223\203g\202\311\225\317\212\267\202\267\202\351\n";
 
 // The help: the usage, then the further options, the long names, the
 // environment and the exit status.
 std::string helpText() {
   std::string text = usageText;
-  for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck,
-                          Text::usageReport, Text::usageReportJson, Text::usageDryRun, Text::usageJobs,
-                          Text::usageReplaceBackup, Text::usageHelp,
-                          Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
-                          Text::usageExitStatus}) {
+  for (const Text line :
+       {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck, Text::usageReport,
+        Text::usageReportJson, Text::usageDryRun, Text::usageJobs, Text::usageReplaceBackup, Text::usageHelp,
+        Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
+        Text::usageExitStatus}) {
     text += sjis(line);
   }
   return text;
@@ -159,12 +167,14 @@ TEST_F(Cli, NothingToConvertIsMessageZero) {
     std::string name;
     std::string error;  // what standard error says why
   } cases[] = {
-      {{"/b", "-p", "a.txt"}, "",  // no pattern at all: the empty name
+      {{"/b", "-p", "a.txt"},
+       "",  // no pattern at all: the empty name
        sjis(Text::ignoredFile, "a.txt") + sjis(Text::noMidiFileGiven)},
       {{"x*.mid", "set.cfg"}, "x*.mid", sjis(Text::noMatch, "x*.mid")},  // a pattern that matches nothing
       {{"x.mid", "set.cfg"}, "x.mid", sjis(Text::cannotOpen, "x.mid", "No such file or directory")},
       {{"no/*.mid", "set.cfg"}, "no/*.mid", sjis(Text::cannotOpen, "no", "No such file or directory")},
-      {{"a.mid", "missing.trk"}, "missing.trk",  // a track file that cannot be read
+      {{"a.mid", "missing.trk"},
+       "missing.trk",  // a track file that cannot be read
        sjis(Text::cannotOpen, "missing.trk", "No such file or directory") +
            sjis(Text::placesTried, "missing.trk", "missing.trk, /nonexistent-tonewarp-library/missing.trk")},
   };
@@ -179,7 +189,8 @@ TEST_F(Cli, NothingToConvertIsMessageZero) {
 
 TEST_F(Cli, WithoutSettingsTheFirstFileStopsTheRun) {
   put("A.MID");
-  for (const EnvironmentMap& environment : {EnvironmentMap{}, EnvironmentMap{{"SMF_CONFIG", "settings.txt"}}}) {
+  for (const EnvironmentMap& environment :
+       {EnvironmentMap{}, EnvironmentMap{{"SMF_CONFIG", "settings.txt"}}}) {
     // SMF_CONFIG without ".cfg" selects per-track settings, and no track has any.
     const ProgramRun got = run({"A.MID"}, environment);
     EXPECT_EQ(got.status, 1);
@@ -323,7 +334,8 @@ TEST_F(Cli, PatternsInOrderEachSortedAndEveryFileOnce) {
 
 TEST_F(Cli, TemplateAndSharedChannelWarning) {
   // Two tracks play on channel 1: converted, then the FORMAT 1 warning.
-  const Bytes shared = smfFile({hex("00 90 3C 40  60 80 3C 40  00 FF 2F 00"), hex("00 90 3E 40  60 80 3E 40  00 FF 2F 00")});
+  const Bytes shared =
+      smfFile({hex("00 90 3C 40  60 80 3C 40  00 FF 2F 00"), hex("00 90 3E 40  60 80 3E 40  00 FF 2F 00")});
   put("DUO.MID", shared);
   putSettings();
   const ProgramRun got = run({"/cfg", "DUO.MID", "set.cfg"});
@@ -350,9 +362,11 @@ TEST_F(Cli, ConsoleEncodingFollowsTheLocale) {
   putSettings();
   const ProgramRun utf8 = run({"A.MID", "set.cfg"}, {{"LC_ALL", "C.UTF-8"}});
   EXPECT_EQ(utf8.status, 0);
-  EXPECT_EQ(utf8.out, "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
-                      "Copyright (C) 2026 TONEWARP project\n\n"
-                      "A.MID 変換中   0%" + eleven + "コンバート終了\n");
+  EXPECT_EQ(utf8.out,
+            "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
+            "Copyright (C) 2026 TONEWARP project\n\n"
+            "A.MID 変換中   0%" +
+                eleven + "コンバート終了\n");
   const ProgramRun shiftJis = run({"A.MID", "set.cfg"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(shiftJis.out, banner + convertedLine("A.MID"));
   EXPECT_EQ(shiftJis.out.find("変換中"), std::string::npos);
@@ -367,10 +381,12 @@ TEST_F(Cli, AFileThatCannotBeBackedUpIsLeftAndTheRunEndsWithTwo) {
   const ProgramRun got = run({"/cfg", "*.MID", "set.cfg"});
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, banner + convertedLine("A.MID") + convertedLine("B.MID"));
-  EXPECT_EQ(got.err, sjis(Text::backupFailed, "A.MID", "A.MI_") + sjis(Text::systemReason, "A.MI_", "Is a directory"));
+  EXPECT_EQ(got.err,
+            sjis(Text::backupFailed, "A.MID", "A.MI_") + sjis(Text::systemReason, "A.MI_", "Is a directory"));
   EXPECT_EQ(readFile(path("A.MID")), song);
   EXPECT_EQ(readFile(path("B.MID")), convertedSong());
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "A.MI_", "B.GFC", "B.MID", "B.MI_", "set.cfg"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"A.MID", "A.MI_", "B.GFC", "B.MID", "B.MI_", "set.cfg"}));
 }
 
 TEST_F(Cli, NamesNotFoundAreLookedUpInTheSettingsLibrary) {
@@ -413,3 +429,5 @@ TEST_F(Cli, ConvertsTheShippedDemo) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

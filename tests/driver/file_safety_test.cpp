@@ -11,10 +11,9 @@
 // cannot be removed (as user 65534, since root ignores permissions). The only
 // leftovers of a killed run are hidden temporary files, and a later run
 // ignores them; a run stopped any other way leaves none.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +27,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::contains;
@@ -35,9 +36,12 @@ using e2e::ProgramRun;
 using e2e::RunOptions;
 
 const std::string gsToXg = settingsText({
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,43,0",
-    "[CC CHANGE]", "CC#  7,  7, 90,  0,0",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,43,0",
+    "[CC CHANGE]",
+    "CC#  7,  7, 90,  0,0",
     "[ADJUST]",
     "TONE,0,0,0,0,0,0,1,0,0,0,0",
     "TONE,8,0,4,-8,0,12,4,-12,1064,5,-5",
@@ -123,7 +127,8 @@ std::map<std::string, Bytes> convertedOnce(const std::map<std::string, Bytes>& o
 // input holds the original too (the run stopped between the two steps of
 // placing it). Returns the inputs that have a backup.
 std::set<std::string> checkFolder(const TempDir& dir, const std::map<std::string, Bytes>& originals,
-                                  const std::map<std::string, Bytes>& once, std::vector<std::string>& temporaries) {
+                                  const std::map<std::string, Bytes>& once,
+                                  std::vector<std::string>& temporaries) {
   temporaries.clear();
   for (const std::string& name : e2e::listing(dir.path())) {
     if (isTemporary(name)) {
@@ -239,7 +244,8 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     const ProgramRun second = convertBatch(dir);
     EXPECT_EQ(second.exitStatus, 2);
     for (const auto& [name, original] : originals) {
-      EXPECT_TRUE(contains(second.err, "警告：" + name + " のバックアップ " + backupOf(name) + existsText)) << name;
+      EXPECT_TRUE(contains(second.err, "警告：" + name + " のバックアップ " + backupOf(name) + existsText))
+          << name;
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
     }
@@ -268,7 +274,8 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     for (const auto& [name, original] : originals) {
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      const int warnings = (contains(runA.err, "：" + name + " ") ? 1 : 0) + (contains(runB.err, "：" + name + " ") ? 1 : 0);
+      const int warnings =
+          (contains(runA.err, "：" + name + " ") ? 1 : 0) + (contains(runB.err, "：" + name + " ") ? 1 : 0);
       const bool shared = name == nameOf("r", 3) || name == nameOf("r", 4) || name == nameOf("r", 5);
       EXPECT_EQ(warnings, shared ? 1 : 0) << name;
     }
@@ -452,11 +459,12 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   makeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg), false);
   const ProgramRun got = runAsScratchUser(dir, {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：old.mid のバックアップ old.mi_ が既にあります。変換せずに元のまま残します。"
-                     "元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには "
-                     "--replace-backup を付けてください。\n"
-                     "警告：song.mid を変換後のファイルで置き換えられません。元のまま残します。\n"
-                     "tonewarp: song.mid を置き換えられません: Operation not permitted\n");
+  EXPECT_EQ(got.err,
+            "警告：old.mid のバックアップ old.mi_ が既にあります。変換せずに元のまま残します。"
+            "元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには "
+            "--replace-backup を付けてください。\n"
+            "警告：song.mid を変換後のファイルで置き換えられません。元のまま残します。\n"
+            "tonewarp: song.mid を置き換えられません: Operation not permitted\n");
   EXPECT_EQ(e2e::listing(dir),
             (std::vector<std::string>{"gs2xg.cfg", "old.mi_", "old.mid", "own.mi_", "own.mid", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
@@ -468,8 +476,8 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   // Asked to replace it, the run still cannot remove root's old backup.
   const ProgramRun replacing = runAsScratchUser(dir, {"old.mid", "gs2xg.cfg", "--replace-backup"});
   EXPECT_EQ(replacing.exitStatus, 2);
-  EXPECT_EQ(replacing.err,
-            "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd + "tonewarp: old.mi_: Operation not permitted\n");
+  EXPECT_EQ(replacing.err, "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd +
+                               "tonewarp: old.mi_: Operation not permitted\n");
   EXPECT_EQ(readFile(dir + "/old.mi_"), bytesOf("an earlier backup"));
 }
 
@@ -526,7 +534,8 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     writeFile(dir.file("gs2xg.cfg"), gsToXg);
     const ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg", "/cfg"});
     EXPECT_EQ(got.exitStatus, 2);
-    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid"}));
+    EXPECT_EQ(e2e::listing(dir.path()),
+              (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.GFC")), bytesOf("mine"));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
@@ -559,7 +568,8 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
   const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
+  EXPECT_EQ(got.err,
+            "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
   EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.miD", "a.mi_", "a.mid", "gs2xg.cfg"}));
   EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
   EXPECT_NE(readFile(dir.file("a.miD")), upper);
@@ -575,11 +585,13 @@ TEST(FileSafety, HiddenLeftoversAreIgnored) {
   writeFile(dir.file(".hidden.mid"), bytesOf("not a song"));
   const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
-  EXPECT_EQ(e2e::listing(dir.path()),
-            (std::vector<std::string>{".hidden.mid", ".tonewarp-Ab12Cd", "gs2xg.cfg", "song.mi_", "song.mid"}));
+  EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{".hidden.mid", ".tonewarp-Ab12Cd",
+                                                                "gs2xg.cfg", "song.mi_", "song.mid"}));
   EXPECT_EQ(readFile(dir.file(".tonewarp-Ab12Cd")), bytesOf("half a file"));
   EXPECT_EQ(readFile(dir.file(".hidden.mid")), bytesOf("not a song"));
   EXPECT_EQ(readFile(dir.file("song.mi_")), song);
 }
 
 }  // namespace
+
+}  // namespace tonewarp

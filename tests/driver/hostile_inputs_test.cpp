@@ -4,10 +4,9 @@
 // the console message and what is left on disk. A run that stops with a
 // message leaves the directory exactly as it was; a converted file keeps its
 // original under song.mi_ and nothing else is added.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +16,8 @@
 
 #include "driver/run_program.h"
 #include "support/bytes.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -29,14 +30,23 @@ const Bytes endOfTrack = hex("00 FF 2F 00");
 const Bytes noteEvents = hex("00 90 3C 40  60 80 3C 00");
 const Bytes header1 = headerChunk(0, 1);
 
-std::string messageBadMidi(const std::string& name) { return "\nMIDファイル " + name + " が正しくありません。\n"; }
+std::string messageBadMidi(const std::string& name) {
+  return "\nMIDファイル " + name + " が正しくありません。\n";
+}
 std::string messageNoHeader(const std::string& name) { return "\nファイルエラー " + name + " 。\n"; }
-std::string messageBadName(const std::string& name) { return "\nファイル名 " + name + " が正しくありません。\n"; }
-std::string messageSettings(const std::string& name) { return "\nコンフィグファイル " + name + " が読めません。\n"; }
-std::string messageUnreadable(const std::string& name) { return "\nMIDファイル " + name + " が読めません。\n"; }
+std::string messageBadName(const std::string& name) {
+  return "\nファイル名 " + name + " が正しくありません。\n";
+}
+std::string messageSettings(const std::string& name) {
+  return "\nコンフィグファイル " + name + " が読めません。\n";
+}
+std::string messageUnreadable(const std::string& name) {
+  return "\nMIDファイル " + name + " が読めません。\n";
+}
 const std::string messageShared = "このFORMAT 1 SMFは正しく変換されなかった可能性があります。\n";
 std::string warningCut(int track) {
-  return "警告：song.mid はトラック " + std::to_string(track) + " の途中で切れています。そこまでを変換しました。\n";
+  return "警告：song.mid はトラック " + std::to_string(track) +
+         " の途中で切れています。そこまでを変換しました。\n";
 }
 const std::string messageDone = "コンバート終了\n";
 
@@ -50,8 +60,8 @@ Bytes varLen(std::uint32_t value) {
 }
 
 Bytes bigEndian32(std::uint32_t n) {
-  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n)};
+  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
 // What a case expects. A status of 0 means converted in place: the console
@@ -137,10 +147,12 @@ TEST(HostileInputs, ShortAndForeignFiles) {
   const Bytes fullHeader = header1;
   std::vector<InputCase> cases = {
       {"empty file", {}, {1, messageBadMidi("song.mid")}},
-      {"MacBinary header followed by junk", Bytes(128, 0x00) + bytesOf("junk junk junk"),
+      {"MacBinary header followed by junk",
+       Bytes(128, 0x00) + bytesOf("junk junk junk"),
        {1, messageBadMidi("song.mid")}},
-      {"RIFF envelope of another form", bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("WAVEdata") + hex("16 00 00 00") +
-                            smfFile({noteEvents + endOfTrack}),
+      {"RIFF envelope of another form",
+       bytesOf("RIFF") + hex("22 00 00 00") + bytesOf("WAVEdata") + hex("16 00 00 00") +
+           smfFile({noteEvents + endOfTrack}),
        {1, messageBadMidi("song.mid")}},
       {"all bytes FF", Bytes(4096, 0xFF), {1, messageBadMidi("song.mid")}},
       {"M and a wrong chunk name", bytesOf("MTrk") + Bytes(20, 0), {1, messageNoHeader("song.mid")}},
@@ -166,38 +178,49 @@ TEST(HostileInputs, BrokenFraming) {
       {"SMPTE division", headerChunk(0, 1, 0xE728) + track, {0, "", headerChunk(0, 1, 0xE728) + track}},
       {"track count 0", headerChunk(1, 0) + track, {0, "", headerChunk(1, 0) + track}},
       {"track count 300", headerChunk(1, 300) + track + track, {0, "", headerChunk(1, 300) + track + track}},
-      {"track count 2, three tracks", headerChunk(1, 2) + track + track + track,
+      {"track count 2, three tracks",
+       headerChunk(1, 2) + track + track + track,
        {0, "", headerChunk(1, 2) + track + track + track}},
       {"header only", header1, {0, "", header1}},
       {"a track of length 0", header1 + bytesOf("MTrk") + hex("00 00 00 00") + track, {0, ""}},
-      {"truncated track", header1 + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C"),
+      {"truncated track",
+       header1 + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
-      {"track length far beyond the file", header1 + bytesOf("MTrk") + hex("7F FF FF FF") + noteEvents + endOfTrack,
+      {"track length far beyond the file",
+       header1 + bytesOf("MTrk") + hex("7F FF FF FF") + noteEvents + endOfTrack,
        {0, "", header1 + track}},
-      {"delta time runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10") + noteEvents + hex("81 82"),
+      {"delta time runs into the end",
+       header1 + bytesOf("MTrk") + hex("00 00 00 10") + noteEvents + hex("81 82"),
        {0, "", header1 + trackChunk(noteEvents + endOfTrack), warningCut(1)}},
-      {"meta length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 85"),
+      {"meta length runs into the end",
+       header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 85"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
-      {"exclusive length runs into the end", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 81"),
+      {"exclusive length runs into the end",
+       header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 81"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"five-byte delta time", smfFile({hex("FF FF FF FF 7F 90 3C 40") + endOfTrack}), {0, ""}},
-      {"exclusive length 0x0FFFFFFF", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42"),
+      {"exclusive length 0x0FFFFFFF",
+       header1 + bytesOf("MTrk") + hex("00 00 00 10 00 F0 FF FF FF 7F 41 10 42"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
-      {"meta length 0x0FFFFFFF", header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42"),
+      {"meta length 0x0FFFFFFF",
+       header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
-      {"meta event of 1 MB", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack}),
+      {"meta event of 1 MB",
+       smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack}),
        {0, "", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack})}},
-      {"unknown chunk of 1 MB after the track", header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
+      {"unknown chunk of 1 MB after the track",
+       header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
        {0, "", header1 + track}},
-      {"unknown chunk of 1 MB first", header1 + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte + track,
+      {"unknown chunk of 1 MB first",
+       header1 + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte + track,
        {0, "", header1}},
   });
 }
 
 TEST(HostileInputs, BrokenEvents) {
   runInputCases({
-      {"data bytes of 128 and more", smfFile({hex("00 90 80 FF  00 B0 87 90  00 C0 99  00 E0 80 80  00 D0 FF") +
-                                              endOfTrack}),
+      {"data bytes of 128 and more",
+       smfFile({hex("00 90 80 FF  00 B0 87 90  00 C0 99  00 E0 80 80  00 D0 FF") + endOfTrack}),
        {0, ""}},
       {"status bytes F1 to FE",
        smfFile({hex("00 F1 01 00 F2 01 00 F3 01 00 F4 01 00 F5 01 00 F6 01 00 F8 01 00 F9 01 00 FA 01 "
@@ -206,9 +229,11 @@ TEST(HostileInputs, BrokenEvents) {
        {0, ""}},
       {"exclusive messages of 0, 1 and 2 data bytes, one without F7",
        smfFile({hex("00 F0 00  00 F0 01 F7  00 F0 02 41 F7  00 F0 02 41 42  00 F7 01 41") + endOfTrack}),
-       {0, "", smfFile({hex("00 F0 00  00 F0 01 F7  00 F0 02 41 F7  00 F0 02 41 42  00 F7 01 41") + endOfTrack})}},
+       {0, "",
+        smfFile({hex("00 F0 00  00 F0 01 F7  00 F0 02 41 F7  00 F0 02 41 42  00 F7 01 41") + endOfTrack})}},
       {"running status at the start of a track: out of step, the events run into the end",
-       smfFile({hex("00 3C 40  00 90 3C 40  60 3C 00") + endOfTrack}), {0, "", std::nullopt, warningCut(1)}},
+       smfFile({hex("00 3C 40  00 90 3C 40  60 3C 00") + endOfTrack}),
+       {0, "", std::nullopt, warningCut(1)}},
   });
 }
 
@@ -229,8 +254,8 @@ TEST(HostileInputs, BrokenSettings) {
   const Bytes input = smfFile({hex("00 FF 03 03") + bytesOf("Old") + noteEvents + endOfTrack});
   const Bytes untitled = input;
   auto titled = [](const std::string& title) {
-    return smfFile({hex("00 FF 03") + varLen(static_cast<std::uint32_t>(title.size())) + bytesOf(title) + noteEvents +
-                    endOfTrack});
+    return smfFile({hex("00 FF 03") + varLen(static_cast<std::uint32_t>(title.size())) + bytesOf(title) +
+                    noteEvents + endOfTrack});
   };
   std::string junk;
   std::uint32_t lcg = 12345;
@@ -238,13 +263,14 @@ TEST(HostileInputs, BrokenSettings) {
     lcg = lcg * 1103515245u + 12345u;
     junk += static_cast<char>(lcg >> 24);
   }
-  const std::string longLines = std::string(100000, 'x') + "\r\n;" + std::string(100000, ',') + "\r\n[TITLE]\r\n" +
-                                std::string(100000, '.');
+  const std::string longLines = std::string(100000, 'x') + "\r\n;" + std::string(100000, ',') +
+                                "\r\n[TITLE]\r\n" + std::string(100000, '.');
   std::string manyTones = "[ADJUST]\r\n";
   for (int i = 0; i < 10000; ++i) {
     // Program 6 is mapped by line 501; program 5 only by line 10000, past the 960 entries.
     const int program = i == 500 ? 6 : i == 9999 ? 5 : 100;
-    manyTones += "TONE,0,0," + std::to_string(program) + ",0,0,0," + std::to_string(program * 10) + ",0,0,0,0\r\n";
+    manyTones +=
+        "TONE,0,0," + std::to_string(program) + ",0,0,0," + std::to_string(program * 10) + ",0,0,0,0\r\n";
   }
   const Bytes twoPrograms = smfFile({hex("00 C0 05  00 C0 06") + endOfTrack});
 
@@ -281,8 +307,8 @@ TEST(HostileInputs, TrackAssignmentFiles) {
     SCOPED_TRACE("a track file naming a directory");
     Scene scene(input, "dir.trk", settingsText({"[TRACK]", "T,sub"}));
     mkdir(scene.dir().file("sub").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}),
-                {1, messageSettings("sub"), std::nullopt, "tonewarp: sub は通常のファイルではありません。\n"});
+    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageSettings("sub"), std::nullopt,
+                                                     "tonewarp: sub は通常のファイルではありません。\n"});
   }
   {
     SCOPED_TRACE("a track file naming a missing file");
@@ -304,8 +330,8 @@ TEST(HostileInputs, TrackAssignmentFiles) {
     SCOPED_TRACE("a track file that is a directory");
     Scene scene(input);
     mkdir(scene.dir().file("dir.trk").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}),
-                {1, messageBadName("dir.trk"), std::nullopt, "tonewarp: dir.trk は通常のファイルではありません。\n"});
+    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageBadName("dir.trk"), std::nullopt,
+                                                     "tonewarp: dir.trk は通常のファイルではありません。\n"});
   }
 }
 
@@ -379,3 +405,5 @@ TEST(HostileInputs, UnreadableInput) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

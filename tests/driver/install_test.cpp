@@ -11,6 +11,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using e2e::contains;
@@ -26,7 +28,8 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
   e2e::RunOptions install;
   install.program = TONEWARP_CMAKE_COMMAND;
   install.environment = plainEnvironment();
-  const ProgramRun installed = e2e::runProgram({"--install", TONEWARP_BUILD_DIR, "--prefix", prefix.path()}, install);
+  const ProgramRun installed =
+      e2e::runProgram({"--install", TONEWARP_BUILD_DIR, "--prefix", prefix.path()}, install);
   ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
 
   const std::string library = prefix.path() + "/share/tonewarp/cfg";
@@ -58,9 +61,14 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
   const ProgramRun missing = e2e::runProgram({"b.mid", "missing.cfg"}, options);
   EXPECT_EQ(missing.exitStatus, 1);
   std::string tried = "missing.cfg, " + library + "/missing.cfg";
-  if (std::string(TONEWARP_CONFIGURED_LIBRARY) != library) tried += ", " TONEWARP_CONFIGURED_LIBRARY "/missing.cfg";
-  EXPECT_EQ(missing.err, "tonewarp: cannot open missing.cfg: No such file or directory\n"
-                         "tonewarp: places tried for missing.cfg: " + tried + "\n");
+  if (std::string(TONEWARP_CONFIGURED_LIBRARY) != library)
+    tried += ", " TONEWARP_CONFIGURED_LIBRARY "/missing.cfg";
+  EXPECT_EQ(missing.err,
+            "tonewarp: cannot open missing.cfg: No such file or directory\n"
+            "tonewarp: places tried for missing.cfg: " +
+                tried + "\n");
 }
 
 }  // namespace
+
+}  // namespace tonewarp

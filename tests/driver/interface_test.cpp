@@ -5,12 +5,11 @@
 // the reasons of failures, and file names shown on a terminal. Each case runs
 // the built program in a directory of its own with an explicit environment.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +21,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 #include "support/track_case.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -75,7 +76,8 @@ class Interface : public ::testing::Test {
   void put(const std::string& name, const Bytes& bytes = song) const { writeFile(path(name), bytes); }
   void putSettings() const { writeFile(path("set.cfg"), settings); }
   void makeDir(const std::string& name) const { ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0); }
-  ProgramRun run(const std::vector<std::string>& arguments, const std::vector<std::string>& variables = {english}) const {
+  ProgramRun run(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& variables = {english}) const {
     return runIn(dir.path(), arguments, variables);
   }
   TempDir dir;
@@ -83,8 +85,8 @@ class Interface : public ::testing::Test {
 
 TEST(LongOptions, ConvertLikeTheOldWords) {
   struct Spelling {
-    std::vector<std::string> word;                  // the old word's arguments
-    std::vector<std::vector<std::string>> others;   // other spellings of it
+    std::vector<std::string> word;                 // the old word's arguments
+    std::vector<std::vector<std::string>> others;  // other spellings of it
   };
   // clang-format off
   const Spelling spellings[] = {
@@ -163,7 +165,8 @@ TEST_F(Interface, EnglishWritesOnlyAscii) {
   const ProgramRun converted = run({"song.mid", "set.cfg", "-o", "out.mid"});
   EXPECT_EQ(converted.out, bannerLine + doneLine("song.mid"));
   const ProgramRun shared = run({"duo.mid", "set.cfg", "-o", "out.mid"});
-  EXPECT_EQ(shared.out, bannerLine + doneLine("duo.mid") + "This FORMAT 1 SMF may not have been converted correctly.\n");
+  EXPECT_EQ(shared.out,
+            bannerLine + doneLine("duo.mid") + "This FORMAT 1 SMF may not have been converted correctly.\n");
   const ProgramRun version = run({"--version"});
   EXPECT_EQ(version.out, bannerLine);
 }
@@ -174,13 +177,21 @@ TEST_F(Interface, LocaleChoosesTheLanguage) {
   // Today's bytes: the Shift_JIS title, credits, an empty line, then the
   // name, 変換中, the percentage, eleven backspaces and コンバート終了.
   const std::string shiftJisRun =
-      "\x82l\x82h\x82" "c\x82h\x89\xB9\x8C\xB9\x91\x8A\x8C\xDD\x95\xE2\x90\xB3\x83\x86\x81[\x83" "e\x83" "B\x83\x8A"
-      "\x83" "e\x83" "B \x81u\x82s\x82n\x82m\x82" "d\x82v\x82`\x82q\x82o\x81v v2.15 for MS-DOS\n"
+      "\x82l\x82h\x82"
+      "c\x82h\x89\xB9\x8C\xB9\x91\x8A\x8C\xDD\x95\xE2\x90\xB3\x83\x86\x81[\x83"
+      "e\x83"
+      "B\x83\x8A"
+      "\x83"
+      "e\x83"
+      "B \x81u\x82s\x82n\x82m\x82"
+      "d\x82v\x82`\x82q\x82o\x81v v2.15 for MS-DOS\n"
       "Copyright (C) 2026 TONEWARP project\n\n"
-      "song.mid \x95\xCF\x8A\xB7\x92\x86   0%\b\b\b\b\b\b\b\b\b\b\b\x83R\x83\x93\x83o\x81[\x83g\x8FI\x97\xB9\n";
-  const std::string utf8Run = "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
-                              "Copyright (C) 2026 TONEWARP project\n\n"
-                              "song.mid 変換中   0%\b\b\b\b\b\b\b\b\b\b\bコンバート終了\n";
+      "song.mid \x95\xCF\x8A\xB7\x92\x86   "
+      "0%\b\b\b\b\b\b\b\b\b\b\b\x83R\x83\x93\x83o\x81[\x83g\x8FI\x97\xB9\n";
+  const std::string utf8Run =
+      "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
+      "Copyright (C) 2026 TONEWARP project\n\n"
+      "song.mid 変換中   0%\b\b\b\b\b\b\b\b\b\b\bコンバート終了\n";
   const std::string englishRun = bannerLine + doneLine("song.mid");
   struct LocaleCase {
     std::vector<std::string> variables;
@@ -245,7 +256,8 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
   // The same in Japanese.
   const ProgramRun japanese = run({"song.mid", "set.cfg", "-x"}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(japanese.exitStatus, 1);
-  EXPECT_EQ(japanese.err, "tonewarp: -x というオプションはありません。\n使い方は tonewarp --help で表示します。\n");
+  EXPECT_EQ(japanese.err,
+            "tonewarp: -x というオプションはありません。\n使い方は tonewarp --help で表示します。\n");
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
@@ -256,9 +268,10 @@ TEST_F(Interface, IgnoredArgumentsAreNamed) {
   const ProgramRun got = run({"song.mid", "gs2xg", "/nx", "Karaoke.KAR", "notes.txt", "set.cfg"});
   EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
   EXPECT_EQ(got.out, bannerLine + doneLine("song.mid") + doneLine("Karaoke.KAR"));
-  EXPECT_EQ(got.err, "tonewarp: ignored: gs2xg is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
-                     "tonewarp: ignored: /nx is no option\n"
-                     "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n");
+  EXPECT_EQ(got.err,
+            "tonewarp: ignored: gs2xg is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
+            "tonewarp: ignored: /nx is no option\n"
+            "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n");
   EXPECT_EQ(readFile(path("Karaoke.KA_")), song);
 }
 
@@ -273,8 +286,9 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(unguarded.exitStatus, 2);
   EXPECT_EQ(unguarded.out, bannerLine);
-  EXPECT_EQ(unguarded.err,
-            "tonewarp: warning: the output victim.mid is an input of this run; victim.mid is left unconverted\n");
+  EXPECT_EQ(
+      unguarded.err,
+      "tonewarp: warning: the output victim.mid is an input of this run; victim.mid is left unconverted\n");
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
@@ -346,7 +360,9 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
   const ProgramRun got = run({"in/*.mid", "other/a.mid", "set.cfg", "--output-dir=out", "--template"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
   EXPECT_EQ(got.out, bannerLine + doneLine("in/B.MID") + en(Text::sharedChannel) + doneLine("in/a.mid"));
-  EXPECT_EQ(got.err, "tonewarp: warning: other/a.mid skipped: its output out/a.mid was written from an earlier input\n");
+  EXPECT_EQ(
+      got.err,
+      "tonewarp: warning: other/a.mid skipped: its output out/a.mid was written from an earlier input\n");
   Files files = e2e::filesUnder(dir.path());
   EXPECT_EQ(files["out/a.mid"], convertedSong);
   EXPECT_EQ(files["out/B.MID"], convertedShared);
@@ -402,7 +418,7 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     EXPECT_EQ(got.err, "");
     // The broken files keep their bytes and get no template; nothing hidden is left.
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.GFC", "a.mi_", "a.mid", "b.mid", "c.mid",
-                                                                   "d.GFC", "d.mi_", "d.mid", "set.cfg"}));
+                                                                  "d.GFC", "d.mi_", "d.mid", "set.cfg"}));
     EXPECT_EQ(readFile(dir.file("a.mid")), converted);
     EXPECT_EQ(readFile(dir.file("b.mid")), broken);
     EXPECT_EQ(readFile(dir.file("d.mid")), converted);
@@ -414,8 +430,10 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     const ProgramRun got = runIn(dir.path(), {"*.mid", "missing.cfg", "-k"});
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(got.out, bannerLine + "a.mid" + started + en(Text::settingsUnreadable, "missing.cfg"));
-    EXPECT_EQ(got.err, "tonewarp: cannot open missing.cfg: No such file or directory\n"
-                       "tonewarp: places tried for missing.cfg: missing.cfg, /nonexistent-tonewarp-library/missing.cfg\n");
+    EXPECT_EQ(
+        got.err,
+        "tonewarp: cannot open missing.cfg: No such file or directory\n"
+        "tonewarp: places tried for missing.cfg: missing.cfg, /nonexistent-tonewarp-library/missing.cfg\n");
     EXPECT_EQ(readFile(dir.file("a.mid")), song);
   }
 }
@@ -437,13 +455,15 @@ TEST(Quiet, ShowsOnlyFailuresAndWarnings) {
   const ProgramRun mixed = runIn(dir.path(), {"*.mid", "set.cfg", "--quiet", "-k", "-d", "out", "notes.txt"});
   EXPECT_EQ(mixed.exitStatus, 1);
   EXPECT_EQ(mixed.out, "");
-  EXPECT_EQ(mixed.err, "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
-                       "tonewarp: cannot write into folder out: No such file or directory\n");
+  EXPECT_EQ(mixed.err,
+            "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
+            "tonewarp: cannot write into folder out: No such file or directory\n");
   ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
   const ProgramRun failures = runIn(dir.path(), {"*.mid", "set.cfg", "--quiet", "-k", "-d", "out"});
   EXPECT_EQ(failures.exitStatus, 2);
-  EXPECT_EQ(failures.out, "File error b.mid: no MIDI header chunk.\n"
-                          "duo.mid: This FORMAT 1 SMF may not have been converted correctly.\n");
+  EXPECT_EQ(failures.out,
+            "File error b.mid: no MIDI header chunk.\n"
+            "duo.mid: This FORMAT 1 SMF may not have been converted correctly.\n");
   EXPECT_EQ(failures.err, "");
   EXPECT_EQ(e2e::listing(dir.file("out")), (std::vector<std::string>{"a.mid", "duo.mid"}));
 
@@ -474,7 +494,7 @@ std::string runOnTerminal(const std::string& dir, const std::vector<std::string>
   if (pid == 0) {
     const int slave = open(slaveName.c_str(), O_RDWR);
     if (slave < 0 || chdir(dir.c_str()) != 0) _exit(125);
-    termios mode {};
+    termios mode{};
     if (tcgetattr(slave, &mode) == 0) {
       cfmakeraw(&mode);
       tcsetattr(slave, TCSANOW, &mode);
@@ -505,12 +525,16 @@ TEST(Terminal, ControlCharactersInNamesAreEscaped) {
   writeFile(dir.file(name), song);
   writeFile(dir.file("set.cfg"), settings);
   const std::string shown = runOnTerminal(dir.path(), {name, "set.cfg", "-o", "out.mid", "bell\007.txt"});
-  EXPECT_EQ(shown, bannerLine +
-                       "tonewarp: ignored: bell\\007.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n" +
-                       doneLine("red\\033[31m.mid"));
+  EXPECT_EQ(
+      shown,
+      bannerLine +
+          "tonewarp: ignored: bell\\007.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n" +
+          doneLine("red\\033[31m.mid"));
   // Into a file or a pipe the names go as they are.
   const ProgramRun piped = runIn(dir.path(), {name, "set.cfg", "-o", "out.mid"});
   EXPECT_EQ(piped.out, bannerLine + doneLine(name));
 }
 
 }  // namespace
+
+}  // namespace tonewarp

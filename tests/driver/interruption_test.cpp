@@ -4,10 +4,9 @@
 #include "driver/interruption.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +14,8 @@
 #include <string>
 
 #include "support/bytes.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -108,3 +109,5 @@ TEST(Interruption, AStopRemovesTheRegisteredFilesAndEndsWith128PlusTheSignal) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

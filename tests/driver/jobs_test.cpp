@@ -10,11 +10,13 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
-const std::string settings = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
-                                           "TONE,0,0,5,0,8,0,20,0,0,0,0", "[EXCLUSIVE]", "(R,F0,7D,100,F7",
-                                           " R,F0,7D,100,100,F7"});
+const std::string settings =
+    settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
+                  "TONE,0,0,5,0,8,0,20,0,0,0,0", "[EXCLUSIVE]", "(R,F0,7D,100,F7", " R,F0,7D,100,100,F7"});
 
 // A song whose exclusive message is rewritten with the value the rule captures.
 Bytes songOf(int n) {
@@ -87,3 +89,5 @@ TEST(Jobs, CountsOutsideOneToSixtyFourAreUsageErrors) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr ConsoleLanguage shiftJis = ConsoleLanguage::japaneseShiftJis;
@@ -17,7 +19,8 @@ constexpr ConsoleLanguage english = ConsoleLanguage::english;
 TEST(ConsoleTexts, ShiftJisBytes) {
   // A few texts against their Shift_JIS bytes, as iconv gives them.
   EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::converting))), "95 CF 8A B7 92 86");
-  EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::converted))), "83 52 83 93 83 6F 81 5B 83 67 8F 49 97 B9 0A");
+  EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::converted))),
+            "83 52 83 93 83 6F 81 5B 83 67 8F 49 97 B9 0A");
   EXPECT_EQ(hexOf(bytesOf(consoleText(shiftJis, Text::outOfMemory))),
             "0A 83 81 83 82 83 8A 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 81 42 0A");
   // The FORMAT 1 warning holds 能 (94 5C), whose trail byte is a backslash.
@@ -27,7 +30,8 @@ TEST(ConsoleTexts, ShiftJisBytes) {
   const std::string title = consoleText(shiftJis, Text::title);
   EXPECT_EQ(hexOf(bytesOf(title.substr(0, 8))), "82 6C 82 68 82 63 82 68");  // ＭＩＤＩ, full width
   EXPECT_EQ(title.substr(title.size() - 18), " v2.15 for MS-DOS\n");
-  EXPECT_EQ(std::string(consoleText(shiftJis, Text::usageHeader)), "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n");
+  EXPECT_EQ(std::string(consoleText(shiftJis, Text::usageHeader)),
+            "USAGE : TONEWARP MIDFILE {CFGFILE} {options}\n\n");
 }
 
 TEST(ConsoleTexts, EveryRowHasEveryLanguage) {
@@ -58,8 +62,9 @@ TEST(ConsoleTexts, EveryRowHasEveryLanguage) {
 
 TEST(ConsoleTexts, EnglishBannerCarriesTheVersion) {
   const std::string banner = consoleText(english, Text::title);
-  EXPECT_TRUE(std::regex_match(banner, std::regex("tonewarp [0-9]+\\.[0-9]+\\.[0-9]+ - convert Standard MIDI Files "
-                                                  "between sound modules\n")))
+  EXPECT_TRUE(
+      std::regex_match(banner, std::regex("tonewarp [0-9]+\\.[0-9]+\\.[0-9]+ - convert Standard MIDI Files "
+                                          "between sound modules\n")))
       << banner;
 }
 
@@ -93,3 +98,5 @@ TEST(ConsoleLanguage, ChosenByTheLocaleValue) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

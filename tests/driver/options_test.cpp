@@ -5,6 +5,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 Environment environmentWith(const std::string& settings, const std::string& newMidDir) {
@@ -30,7 +32,8 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
   const Environment outDir = environmentWith("", "/srv/out");
   const Environment outDirSlash = environmentWith("", "/srv/out/");
   const Environment defaults = environmentWith("env.cfg", "");
-  constexpr OutputMode inPlace = OutputMode::inPlace, named = OutputMode::toOutputName, dir = OutputMode::toOutputDir;
+  constexpr OutputMode inPlace = OutputMode::inPlace, named = OutputMode::toOutputName,
+                       dir = OutputMode::toOutputDir;
   // clang-format off
   const OptionsCase cases[] = {
       {"nothing but options",      {"/b", "-p"},                  none,        inPlace, "",                 "",        {}},
@@ -120,7 +123,7 @@ TEST(CommandLine, IgnoredArgumentsAreRecordedInOrder) {
       readCommandLine({"gs2xg", "/nx", "a.mid", "A.GFC", "/tmp", "song.mid.bak", "", "--", "/n"}, {});
   EXPECT_EQ(line.request, Request::convert);
   const std::vector<std::pair<Kind, std::string>> expected = {
-      {Kind::unknownFile, "gs2xg"}, {Kind::optionWord, "/nx"},          {Kind::unknownFile, "A.GFC"},
+      {Kind::unknownFile, "gs2xg"}, {Kind::optionWord, "/nx"},           {Kind::unknownFile, "A.GFC"},
       {Kind::optionWord, "/tmp"},   {Kind::unknownFile, "song.mid.bak"}, {Kind::unknownFile, ""},
       {Kind::unknownFile, "/n"},  // after "--", a file name
   };
@@ -210,7 +213,8 @@ TEST(SettingsLibrary, DirectoriesInSearchOrder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(settingsLibraryDirs(c.variable, c.program, configured), c.dirs);
   }
-  EXPECT_EQ(settingsLibraryDirs("", "/opt/tw/bin/tonewarp", ""), std::vector<std::string>{"/opt/tw/share/tonewarp/cfg"});
+  EXPECT_EQ(settingsLibraryDirs("", "/opt/tw/bin/tonewarp", ""),
+            std::vector<std::string>{"/opt/tw/share/tonewarp/cfg"});
 }
 
 TEST(SettingsLibrary, LooksUpBareNamesThatDoNotExist) {
@@ -249,3 +253,5 @@ TEST(SettingsLibrary, LooksUpBareNamesThatDoNotExist) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

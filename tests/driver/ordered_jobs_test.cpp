@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+namespace tonewarp {
+
 namespace {
 
 struct Record {
@@ -43,8 +45,12 @@ TEST(OrderedJobs, FinishesInItemOrderAndStopsLikeASerialRun) {
     unsigned jobs;
     std::size_t stopAt;  // count: never
   } cases[] = {
-      {"one job", 50, 1, 50},      {"four jobs", 200, 4, 200}, {"more jobs than items", 3, 8, 3},
-      {"stop with one job", 50, 1, 10}, {"stop with four jobs", 200, 4, 10}, {"stop at the last", 20, 4, 19},
+      {"one job", 50, 1, 50},
+      {"four jobs", 200, 4, 200},
+      {"more jobs than items", 3, 8, 3},
+      {"stop with one job", 50, 1, 10},
+      {"stop with four jobs", 200, 4, 10},
+      {"stop at the last", 20, 4, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,3 +70,5 @@ TEST(OrderedJobs, FinishesInItemOrderAndStopsLikeASerialRun) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

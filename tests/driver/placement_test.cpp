@@ -10,6 +10,8 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 int linkUnsupported(const char*, const char*) {
@@ -70,7 +72,7 @@ struct PlacementCase {
   const char* input;   // afterwards
   const char* backup;  // afterwards
   bool tempLeft;
-  bool backupLinked;   // the backup is the original file itself, not a copy
+  bool backupLinked;  // the backup is the original file itself, not a copy
 };
 
 TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
@@ -141,8 +143,8 @@ TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
 // Runs placeInPlace in a child process that ends abruptly, as a SIGKILL
 // would end it, right after its `stopAt`th step. Returns false when the
 // placement finished before that step.
-bool placeAndStop(const std::string& input, const std::string& temp, bool replaceBackup, FileOperations operations,
-                  int stopAt) {
+bool placeAndStop(const std::string& input, const std::string& temp, bool replaceBackup,
+                  FileOperations operations, int stopAt) {
   const pid_t pid = fork();
   if (pid == 0) {
     int steps = 0;
@@ -218,7 +220,8 @@ TEST(PlaceInPlace, NeverOverwritesABackupOfTheSameRun) {
     writeFile(dir.file(".tonewarp-1"), std::string("first converted"));
     writeFile(dir.file(".tonewarp-2"), std::string("second converted"));
     std::vector<FileId> backupsMade;
-    ASSERT_EQ(placeInPlace(dir.file("a.MID"), dir.file(".tonewarp-1"), backupsMade, replaceBackup), Placement::placed);
+    ASSERT_EQ(placeInPlace(dir.file("a.MID"), dir.file(".tonewarp-1"), backupsMade, replaceBackup),
+              Placement::placed);
     EXPECT_EQ(placeInPlace(dir.file("a.MId"), dir.file(".tonewarp-2"), backupsMade, replaceBackup),
               Placement::backupMadeThisRun);
     EXPECT_EQ(contentOf(dir.file("a.MI_")), "first");
@@ -262,3 +265,5 @@ TEST(PlaceCopy, RenamesToTheOutputName) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

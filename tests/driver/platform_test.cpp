@@ -2,12 +2,14 @@
 #include "driver/platform.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "support/bytes.h"
+
+namespace tonewarp {
 
 namespace {
 
@@ -50,9 +52,9 @@ TEST(DirectorySearch, ListsRegularVisibleFilesSortedBytewise) {
   for (const char* name : {"b.mid", "A.MID", "a.mid", "C.Mid", ".hidden.mid", "notes.txt", "_.mid"}) {
     writeFile(dir.file(name), std::string("x"));
   }
-  ASSERT_EQ(mkdir(dir.file("folder.mid").c_str(), 0755), 0);               // directories are left out
-  ASSERT_EQ(symlink("b.mid", dir.file("link.mid").c_str()), 0);            // a link to a file is listed
-  ASSERT_EQ(symlink("missing", dir.file("dangling.mid").c_str()), 0);      // one to nothing is not
+  ASSERT_EQ(mkdir(dir.file("folder.mid").c_str(), 0755), 0);           // directories are left out
+  ASSERT_EQ(symlink("b.mid", dir.file("link.mid").c_str()), 0);        // a link to a file is listed
+  ASSERT_EQ(symlink("missing", dir.file("dangling.mid").c_str()), 0);  // one to nothing is not
   const std::string prefix = dir.path() + "/";
   const std::vector<std::string> expected = {prefix + "A.MID", prefix + "C.Mid", prefix + "_.mid",
                                              prefix + "a.mid", prefix + "b.mid", prefix + "link.mid"};
@@ -70,7 +72,8 @@ TEST(DirectorySearch, NameWithoutWildcardsIsThatFileAlone) {
   writeFile(dir.file(".b.mid"), std::string("x"));
   ASSERT_EQ(mkdir(dir.file("d.mid").c_str(), 0755), 0);
   EXPECT_EQ(findMatchingFiles(dir.file("a.mid")), std::vector<std::string>{dir.file("a.mid")});
-  EXPECT_EQ(findMatchingFiles(dir.file(".b.mid")), std::vector<std::string>{dir.file(".b.mid")});  // named outright
+  EXPECT_EQ(findMatchingFiles(dir.file(".b.mid")),
+            std::vector<std::string>{dir.file(".b.mid")});    // named outright
   EXPECT_TRUE(findMatchingFiles(dir.file("A.MID")).empty());  // spelt exactly: the file system decides
   EXPECT_TRUE(findMatchingFiles(dir.file("d.mid")).empty());
 }
@@ -111,3 +114,5 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

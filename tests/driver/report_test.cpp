@@ -2,9 +2,8 @@
 // --dry-run, --report and --report-json through the program.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,10 +11,12 @@
 #include "driver/run_program.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
-const std::string settings = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
-                                           "TONE,0,0,5,0,8,0,20,0,0,0,0"});
+const std::string settings = settingsText(
+    {"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]", "TONE,0,0,5,0,8,0,20,0,0,0,0"});
 const Bytes song = smfFile({hex("00 C0 05  00 90 3C 40  60 3C 00  00 FF 2F 00")});
 
 // set.cfg, a.mid and b.mid (b.mid with an earlier backup), and c.mid, which
@@ -61,17 +62,21 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
 }
 
 const std::string reportSettings = settingsText({
-    "[SOURCE]", "MIDI,41,0",             // 1, 2
-    "[DESTINATION]", "MIDI,43,0",        // 3, 4
-    "[ADJUST]",                          // 5
-    "TONE,0,0,5,0,8,0,20,0,0,0,0",       // 6
-    "[DRUMS]",                           // 7
-    "(DRUM,0,0,0,0,127,0,0,0,0,0,0",     // 8
-    "NOTE,27,0,40",                      // 9
-    "[TEMPO CHANGE]", "TEMPO,110,0",
+    "[SOURCE]",
+    "MIDI,41,0",  // 1, 2
+    "[DESTINATION]",
+    "MIDI,43,0",                      // 3, 4
+    "[ADJUST]",                       // 5
+    "TONE,0,0,5,0,8,0,20,0,0,0,0",    // 6
+    "[DRUMS]",                        // 7
+    "(DRUM,0,0,0,0,127,0,0,0,0,0,0",  // 8
+    "NOTE,27,0,40",                   // 9
+    "[TEMPO CHANGE]",
+    "TEMPO,110,0",
 });
-const Bytes reportSong = smfFile({hex("00 FF 51 03 07 A1 20  00 F0 0A 41 10 42 12 40 00 7F 00 41 F7 "
-                                      "00 C0 05  00 C0 07  00 99 1B 40  00 89 1B 00  00 FF 2F 00")});
+const Bytes reportSong =
+    smfFile({hex("00 FF 51 03 07 A1 20  00 F0 0A 41 10 42 12 40 00 7F 00 41 F7 "
+                 "00 C0 05  00 C0 07  00 99 1B 40  00 89 1B 00  00 FF 2F 00")});
 
 TEST(Report, TextAndJsonOfEveryFile) {
   TempDir dir;
@@ -135,10 +140,13 @@ TEST(Report, AJsonReportThatCannotBeWrittenFailsTheRun) {
   // a success with a report cut short.
   TempDir dir;
   fill(dir);
-  const e2e::ProgramRun got = e2e::runIn(
-      dir.path(), {"a.mid", "set.cfg", "-q", "--dry-run", "--report-json=/dev/full"}, e2e::englishEnvironment);
+  const e2e::ProgramRun got =
+      e2e::runIn(dir.path(), {"a.mid", "set.cfg", "-q", "--dry-run", "--report-json=/dev/full"},
+                 e2e::englishEnvironment);
   EXPECT_EQ(got.exitStatus, 1);
   EXPECT_NE(got.err.find("/dev/full"), std::string::npos) << got.err;
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -10,6 +10,7 @@
 // wait blocks on SIGCHLD: no polling, and no clock but the hang guard.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "support/bytes.h"
+
+namespace tonewarp {
 
 namespace e2e {
 
@@ -71,10 +73,10 @@ struct RunOptions {
   std::string program = TONEWARP_PROGRAM;
   std::string workDir;  // the child's current directory
   std::vector<std::string> environment = defaultEnvironment;
-  bool unprivileged = false;                     // as root: run as scratchUid / scratchGid
-  rlim_t fileSizeLimit = RLIM_INFINITY;          // RLIMIT_FSIZE of the child
-  Console console = Console::captured;           // what standard output is
-  std::chrono::seconds timeout{60};              // a hang guard: SIGKILL after this long
+  bool unprivileged = false;             // as root: run as scratchUid / scratchGid
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE of the child
+  Console console = Console::captured;   // what standard output is
+  std::chrono::seconds timeout{60};      // a hang guard: SIGKILL after this long
 };
 
 struct ProgramRun {
@@ -184,8 +186,9 @@ inline ProgramRun finishProgram(StartedProgram& started) {
       break;
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    const timespec wait{static_cast<time_t>(seconds.count()),
-                        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    const timespec wait{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     sigtimedwait(&held.set(), nullptr, &wait);  // a child ended (perhaps another), or the guard ran out
   }
   started.pid = -1;
@@ -270,3 +273,5 @@ inline bool canDropPrivileges(const std::string& program, std::string& why) {
 }
 
 }  // namespace e2e
+
+}  // namespace tonewarp

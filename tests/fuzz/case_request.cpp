@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace tonewarp {
+
 namespace fuzz {
 
 CaseRequest::CaseRequest(const ConversionCase& c, const Bytes& smf, const std::string& stem,
@@ -35,3 +37,5 @@ CaseRequest::CaseRequest(const ConversionCase& c, const Bytes& smf, const std::s
 }
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -16,6 +16,8 @@
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 // `stem` names the files: STEM.mid, STEM.cfg (STEM.set in per-track mode) and
@@ -24,8 +26,9 @@ namespace fuzz {
 // default. Neither copied nor moved: the request points into it.
 class CaseRequest {
  public:
-  CaseRequest(const ConversionCase& c, const Bytes& smf, const std::string& stem,
-              std::function<void(int percent)> progress = [](int) {});
+  CaseRequest(
+      const ConversionCase& c, const Bytes& smf, const std::string& stem,
+      std::function<void(int percent)> progress = [](int) {});
   CaseRequest(const CaseRequest&) = delete;
   CaseRequest& operator=(const CaseRequest&) = delete;
 
@@ -39,3 +42,5 @@ class CaseRequest {
 };
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

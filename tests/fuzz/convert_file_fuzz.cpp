@@ -28,10 +28,12 @@
 
 #include "case_request.h"
 #include "fuzz_support.h"
-#include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
+#include "rewriter/event_loop.h"
 #include "settings/settings_reader.h"
 #include "table_compare.h"
+
+using namespace tonewarp;
 
 namespace {
 
@@ -42,7 +44,8 @@ constexpr std::size_t outputSlack = 128;
 // template was written from are loaded again from the same settings text (the
 // last load of a conversion, per track too, is that text), with the used
 // entries of the conversion.
-void checkTemplate(const ConverterState& converted, std::string_view settings, const std::string& templateText) {
+void checkTemplate(const ConverterState& converted, std::string_view settings,
+                   const std::string& templateText) {
   auto written = std::make_unique<ConverterState>();
   RecordStorage writtenStorage(written->tables);
   auto read = std::make_unique<ConverterState>();
@@ -89,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks;
   if (in.valid && settingsRead && allTracksNamed && state->tables.exclusiveRuleCount == 0) {
     if (isFatal(result.code)) {
-      fuzz::propertyFailed("a valid file failed to convert",
-                           "result " + std::to_string(static_cast<int>(result.code)) + " " + result.failedName);
+      fuzz::propertyFailed(
+          "a valid file failed to convert",
+          "result " + std::to_string(static_cast<int>(result.code)) + " " + result.failedName);
     }
     const fuzz::SmfShape out = fuzz::checkSmf(output);
     if (!out.valid) fuzz::propertyFailed("a valid file converted into an invalid one", out.fault);

@@ -11,6 +11,8 @@
 
 #include "support/smf_reader.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
@@ -135,8 +137,20 @@ Bytes shapeValidSmf(const std::uint8_t* d, std::size_t n) {
   const int division = n > 2 ? (d[1] << 8) | d[2] : 96;
   i = n < 3 ? n : 3;
 
-  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0, 0,
-            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+  Bytes out{'M',
+            'T',
+            'h',
+            'd',
+            0,
+            0,
+            0,
+            6,
+            0,
+            static_cast<std::uint8_t>(format),
+            0,
+            0,
+            static_cast<std::uint8_t>(division >> 8),
+            static_cast<std::uint8_t>(division)};
   out.reserve(n * 2 + 64);
   std::size_t tracks = 0;
   std::size_t trackStart = 0;  // of the current chunk's data
@@ -276,3 +290,5 @@ Bytes smfOfCase(const ConversionCase& c) {
 }
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tonewarp {
+
 namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -21,14 +23,14 @@ using Bytes = std::vector<std::uint8_t>;
 // the SMF bytes. Without a separator everything after the flags is the SMF and
 // the settings file is empty.
 namespace caseFlag {
-constexpr std::uint8_t mergeRhythm = 0x01;   // /jv
-constexpr std::uint8_t bankException = 0x02; // /b
-constexpr std::uint8_t pedalToNotes = 0x04;  // /p
-constexpr std::uint8_t keepMacBinary = 0x08; // /mac
-constexpr std::uint8_t writeTemplate = 0x10; // /cfg
-constexpr std::uint8_t perTrack = 0x20;      // per-track settings; the second byte names how many tracks
-constexpr std::uint8_t progress = 0x40;      // the percentage, passed to a callback
-constexpr std::uint8_t shapeSmf = 0x80;      // the SMF bytes go through shapeValidSmf first
+constexpr std::uint8_t mergeRhythm = 0x01;    // /jv
+constexpr std::uint8_t bankException = 0x02;  // /b
+constexpr std::uint8_t pedalToNotes = 0x04;   // /p
+constexpr std::uint8_t keepMacBinary = 0x08;  // /mac
+constexpr std::uint8_t writeTemplate = 0x10;  // /cfg
+constexpr std::uint8_t perTrack = 0x20;       // per-track settings; the second byte names how many tracks
+constexpr std::uint8_t progress = 0x40;       // the percentage, passed to a callback
+constexpr std::uint8_t shapeSmf = 0x80;       // the SMF bytes go through shapeValidSmf first
 }  // namespace caseFlag
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};
 
@@ -99,3 +101,5 @@ std::string commentFiller(std::size_t size);
 [[noreturn]] void propertyFailed(const char* what, const std::string& detail = {});
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -14,6 +14,8 @@
 
 #include "fuzz_support.h"
 
+using namespace tonewarp;
+
 namespace {
 
 using fuzz::Bytes;
@@ -42,15 +44,23 @@ Bytes operator+(Bytes a, const Bytes& b) {
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes header(int format, int tracks, int division = 96) {
-  return text("MThd") + Bytes{0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(tracks >> 8),
-                              static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+  return text("MThd") + Bytes{0,
+                              0,
+                              0,
+                              6,
+                              0,
+                              static_cast<std::uint8_t>(format),
+                              static_cast<std::uint8_t>(tracks >> 8),
+                              static_cast<std::uint8_t>(tracks),
+                              static_cast<std::uint8_t>(division >> 8),
                               static_cast<std::uint8_t>(division)};
 }
 
 Bytes track(const Bytes& events) {
   const auto n = static_cast<std::uint32_t>(events.size());
-  return text("MTrk") + Bytes{static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)} +
+  return text("MTrk") +
+         Bytes{static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)} +
          events;
 }
 
@@ -74,51 +84,81 @@ const Bytes eot = hex("00 FF 2F 00");
 // Settings files.
 const std::string workedExample = lines({
     ";  Example",
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,43,0",
-    "[CC CHANGE]", "CC#  7,  7, 80,  0,0", "CC# 11, 11,100, 10,2",
-    "[NRPN CHANGE]", "NRPN No. 0, 1,  8,100,  0,0",
-    "[RPN CHANGE]", "RPN No. 0, 0,  0, 50,  0,0",
-    "[VOICE RESERVE] parts 1-16", "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8",
-    "[EXCLUSIVE]", "(No.0  ,F0,7D,01,100,F7", " No.0  ,F0,7D,02,100,F7",
-    "[EXC VALUE]", "EXC VALUE,100,50,0,0",
-    "[VELOCITY]", "VELOCITY,90,5,0",
-    "[TEMPO CHANGE]", "TEMPO,110",
-    "[TITLE]", "TITLE,Demo song",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,43,0",
+    "[CC CHANGE]",
+    "CC#  7,  7, 80,  0,0",
+    "CC# 11, 11,100, 10,2",
+    "[NRPN CHANGE]",
+    "NRPN No. 0, 1,  8,100,  0,0",
+    "[RPN CHANGE]",
+    "RPN No. 0, 0,  0, 50,  0,0",
+    "[VOICE RESERVE] parts 1-16",
+    "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8",
+    "[EXCLUSIVE]",
+    "(No.0  ,F0,7D,01,100,F7",
+    " No.0  ,F0,7D,02,100,F7",
+    "[EXC VALUE]",
+    "EXC VALUE,100,50,0,0",
+    "[VELOCITY]",
+    "VELOCITY,90,5,0",
+    "[TEMPO CHANGE]",
+    "TEMPO,110",
+    "[TITLE]",
+    "TITLE,Demo song",
     "[ADJUST]",
     "TONE    ,    0,  0, 24,     0,   0,  0, 25 ,   0,   0,   0,   0",
     "TONE    ,    8,  0, 24,   -10,   0,  0, 25 ,  12,1064,   0,   0",
     "[DRUMS]",
     "(DRUM   ,    0,  0, 16,     0,   0,  0, 16 ,   0,   0,   0,   0",
-    "NOTE # 35, 35,  0, 36", "NOTE # 40, 40,-10, 38",
+    "NOTE # 35, 35,  0, 36",
+    "NOTE # 40, 40,-10, 38",
     ";",
 });
 
 // GS to XG without exclusive rules: the valid-output property applies.
 const std::string gsToXg = lines({
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,43,0",
-    "[CC CHANGE]", "CC#  7,  7, 90,  5,1", "CC# 91, 91,120,  0,3", "CC#  0,  0,100,  0,0",
-    "[NRPN CHANGE]", "NRPN No. 0, 1, 33,100,  0,0", "NRPN No. 1, 1, 32, 80,  4,2",
-    "[RPN CHANGE]", "RPN No. 0, 0,  0, 50,  0,0", "RPN No. 1, 0,  1,100,-10,0",
-    "[VELOCITY]", "VELOCITY,110,-5,4",
-    "[TEMPO CHANGE]", "TEMPO,100,10",
-    "[TITLE]", "TITLE,Fuzz seed",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,43,0",
+    "[CC CHANGE]",
+    "CC#  7,  7, 90,  5,1",
+    "CC# 91, 91,120,  0,3",
+    "CC#  0,  0,100,  0,0",
+    "[NRPN CHANGE]",
+    "NRPN No. 0, 1, 33,100,  0,0",
+    "NRPN No. 1, 1, 32, 80,  4,2",
+    "[RPN CHANGE]",
+    "RPN No. 0, 0,  0, 50,  0,0",
+    "RPN No. 1, 0,  1,100,-10,0",
+    "[VELOCITY]",
+    "VELOCITY,110,-5,4",
+    "[TEMPO CHANGE]",
+    "TEMPO,100,10",
+    "[TITLE]",
+    "TITLE,Fuzz seed",
     "[ADJUST]",
     "TONE    ,    0,  0,  0,     0,   0,  0,  1 ,   0,   0,   0,   0",
     "TONE    ,    8,  0,  4,    -8,   0, 12,  4 , -12,1064,   5,  -5",
     "TONE    ,    0,  0, 16,  1100,   0,  0, 17 ,1012,1000,1127,   0",
     "[DRUMS]",
     "(DRUM   ,    0,  0,  0,     0, 127,  0,  0 ,   0,   0,   0,   0",
-    "NOTE # 35, 35,  0, 36", "NOTE # 38, 38, 20, 40",
+    "NOTE # 35, 35,  0, 36",
+    "NOTE # 38, 38, 20, 40",
     "(DRUM   ,    0,  0, 25,     5, 127,  0, 25 ,   2,   0,   0,   0",
     "NOTE # 36, 36,-30, 35",
 });
 
 const std::string xgToGs = lines({
-    "[SOURCE]", "MIDI,43,0",
-    "[DESTINATION]", "MIDI,41,0",
-    "[VOICE RESERVE]", "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8,0,0,0,0,0,0",
+    "[SOURCE]",
+    "MIDI,43,0",
+    "[DESTINATION]",
+    "MIDI,41,0",
+    "[VOICE RESERVE]",
+    "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8,0,0,0,0,0,0",
     "[ADJUST]",
     "TONE    ,    0,  0,  0,     0,   0,  0,  0 ,   0,   0,   0,   0",
     "TONE    ,    0, 32, 48,     0,   8,  0, 48 ,   0,   0,   0,   0",
@@ -128,8 +168,10 @@ const std::string xgToGs = lines({
 });
 
 const std::string gsToKorg = lines({
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,42,4",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,42,4",
     "[ADJUST]",
     "TONE    ,    0,  0, 14,     0,  81,  0, 14 ,   0,   0,   0,   0",
     "TONE    ,    0,  0,  4,     0,  82,  0,  4 ,  12,   0,   0,   0",
@@ -138,9 +180,12 @@ const std::string gsToKorg = lines({
 });
 
 const std::string korgToGs = lines({
-    "[SOURCE]", "MIDI,42,0",
-    "[DESTINATION]", "MIDI,41,1",
-    "[CC CHANGE]", "CC#  0,  0,  0,  0,0",
+    "[SOURCE]",
+    "MIDI,42,0",
+    "[DESTINATION]",
+    "MIDI,41,1",
+    "[CC CHANGE]",
+    "CC#  0,  0,  0,  0,0",
     "[ADJUST]",
     "TONE    ,    0,  0,  1,     0,   0,  0,  1 ,   0,   0,   0,   0",
     "[DRUMS]",
@@ -150,13 +195,20 @@ const std::string korgToGs = lines({
 const std::string gmToGs = lines({"[DESTINATION]", "MIDI,41,0", "[VOICE RESERVE]", "VOICE RESERVE,4,4,4,4"});
 
 const std::string withRules = lines({
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,43,0",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,43,0",
     "[EXCLUSIVE]",
-    "(No.0,F0,43,10,4C,02,01,0C,100,F7", " No.0,F0,41,10,42,12,40,01,33,100,10F,F7",
-    "(No.1,F0,41,10,42,12,40,00,7F,00,41,F7", " No.1,F0,41,10,42,12,40,00,7F,00,41,F7",
-    "(No.2,F0,F7", " No.2,F0,7D,101,102,F7,00,90,3C,40",
-    "[EXC VALUE]", "EXC VALUE,100,200,0,0", "EXC VALUE,101,50,10,3",
+    "(No.0,F0,43,10,4C,02,01,0C,100,F7",
+    " No.0,F0,41,10,42,12,40,01,33,100,10F,F7",
+    "(No.1,F0,41,10,42,12,40,00,7F,00,41,F7",
+    " No.1,F0,41,10,42,12,40,00,7F,00,41,F7",
+    "(No.2,F0,F7",
+    " No.2,F0,7D,101,102,F7,00,90,3C,40",
+    "[EXC VALUE]",
+    "EXC VALUE,100,200,0,0",
+    "EXC VALUE,101,50,10,3",
 });
 
 // Songs.
@@ -172,24 +224,27 @@ const Bytes gsSong = smf({
     hex("00 B0 00 08  00 20 00  00 C0 04  00 B0 07 64  00 0A 40  00 5B 28  00 5D 10 "
         "00 90 3C 40  60 3C 00  00 E0 00 40  00 D0 20  00 A0 3C 10 "
         "00 B0 63 01  00 62 21  00 06 50  00 B0 65 00  00 64 00  00 06 0C "
-        "00 C0 10  00 10  10 90 40 7F  60 80 40 40") + eot,
+        "00 C0 10  00 10  10 90 40 7F  60 80 40 40") +
+        eot,
     gsRhythmCh2 + hex("00 C2 00  00 92 24 64  30 24 00  00 99 26 70  30 26 00") + eot,
 });
 
 const Bytes xgSong = smf({
     xgOn + hex("00 FF 01 05 58 47 20 6F 6E  00 FF 51 03 06 1A 80") + eot,
     hex("00 B0 00 00  00 B0 20 20  00 C0 30  00 90 3C 50  40 3C 00 "
-        "00 B1 00 7F  00 C1 00  00 91 23 64  40 23 00  00 B1 00 00  00 C1 05  00 91 40 40  40 80 40 00") + eot,
+        "00 B1 00 7F  00 C1 00  00 91 23 64  40 23 00  00 B1 00 00  00 C1 05  00 91 40 40  40 80 40 00") +
+        eot,
 });
 
 const Bytes pedalSong = smf({hex("00 B0 40 7F  00 90 3C 40  10 3C 00  00 90 3E 40  10 80 3E 00  00 90 3C 40 "
                                  "10 B0 40 00  00 90 40 40  00 B0 40 7F  10 80 40 00") +
                              eot});
 
-const Bytes soundControllers = smf({hex("00 B0 47 40  00 48 50  00 49 60  00 4A 70  00 63 01  00 62 21  00 06 10") +
-                                    eot});
+const Bytes soundControllers =
+    smf({hex("00 B0 47 40  00 48 50  00 49 60  00 4A 70  00 63 01  00 62 21  00 06 10") + eot});
 
-const Bytes runningAfterMeta = smf({hex("00 90 3C 40  00 FF 01 01 41  10 3C 00  00 F0 03 7E 01 F7  00 3E 40") + eot});
+const Bytes runningAfterMeta =
+    smf({hex("00 90 3C 40  00 FF 01 01 41  10 3C 00  00 F0 03 7E 01 F7  00 3E 40") + eot});
 
 Bytes macBinary(const Bytes& song) {
   Bytes out(128, 0);
@@ -202,7 +257,8 @@ void writeSeed(const std::filesystem::path& dir, const std::string& name, const 
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / name;
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      std::fclose(file) != 0) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
   }
@@ -210,7 +266,9 @@ void writeSeed(const std::filesystem::path& dir, const std::string& name, const 
 
 void conversionSeeds(const std::filesystem::path& dir) {
   auto seed = [&dir](const char* name, std::uint8_t flags, const std::string& settings, const Bytes& song,
-                     std::uint8_t tracks = 0) { writeSeed(dir, name, fuzz::joinCase(flags, tracks, settings, song)); };
+                     std::uint8_t tracks = 0) {
+    writeSeed(dir, name, fuzz::joinCase(flags, tracks, settings, song));
+  };
   seed("gs_song_to_xg", 0, gsToXg, gsSong);
   seed("gs_song_to_xg_template", flag::writeTemplate | flag::progress, gsToXg, gsSong);
   seed("gs_song_worked_example", flag::writeTemplate, workedExample, gsSong);
@@ -233,8 +291,9 @@ void conversionSeeds(const std::filesystem::path& dir) {
   // An RMID file as written: an odd-sized data chunk and its pad byte, then an odd INFO list.
   seed("rmid_with_info", flag::pedalToNotes, gsToXg,
        text("RIFF") + hex("54 00 00 00") + text("RMIDdata") + hex("2F 00 00 00") +
-           smf({hex("00 B0 40 7F  00 90 3C 40  10 80 3C 00  10 B0 40 00  00 FF 01 01 41") + eot}) + hex("00") +
-           text("LIST") + hex("0F 00 00 00") + text("INFOINAM") + hex("03 00 00 00") + text("ab") + hex("00  00"));
+           smf({hex("00 B0 40 7F  00 90 3C 40  10 80 3C 00  10 B0 40 00  00 FF 01 01 41") + eot}) +
+           hex("00") + text("LIST") + hex("0F 00 00 00") + text("INFOINAM") + hex("03 00 00 00") +
+           text("ab") + hex("00  00"));
   seed("header_only", 0, gsToXg, header(0, 1));
   seed("truncated_track", 0, gsToXg, header(0, 1) + text("MTrk") + hex("00 00 00 20 00 90 3C 40 00 F0 7F"));
   seed("long_lengths", 0, "", header(0, 1) + text("MTrk") + hex("0F FF FF FF 00 FF 01 FF FF FF 7F 41"));
@@ -295,18 +354,20 @@ void settingsSeeds(const std::filesystem::path& dir) {
   seed("nul_bytes", 0, 0, std::string("[ADJUST]\r\nTONE,1,2\0,3,4\r\n[TITLE]\r\nT,ab\0cd\r\n", 36));
   seed("signs_and_hex", 0, 0,
        lines({"[EXCLUSIVE]", "(No.0,0xF0,-1,+7D,FFFF,fff", " No.0,f0,0X41,100,10f,F7", "[VOICE RESERVE]",
-              "VOICE RESERVE,-1,300,65535,70000,99999999999999999999", "[VELOCITY]", "VELOCITY,32767,-32768,65535"}));
+              "VOICE RESERVE,-1,300,65535,70000,99999999999999999999", "[VELOCITY]",
+              "VELOCITY,32767,-32768,65535"}));
   seed("empty_lines_and_commas", 0, 0,
-       lines({"[ADJUST]", "TONE,0,0,1,0,0,0,2,0,0,0,0", "", "[DRUMS]", "(DRUM,0,0,1,0,0,0,1,0,0,0,0", ",5,6,7",
-              "[ adjust]", "NOTE,1,2,3", "[DRUMS]", "NOTE,4,5,6"}));
+       lines({"[ADJUST]", "TONE,0,0,1,0,0,0,2,0,0,0,0", "", "[DRUMS]", "(DRUM,0,0,1,0,0,0,1,0,0,0,0",
+              ",5,6,7", "[ adjust]", "NOTE,1,2,3", "[DRUMS]", "NOTE,4,5,6"}));
 }
 
 void trackSeeds(const std::filesystem::path& dir) {
   auto seed = [&dir](const char* name, std::uint8_t flags, const std::string& file) {
     writeSeed(dir, name, Bytes{flags, 0} + text(file));
   };
-  seed("example", 0, lines({"; one settings file per track", "[TRACK]", "TRACK 1,conduct.cfg",
-                            "TRACK 2,piano.cfg  strings and piano", "TRACK 3, drums.cfg", "[CH]", "CH 10,drums"}));
+  seed("example", 0,
+       lines({"; one settings file per track", "[TRACK]", "TRACK 1,conduct.cfg",
+              "TRACK 2,piano.cfg  strings and piano", "TRACK 3, drums.cfg", "[CH]", "CH 10,drums"}));
   seed("twice", 0x02, lines({"[TRACK]", "T,a.cfg", "T,", "T,\tb.cfg\t"}));
   seed("straddling", 0x01, lines({"[TRACKS]", "T,x.cfg", "[TRACK]", "T,y.cfg", "[TRACKS]", "T,z.cfg"}));
   std::string many = "[TRACK]\n";

@@ -13,8 +13,10 @@
 
 #include "case_request.h"
 #include "fuzz_support.h"
-#include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
+#include "rewriter/event_loop.h"
+
+using namespace tonewarp;
 
 namespace {
 
@@ -46,13 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome plain = convert(c, smf, true);
   const Outcome general = convert(c, smf, false);
   if (plain.result.code != general.result.code) {
-    fuzz::propertyFailed("the result differs", std::to_string(static_cast<int>(plain.result.code)) + " with, " +
+    fuzz::propertyFailed("the result differs", std::to_string(static_cast<int>(plain.result.code)) +
+                                                   " with, " +
                                                    std::to_string(static_cast<int>(general.result.code)) +
                                                    " without the plain path");
   }
   if (plain.output != general.output) {
     std::size_t at = 0;
-    while (at < plain.output.size() && at < general.output.size() && plain.output[at] == general.output[at]) ++at;
+    while (at < plain.output.size() && at < general.output.size() && plain.output[at] == general.output[at])
+      ++at;
     fuzz::propertyFailed("the output differs", "from byte " + std::to_string(at) + " of " +
                                                    std::to_string(plain.output.size()) + " with, " +
                                                    std::to_string(general.output.size()) + " without");

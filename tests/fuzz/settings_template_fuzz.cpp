@@ -16,11 +16,13 @@
 
 #include "fuzz_support.h"
 #include "io/byte_streams.h"
-#include "settings/conversion_tables.h"
 #include "mapping/converter_state.h"
+#include "settings/conversion_tables.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
 #include "table_compare.h"
+
+using namespace tonewarp;
 
 namespace {
 
@@ -46,12 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text;
   if ((flags & 0x01) != 0) text = fuzz::commentFiller(InputStream::bufferSize - (pick & 0x7F) - 3);
   text.append(reinterpret_cast<const char*>(data) + 2, size - 2);
-  if (!fuzz::writeWhole(settingsPath, text.data(), text.size())) fuzz::propertyFailed("cannot write the settings");
+  if (!fuzz::writeWhole(settingsPath, text.data(), text.size()))
+    fuzz::propertyFailed("cannot write the settings");
 
   auto first = std::make_unique<ConverterState>();
   RecordStorage firstStorage(first->tables);
   if (!firstStorage.obtain()) return 0;
-  if (loadSettings(first->tables, settingsPath) != LoadResult::loaded) fuzz::propertyFailed("settings unread");
+  if (loadSettings(first->tables, settingsPath) != LoadResult::loaded)
+    fuzz::propertyFailed("settings unread");
   fuzz::checkCapacities(first->tables);
 
   const std::vector<std::int16_t> usedTones = pickEntries(first->tables.toneCount, flags, pick);
@@ -65,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto second = std::make_unique<ConverterState>();
   RecordStorage secondStorage(second->tables);
   if (!secondStorage.obtain()) return 0;
-  if (loadSettings(second->tables, templatePath) != LoadResult::loaded) fuzz::propertyFailed("template unread");
+  if (loadSettings(second->tables, templatePath) != LoadResult::loaded)
+    fuzz::propertyFailed("template unread");
   fuzz::checkCapacities(second->tables);
   fuzz::compareTemplateTables(first->tables, second->tables, usedTones, usedKits);
   return 0;

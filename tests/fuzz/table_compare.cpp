@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "settings/line_reader.h"
 
+namespace tonewarp {
+
 namespace fuzz {
 
 namespace {
@@ -23,7 +25,8 @@ bool sameRule(const ParamRule& a, const ParamRule& b) {
 }
 
 // A row up to and including its first end mark.
-bool sameRow(const std::array<std::uint16_t, exclusiveCells>& a, const std::array<std::uint16_t, exclusiveCells>& b) {
+bool sameRow(const std::array<std::uint16_t, exclusiveCells>& a,
+             const std::array<std::uint16_t, exclusiveCells>& b) {
   for (int i = 0; i < exclusiveCells; ++i) {
     if (a[i] != b[i]) return false;
     if (a[i] == cellEndMark) return true;
@@ -37,7 +40,8 @@ std::size_t rowTextLength(const std::array<std::uint16_t, exclusiveCells>& cells
   std::size_t length = 0;
   for (int i = 0; i < exclusiveCells; ++i) {
     if (i > 0 && cells[i] == cellEndMark) break;
-    length += static_cast<std::size_t>(std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(cells[i])));
+    length +=
+        static_cast<std::size_t>(std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(cells[i])));
     if (i > 0) ++length;
   }
   return length + 2;
@@ -50,7 +54,8 @@ void check(bool ok, const char* what, int index = -1) {
 }  // namespace
 
 void compareTemplateTables(const ConversionTables& a, const ConversionTables& b,
-                           const std::vector<std::int16_t>& usedTones, const std::vector<std::int16_t>& usedKits) {
+                           const std::vector<std::int16_t>& usedTones,
+                           const std::vector<std::int16_t>& usedKits) {
   check(a.source.maker == b.source.maker && a.source.model == b.source.model, "[SOURCE]");
   check(a.destination.maker == b.destination.maker && a.destination.model == b.destination.model,
         "[DESTINATION]");
@@ -62,7 +67,8 @@ void compareTemplateTables(const ConversionTables& a, const ConversionTables& b,
           "[CC CHANGE]", i);
   }
   check(a.nrpnRuleCount == b.nrpnRuleCount, "[NRPN CHANGE] count");
-  for (int i = 0; i < a.nrpnRuleCount; ++i) check(sameRule(a.nrpnRules[i], b.nrpnRules[i]), "[NRPN CHANGE]", i);
+  for (int i = 0; i < a.nrpnRuleCount; ++i)
+    check(sameRule(a.nrpnRules[i], b.nrpnRules[i]), "[NRPN CHANGE]", i);
   check(a.rpnRuleCount == b.rpnRuleCount, "[RPN CHANGE] count");
   for (int i = 0; i < a.rpnRuleCount; ++i) check(sameRule(a.rpnRules[i], b.rpnRules[i]), "[RPN CHANGE]", i);
   if (a.voiceReserve[0] == unset) {
@@ -73,14 +79,16 @@ void compareTemplateTables(const ConversionTables& a, const ConversionTables& b,
 
   for (int i = 0; i < a.exclusiveRuleCount; ++i) {
     const ExclusiveRule& rule = a.exclusiveRules[i];
-    if (rowTextLength(rule.pattern) > LineReader::textLimit || rowTextLength(rule.replacement) > LineReader::textLimit) {
+    if (rowTextLength(rule.pattern) > LineReader::textLimit ||
+        rowTextLength(rule.replacement) > LineReader::textLimit) {
       return;  // the reader cuts this line: nothing from here on is compared
     }
   }
   check(a.exclusiveRuleCount == b.exclusiveRuleCount, "[EXCLUSIVE] count");
   for (int i = 0; i < a.exclusiveRuleCount; ++i) {
     check(sameRow(a.exclusiveRules[i].pattern, b.exclusiveRules[i].pattern), "[EXCLUSIVE] pattern", i);
-    check(sameRow(a.exclusiveRules[i].replacement, b.exclusiveRules[i].replacement), "[EXCLUSIVE] replacement", i);
+    check(sameRow(a.exclusiveRules[i].replacement, b.exclusiveRules[i].replacement),
+          "[EXCLUSIVE] replacement", i);
   }
   for (const ExcValueSlot& slot : b.excValueSlots) {
     check(slot.rate == 100 && slot.offset == 0 && slot.curve == 0, "[EXC VALUE] is not written");
@@ -102,7 +110,8 @@ void compareTemplateTables(const ConversionTables& a, const ConversionTables& b,
     check(a.noteCount[kit] == b.noteCount[i], "NOTE count", static_cast<int>(i));
     for (int n = 0; n < a.noteCount[kit]; ++n) {
       const DrumNoteEntry &x = a.drumNotes[kit][n], &y = b.drumNotes[i][n];
-      check(x.srcNote == y.srcNote && x.velocityAdjust == y.velocityAdjust && x.dstNote == y.dstNote, "NOTE", n);
+      check(x.srcNote == y.srcNote && x.velocityAdjust == y.velocityAdjust && x.dstNote == y.dstNote, "NOTE",
+            n);
     }
   }
 }
@@ -122,3 +131,5 @@ void checkCapacities(const ConversionTables& t) {
 }
 
 }  // namespace fuzz
+
+}  // namespace tonewarp

@@ -20,6 +20,8 @@
 #include "io/byte_streams.h"
 #include "settings/track_assignments.h"
 
+using namespace tonewarp;
+
 namespace {
 
 struct Model {
@@ -83,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto assignments = std::make_unique<TrackAssignments>();
   Model model;
   for (int i = 0; i < loads; ++i) {
-    if (loadTrackAssignments(*assignments, path) != LoadResult::loaded) fuzz::propertyFailed("the file was not read");
+    if (loadTrackAssignments(*assignments, path) != LoadResult::loaded)
+      fuzz::propertyFailed("the file was not read");
     modelLoad(model, file);
   }
   if (assignments->trackSettingsCount != model.count) {
@@ -91,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             std::to_string(model.count) + " expected");
   }
   for (int t = 0; t < TrackAssignments::capacity; ++t) {
-    if (assignments->nameOf(t) != model.names[t]) fuzz::propertyFailed("track name", "track " + std::to_string(t));
+    if (assignments->nameOf(t) != model.names[t])
+      fuzz::propertyFailed("track name", "track " + std::to_string(t));
   }
   if (!assignments->nameOf(-1).empty() || !assignments->nameOf(TrackAssignments::capacity).empty()) {
     fuzz::propertyFailed("a track outside the table has a name");

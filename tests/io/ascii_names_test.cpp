@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tonewarp {
+
 namespace {
 
 TEST(Names, PartsAndExtensions) {
@@ -22,3 +24,5 @@ TEST(Names, PartsAndExtensions) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

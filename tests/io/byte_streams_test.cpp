@@ -6,6 +6,8 @@
 #include "io/var_len.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 TEST(OutputFile, StepBackAndPatchAcrossFlushedBlocks) {
@@ -66,7 +68,12 @@ TEST(VarLen, WriteAndRead) {
     const char* bytes;
   };
   const VarLenCase cases[] = {
-      {0, "00"}, {127, "7F"}, {128, "81 00"}, {0x3FFF, "FF 7F"}, {0x1FFFFF, "FF FF 7F"}, {0x0FFFFFFF, "FF FF FF 7F"},
+      {0, "00"},
+      {127, "7F"},
+      {128, "81 00"},
+      {0x3FFF, "FF 7F"},
+      {0x1FFFFF, "FF FF 7F"},
+      {0x0FFFFFFF, "FF FF FF 7F"},
   };
   TempDir dir;
   for (const VarLenCase& c : cases) {
@@ -112,3 +119,5 @@ TEST(VarLen, ReadingStopsAfterFourBytesAndAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::int64_t firstEventPos = 14 + 8;  // after the header chunk and the track header
@@ -303,3 +305,5 @@ TEST(ControlChange, PartControllerEntryChoice) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

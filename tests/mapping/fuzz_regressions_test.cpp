@@ -8,8 +8,9 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
-namespace {
+namespace tonewarp {
 
+namespace {
 
 // A bank or program of 128 or more in the settings (-1 reads as 255) was written
 // as it was and became a status byte in the middle of the track.
@@ -33,10 +34,13 @@ TEST(FuzzRegressions, SettingsBanksAndProgramsStayDataBytes) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(settingsText({"[ADJUST]", c.tone})));
+    const Converted got =
+        convertBytes(smfFile({c.events + endOfTrack}), withSettings(settingsText({"[ADJUST]", c.tone})));
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
   }
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -15,6 +15,8 @@
 #include "mapping/conversion_run.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 class HandlerRig {
  public:
   explicit HandlerRig(const ConvertOptions& options = {}) : run(state_, options) {
@@ -72,3 +74,5 @@ class HandlerRig {
  public:
   ConversionRun run;
 };
+
+}  // namespace tonewarp

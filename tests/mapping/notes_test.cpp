@@ -9,8 +9,9 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
-namespace {
+namespace tonewarp {
 
+namespace {
 
 TEST(Notes, VelocityAndNoteOffs) {
   const std::string rate50 = settingsText({"[VELOCITY]", "VELOCITY,50,0,0"});
@@ -98,10 +99,13 @@ TEST(Notes, FirstNoteWithoutProgramChangeSelectsSilently) {
   // Channel 10 of a GS-style source is a rhythm part from the start; most songs
   // never send it a program change.
   const std::string kits = settingsText({
-      "[SOURCE]", "MIDI,41,0",
+      "[SOURCE]",
+      "MIDI,41,0",
       "[DRUMS]",
-      "(DRUM,0,0,0,0,127,0,0,0,0,0,0", "NOTE,27,0,40",
-      "(DRUM,8,0,0,0,127,0,1,0,0,0,0", "NOTE,27,0,41",
+      "(DRUM,0,0,0,0,127,0,0,0,0,0,0",
+      "NOTE,27,0,40",
+      "(DRUM,8,0,0,0,127,0,1,0,0,0,0",
+      "NOTE,27,0,41",
       "[ADJUST]",
       "TONE,0,0,0,0,0,0,0,12,0,0,0",
   });
@@ -243,8 +247,10 @@ TEST(Notes, PedalHoldsNoteOffs) {
 TEST(Notes, DroppedEventLeavesNoBytes) {
   // The input ends right after a held note-off: nothing of it stays where it
   // was; the track is closed with the note-off held, at delta time 0.
-  const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}), {"", withOption(&ConvertOptions::pedalToNotes)});
-  EXPECT_EQ(hexOf(got.output), hexOf(headerChunk() + trackChunk(hex("00 B0 40 00  00 90 3C 00  00 FF 2F 00"))));
+  const Converted got = convertBytes(smfFile({hex("00 B0 40 7F  20 80 3C 40")}),
+                                     {"", withOption(&ConvertOptions::pedalToNotes)});
+  EXPECT_EQ(hexOf(got.output),
+            hexOf(headerChunk() + trackChunk(hex("00 B0 40 00  00 90 3C 00  00 FF 2F 00"))));
 }
 
 TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
@@ -277,7 +283,8 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   // clang-format on
   for (const TrackCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(smfFile({c.events}), {c.settings, withOption(&ConvertOptions::pedalToNotes)});
+    const Converted got =
+        convertBytes(smfFile({c.events}), {c.settings, withOption(&ConvertOptions::pedalToNotes)});
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected})));
   }
@@ -285,7 +292,8 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   SCOPED_TRACE("the next track starts with the pedal up");
   const Bytes first = hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00");
   const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
-  const Converted got = convertBytes(smfFile({first, second}), {"", withOption(&ConvertOptions::pedalToNotes)});
+  const Converted got =
+      convertBytes(smfFile({first, second}), {"", withOption(&ConvertOptions::pedalToNotes)});
   EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"),
                                               hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
@@ -303,8 +311,11 @@ TEST(Notes, AChannelHoldsAtMost127Notes) {
   // byte comes back since the event before it was taken back.
   events = events + hex("00 3C 40  00 B0 40 00");
   const Bytes expected = hex("00 B0 40 00  00 80 3C 00") + released + hex("00 B0 40 00");
-  const Converted got = convertBytes(smfFile({events + endOfTrack}), {"", withOption(&ConvertOptions::pedalToNotes)});
+  const Converted got =
+      convertBytes(smfFile({events + endOfTrack}), {"", withOption(&ConvertOptions::pedalToNotes)});
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({expected + endOfTrack})));
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -9,8 +9,9 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
-namespace {
+namespace tonewarp {
 
+namespace {
 
 std::string sourceAndDestination(const char* source, const char* destination) {
   return settingsText({"[SOURCE]", source, "[DESTINATION]", destination});
@@ -62,11 +63,11 @@ TEST(PartMode, GsDestination) {
 
 TEST(PartMode, XgDestination) {
   expectTrack({"a drum part message on the way in, nothing on the way out",
-                   sourceAndDestination("MIDI,42,0", "MIDI,43,0"),
-                   hex("00 B2 00 3E  00 C2 00  00 B2 00 00  00 C2 00"),
-                   hex("00 B2 00 3E  00 B2 00 3E 00 20 00"
-                       "  00 F0 08 43 10 4C 08 02 07 01 F7  00 C2 00"
-                       "  00 B2 00 00  00 B2 00 00 00 20 00 00 C2 00")});
+               sourceAndDestination("MIDI,42,0", "MIDI,43,0"),
+               hex("00 B2 00 3E  00 C2 00  00 B2 00 00  00 C2 00"),
+               hex("00 B2 00 3E  00 B2 00 3E 00 20 00"
+                   "  00 F0 08 43 10 4C 08 02 07 01 F7  00 C2 00"
+                   "  00 B2 00 00  00 B2 00 00 00 20 00 00 C2 00")});
 }
 
 TEST(PartMode, Maker42Destination) {
@@ -129,7 +130,8 @@ class ResetMessages : public ::testing::Test {
 };
 
 constexpr std::array<std::uint8_t, 16> someReserve = {2, 2, 2, 2, 2, 2, 2, 2, 2, 8, 0, 0, 0, 0, 0, 0};
-const char* const someReserveMessage = "00 F0 19 41 10 42 12 40 01 10 02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00 15 F7";
+const char* const someReserveMessage =
+    "00 F0 19 41 10 42 12 40 01 10 02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00 15 F7";
 
 struct ResetCase {
   const char* name;
@@ -161,7 +163,8 @@ TEST_F(ResetMessages, ModuleResetByDestination) {
     } else {
       state.tables.voiceReserve.fill(unset);
     }
-    EXPECT_EQ(hexOf(written([](ConversionRun& run) { emitModuleReset(run); })), "F0 " + hexOf(hex(c.expected)));
+    EXPECT_EQ(hexOf(written([](ConversionRun& run) { emitModuleReset(run); })),
+              "F0 " + hexOf(hex(c.expected)));
   }
 }
 
@@ -212,3 +215,5 @@ TEST(PartMessages, VoiceReserveValuesStayDataBytes) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

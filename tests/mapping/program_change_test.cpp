@@ -9,16 +9,17 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
-namespace {
+namespace tonewarp {
 
+namespace {
 
 // Columns of a TONE or (DRUM line: source MSB, LSB, program, volume, destination
 // MSB, LSB, program, key shift, pan, reverb, chorus.
 
 TEST(ProgramChange, WorkedExample) {
   expectTrack({"default bank patched to the entry's, program 5 becomes 20",
-                   settingsText({"[ADJUST]", "TONE,0,0,5,0,8,0,20,0,0,0,0"}), hex("10 C0 05"),
-                   hex("10 B0 00 08 00 20 00 00 C0 14")});
+               settingsText({"[ADJUST]", "TONE,0,0,5,0,8,0,20,0,0,0,0"}), hex("10 C0 05"),
+               hex("10 B0 00 08 00 20 00 00 C0 14")});
 }
 
 TEST(ProgramChange, BankSelect) {
@@ -156,13 +157,15 @@ TEST(ProgramChange, CatchAllLines) {
       "TONE,0,0,-1,0,3,0,30,0,0,0,0",
   });
   const std::string catchAllAmongListed = settingsText({
-      "[SOURCE]", "MIDI,43,0",
+      "[SOURCE]",
+      "MIDI,43,0",
       "[ADJUST]",
       "TONE,0,0,-1,0,2,0,20,0,0,0,0",
       "TONE,0,4,5,0,1,0,10,0,0,0,0",
   });
   const std::string kits = settingsText({
-      "[SOURCE]", "MIDI,43,1",
+      "[SOURCE]",
+      "MIDI,43,1",
       "[DRUMS]",
       "(DRUM,127,0,0,0,127,0,0,0,0,0,0",
       "(DRUM,0,0,-1,0,127,0,0,0,0,0,0",
@@ -188,13 +191,18 @@ TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
   // Source and destination of the same maker: no part messages, so the part
   // kind shows in which table the entry comes from.
   const std::string settings = settingsText({
-      "[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,43,0",
-      "[ADJUST]", "TONE,0,0,0,0,0,0,1,0,0,0,0",
-      "[DRUMS]", "(DRUM,127,0,0,0,127,0,25,0,0,0,0",
+      "[SOURCE]",
+      "MIDI,43,0",
+      "[DESTINATION]",
+      "MIDI,43,0",
+      "[ADJUST]",
+      "TONE,0,0,0,0,0,0,1,0,0,0,0",
+      "[DRUMS]",
+      "(DRUM,127,0,0,0,127,0,25,0,0,0,0",
   });
   ConverterState state;
-  const Bytes input = smfFile({hex("00 B0 00 7F  00 C0 00"    // MSB 127: a rhythm part, kit 25
-                                   "  00 C0 00"               // the kit's bank again: stays rhythm
+  const Bytes input = smfFile({hex("00 B0 00 7F  00 C0 00"     // MSB 127: a rhythm part, kit 25
+                                   "  00 C0 00"                // the kit's bank again: stays rhythm
                                    "  00 B0 00 00  00 C0 00")  // MSB 0: normal again
                                + endOfTrack});
   const Converted got = convertBytes(state, input, withSettings(settings));
@@ -238,8 +246,13 @@ TEST(ProgramChange, RhythmDetectionBySourceModel) {
     SCOPED_TRACE(c.name);
     ConverterState state;
     const auto n = static_cast<std::uint8_t>(c.channel);
-    const Bytes events = Bytes{0x00, static_cast<std::uint8_t>(0xB0 | n), 0x00, static_cast<std::uint8_t>(c.bankMsb),
-                               0x00, static_cast<std::uint8_t>(0xC0 | n), static_cast<std::uint8_t>(c.program)};
+    const Bytes events = Bytes{0x00,
+                               static_cast<std::uint8_t>(0xB0 | n),
+                               0x00,
+                               static_cast<std::uint8_t>(c.bankMsb),
+                               0x00,
+                               static_cast<std::uint8_t>(0xC0 | n),
+                               static_cast<std::uint8_t>(c.program)};
     convertBytes(state, smfFile({events + endOfTrack}), withSettings(settingsText({"[SOURCE]", c.source})));
     EXPECT_EQ(state.channels[c.channel].isRhythm, c.isRhythm);
   }
@@ -278,13 +291,20 @@ TEST(ProgramChange, PartAdjustments) {
 
 TEST(ProgramChange, UsedEntriesInOrderOfFirstSelection) {
   const std::string settings = settingsText({
-      "[SOURCE]", "MIDI,41,0",
-      "[ADJUST]", "TONE,0,0,1,0,0,0,1,0,0,0,0", "TONE,0,0,2,0,0,0,2,0,0,0,0", "TONE,0,0,3,0,0,0,3,0,0,0,0",
-      "[DRUMS]", "(DRUM,0,0,0,0,0,0,0,0,0,0,0", "(DRUM,0,0,16,0,0,0,16,0,0,0,0",
+      "[SOURCE]",
+      "MIDI,41,0",
+      "[ADJUST]",
+      "TONE,0,0,1,0,0,0,1,0,0,0,0",
+      "TONE,0,0,2,0,0,0,2,0,0,0,0",
+      "TONE,0,0,3,0,0,0,3,0,0,0,0",
+      "[DRUMS]",
+      "(DRUM,0,0,0,0,0,0,0,0,0,0,0",
+      "(DRUM,0,0,16,0,0,0,16,0,0,0,0",
   });
   ConverterState state;
-  const Bytes events = hex("00 C0 03  00 C0 01  00 C0 03  00 C1 02  00 C0 09"  // 9: no entry
-                           "  00 C9 10  00 C9 00  00 C9 10");
+  const Bytes events =
+      hex("00 C0 03  00 C0 01  00 C0 03  00 C1 02  00 C0 09"  // 9: no entry
+          "  00 C9 10  00 C9 00  00 C9 10");
   convertBytes(state, smfFile({events + endOfTrack}), withSettings(settings));
   EXPECT_EQ(state.tables.usedToneEntries, (std::vector<std::int16_t>{2, 0, 1}));
   EXPECT_EQ(state.tables.usedDrumKits, (std::vector<std::int16_t>{1, 0}));
@@ -303,7 +323,12 @@ TEST(ProgramChange, UsedEntriesHaveNoCap) {
     settings += "TONE," + std::to_string(i / 128) + ",0," + std::to_string(i % 128) + ",0,0,0,0,0,0,0,0\r\n";
   }
   for (int i = tones - 1; i >= 0; --i) {
-    events = events + Bytes{0x00, 0xB0, 0x00, static_cast<std::uint8_t>(i / 128), 0x00, 0xC0,
+    events = events + Bytes{0x00,
+                            0xB0,
+                            0x00,
+                            static_cast<std::uint8_t>(i / 128),
+                            0x00,
+                            0xC0,
                             static_cast<std::uint8_t>(i % 128)};
   }
   ConverterState state;
@@ -314,3 +339,5 @@ TEST(ProgramChange, UsedEntriesHaveNoCap) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -8,13 +8,17 @@
 #include "settings/settings_cache.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 // Tones, a kit, a title (used up by the first song that has a title), and a
 // value captured by one rule and written by another.
 const std::string settings = settingsText({
-    "[SOURCE]", "MIDI,41,0",
-    "[DESTINATION]", "MIDI,43,0",
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,43,0",
     "[ADJUST]",
     "TONE,0,0,5,0,8,0,20,0,0,0,0",
     "TONE,0,0,6,0,8,0,21,0,0,0,0",
@@ -26,7 +30,8 @@ const std::string settings = settingsText({
     " No.0,F0,7D,01,F7",
     "(No.1,F0,7E,F7",
     " No.1,F0,7E,100,F7",
-    "[TITLE]", "TITLE,New",
+    "[TITLE]",
+    "TITLE,New",
 });
 
 struct Outcome {
@@ -36,7 +41,8 @@ struct Outcome {
   ConversionReport report;  // the settings lines of the entries used are the records'
 };
 
-Outcome convertCached(ConverterState& state, const SettingsCache& cache, const std::string& name, const Bytes& song) {
+Outcome convertCached(ConverterState& state, const SettingsCache& cache, const std::string& name,
+                      const Bytes& song) {
   ConvertRequest request;
   request.inputName = "in.mid";
   request.inputBytes = &song;
@@ -81,7 +87,10 @@ TEST(CachedSettings, SongAfterSongConvertsAsFromAFreshCopy) {
   // carry state from one to the next.
   const Outcome last = convertCached(reused, once, name, other);
   const Bytes written = hex("F0 03 7E 33 F7");
-  EXPECT_NE(std::search(last.output.begin(), last.output.end(), written.begin(), written.end()), last.output.end());
+  EXPECT_NE(std::search(last.output.begin(), last.output.end(), written.begin(), written.end()),
+            last.output.end());
 }
 
 }  // namespace
+
+}  // namespace tonewarp

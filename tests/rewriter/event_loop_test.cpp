@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 const Bytes endOfTrack = hex("00 FF 2F 00");
@@ -48,7 +50,12 @@ TEST(EventLoop, RunningStatus) {
 namespace {
 
 Bytes tempoEvent(std::uint32_t t) {
-  return Bytes{0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 8),
+  return Bytes{0x00,
+               0xFF,
+               0x51,
+               0x03,
+               static_cast<std::uint8_t>(t >> 16),
+               static_cast<std::uint8_t>(t >> 8),
                static_cast<std::uint8_t>(t)};
 }
 
@@ -243,14 +250,22 @@ TEST(EventLoop, LongTrackOfPassingEventsConvertsToItself) {
     constexpr std::uint8_t kinds[] = {0x80, 0x90, 0x90, 0x90, 0xA0, 0xB0, 0xD0, 0xE0};
     const int next = kinds[pick(8)] | pick(3);
     // A controller status may be repeated; a repeated status of another kind is left out.
-    if (next != status || ((next & 0xF0) == 0xB0 && pick(2) == 0)) events.push_back(static_cast<std::uint8_t>(next));
+    if (next != status || ((next & 0xF0) == 0xB0 && pick(2) == 0))
+      events.push_back(static_cast<std::uint8_t>(next));
     status = next;
     events.push_back(pick(128));
     switch (next & 0xF0) {
-      case 0x80: events.push_back(0x00); break;  // a note-off's velocity is written as 0
-      case 0x90: events.push_back(pick(128)); break;
-      case 0xD0: break;
-      default: events.push_back(pick(128)); break;
+      case 0x80:
+        events.push_back(0x00);
+        break;  // a note-off's velocity is written as 0
+      case 0x90:
+        events.push_back(pick(128));
+        break;
+      case 0xD0:
+        break;
+      default:
+        events.push_back(pick(128));
+        break;
     }
   }
   const Bytes song = smfFile({events + endOfTrack});
@@ -289,3 +304,5 @@ TEST(EventLoop, PerTrackSettings) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

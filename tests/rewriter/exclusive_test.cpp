@@ -11,8 +11,9 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
-namespace {
+namespace tonewarp {
 
+namespace {
 
 const char* const gsSource = "[SOURCE]\r\nMIDI,41,0";
 const std::string gsToXg = settingsText({gsSource, "[DESTINATION]", "MIDI,43,0"});
@@ -92,10 +93,15 @@ TEST(Exclusive, RuleEngineEdges) {
   // At the F7 that completes rule 1, rule 0 (before it) captures the F7 for
   // code 101, rule 2 (after it) is not looked at and leaves 102 alone.
   const std::string capturesBeforeTheWinner = settingsText({
-      "[EXCLUSIVE]", "(No.0,F0,7D,101,F7", " No.0,F0,7B,F7",
-      "(No.1,F0,7D,F7", " No.1,F0,7D,0A,F7",
-      "(No.2,F0,7D,102,F7", " No.2,F0,7B,F7",
-      "(No.3,F0,7C,F7", " No.3,F0,7C,101,102,F7",
+      "[EXCLUSIVE]",
+      "(No.0,F0,7D,101,F7",
+      " No.0,F0,7B,F7",
+      "(No.1,F0,7D,F7",
+      " No.1,F0,7D,0A,F7",
+      "(No.2,F0,7D,102,F7",
+      " No.2,F0,7B,F7",
+      "(No.3,F0,7C,F7",
+      " No.3,F0,7C,101,102,F7",
   });
   const auto replacedBy = [](const char* replacement) {
     return settingsText({"[EXCLUSIVE]", "(No.0,F0,7D,01,F7", replacement});
@@ -324,3 +330,5 @@ TEST(Exclusive, InputEndingInsideAMessage) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

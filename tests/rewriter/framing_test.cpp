@@ -5,6 +5,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 TEST(Framing, ChunkLengthsThatFitFourBytes) {
@@ -53,3 +55,5 @@ TEST(Framing, ATrackPastFourGibibytesIsNotFinished) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

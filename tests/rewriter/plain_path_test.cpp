@@ -14,6 +14,8 @@
 #include "support/bytes.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 struct Outcome {
@@ -25,8 +27,8 @@ struct Outcome {
 
 // With `trackSettings`, per-track mode: track i loads trackSettings[i]. All
 // in memory: the song, the settings files, the output and the template.
-Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options, bool progress,
-                    bool plainPath, const std::vector<std::string>& trackSettings = {}) {
+Outcome convertWith(const Bytes& song, const std::string& settings, const ConvertOptions& options,
+                    bool progress, bool plainPath, const std::vector<std::string>& trackSettings = {}) {
   Outcome got;
   ConvertSetup setup = withSettings(settings, options);
   setup.writeTemplate = true;
@@ -74,7 +76,8 @@ class SongMaker {
         status(static_cast<std::uint8_t>(kind | ch));
         add(t, {data(), static_cast<std::uint8_t>(pick(5) == 0 ? 0 : data())});
       } else if (r < 650) {
-        static const std::uint8_t controllers[] = {7, 10, 91, 93, 0, 32, 1, 11, 64, 71, 72, 73, 74, 6, 98, 99, 100, 101, 121, 38};
+        static const std::uint8_t controllers[] = {7,  10, 91, 93, 0,  32, 1,   11,  64,  71,
+                                                   72, 73, 74, 6,  98, 99, 100, 101, 121, 38};
         status(static_cast<std::uint8_t>(0xB0 | ch));
         add(t, {controllers[pick(sizeof controllers)], data()});
       } else if (r < 700) {
@@ -159,7 +162,9 @@ class SongMaker {
   }
   std::uint8_t data() { return static_cast<std::uint8_t>(pick(128)); }
   std::uint8_t channel() { return pickOf({0, 0, 1, 2, 9, 9, 15}); }
-  std::uint8_t pickOf(std::initializer_list<std::uint8_t> values) { return values.begin()[pick(values.size())]; }
+  std::uint8_t pickOf(std::initializer_list<std::uint8_t> values) {
+    return values.begin()[pick(values.size())];
+  }
   void delta(Bytes& t) {
     const unsigned r = pick(100);
     const std::uint32_t v = r < 60 ? 0 : r < 85 ? pick(128) : r < 95 ? pick(1u << 14) : pick(1u << 28);
@@ -227,7 +232,8 @@ void expectSame(const Bytes& song, const std::string& settings, const ConvertOpt
   EXPECT_EQ(plain.result.failedName.empty(), general.result.failedName.empty());
   ASSERT_EQ(plain.output.size(), general.output.size());
   std::size_t firstDifference = 0;
-  while (firstDifference < plain.output.size() && plain.output[firstDifference] == general.output[firstDifference]) {
+  while (firstDifference < plain.output.size() &&
+         plain.output[firstDifference] == general.output[firstDifference]) {
     ++firstDifference;
   }
   EXPECT_EQ(firstDifference, plain.output.size()) << "the outputs differ from byte " << firstDifference;
@@ -276,7 +282,8 @@ TEST(PlainPath, SettingsPerTrack) {
   SongMaker maker(17);
   for (unsigned bits = 0; bits < 16; ++bits) {
     std::vector<std::string> tracks;
-    for (int t = 0; t < 4; ++t) tracks.push_back(settings[maker.pick(static_cast<unsigned>(settings.size()))]);
+    for (int t = 0; t < 4; ++t)
+      tracks.push_back(settings[maker.pick(static_cast<unsigned>(settings.size()))]);
     const Bytes song = maker.song(4, 500 + maker.pick(20000));
     SCOPED_TRACE("options " + std::to_string(bits));
     expectSame(song, "", optionsOf(bits), true, tracks);
@@ -359,9 +366,8 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   for (int i = 0; i < 48; ++i) filler = filler + hex("00 95 3C 40");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes song =
-        smfFile({hex("00 C3 05") + c.event + c.event + endOfTrack, c.event + c.event + endOfTrack,
-                 filler + endOfTrack});
+    const Bytes song = smfFile({hex("00 C3 05") + c.event + c.event + endOfTrack,
+                                c.event + c.event + endOfTrack, filler + endOfTrack});
     const Outcome plain = convertWith(song, "", ConvertOptions{}, false, true);
     EXPECT_EQ(plain.result.code, ResultCode::convertedSharedChannel);
     expectSame(song, "", ConvertOptions{}, false);
@@ -369,3 +375,5 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

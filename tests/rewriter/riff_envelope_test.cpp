@@ -14,11 +14,13 @@
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 const Bytes info =
     riffChunk("LIST", bytesOf("INFOINAM") + littleEndian32(5) + bytesOf("Song") + hex("00"));  // odd
-const Bytes junk = riffChunk("JUNK", hex("01 02 03"));                                             // odd
+const Bytes junk = riffChunk("JUNK", hex("01 02 03"));                                         // odd
 
 // The first track's name "AB" takes the title: "Song" (+2 bytes) or "Odd" (+1).
 Bytes namedSong(const Bytes& events = hex("00 90 3C 40  60 80 3C 00")) {
@@ -147,3 +149,5 @@ TEST(Rmid, OtherRiffFilesAreNoMidiFiles) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -18,6 +18,8 @@
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 constexpr std::int64_t noCut = ConvertResult::noCutTrack;
@@ -271,3 +273,5 @@ TEST(TruncatedInput, ACutInputDeclaresTheTracksWritten) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

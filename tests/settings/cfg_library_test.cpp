@@ -24,6 +24,8 @@
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
+namespace tonewarp {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +35,8 @@ const std::string libraryDir = std::string(TONEWARP_SOURCE_DIR) + "/cfg";
 std::vector<std::string> libraryFiles() {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(libraryDir)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".cfg") names.push_back(entry.path().filename());
+    if (entry.is_regular_file() && entry.path().extension() == ".cfg")
+      names.push_back(entry.path().filename());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -62,9 +65,10 @@ struct WalkedFile {
 };
 
 // The section names the reader knows, each with its closing bracket.
-const char* const sectionNames[] = {"CC CHANGE]", "ADJUST]",      "DRUMS]",        "NRPN CHANGE]", "RPN CHANGE]",
-                                    "SOURCE]",    "DESTINATION]", "VOICE RESERVE]", "TEMPO CHANGE]", "VELOCITY]",
-                                    "EXCLUSIVE]", "TITLE]",       "EXC VALUE]"};
+const char* const sectionNames[] = {"CC CHANGE]",    "ADJUST]",   "DRUMS]",       "NRPN CHANGE]",
+                                    "RPN CHANGE]",   "SOURCE]",   "DESTINATION]", "VOICE RESERVE]",
+                                    "TEMPO CHANGE]", "VELOCITY]", "EXCLUSIVE]",   "TITLE]",
+                                    "EXC VALUE]"};
 
 // Comma-separated decimal numbers, blanks around them allowed; stops at the
 // first field that is not a number (a label after the last value, say).
@@ -105,7 +109,8 @@ void walkSettings(const std::string& text, const std::string& name, WalkedFile& 
     ASSERT_FALSE(line.empty()) << "an empty line swallows the key field of the next one";
     ASSERT_EQ(line.find('\r'), std::string::npos);
     const char first = line[0];
-    ASSERT_FALSE(std::isspace(static_cast<unsigned char>(first))) << "a line beginning with white space is a data line";
+    ASSERT_FALSE(std::isspace(static_cast<unsigned char>(first)))
+        << "a line beginning with white space is a data line";
     if (first == ';') {
       EXPECT_LE(line.size() + 1, 255u) << "a comment longer than the reader's buffer goes on as a new line";
       continue;
@@ -256,9 +261,11 @@ const LibraryCase* caseOf(const std::string& file) {
 
 TEST(CfgLibrary, EveryFileIsListedAndEveryListedFileShips) {
   const std::vector<std::string> files = libraryFiles();
-  for (const std::string& file : files) EXPECT_NE(caseOf(file), nullptr) << file << " has no row in `library`";
+  for (const std::string& file : files)
+    EXPECT_NE(caseOf(file), nullptr) << file << " has no row in `library`";
   for (const LibraryCase& c : library) {
-    EXPECT_NE(std::find(files.begin(), files.end(), c.file), files.end()) << c.file << " is missing from cfg/";
+    EXPECT_NE(std::find(files.begin(), files.end(), c.file), files.end())
+        << c.file << " is missing from cfg/";
   }
 }
 
@@ -311,8 +318,8 @@ TEST(CfgLibrary, EveryLineLoads) {
 // A structural reading of an output file: chunks, events, running status.
 
 struct Event {
-  int status;   // with running status resolved
-  Bytes data;   // channel message data bytes, or a meta or exclusive body
+  int status;  // with running status resolved
+  Bytes data;  // channel message data bytes, or a meta or exclusive body
   int metaType = -1;
 };
 
@@ -751,3 +758,5 @@ TEST(CfgLibrary, EveryFileKeepsTheTempo) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

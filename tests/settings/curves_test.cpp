@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tonewarp {
+
 namespace {
 
 int at(int curve, int v) { return curveTable()[curve][v]; }
@@ -131,3 +133,5 @@ TEST(Curves, ClampValue) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

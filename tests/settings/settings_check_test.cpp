@@ -9,6 +9,8 @@
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 // The findings of a checked load, one "LINE: reason" per finding.
@@ -74,48 +76,50 @@ TEST(SettingsCheck, OneLineOfEachDefect) {
       "EXC VALUE,10F,50,0,0",                    // 36: the checksum's code has no transform
   });
   // clang-format on
-  EXPECT_EQ(findingsOf(text),
-            "1: a line before the first section header is ignored\n"
-            "6: the header matches no section (names are upper case, the \"]\" right after the name): "
-            "[DESTINATION] stays in force\n"
-            "9: never selected: line 8 has the same bank and program\n"
-            "10: value 3 is not a number: reading stopped after 2 of 11 values\n"
-            "11: missing values: 3 of 11 given, the rest read as 0\n"
-            "12: source program (-1: any) 128 is outside 0..127\n"
-            "12: destination program 200 is outside 0..127\n"
-            "14: never selected: the catch-all of line 13 comes first\n"
-            "15: a line beginning with \"(\" opens a kit or a rule only in [DRUMS] and [EXCLUSIVE]; in [ADJUST] "
-            "it is ignored\n"
-            "17: a NOTE line outside a kit (no \"(DRUM\" line since the last header) is ignored\n"
-            "20: never used: line 19 maps the same note in this kit\n"
-            "22: curve 8 is outside 0..7\n"
-            "25: the pattern has no F7 to close it: it can never match\n"
-            "29: never used: the rule of line 27 has the same pattern\n"
-            "32: an empty line takes the next 2 lines up to the next comma for its key field, a header or "
-            "comment among them\n"
-            "36: code 10F (hexadecimal) is not one of 100..10E: the line is ignored\n");
+  EXPECT_EQ(
+      findingsOf(text),
+      "1: a line before the first section header is ignored\n"
+      "6: the header matches no section (names are upper case, the \"]\" right after the name): "
+      "[DESTINATION] stays in force\n"
+      "9: never selected: line 8 has the same bank and program\n"
+      "10: value 3 is not a number: reading stopped after 2 of 11 values\n"
+      "11: missing values: 3 of 11 given, the rest read as 0\n"
+      "12: source program (-1: any) 128 is outside 0..127\n"
+      "12: destination program 200 is outside 0..127\n"
+      "14: never selected: the catch-all of line 13 comes first\n"
+      "15: a line beginning with \"(\" opens a kit or a rule only in [DRUMS] and [EXCLUSIVE]; in [ADJUST] "
+      "it is ignored\n"
+      "17: a NOTE line outside a kit (no \"(DRUM\" line since the last header) is ignored\n"
+      "20: never used: line 19 maps the same note in this kit\n"
+      "22: curve 8 is outside 0..7\n"
+      "25: the pattern has no F7 to close it: it can never match\n"
+      "29: never used: the rule of line 27 has the same pattern\n"
+      "32: an empty line takes the next 2 lines up to the next comma for its key field, a header or "
+      "comment among them\n"
+      "36: code 10F (hexadecimal) is not one of 100..10E: the line is ignored\n");
 }
 
 TEST(SettingsCheck, CapacitiesAndWholeFile) {
   std::string tones = "[ADJUST]\r\n";
-  for (int n = 0; n <= 960; ++n) tones += "TONE,0," + std::to_string(n / 128) + "," + std::to_string(n % 128) +
-                                          ",0,0,0,0,0,0,0,0\r\n";
+  for (int n = 0; n <= 960; ++n)
+    tones += "TONE,0," + std::to_string(n / 128) + "," + std::to_string(n % 128) + ",0,0,0,0,0,0,0,0\r\n";
   EXPECT_EQ(findingsOf(tones),
             "0: no [SOURCE] line: the source is taken to be maker 126, model 0\n"
             "0: no [DESTINATION] line: the destination is taken to be maker 126, model 0\n"
             "962: beyond the capacity of [ADJUST] (960 lines): the line is ignored\n");
   const std::string longLine = modules + "[TITLE]\r\nTITLE," + std::string(130, 'a') + "\r\n";
-  EXPECT_EQ(findingsOf(longLine),
-            "6: the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read as "
-            "a new line\n"
-            "6: the title is cut to its first 69 characters\n"
-            "6: no comma before the end of the file: the line stores nothing\n");
+  EXPECT_EQ(
+      findingsOf(longLine),
+      "6: the line is longer than the reader takes (126 bytes after \"[\" or the comma): the rest is read as "
+      "a new line\n"
+      "6: the title is cut to its first 69 characters\n"
+      "6: no comma before the end of the file: the line stores nothing\n");
 }
 
 TEST(SettingsCheck, CleanFileHasNoFindingsAndLoadsTheSame) {
-  const std::string text = modules + settingsText({"[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0", "[CC CHANGE]",
-                                                   "CC,7,80,0,0", "[EXCLUSIVE]", "(R,F0,41,100,F7",
-                                                   " R,F0,43,100,F7"});
+  const std::string text =
+      modules + settingsText({"[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0", "[CC CHANGE]", "CC,7,80,0,0",
+                              "[EXCLUSIVE]", "(R,F0,41,100,F7", " R,F0,43,100,F7"});
   ConversionTables counts;
   EXPECT_EQ(findingsOf(text, &counts), "");
   EXPECT_EQ(counts.toneCount, 1);
@@ -124,3 +128,5 @@ TEST(SettingsCheck, CleanFileHasNoFindingsAndLoadsTheSame) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

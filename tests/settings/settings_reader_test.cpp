@@ -10,6 +10,8 @@
 #include "settings/tables_text.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using namespace std::string_literals;
@@ -282,7 +284,9 @@ TEST(SettingsReader, Capacities) {
        [](const ConversionTables& t, int i) { return int{t.ccRules[static_cast<std::size_t>(i)].rate}; }},
       {"tone entries", "[ADJUST]", [](int n) { return "TONE,0,0,0,0,0,0,0," + std::to_string(n) + "\r\n"; },
        ConversionTables::toneCapacity, [](const ConversionTables& t) { return t.toneCount; },
-       [](const ConversionTables& t, int i) { return int{t.toneEntries()[static_cast<std::size_t>(i)].keyShift}; }},
+       [](const ConversionTables& t, int i) {
+         return int{t.toneEntries()[static_cast<std::size_t>(i)].keyShift};
+       }},
       {"NRPN rules", "[NRPN CHANGE]", [](int n) { return "N,1,2," + std::to_string(n) + "\r\n"; },
        ConversionTables::nrpnRuleCapacity, [](const ConversionTables& t) { return t.nrpnRuleCount; },
        [](const ConversionTables& t, int i) { return int{t.nrpnRules[static_cast<std::size_t>(i)].rate}; }},
@@ -292,18 +296,23 @@ TEST(SettingsReader, Capacities) {
       {"notes of one kit", "[DRUMS]\r\n(DRUM,0,0,16",
        [](int n) { return "NOTE," + std::to_string(n) + ",0,36\r\n"; }, ConversionTables::noteCapacity,
        [](const ConversionTables& t) { return t.noteCount[0]; },
-       [](const ConversionTables& t, int i) { return int{t.drumNotes[0][static_cast<std::size_t>(i)].srcNote}; }},
+       [](const ConversionTables& t, int i) {
+         return int{t.drumNotes[0][static_cast<std::size_t>(i)].srcNote};
+       }},
       {"drum kits, each with one NOTE line", "[DRUMS]",
        [](int n) { return "(DRUM,0,0,0,0,0,0,0," + std::to_string(n) + "\r\nNOTE,35,0,36\r\n"; },
        ConversionTables::drumKitCapacity, [](const ConversionTables& t) { return t.drumKitCount; },
-       [](const ConversionTables& t, int i) { return int{t.drumKits()[static_cast<std::size_t>(i)].keyShift}; }},
+       [](const ConversionTables& t, int i) {
+         return int{t.drumKits()[static_cast<std::size_t>(i)].keyShift};
+       }},
       {"exclusive rules", "[EXCLUSIVE]",
        [](int n) {
          char pair[64];
          std::snprintf(pair, sizeof pair, "(No.,F0,%X\r\n No.,F0,%X\r\n", n, n);
          return std::string(pair);
        },
-       ConversionTables::exclusiveRuleCapacity, [](const ConversionTables& t) { return t.exclusiveRuleCount; },
+       ConversionTables::exclusiveRuleCapacity,
+       [](const ConversionTables& t) { return t.exclusiveRuleCount; },
        [](const ConversionTables& t, int i) {
          return int{t.exclusiveRules[static_cast<std::size_t>(i)].replacement[1]};
        }},
@@ -359,10 +368,29 @@ TEST(SettingsReader, FileThatCannotBeOpenedLeavesTablesReset) {
 // Arbitrary bytes, NULs and overlong lines never fail a load nor reach past a
 // table; the sanitizer build checks every access.
 TEST(SettingsReader, BinaryJunk) {
-  const char* const pieces[] = {"[CC CHANGE]\n", "[ADJUST]\n", "[DRUMS]\n", "[NRPN CHANGE]\n", "[RPN CHANGE]\n",
-                                "[SOURCE]\n", "[DESTINATION]\n", "[VOICE RESERVE]\n", "[TEMPO CHANGE]\n",
-                                "[VELOCITY]\n", "[EXCLUSIVE]\n", "[TITLE]\n", "[EXC VALUE]\n", "(", ",", "\n",
-                                "\r", ";", "-", "0x", "99999999999999999999999", "FFF", "%n%s"};
+  const char* const pieces[] = {"[CC CHANGE]\n",
+                                "[ADJUST]\n",
+                                "[DRUMS]\n",
+                                "[NRPN CHANGE]\n",
+                                "[RPN CHANGE]\n",
+                                "[SOURCE]\n",
+                                "[DESTINATION]\n",
+                                "[VOICE RESERVE]\n",
+                                "[TEMPO CHANGE]\n",
+                                "[VELOCITY]\n",
+                                "[EXCLUSIVE]\n",
+                                "[TITLE]\n",
+                                "[EXC VALUE]\n",
+                                "(",
+                                ",",
+                                "\n",
+                                "\r",
+                                ";",
+                                "-",
+                                "0x",
+                                "99999999999999999999999",
+                                "FFF",
+                                "%n%s"};
   LoadedSettings s;
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -391,9 +419,11 @@ TEST(SettingsReader, BinaryJunk) {
 
 TEST(SettingsReader, LargeFilesLoad) {
   std::string tones = "[ADJUST]\r\n";
-  for (int i = 0; i < 10000; ++i) tones += "TONE    ,    8,  0, 24,   -10,   0,  0, 25 ,  12,1064,   0,   0\r\n";
-  const std::string longLines = "[ADJUST]\r\n" + std::string(100000, 'A') + "\r\nTONE," + std::string(100000, ',') +
-                                "\r\n;" + std::string(100000, ';') + "\r\n[" + std::string(100000, '[') + "\r\n";
+  for (int i = 0; i < 10000; ++i)
+    tones += "TONE    ,    8,  0, 24,   -10,   0,  0, 25 ,  12,1064,   0,   0\r\n";
+  const std::string longLines = "[ADJUST]\r\n" + std::string(100000, 'A') + "\r\nTONE," +
+                                std::string(100000, ',') + "\r\n;" + std::string(100000, ';') + "\r\n[" +
+                                std::string(100000, '[') + "\r\n";
   LoadedSettings s;
   ASSERT_EQ(s.load(tones), LoadResult::loaded);
   EXPECT_EQ(s.tables().toneCount, 960);
@@ -403,3 +433,5 @@ TEST(SettingsReader, LargeFilesLoad) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

@@ -12,6 +12,8 @@
 #include "settings/settings_reader.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace tablestext {
 
 inline std::string joined(const std::string& all, const std::string& next) {
@@ -56,8 +58,8 @@ inline std::string ccRules(const ConversionTables& t) {
   std::string out;
   for (int i = 0; i < t.ccRuleCount; ++i) {
     const CcRule& r = t.ccRules[static_cast<std::size_t>(i)];
-    out = joined(out, std::to_string(r.controller) + " " + std::to_string(r.rate) + " " + std::to_string(r.offset) +
-                          " " + std::to_string(r.curve));
+    out = joined(out, std::to_string(r.controller) + " " + std::to_string(r.rate) + " " +
+                          std::to_string(r.offset) + " " + std::to_string(r.curve));
   }
   return out;
 }
@@ -66,13 +68,18 @@ inline std::string paramRules(const ParamRule* rules, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     const ParamRule& r = rules[i];
-    out = joined(out, std::to_string(r.paramMsb) + " " + std::to_string(r.paramLsb) + " " + std::to_string(r.rate) +
-                          " " + std::to_string(r.offset) + " " + std::to_string(r.curve));
+    out = joined(out, std::to_string(r.paramMsb) + " " + std::to_string(r.paramLsb) + " " +
+                          std::to_string(r.rate) + " " + std::to_string(r.offset) + " " +
+                          std::to_string(r.curve));
   }
   return out;
 }
-inline std::string nrpnRules(const ConversionTables& t) { return paramRules(t.nrpnRules.data(), t.nrpnRuleCount); }
-inline std::string rpnRules(const ConversionTables& t) { return paramRules(t.rpnRules.data(), t.rpnRuleCount); }
+inline std::string nrpnRules(const ConversionTables& t) {
+  return paramRules(t.nrpnRules.data(), t.nrpnRuleCount);
+}
+inline std::string rpnRules(const ConversionTables& t) {
+  return paramRules(t.rpnRules.data(), t.rpnRuleCount);
+}
 
 // "41/0>43/0": source maker/model > destination maker/model.
 inline std::string modules(const ConversionTables& t) {
@@ -120,8 +127,8 @@ inline std::string excValues(const ConversionTables& t) {
   for (int i = 0; i < ConversionTables::excValueSlotCount; ++i) {
     const ExcValueSlot& s = t.excValueSlots[static_cast<std::size_t>(i)];
     if (s.rate == 100 && s.offset == 0 && s.curve == 0) continue;
-    out = joined(out, std::to_string(firstCode + i) + ":" + std::to_string(s.rate) + "," + std::to_string(s.offset) +
-                          "," + std::to_string(s.curve));
+    out = joined(out, std::to_string(firstCode + i) + ":" + std::to_string(s.rate) + "," +
+                          std::to_string(s.offset) + "," + std::to_string(s.curve));
   }
   return out;
 }
@@ -149,7 +156,9 @@ inline std::string title(const ConversionTables& t) {
 }
 
 // The channels the settings mark as rhythm parts, by index: "9".
-inline std::string rhythmChannels(const ConversionTables& tables) { return tables.channel10IsRhythm ? "9" : ""; }
+inline std::string rhythmChannels(const ConversionTables& tables) {
+  return tables.channel10IsRhythm ? "9" : "";
+}
 
 // The settings file of the reader's worked example, with CR LF line ends.
 inline std::string workedExample() {
@@ -212,3 +221,5 @@ class LoadedSettings {
   std::unique_ptr<ConversionTables> tables_;
   RecordStorage storage_;
 };
+
+}  // namespace tonewarp

@@ -9,6 +9,8 @@
 #include "settings/tables_text.h"
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 namespace tt = tablestext;
@@ -100,10 +102,30 @@ TEST(TemplateWriter, MinimalTemplateReplacesAnOldFile) {
   LoadedSettings s;
   ASSERT_EQ(s.load(""), LoadResult::loaded);
   writeFile(s.dir().file("song.GFC"), std::string(10000, 'x'));
-  EXPECT_EQ(writtenTemplate(s.tables(), s.dir()),
-            settingsText({";", ";", ";    ", ";", ";", "[SOURCE]", "MIDI,126,0", ";", "[DESTINATION]", "MIDI,126,0",
-                          ";", ";", "[VELOCITY]", "VELOCITY,100,0,0", ";", "[TEMPO CHANGE]", "TEMPO,100,0", ";",
-                          "[ADJUST]", ";", "[DRUMS]", ";", "; Created By TONEWARP", ";"}));
+  EXPECT_EQ(writtenTemplate(s.tables(), s.dir()), settingsText({";",
+                                                                ";",
+                                                                ";    ",
+                                                                ";",
+                                                                ";",
+                                                                "[SOURCE]",
+                                                                "MIDI,126,0",
+                                                                ";",
+                                                                "[DESTINATION]",
+                                                                "MIDI,126,0",
+                                                                ";",
+                                                                ";",
+                                                                "[VELOCITY]",
+                                                                "VELOCITY,100,0,0",
+                                                                ";",
+                                                                "[TEMPO CHANGE]",
+                                                                "TEMPO,100,0",
+                                                                ";",
+                                                                "[ADJUST]",
+                                                                ";",
+                                                                "[DRUMS]",
+                                                                ";",
+                                                                "; Created By TONEWARP",
+                                                                ";"}));
 }
 
 TEST(TemplateWriter, Lines) {
@@ -174,16 +196,36 @@ TEST(TemplateWriter, Lines) {
 TEST(TemplateWriter, ReadsBackIntoTheSameTables) {
   LoadedSettings s;
   ASSERT_EQ(s.load(settingsText({
-                "[SOURCE]", "MIDI,200,255", "[DESTINATION]", "MIDI,42,7",
-                "[CC CHANGE]", "CC,255,-32768,32767,200", "CC,0,0,0,0",
-                "[NRPN CHANGE]", "N,255,128,-1,-1,255",
-                "[RPN CHANGE]", "R,0,5,100,-20,7", "R,1,2,3,4,5",
-                "[VOICE RESERVE]", "V,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,254",
-                "[EXCLUSIVE]", "(,F0,41,100,10E,10F,F7", " ,F0,FFFF,0,F7", "(,F7", " ,",
-                "[VELOCITY]", "VELOCITY,-5,-7,40000",
-                "[TEMPO CHANGE]", "TEMPO,-100,-32768",
-                "[ADJUST]", "TONE,255,128,127,999,255,1,2,1064,-1000,32767,-32768", "TONE,1,2,3",
-                "[DRUMS]", "(DRUM,200,0,16,5,6,7,8,-9,10,11,12", "NOTE,255,-128,0", "NOTE,128,127,200",
+                "[SOURCE]",
+                "MIDI,200,255",
+                "[DESTINATION]",
+                "MIDI,42,7",
+                "[CC CHANGE]",
+                "CC,255,-32768,32767,200",
+                "CC,0,0,0,0",
+                "[NRPN CHANGE]",
+                "N,255,128,-1,-1,255",
+                "[RPN CHANGE]",
+                "R,0,5,100,-20,7",
+                "R,1,2,3,4,5",
+                "[VOICE RESERVE]",
+                "V,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,254",
+                "[EXCLUSIVE]",
+                "(,F0,41,100,10E,10F,F7",
+                " ,F0,FFFF,0,F7",
+                "(,F7",
+                " ,",
+                "[VELOCITY]",
+                "VELOCITY,-5,-7,40000",
+                "[TEMPO CHANGE]",
+                "TEMPO,-100,-32768",
+                "[ADJUST]",
+                "TONE,255,128,127,999,255,1,2,1064,-1000,32767,-32768",
+                "TONE,1,2,3",
+                "[DRUMS]",
+                "(DRUM,200,0,16,5,6,7,8,-9,10,11,12",
+                "NOTE,255,-128,0",
+                "NOTE,128,127,200",
                 "(DRUM,0,0,25",
             })),
             LoadResult::loaded);
@@ -225,8 +267,8 @@ namespace {
 // since that track began.
 TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
   TempDir dir;
-  writeFile(dir.file("a.cfg"), settingsText({"[VELOCITY]", "VELOCITY,90,0,0", "[ADJUST]",
-                                             "TONE,0,0,5,0,0,0,20,0,0,0,0"}));
+  writeFile(dir.file("a.cfg"),
+            settingsText({"[VELOCITY]", "VELOCITY,90,0,0", "[ADJUST]", "TONE,0,0,5,0,0,0,20,0,0,0,0"}));
   writeFile(dir.file("b.cfg"), settingsText({"[VELOCITY]", "VELOCITY,80,1,0", "[ADJUST]",
                                              "TONE,0,0,7,0,0,0,30,0,0,0,0", "TONE,0,0,5,0,0,0,21,0,0,0,0"}));
   const Bytes endOfTrack = hex("00 FF 2F 00");
@@ -244,10 +286,13 @@ TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
   ASSERT_EQ(convertFile(state, request).code, ResultCode::converted);
   const std::string text = textOf(readFile(request.templateName));
   EXPECT_NE(text.find("VELOCITY,80,1,0\r\n"), std::string::npos);
-  EXPECT_NE(text.find("TONE    ,    0,  0,  7,     0,   0,  0, 30 ,   0,   0,   0,   0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("TONE    ,    0,  0,  7,     0,   0,  0, 30 ,   0,   0,   0,   0\r\n"),
+            std::string::npos);
   EXPECT_EQ(text.find("VELOCITY,90"), std::string::npos) << "track 0's settings are not in force any more";
   EXPECT_EQ(text.find(", 20 ,"), std::string::npos) << "track 0's selection was made before the last load";
   EXPECT_EQ(text.find(", 21 ,"), std::string::npos) << "an entry never selected is left out";
 }
 
 }  // namespace
+
+}  // namespace tonewarp

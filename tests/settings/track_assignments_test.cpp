@@ -8,6 +8,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 namespace {
 
 using namespace std::string_literals;
@@ -15,7 +17,8 @@ using namespace std::string_literals;
 // The names of the filled slots, "|" between them.
 std::string namesOf(const TrackAssignments& a) {
   std::string out;
-  for (int i = 0; i < a.trackSettingsCount; ++i) out += (i == 0 ? "" : "|") + a.trackSettings[static_cast<std::size_t>(i)];
+  for (int i = 0; i < a.trackSettingsCount; ++i)
+    out += (i == 0 ? "" : "|") + a.trackSettings[static_cast<std::size_t>(i)];
   return out;
 }
 
@@ -114,7 +117,9 @@ TEST(TrackAssignments, BinaryJunk) {
     while (text.size() < 50000) {
       seed = seed * 1103515245u + 12345u;
       const char c = static_cast<char>(seed >> 16);
-      text += (seed >> 28) == 0 ? std::string(",") : (seed >> 28) == 1 ? std::string("\n[TRACK]\n") : std::string(1, c);
+      text += (seed >> 28) == 0   ? std::string(",")
+              : (seed >> 28) == 1 ? std::string("\n[TRACK]\n")
+                                  : std::string(1, c);
     }
     TrackAssignments a;
     ASSERT_EQ(loadText(a, dir, text), LoadResult::loaded);
@@ -124,3 +129,5 @@ TEST(TrackAssignments, BinaryJunk) {
 }
 
 }  // namespace
+
+}  // namespace tonewarp

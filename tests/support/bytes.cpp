@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace tonewarp {
+
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -48,9 +50,15 @@ std::string hexOf(const Bytes& bytes) {
 }
 
 Bytes headerChunk(int format, int tracks, int division) {
-  return bytesOf("MThd") + Bytes{0, 0, 0, 6, static_cast<std::uint8_t>(format >> 8),
-                                 static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(tracks >> 8),
-                                 static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+  return bytesOf("MThd") + Bytes{0,
+                                 0,
+                                 0,
+                                 6,
+                                 static_cast<std::uint8_t>(format >> 8),
+                                 static_cast<std::uint8_t>(format),
+                                 static_cast<std::uint8_t>(tracks >> 8),
+                                 static_cast<std::uint8_t>(tracks),
+                                 static_cast<std::uint8_t>(division >> 8),
                                  static_cast<std::uint8_t>(division)};
 }
 
@@ -154,3 +162,5 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   got.result = convertFile(state, request);
   return got;
 }
+
+}  // namespace tonewarp

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "rewriter/event_loop.h"
 #include "mapping/converter_state.h"
+#include "rewriter/event_loop.h"
+
+namespace tonewarp {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -67,10 +69,10 @@ struct Converted {
 };
 
 struct ConvertSetup {
-  std::string settings;       // settings file text
+  std::string settings;  // settings file text
   ConvertOptions options;
   bool writeTemplate = false;
-  bool plainPath = true;      // false: every event through the handlers
+  bool plainPath = true;               // false: every event through the handlers
   ConversionReport* report = nullptr;  // where the conversion records what it changes
   // Not empty: per-track mode, in which track i loads trackSettings[i] (a
   // settings file text of its own). The braces spare setups written as
@@ -84,3 +86,5 @@ struct ConvertSetup {
 // given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
+
+}  // namespace tonewarp

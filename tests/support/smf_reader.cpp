@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace tonewarp {
+
 namespace {
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
@@ -124,3 +126,5 @@ SmfReading readSmf(const std::uint8_t* d, std::size_t size, const SmfRules& rule
   reading.valid = true;
   return reading;
 }
+
+}  // namespace tonewarp

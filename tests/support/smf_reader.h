@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace tonewarp {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Where a reading may be looser or stricter than the defaults above.
@@ -35,18 +37,18 @@ struct SmfRules {
 
 // One event of a track, by offsets into that track's events.
 struct SmfEvent {
-  std::size_t end = 0;       // just past the event
-  int status = 0;            // with running status resolved
-  int metaType = -1;         // of a meta event, else -1
-  std::size_t dataAt = 0;    // the channel message's data bytes, or the meta or exclusive body
+  std::size_t end = 0;     // just past the event
+  int status = 0;          // with running status resolved
+  int metaType = -1;       // of a meta event, else -1
+  std::size_t dataAt = 0;  // the channel message's data bytes, or the meta or exclusive body
   std::size_t dataSize = 0;
 };
 
 struct SmfReading {
   bool valid = false;
-  std::string fault;          // what is wrong, when not valid
-  Bytes header;               // the 14 bytes of the header chunk
-  int declaredTracks = 0;     // the header's track count
+  std::string fault;       // what is wrong, when not valid
+  Bytes header;            // the 14 bytes of the header chunk
+  int declaredTracks = 0;  // the header's track count
   // The events of each track chunk, end of track included, and what they
   // hold; when not valid, those of the tracks before the fault.
   std::vector<Bytes> tracks;
@@ -66,3 +68,5 @@ std::string readTrackEvents(const std::uint8_t* events, std::size_t size, const 
 // The offsets in `events` (one track's events, as read above) at which each
 // event ends; empty when the events do not read.
 std::vector<std::size_t> eventEnds(const Bytes& events);
+
+}  // namespace tonewarp

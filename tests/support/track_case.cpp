@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tonewarp {
+
 ConvertSetup withSettings(const std::string& settings, const ConvertOptions& options) {
   ConvertSetup setup;
   setup.settings = settings;
@@ -22,3 +24,5 @@ void expectTrack(const TrackCase& c, const ConvertOptions& options) {
   EXPECT_EQ(got.result.code, ResultCode::converted);
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
 }
+
+}  // namespace tonewarp

@@ -10,6 +10,8 @@
 
 #include "support/bytes.h"
 
+namespace tonewarp {
+
 inline const Bytes endOfTrack = hex("00 FF 2F 00");
 
 struct TrackCase {
@@ -31,3 +33,5 @@ template <std::size_t N>
 void expectTracks(const TrackCase (&cases)[N], const ConvertOptions& options = {}) {
   for (const TrackCase& c : cases) expectTrack(c, options);
 }
+
+}  // namespace tonewarp
