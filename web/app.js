@@ -159,7 +159,7 @@ class Page {
   }
 
   async addSongs({ songs, leftOut }) {
-    $("picked").textContent = leftOut > 0 ? t("leftOut", leftOut) : "";
+    $("picked").textContent = leftOut === 0 ? "" : leftOut === 1 ? t("leftOutOne") : t("leftOut", leftOut);
     const added = [];
     for (const { file, path } of songs) {
       const song = new Song(this.nextSongId++, path, new Uint8Array(await file.arrayBuffer()));

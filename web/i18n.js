@@ -37,6 +37,7 @@ const texts = {
   songList: ["Your songs", "曲の一覧"],
   noSongs: ["No songs yet.", "まだ曲がありません。"],
   songsCount: ["{0} songs", "{0} 曲"],
+  leftOutOne: ["1 file in the folders was not a MIDI song and was left out.", "フォルダー内の 1 個のファイルは MIDI の曲ではないので外しました。"],
   leftOut: ["{0} files in the folders were not MIDI songs and were left out.", "フォルダー内の {0} 個のファイルは MIDI の曲ではないので外しました。"],
   progressIdle: ["", ""],
   progressConverting: ["Converting {0} of {1}: {2} ({3}%)", "変換中 {0}/{1}: {2} ({3}%)"],

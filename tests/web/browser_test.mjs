@@ -13,7 +13,7 @@
 // Prints one "ok - NAME" or "not ok - NAME" line per check; exits 1 when one failed.
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -235,6 +235,56 @@ try {
   if ((await ja.page.getAttribute("html", "lang")) !== "ja") japanese.push("the page's language is not ja");
   await ja.context.close();
   check("the page speaks Japanese when the browser asks for it", japanese);
+
+  // A folder, picked: its songs under their paths, the rest left out; the
+  // zip keeps the paths, and two songs of one path get two names.
+  const folder = [];
+  const fp = await openPage(`${address}index.html?lang=en`);
+  mkdirSync(join(work, "songs", "more"), { recursive: true });
+  writeFileSync(join(work, "songs", fixtures[0].name), fixtures[0].bytes);
+  writeFileSync(join(work, "songs", "more", fixtures[0].name), fixtures[0].bytes);
+  writeFileSync(join(work, "songs", "cover.txt"), "not a song");
+  await fp.page.setInputFiles("#folder-input", join(work, "songs"));
+  await fp.page.waitForFunction(() => document.querySelectorAll("li.song").length === 2, null, { timeout: 20000 });
+  const picked = await fp.page.locator("#picked").innerText();
+  if (picked !== "1 file in the folders was not a MIDI song and was left out.") folder.push(`the note says "${picked}"`);
+  await drop(fp.page, [fixtures[0], fixtures[0]]);
+  await fp.page.waitForFunction(() => document.querySelectorAll("li.song").length === 4 &&
+                                      !document.querySelector("#convert").disabled, null, { timeout: 20000 });
+  const paths = await fp.page.locator("li.song h3").allInnerTexts();
+  const expectedPaths = ["songs/gs-song.mid", "songs/more/gs-song.mid", "gs-song.mid", "gs-song.mid"];
+  if (paths.join() !== expectedPaths.join()) folder.push(`the songs listed are ${paths.join(", ")}`);
+  await fp.page.check("#destination-XG");
+  for (const select of await fp.page.locator("li.song select.source").all()) await select.selectOption("GS");
+  await fp.page.click("#convert");
+  await fp.page.waitForFunction(() => /4 converted/.test(document.querySelector("#progress-text").textContent), null,
+                                { timeout: 20000 }).catch(() => folder.push("the four songs are not converted"));
+  const folderZip = unzipSync(new Uint8Array((await downloadOf(fp.page, () => fp.page.click("#download-all"))).bytes));
+  const zipNames = Object.keys(folderZip).sort().join(", ");
+  if (zipNames !== "gs-song (2).mid, gs-song.mid, songs/gs-song.mid, songs/more/gs-song.mid") {
+    folder.push(`the zip holds ${zipNames}`);
+  }
+  if (!Object.values(folderZip).every((b) => Buffer.compare(Buffer.from(b), fixtures[0].expected) === 0)) {
+    folder.push("a song in the zip differs from the native program's output");
+  }
+  check("a picked folder gives its songs under their paths; the zip keeps them and never two alike", folder);
+
+  // A settings file of the user's own takes the place of the shipped tables.
+  const own = [];
+  await fp.page.setInputFiles("#settings-input", { name: "mine.cfg", mimeType: "text/plain",
+                                                  buffer: readFileSync(join(options.cfg, "gs2gm.cfg")) });
+  await fp.page.waitForFunction(() => /mine\.cfg/.test(document.querySelector("#settings-note").textContent));
+  const tableShown = await fp.page.locator("li.song .table-name").first().innerText();
+  if (tableShown !== "mine.cfg") own.push(`the table shown is "${tableShown}"`);
+  await fp.page.click("#convert");
+  await fp.page.waitForFunction(() => /4 converted/.test(document.querySelector("#progress-text").textContent) &&
+                                      document.querySelectorAll("li.song button.download").length === 4);
+  const mine = await downloadOf(fp.page, () => fp.page.locator("li.song button.download").first().click());
+  const nativeOwn = join(work, "own.mid");
+  spawnSync(options.native, ["-q", "-o", nativeOwn, join(work, fixtures[0].name), join(options.cfg, "gs2gm.cfg")]);
+  if (Buffer.compare(mine.bytes, readFileSync(nativeOwn)) !== 0) own.push("the result differs from the native program's");
+  await fp.context.close();
+  check("a settings file of the user's own converts every song, as the native program does with it", own);
 
   // By keyboard alone: Tab to each control, Enter or arrows to use it.
   const keys = [];
