@@ -11,6 +11,7 @@
 import workerSource from "tonewarp:worker-source";
 import { filesOfDrop, filesOfPicker, uniqueNames } from "./files.js";
 import { languageOf, textOf } from "./i18n.js";
+import { Listening } from "./listen.js";
 import { reportView } from "./report_view.js";
 import { describeRoll, drawRoll, lanesShown } from "./roll_view.js";
 import { destinations, planFor, sources } from "./tables.js";
@@ -83,6 +84,7 @@ class Page {
     this.destination = "GS";
     this.settings = null;  // the user's own: { name, bytes }
     this.busy = false;
+    this.listening = new Listening(() => this.showPlaying());
     worker.onProgress = (requestId, percent) => this.showProgress(requestId, percent);
   }
 
@@ -153,6 +155,17 @@ class Page {
       event.preventDefault();
       drop.classList.remove("dragging");
       this.addSongs(await filesOfDrop(event.dataTransfer));
+    });
+    $("pick-bank").addEventListener("click", () => $("bank-input").click());
+    $("bank-input").addEventListener("change", (event) => {
+      const file = event.target.files[0];
+      event.target.value = "";
+      if (file !== undefined) this.chooseBank(file);
+    });
+    $("stop").addEventListener("click", () => {
+      this.listening.stop();
+      this.showPlaying();
+      $("pick-bank").focus();
     });
     $("convert").addEventListener("click", () => this.convertAll());
     $("download-all").addEventListener("click", () => this.downloadAll());
@@ -277,6 +290,70 @@ class Page {
     $("progress-text").textContent = t("progressConverting", index + 1, total, song.path, percent);
   }
 
+  async chooseBank(file) {
+    $("bank-note").textContent = t("bankLoading", file.name);
+    $("pick-bank").disabled = true;
+    try {
+      await this.listening.chooseBank(new Uint8Array(await file.arrayBuffer()), file.name);
+      $("bank-note").textContent = t("bankReady", file.name);
+      for (const song of this.songs) this.renderSong(song);
+    } catch (error) {
+      $("bank-note").textContent = t("bankFailed", file.name, error.message);
+    } finally {
+      $("pick-bank").disabled = false;
+    }
+  }
+
+  // The buttons that play a song before and after, when a sound bank is there.
+  listenOf(song) {
+    const box = element("p", { class: "listen" });
+    const playing = this.listening.position();
+    const button = (which, bytes) => {
+      const key = `${song.id}-${which}`;
+      const node = element("button", { type: "button", class: `play ${which}` }, playLabel(which, playing?.key === key));
+      node.addEventListener("click", async () => {
+        if (this.listening.position()?.key === key) {
+          this.listening.stop();
+        } else {
+          await this.listening.play(bytes, key, song.path);
+          this.playingText = t(which === "original" ? "playingOriginal" : "playingResult", song.path);
+        }
+        this.showPlaying();
+        song.view.querySelector(`button.play.${which}`)?.focus();
+      });
+      return node;
+    };
+    box.append(button("original", song.bytes));
+    if (song.result?.output) box.append(" ", button("result", song.result.output));
+    box.append(" ", element("span", { class: "play-time" }));
+    return box;
+  }
+
+  // The state of the playing song, in the listening section and on the songs'
+  // buttons; kept up to date while a song plays.
+  showPlaying() {
+    const playing = this.listening.position();
+    $("stop").hidden = playing === null;
+    const failure = this.listening.failure;
+    $("bank-note").textContent = playing !== null ? this.playingText
+      : failure !== null ? t("playFailed", failure.label, failure.message)
+      : this.listening.ready ? t("bankReady", this.listening.bankName) : $("bank-note").textContent;
+    for (const song of this.songs) {
+      if (song.view === null) continue;
+      for (const node of song.view.querySelectorAll("button.play")) {
+        const which = node.classList.contains("original") ? "original" : "result";
+        node.textContent = playLabel(which, playing?.key === `${song.id}-${which}`);
+      }
+      const time = song.view.querySelector(".play-time");
+      if (time !== null) {
+        const mine = playing !== null && playing.key.startsWith(`${song.id}-`);
+        time.textContent = mine ? `${clock(playing.time)} / ${clock(playing.duration)}` : "";
+      }
+    }
+    clearTimeout(this.playTimer);
+    if (playing !== null) this.playTimer = setTimeout(() => this.showPlaying(), 250);
+  }
+
   // The song's list item, made or brought up to date; with `openDetails`
   // its change report and piano rolls are shown open.
   renderSong(song, openDetails = false) {
@@ -293,6 +370,8 @@ class Page {
     }
     const result = song.result;
     if (result?.message) item.append(element("p", { class: "message", role: "alert" }, result.message));
+    const readable = song.identity !== null && song.identity.result === "converted";
+    if (this.listening.ready && readable) item.append(this.listenOf(song));
     if (result?.output) {
       const button = element("button", { type: "button", class: "download" }, t("download", song.name));
       button.addEventListener("click", () => save(result.output, song.name, "audio/midi"));
@@ -408,6 +487,18 @@ class Page {
       this.refresh();
     }
   }
+}
+
+// A play button's text: what it plays, or, while that plays, Stop.
+function playLabel(which, playing) {
+  if (playing) return `■ ${t("stop")}`;
+  return `▶ ${t(which === "original" ? "playOriginal" : "playResult")}`;
+}
+
+// Seconds as m:ss.
+function clock(seconds) {
+  const whole = Math.max(0, Math.floor(seconds));
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
 }
 
 // A piece of evidence: a text, or { message, track, seconds }.

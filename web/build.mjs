@@ -6,10 +6,11 @@
 // (cfg/*.cfg, as module "tonewarp:library") into one classic script, behind
 // the core's script; that script goes into the page's bundle as text
 // ("tonewarp:worker-source"), from which the page starts the worker as a
-// Blob. The page's bundle and its style sheet are put inline into
-// OUT_DIR/index.html: module scripts, workers and fetches from file:// are
-// refused by browsers, inline scripts and Blob workers are not. Prints the
-// sizes, raw and compressed.
+// Blob; so do the synthesizer's two scripts ("tonewarp:synthesizer"). The
+// page's bundle and its style sheet are put inline into OUT_DIR/index.html:
+// module scripts, workers and fetches from file:// are refused by browsers,
+// inline scripts and Blob workers are not. The licences of the npm packages
+// go at the page's end. Prints the sizes, raw and compressed.
 import { build, transform } from "esbuild";
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
@@ -62,14 +63,30 @@ for (const name of readdirSync(cfgDir).filter((n) => n.endsWith(".cfg")).sort())
 const core = readFileSync(coreFile, "utf8");
 const worker = await bundle("worker.js", { "tonewarp:library": `export const library = ${JSON.stringify(library)};` });
 const workerSource = `${core}\n${worker}`;
-const app = await bundle("app.js", { "tonewarp:worker-source": `export default ${JSON.stringify(workerSource)};` });
+// The synthesizer for listening: its main part and its audio worklet, as text
+// that the page runs only when asked (listen.js).
+const synthesizer = await bundle("synth_entry.js", {});
+const processor = readFileSync(join(webDir, "node_modules/spessasynth_lib/dist/spessasynth_processor.min.js"), "utf8");
+const app = await bundle("app.js", {
+  "tonewarp:worker-source": `export default ${JSON.stringify(workerSource)};`,
+  "tonewarp:synthesizer": `export const synthesizerSource = ${JSON.stringify(synthesizer)};
+                           export const processorSource = ${JSON.stringify(processor)};`,
+});
+// The licences of the npm packages in the page, at its end, as plain text.
+const licensed = ["fflate", "spessasynth_lib", "spessasynth_core", "stb-vorbis"];
+const licences = licensed
+  .map((name) => `${name}:\n${readFileSync(join(webDir, "node_modules", name, "LICENSE"), "utf8")}`)
+  .join("\n\n");
 const css = (await transform(readFileSync(join(webDir, "style.css"), "utf8"), { loader: "css", minify: true })).code;
 
 let html = readFileSync(join(webDir, "index.html"), "utf8");
 const styleTag = '<link rel="stylesheet" href="style.css">';
 const scriptTag = '<script type="module" src="app.js"></script>';
 if (!html.includes(styleTag) || !html.includes(scriptTag)) throw new Error("index.html lacks its style or script tag");
-html = html.replace(styleTag, () => `<style>${css}</style>`).replace(scriptTag, () => `<script>${scriptText(app)}</script>`);
+html = html
+  .replace(styleTag, () => `<style>${css}</style>`)
+  .replace(scriptTag, () => `<script>${scriptText(app)}</script>`)
+  .replace("</body>", () => `<script type="text/plain" id="licences">\n${scriptText(licences)}</script>\n</body>`);
 
 mkdirSync(outDir, { recursive: true });
 const out = join(outDir, "index.html");
@@ -79,5 +96,8 @@ const gzip = gzipSync(bytes, { level: 9 }).length;
 const brotli = brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
 const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 console.log(`${out}: ${kb(bytes.length)}, ${kb(gzip)} gzip -9, ${kb(brotli)} brotli`);
+const pageCode = app.length - JSON.stringify(workerSource).length - JSON.stringify(synthesizer).length -
+                 JSON.stringify(processor).length;
 console.log(`  of it: core ${kb(core.length)}, settings library ${kb(JSON.stringify(library).length)}, ` +
-            `worker code ${kb(worker.length - JSON.stringify(library).length)}, page code ${kb(app.length - JSON.stringify(workerSource).length)}, style ${kb(css.length)}`);
+            `worker code ${kb(worker.length - JSON.stringify(library).length)}, synthesizer ` +
+            `${kb(synthesizer.length + processor.length)}, page code ${kb(pageCode)}, style ${kb(css.length)}`);

@@ -101,10 +101,29 @@ const texts = {
   rollNoNotes: ["no notes", "ノートなし"],
   legendMelodic: ["melodic notes", "メロディのノート"],
   legendDrums: ["drum notes", "ドラムのノート"],
+  stepListen: ["4. Listen (if you like)", "4. 試聴 (お好みで)"],
+  listenNote: [
+    "To hear a song before and after, choose a General MIDI sound bank of your own (.sf2, .sf3 or .dls): no sound bank comes with TONEWARP. The bank stays on this computer too.",
+    "変換前後の曲を聴くには、お手持ちの General MIDI 用サウンドバンク (.sf2 .sf3 .dls) を選んでください。TONEWARP にサウンドバンクは付属していません。サウンドバンクもこのコンピューターから出ません。",
+  ],
+  pickBank: ["Choose a sound bank…", "サウンドバンクを選ぶ…"],
+  bankLoading: ["Starting the synthesizer with {0}…", "{0} でシンセサイザーを起動しています…"],
+  bankReady: ["Sound bank: {0}. Each song now has buttons to play it.", "サウンドバンク: {0}。各曲の再生ボタンで聴けます。"],
+  bankFailed: ["{0} cannot be used as a sound bank ({1}).", "{0} はサウンドバンクとして使えません ({1})。"],
+  playOriginal: ["Play the original", "変換前を再生"],
+  playResult: ["Play the result", "変換後を再生"],
+  stop: ["Stop", "停止"],
+  playingOriginal: ["Playing the original of {0}", "{0} の変換前を再生中"],
+  playingResult: ["Playing the result of {0}", "{0} の変換後を再生中"],
+  playFailed: ["The synthesizer cannot play {0}: {1}", "シンセサイザーは {0} を再生できません: {1}"],
   language: ["日本語", "English"],
   footer: [
-    "TONEWARP runs in this page alone and needs no network. No sound is played here.",
-    "TONEWARP はこのページの中だけで動き、ネットワークを使いません。ここでは音は鳴りません。",
+    "TONEWARP runs in this page alone and needs no network.",
+    "TONEWARP はこのページの中だけで動き、ネットワークを使いません。",
+  ],
+  credits: [
+    "Zip files are made with fflate (MIT licence); listening uses spessasynth_lib, spessasynth_core and stb-vorbis (Apache License 2.0). Their licences are in this page's source.",
+    "zip は fflate (MIT ライセンス) で作ります。試聴には spessasynth_lib、spessasynth_core、stb-vorbis (Apache License 2.0) を使います。各ライセンスはこのページのソースにあります。",
   ],
 };
 

@@ -20,6 +20,7 @@ import { pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
 import { readNotes } from "../../web/roll_data.js";
 import { songFor } from "./song_generator.mjs";
+import { tinySoundBank } from "./sound_bank.mjs";
 
 // The npm packages are the page's (web/package.json).
 const webRequire = createRequire(new URL("../../web/package.json", import.meta.url));
@@ -104,6 +105,26 @@ async function drop(page, files) {
     for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
     document.querySelector("#drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, files.map(({ name, bytes }) => ({ name, bytes: [...bytes] })));
+}
+
+// Chooses the test's sound bank, plays the first song's result until its
+// clock moves, and stops it; what went wrong goes into `problems`.
+async function listenTo(page, problems) {
+  await page.setInputFiles("#bank-input", { name: "tiny.sf2", mimeType: "application/octet-stream",
+                                           buffer: Buffer.from(tinySoundBank()) });
+  await page.waitForFunction(() => /Sound bank: tiny\.sf2|failed|cannot/.test(document.querySelector("#bank-note").textContent),
+                             null, { timeout: 20000 });
+  const bankNote = await page.locator("#bank-note").innerText();
+  if (!bankNote.startsWith("Sound bank: tiny.sf2")) return problems.push(`after the sound bank: "${bankNote}"`);
+  const song = page.locator("li.song", { has: page.locator("h3", { hasText: fixtures[0].name }) }).first();
+  await song.locator("button.play.result").click();
+  await page.waitForFunction(() => /^0:0[1-9] \//.test(document.querySelector(".play-time:not(:empty)")?.textContent ?? ""),
+                             null, { timeout: 10000 }).catch(async () => problems.push(`the song's clock does not move: "${await page.locator(".play-time").allInnerTexts()}" ${await page.locator("#bank-note").innerText()}`));
+  const button = await song.locator("button.play.result").innerText();
+  if (button !== "■ Stop") problems.push(`the playing song's button says "${button}"`);
+  if (!(await page.isVisible("#stop"))) return problems.push(`no Stop button: "${await page.locator("#bank-note").innerText()}"`);
+  await page.click("#stop");
+  if ((await page.locator(".play-time:not(:empty)").count()) !== 0) problems.push("Stop leaves a song playing");
 }
 
 async function downloadOf(page, click) {
@@ -236,6 +257,13 @@ try {
   await ja.context.close();
   check("the page speaks Japanese when the browser asks for it", japanese);
 
+  // Listening: with a sound bank of the test's own, the result plays.
+  const listen = [];
+  const note = await page.locator("#listen-heading + p").innerText();
+  if (!/no sound bank comes with TONEWARP/.test(note)) listen.push(`the listening note says "${note}"`);
+  await listenTo(page, listen);
+  check("with a sound bank the user chooses, a song's result plays in the page", listen);
+
   // A folder, picked: its songs under their paths, the rest left out; the
   // zip keeps the paths, and two songs of one path get two names.
   const folder = [];
@@ -289,6 +317,10 @@ try {
   // By keyboard alone: Tab to each control, Enter or arrows to use it.
   const keys = [];
   const kb = await openPage(`${address}index.html?lang=en`);
+  // Asked for before the keys are pressed: the browser intercepts file
+  // choosers only once it has been told to, which takes a moment.
+  const chooserShown = kb.page.waitForEvent("filechooser", { timeout: 20000 });
+  chooserShown.catch(() => {});  // unless Tab reaches the button, nobody waits for it
   const tabTo = async (selector) => {
     for (let i = 0; i < 60; ++i) {
       await kb.page.keyboard.press("Tab");
@@ -298,9 +330,8 @@ try {
     return false;
   };
   if (await tabTo("#pick-files")) {
-    // Headless Chromium has once let the first chooser of a run go unseen: a second Enter is allowed.
-    const choose = () => Promise.all([kb.page.waitForEvent("filechooser", { timeout: 5000 }), kb.page.keyboard.press("Enter")]);
-    const [chooser] = await choose().catch(choose);
+    await kb.page.keyboard.press("Enter");
+    const chooser = await chooserShown;
     await chooser.setFiles({ name: fixtures[0].name, mimeType: "audio/midi", buffer: Buffer.from(fixtures[0].bytes) });
     await kb.page.waitForFunction(() => !document.querySelector("#convert").disabled, null, { timeout: 20000 });
   }
@@ -335,9 +366,10 @@ try {
   await disk.page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent));
   const got = await downloadOf(disk.page, () => disk.page.click("li.song button.download"));
   if (Buffer.compare(got.bytes, fixtures[0].expected) !== 0) fromDisk.push("the result differs from the native program's");
+  await listenTo(disk.page, fromDisk);
   if (disk.errors.length > 0) fromDisk.push(`errors: ${disk.errors.join("; ")}`);
   await disk.context.close();
-  check("the page works opened from file://, offline", fromDisk);
+  check("the page works opened from file://, offline, listening included", fromDisk);
 } catch (error) {
   check("the browser test ran to its end", [String(error.stack ?? error)]);
 } finally {

@@ -10,6 +10,7 @@
 // messages in packets (F0 ... then F7 ...), delta times at the edges of their
 // byte lengths, chunks that are no track, format 0 and 1, and now and then an
 // RMID envelope, a track that breaks off, or bytes that are no song at all.
+// A `plain` song keeps to the standard in all of this.
 
 export const families = ["GS", "XG", "GM", "maker 42"];
 
@@ -94,9 +95,10 @@ const banks = {
 const kits = [0, 1, 8, 16, 24, 25, 26, 32, 40, 48, 56, 127];
 
 // One track's events as [tick, bytes] pairs; written in tick order with
-// running status where the status repeats (and, now and then, across a meta
-// or exclusive event, as some sequencers write it).
-function writeTrack(rng, events, { cut = false } = {}) {
+// running status where the status repeats (and, unless `plain`, now and then
+// across a meta or exclusive event, as some sequencers write it although the
+// standard ends running status there).
+function writeTrack(rng, events, { cut = false, plain = false } = {}) {
   events.sort((a, b) => a[0] - b[0]);
   const out = [];
   let now = 0;
@@ -110,7 +112,7 @@ function writeTrack(rng, events, { cut = false } = {}) {
       running = status;
     } else {
       out.push(...bytes);
-      if (rng.chance(0.5)) running = 0;
+      if (plain || rng.chance(0.5)) running = 0;
     }
   }
   out.push(0x00, 0xff, 0x2f, 0x00);
@@ -194,7 +196,7 @@ function partTrack(rng, family, channel, rhythm, ticksPerBar, bars) {
 
 // A song made for `family`, different for every seed. With `plain`, a song
 // as most are: format 1, its family's reset first, no other reset, every
-// track whole, no envelope.
+// track whole, running status only where the standard has it, no envelope.
 export function songFor(seed, family, { plain = false } = {}) {
   const rng = new Random(seed);
   const division = rng.pick([48, 96, 120, 480]);
@@ -212,7 +214,7 @@ export function songFor(seed, family, { plain = false } = {}) {
   const format0 = !plain && rng.chance(0.2);
   const cutLast = !plain && rng.chance(0.08);
   const bodies = format0 ? [writeTrack(rng, tracks.flat(), { cut: cutLast })]
-    : tracks.map((events, i) => writeTrack(rng, events, { cut: cutLast && i === tracks.length - 1 }));
+    : tracks.map((events, i) => writeTrack(rng, events, { cut: cutLast && i === tracks.length - 1, plain }));
   let bytes = chunk("MThd", [...be(format0 ? 0 : 1, 2), ...be(bodies.length, 2), ...be(division, 2)]);
   bodies.forEach((body, i) => {
     if (i === 1 && rng.chance(0.1)) bytes.push(...chunk("XFIH", [1, 2, 3, 4]));  // a chunk that is no track
