@@ -190,13 +190,12 @@ class Page {
     this.refresh();
   }
 
-  // Results made under other choices are dropped.
+  // Results made under other choices are dropped, and every song shows its
+  // table under the new ones.
   forgetResults() {
     for (const song of this.songs) {
-      if (song.result !== null && song.result.status !== "unreadable") {
-        song.result = null;
-        this.renderSong(song);
-      }
+      if (song.result !== null && song.result.status !== "unreadable") song.result = null;
+      this.renderSong(song);
     }
     this.refresh();
   }
@@ -417,8 +416,10 @@ class Page {
         this.refresh();
         song.view.querySelector("select.source").focus();
       });
-      const detected = identity.family !== "unknown";
-      const family = element("span", { class: "family" }, detected ? t("detected", identity.family) : t("notRecognised"));
+      const found = identity.family === "unknown" ? t("notRecognised")
+        : identity.family === "mixed" ? t("detectedMixed", identity.families.join(", "))
+        : t("detected", identity.family);
+      const family = element("span", { class: "family" }, found);
       made.append(select, " ", family);
       const evidence = identity.evidence.map(evidenceText);
       if (evidence.length > 0) {

@@ -49,7 +49,12 @@ export function convertSong(core, song, name, settings, settingsName, onProgress
   }
 }
 
-// What a song was made for: { family, evidence, result }.
+// The shipped tables: [{ name, source, destination }], by family.
+export function shippedTables(core) {
+  return takeResult(core, core._tonewarp_library()).json.tables;
+}
+
+// What a song was made for: { family, families, evidence, result }.
 export function identifySong(core, song) {
   const pointer = copyIn(core, song);
   try {

@@ -2,7 +2,8 @@
 // The page's way into the core, built to WebAssembly with emscripten: one
 // song converted in memory under one settings text (the shipped table the page
 // chose, or the user's own file), with what the conversion changed as one JSON
-// object; and what a song was made for, as JSON too. Nothing here touches a
+// object; and what a song was made for (detectModule) with its evidence, as
+// JSON too. Nothing here touches a
 // file or keeps state between calls: each conversion gets a ConverterState of
 // its own, so that no captured exclusive value passes from one song to the
 // next, and each result lives in a WebResult until the page frees it.
@@ -10,6 +11,7 @@
 // The calls, all with C names for the page's worker:
 //   tonewarp_convert(song, size, name, settings, settingsSize, settingsName)
 //   tonewarp_identify(song, size)
+//   tonewarp_library(): the shipped tables and the families they convert between
 //   tonewarp_result_output / _output_size / _json, tonewarp_result_free
 // The conversion's progress goes to Module.onProgress(percent) when the
 // worker has set it.
@@ -25,10 +27,13 @@
 #include <vector>
 
 #include "mapping/conversion_report.h"
-#include "mapping/converter_state.h"
-#include "mapping/part_messages.h"
+#include "mapping/module_rules.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
+#include "rewriter/module_detection.h"
+#include "rewriter/module_family.h"
 #include "rewriter/result_code.h"
+#include "rewriter/table_choice.h"
 
 EM_JS(void, tonewarpProgress, (int percent), {
   if (Module["onProgress"]) Module["onProgress"](percent);
@@ -165,13 +170,50 @@ WebResult* convertSong(std::span<const std::uint8_t> song, const char* name,
   return web.release();
 }
 
-// What the song was made for, and the evidence; and whether the core reads
-// it as a song at all (`result`, as a conversion would end, run here under
-// empty settings that change nothing), so that the page can tell at once
-// which files it will not convert. No reader of the song's family is built
-// in yet: every song is "unknown", and the page asks the user.
+// The family's name as the page shows it and chooses tables by.
+const char* pageFamilyName(ModuleFamily family) {
+  switch (family) {
+    case ModuleFamily::gs:
+      return "GS";
+    case ModuleFamily::xg:
+      return "XG";
+    case ModuleFamily::gm:
+      return "GM";
+    case ModuleFamily::gm2:
+      return "GM2";
+    case ModuleFamily::korg:
+      return "maker 42";
+    case ModuleFamily::maker41Model16:
+      return "maker 41 model 16h";
+    case ModuleFamily::mixed:
+      return "mixed";
+    case ModuleFamily::unknown:
+      break;
+  }
+  return "unknown";
+}
+
+// What the song was made for (detectModule) and the evidence, each kind of
+// message once where it first came; for a mixed song the families in
+// conflict. And whether the core reads it as a song at all (`result`, as a
+// conversion would end, run here under empty settings that change nothing),
+// so that the page can tell at once which files it will not convert.
 WebResult* identifySong(std::span<const std::uint8_t> song) {
   auto web = std::make_unique<WebResult>();
+  const ModuleDetection detection = detectModule(song);
+  json evidence = json::array();
+  for (const Evidence& e : detection.evidence) {
+    evidence.push_back({{"message", e.info().text},
+                        {"code", e.info().code},
+                        {"family", pageFamilyName(e.family())},
+                        {"track", e.track + 1},
+                        {"tick", e.tick},
+                        {"seconds", e.seconds},
+                        {"count", e.count}});
+  }
+  json families = json::array();
+  for (const FamilyFinding& finding : detection.findings) families.push_back(pageFamilyName(finding.family));
+
   const std::vector<std::uint8_t> input(song.begin(), song.end());
   const std::map<std::string, std::string, std::less<>> texts = {{"none.cfg", ""}};
   auto state = std::make_unique<ConverterState>();
@@ -183,10 +225,25 @@ WebResult* identifySong(std::span<const std::uint8_t> song) {
   request.settings.oneFile = "none.cfg";
   request.settings.texts = &texts;
   const ConvertResult result = convertFile(*state, request);
-  web->json = dumped({{"family", "unknown"},
-                      {"evidence", json::array()},
+  web->json = dumped({{"family", pageFamilyName(detection.family)},
+                      {"families", families},
+                      {"evidence", evidence},
                       {"result", resultName(result.code)},
                       {"code", static_cast<int>(result.code)}});
+  return web.release();
+}
+
+// The shipped tables by the families they convert between, as the page
+// chooses among them.
+WebResult* shippedLibrary() {
+  auto web = std::make_unique<WebResult>();
+  json tables = json::array();
+  for (const ShippedTable& table : shippedTables()) {
+    tables.push_back({{"name", table.name},
+                      {"source", pageFamilyName(table.source)},
+                      {"destination", pageFamilyName(table.destination)}});
+  }
+  web->json = dumped({{"tables", tables}});
   return web.release();
 }
 
@@ -205,6 +262,8 @@ EMSCRIPTEN_KEEPALIVE tonewarp::WebResult* tonewarp_convert(const std::uint8_t* s
 EMSCRIPTEN_KEEPALIVE tonewarp::WebResult* tonewarp_identify(const std::uint8_t* song, std::size_t size) {
   return tonewarp::identifySong({song, size});
 }
+
+EMSCRIPTEN_KEEPALIVE tonewarp::WebResult* tonewarp_library() { return tonewarp::shippedLibrary(); }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tonewarp_result_output(const tonewarp::WebResult* result) {
   return result->output.data();

@@ -46,6 +46,7 @@ const texts = {
   madeFor: ["Made for", "作られた音源"],
   madeForLabel: ["What {0} was made for", "{0} が作られた音源"],
   detected: ["detected: {0}", "判定: {0}"],
+  detectedMixed: ["detected: mixed ({0}); choose one", "判定: 混在 ({0})。どれか選んでください"],
   notRecognised: ["not recognised", "判定できません"],
   chooseFamily: ["choose…", "選んでください…"],
   familyMaker42: ["maker 42", "メーカー 42"],

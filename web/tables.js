@@ -1,21 +1,18 @@
 // web/tables.js
-// Which shipped table converts a song: the one from the family the song was
-// made for to the destination chosen for all (gs2xg.cfg for a GS song played
-// on XG, and so on). A song already made for the destination stays as it is;
-// a song whose family has no table to the destination (not known yet, say)
-// is not converted.
+// Which shipped table converts a song: the one the core lists from the family
+// the song was made for to the destination chosen for all (gs2xg.cfg for a
+// GS song played on XG, and so on). A song already made for the destination
+// stays as it is; a song whose family no table converts to the destination
+// (mixed, or not known) is not converted.
 
 export const destinations = ["GS", "XG", "GM"];
+// The families a user can say a song was made for.
 export const sources = ["GS", "XG", "GM", "maker 42"];
 
-const tablePrefix = { GS: "gs", XG: "xg", GM: "gm", "maker 42": "korg" };
-
-// { kind: "table", name } | { kind: "unchanged" } | { kind: "none" }
-export function planFor(source, destination, tableNames) {
+// { kind: "table", name } | { kind: "unchanged" } | { kind: "none" }, from
+// `tables`: [{ name, source, destination }].
+export function planFor(source, destination, tables) {
   if (source === destination) return { kind: "unchanged" };
-  const prefix = tablePrefix[source];
-  const suffix = tablePrefix[destination];
-  if (prefix === undefined || suffix === undefined) return { kind: "none" };
-  const name = `${prefix}2${suffix}.cfg`;
-  return tableNames.includes(name) ? { kind: "table", name } : { kind: "none" };
+  const table = tables.find((t) => t.source === source && t.destination === destination);
+  return table === undefined ? { kind: "none" } : { kind: "table", name: table.name };
 }

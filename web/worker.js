@@ -13,11 +13,12 @@
 //     (table.bytes absent: the shipped table of that name; table null: the
 //     song is already made for the destination and stays as it is)
 //   { type: "zip", id, files: [{ name, bytes }] }
-// and one "ready" message, with the shipped table names, once the core runs.
+// and one "ready" message, with the shipped tables ({ name, source,
+// destination }), once the core runs.
 
 import { zipSync } from "fflate";
 import { library } from "tonewarp:library";
-import { convertSong, identifySong } from "./core_calls.js";
+import { convertSong, identifySong, shippedTables } from "./core_calls.js";
 import { readNotes, rasterizeRolls } from "./roll_data.js";
 
 const rollColumns = 600;
@@ -114,4 +115,8 @@ self.onmessage = (event) => {
     .catch((error) => postMessage({ type: message.type, id: message.id, error: String(error) }));
 };
 
-holder.core.then(() => postMessage({ type: "ready", tables: Object.keys(library).sort() }));
+// The core's list of shipped tables, of those packed into the page.
+holder.core.then((core) => {
+  const tables = shippedTables(core).filter((table) => library[table.name] !== undefined);
+  postMessage({ type: "ready", tables });
+});

@@ -138,24 +138,23 @@ try {
   await page.waitForFunction(() => !document.querySelector("#convert").disabled, null, { timeout: 20000 });
   await page.check("#destination-XG");
 
-  // The families the page shows; where no reader tells them yet, the user chooses.
+  // The families the page found, the evidence, and the tables they choose.
   const families = [];
   for (const f of fixtures) {
     const item = page.locator("li.song", { has: page.locator("h3", { hasText: f.name }) });
     const shown = await item.locator(".family").innerText();
+    if (shown !== `detected: ${f.family}`) families.push(`${f.name}: the page shows "${shown}", the song was made for ${f.family}`);
+    const evidence = await item.locator(".evidence li").allInnerTexts();
+    const reset = { GS: "GS reset", XG: "XG System On", GM: "GM System On" }[f.family];
+    if (!evidence.some((e) => e.startsWith(`${reset} at 0:00.0`))) families.push(`${f.name}: the evidence is ${JSON.stringify(evidence)}`);
     const select = item.locator("select.source");
-    if (/not recognised/.test(shown)) {
-      await select.selectOption(f.family);
-    } else if (shown !== `detected: ${f.family}`) {
-      families.push(`${f.name}: the page shows "${shown}", the song was made for ${f.family}`);
-    }
     const chosen = await select.inputValue();
     if (chosen !== f.family) families.push(`${f.name}: converted as made for "${chosen}"`);
     const table = await item.locator(".table-name").innerText();
     const expected = f.table ?? "already made for XG: left as it is";
     if (table !== expected) families.push(`${f.name}: table shown "${table}", expected "${expected}"`);
   }
-  check("each song shows what it was made for and the table chosen for XG", families);
+  check("each song shows the family found in it, the evidence, and the table chosen for XG", families);
 
   await page.click("#convert");
   await page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,
@@ -338,8 +337,12 @@ try {
   if (await tabTo("#destination-GS")) await kb.page.keyboard.press("ArrowRight");  // to XG
   if (!(await kb.page.isChecked("#destination-XG"))) keys.push("the arrow key does not choose XG");
   if (await tabTo("li.song select.source")) {
-    await kb.page.keyboard.press("ArrowDown");  // from "choose…" to GS
-    if ((await kb.page.inputValue("li.song select.source")) !== "GS") keys.push("the arrow key does not choose GS");
+    // Detected, it is GS already; else Home and Down go from "choose…" to GS.
+    if ((await kb.page.inputValue("li.song select.source")) !== "GS") {
+      await kb.page.keyboard.press("Home");
+      await kb.page.keyboard.press("ArrowDown");
+    }
+    if ((await kb.page.inputValue("li.song select.source")) !== "GS") keys.push("the keys do not choose GS");
   }
   if (await tabTo("#convert")) await kb.page.keyboard.press("Enter");
   await kb.page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,

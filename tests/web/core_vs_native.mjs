@@ -97,10 +97,12 @@ function check(name, failures, count) {
     }
   }
   for (let seed = 1; seed <= 20; ++seed) {
-    const identity = identifySong(core, songFor(seed, families[seed % families.length]));
+    const family = families[seed % families.length];
+    const identity = identifySong(core, songFor(seed, family, { plain: true }));
     if (identity.result !== "converted") failures.push(`song ${seed}: identify says ${identity.result}`);
+    if (identity.family !== family) failures.push(`song ${seed}, made for ${family}: identify says ${identity.family}`);
   }
-  check("files that are no songs: both agree, and identify tells what the program does", failures, count);
+  check("files that are no songs: both agree, and identify tells what the program does and the family", failures, count);
 }
 
 if (options.bench) {

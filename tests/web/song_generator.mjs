@@ -135,7 +135,7 @@ function conductor(rng, family, ticksPerBar, bars, plain) {
   if (family === "GS" && rng.chance(0.5)) {
     events.push([4, gsDataSet([0x40, 0x01, 0x10], rng.below(128))]);  // voice reserve, one value
   }
-  if (rng.chance(0.2)) {  // an exclusive message in two packets
+  if (!plain && rng.chance(0.2)) {  // an exclusive message in two packets (maker 43's, whatever the family)
     events.push([8, [0xf0, 0x03, 0x43, 0x10, 0x4c]]);
     events.push([9, [0xf7, 0x04, 0x02, 0x01, 0x40, 0xf7]]);
   }
@@ -196,7 +196,8 @@ function partTrack(rng, family, channel, rhythm, ticksPerBar, bars) {
 
 // A song made for `family`, different for every seed. With `plain`, a song
 // as most are: format 1, its family's reset first, no other reset, every
-// track whole, running status only where the standard has it, no envelope.
+// track whole, running status only where the standard has it, no envelope,
+// no chunk that is no track, no exclusive message of another family.
 export function songFor(seed, family, { plain = false } = {}) {
   const rng = new Random(seed);
   const division = rng.pick([48, 96, 120, 480]);
@@ -217,7 +218,7 @@ export function songFor(seed, family, { plain = false } = {}) {
     : tracks.map((events, i) => writeTrack(rng, events, { cut: cutLast && i === tracks.length - 1, plain }));
   let bytes = chunk("MThd", [...be(format0 ? 0 : 1, 2), ...be(bodies.length, 2), ...be(division, 2)]);
   bodies.forEach((body, i) => {
-    if (i === 1 && rng.chance(0.1)) bytes.push(...chunk("XFIH", [1, 2, 3, 4]));  // a chunk that is no track
+    if (i === 1 && !plain && rng.chance(0.1)) bytes.push(...chunk("XFIH", [1, 2, 3, 4]));  // a chunk that is no track
     bytes.push(...chunk("MTrk", body));
   });
   if (cutLast) {
