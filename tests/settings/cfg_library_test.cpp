@@ -241,13 +241,13 @@ struct LibraryCase {
 // clang-format off
 const LibraryCase library[] = {
   {"gm2gs.cfg",   126, 0,  41, 0,  128, 34,   0, 0},
-  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34,   0, 0},
+  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34, 374, 0},
   {"gs2gm.cfg",    41, 0, 126, 0,  226, 27, 252, 0},
   {"gs2xg.cfg",    41, 0,  43, 0,  226, 27, 198, 1},
   {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
   {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
-  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,   0, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 475, 0},
+  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,  66, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 418, 0},
   {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
 };
 // clang-format on
@@ -515,7 +515,7 @@ const SongCase songs[] = {
   {"xg2gs.cfg", &xgSong,
    {{0, 8, 0, 0}, {1, 1, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 16}, {10, 0, 0, 24}}, 27, gsRhythmPart11},
   {"xg2gm.cfg", &xgSong,
-   {{0, 0, 0, 0}, {1, 0, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+   {{0, 0, 0, 0}, {1, 0, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 27, {}},
   {"gm2gs.cfg", &gmSong,
    {{0, 0, 0, 0}, {1, 0, 0, 5}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 35, {}},
   {"gm2xg.cfg", &gmSong,
@@ -667,7 +667,7 @@ TEST(CfgLibrary, RhythmPartWithoutProgramChangeMovesItsNotes) {
     // Surdo Mute/Open, Hi Q, Whip Slap, Scratch Push/Pull, Click Noise,
     // Metronome Click/Bell, Castanet, Sticks
     {"xg2gs.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
-    {"xg2gm.cfg", &xgNoDrumProgram, {62, 64, 37, 39, 78, 79, 37, 37, 53, 37, 37, 36}},
+    {"xg2gm.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -708,7 +708,7 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
     {"gs2xg.cfg",   &gs,   {9, 127, 0, 0}, {9, 127, 0, 16}, {15, 15}},
     {"gs2gm.cfg",   &gs,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
     {"xg2gs.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0, 16}, {27, 27}},
-    {"xg2gm.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
+    {"xg2gm.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0,  0}, {27, 27}},
     {"gm2gs.cfg",   &gm,   {9,   0, 0, 0}, {9,   0, 0,  0}, {35, 35}},
     {"gm2xg.cfg",   &gm,   {9, 127, 0, 0}, {9, 127, 0,  0}, {35, 35}},
     {"korg2gs.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0, 16}, {36, 36}},
@@ -742,6 +742,77 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
       EXPECT_EQ(picks[i].program, want.program);
     }
     EXPECT_EQ(noteOns(smf, 9), c.heard);
+  }
+}
+
+// The drum sounds of the standard kits outside the General MIDI notes 35-81,
+// one name per sound (module facts: the GS Standard set, which General MIDI 2
+// took over, and the XG Standard Kit; XG 20 Click Noise is the nearest to
+// Square Click, XG 82-84 are not verified).
+const std::map<int, std::string> gsStandardSounds = {
+    {27, "High Q"},     {28, "Slap"},         {29, "Scratch Push"},    {30, "Scratch Pull"},
+    {31, "Sticks"},     {32, "Square Click"}, {33, "Metronome Click"}, {34, "Metronome Bell"},
+    {82, "Shaker"},     {83, "Jingle Bell"},  {84, "Bell Tree"},       {85, "Castanets"},
+    {86, "Mute Surdo"}, {87, "Open Surdo"}};
+const std::map<int, std::string> xgStandardSounds = {
+    {13, "Mute Surdo"},      {14, "Open Surdo"},     {15, "High Q"},      {16, "Slap"},
+    {17, "Scratch Push"},    {18, "Scratch Pull"},   {19, "Finger Snap"}, {20, "Square Click"},
+    {21, "Metronome Click"}, {22, "Metronome Bell"}, {23, "Seq Click L"}, {24, "Seq Click H"},
+    {25, "Brush Tap"},       {26, "Brush Swirl"},    {27, "Brush Slap"},  {28, "Brush Tap Swirl"},
+    {29, "Snare Roll"},      {30, "Castanets"},      {31, "Snare Soft"},  {32, "Sticks"},
+    {33, "Kick Soft"},       {34, "Open Rim Shot"},  {82, "Shaker"},      {83, "Jingle Bell"},
+    {84, "Bell Tree"}};
+
+std::string soundAt(const std::map<int, std::string>& sounds, int note) {
+  const auto found = sounds.find(note);
+  return found != sounds.end() ? found->second : "note " + std::to_string(note);
+}
+
+// The notes 27-34 and 82-87 that General MIDI songs use (the GS and General
+// MIDI 2 sounds) name the same sound on XG after gm2xg and are back where
+// they were after xg2gm; GS songs take the same way through gs2xg and xg2gs,
+// and a maker-42 song's standard kit through korg2xg. One note a beat on
+// channel 10, which gets no program change (its standard kit).
+TEST(CfgLibrary, DrumNotesOutsideGmRoundTripThroughXg) {
+  std::vector<int> notes;
+  for (int n = 27; n <= 34; ++n) notes.push_back(n);
+  for (int n = 82; n <= 87; ++n) notes.push_back(n);
+  Bytes hits;
+  for (const int note : notes) hits = hits + drumHits({note});
+  struct Case {
+    const char* there;
+    const char* back;  // empty: one way only
+    const char* reset;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"gm2xg.cfg",   "xg2gm.cfg", "00 F0 05 7E 7F 09 01 F7"},
+    {"gs2xg.cfg",   "xg2gs.cfg", "00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"},
+    {"korg2xg.cfg", "",          "00 F0 05 7E 7F 09 01 F7"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there);
+    const Bytes song = smfFile({hex(c.reset) + hits + hex("00 FF 2F 00")});
+    const Converted there = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/" + c.there))));
+    ASSERT_EQ(there.result.code, ResultCode::converted);
+    const std::vector<int> onXg = noteOns(parseSmf(there.output), 9);
+    ASSERT_EQ(onXg.size(), notes.size());
+    std::vector<int> backAgain;
+    if (*c.back != '\0') {
+      const Converted back =
+          convertBytes(there.output, withSettings(textOf(readFile(libraryDir + "/" + c.back))));
+      ASSERT_EQ(back.result.code, ResultCode::converted);
+      backAgain = noteOns(parseSmf(back.output), 9);
+      ASSERT_EQ(backAgain.size(), notes.size());
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(notes[i]));
+      EXPECT_EQ(soundAt(xgStandardSounds, onXg[i]), soundAt(gsStandardSounds, notes[i]));
+      if (!backAgain.empty()) {
+        EXPECT_EQ(backAgain[i], notes[i]);
+      }
+    }
   }
 }
 
