@@ -13,7 +13,9 @@ constexpr int ccDataEntry = 6;
 constexpr int ccNrpnLsb = 98;
 constexpr int ccNrpnMsb = 99;
 
-// Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them.
+// Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them:
+// timbre (brightness 1/20, resonance 1/21) and envelope (attack 1/63, decay
+// 1/64, release 1/66). 1/65 is no parameter of GS or XG modules.
 struct SoundControllerNrpn {
   std::uint8_t controller;
   std::uint8_t nrpnLsb;
@@ -21,7 +23,7 @@ struct SoundControllerNrpn {
 constexpr std::uint8_t soundControllerNrpnMsb = 1;
 constexpr std::array<SoundControllerNrpn, 4> soundControllerNrpn = {{
     {71, 0x21},
-    {72, 0x65},
+    {72, 0x66},
     {73, 0x63},
     {74, 0x20},
 }};
