@@ -27,7 +27,10 @@ struct ConversionRun {
         mergeRhythmToCh10(options.mergeRhythmToCh10),
         bankSelectException(options.bankSelectException),
         pedalToNotes(options.pedalToNotes),
-        keepMacBinary(options.keepMacBinary) {}
+        keepMacBinary(options.keepMacBinary),
+        keepRhythmApart(options.keepRhythmApart),
+        addReset(options.addReset),
+        resetGapMs(options.resetGapMs) {}
 
   InputStream input;
   OutputFile output;
@@ -35,8 +38,9 @@ struct ConversionRun {
   ChannelStates& channels;
   HeldNoteTable held;
 
-  // Copies of the options: -1 off, 0 on.
+  // Copies of the options: -1 off, 0 on; resetGapMs in milliseconds.
   std::int16_t mergeRhythmToCh10, bankSelectException, pedalToNotes, keepMacBinary;
+  std::int16_t keepRhythmApart, addReset, resetGapMs;
 
   // Framing.
   std::int64_t trackIndex = 0;               // tracks completed so far

@@ -6,6 +6,7 @@
 
 #include "mapping/held_notes.h"
 #include "mapping/program_change.h"
+#include "mapping/rhythm_merge.h"
 #include "settings/curves.h"
 
 namespace tonewarp {
@@ -69,12 +70,15 @@ void handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
-  if (run.report != nullptr && velocity != 0 && mapped.note != note &&
-      run.channels[n].isRhythm != normalPart) {
-    ++run.report->notesMapped;
+  // A merged part's notes sound on channel 10 (written in its status): its
+  // own pedal is left out, so none of them is held for it.
+  const bool merged = isMergedStatus(run.maps, status);
+  if (run.report != nullptr && velocity != 0) {
+    if (mapped.note != note && run.channels[n].isRhythm != normalPart) ++run.report->notesMapped;
+    if (merged) ++run.report->mergedParts[static_cast<std::size_t>(n)].notes;
   }
 
-  if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
+  if (isOn(run.pedalToNotes) && !merged && holdForPedal(run, n, mapped.note, velocity)) return;
   run.output.writeBytes(mapped.note, velocity);
 }
 

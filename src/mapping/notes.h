@@ -11,8 +11,9 @@
 
 namespace tonewarp {
 
-// `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
-// the velocity and writes the rest of the event (or drops the event).
+// `status` 0x80..0x9F as read (a merged part's own: its kit maps the note,
+// though the status written is channel 10's), `note` the first data byte.
+// Reads the velocity and writes the rest of the event (or drops the event).
 void handleNote(ConversionRun& run, int status, int note);
 
 // The note written for `note` (0..255 as read) on the channel, and the

@@ -330,7 +330,7 @@ void emitDefaultBank(ConversionRun& run, int channel) {
 
 void selectEntrySilently(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
-  state.program = 0;
+  if (state.program == unset) state.program = 0;
   const bool rhythm = isRhythmChannel(state);
   const EntryKey key = defaultBankOf(run, state);
   const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);

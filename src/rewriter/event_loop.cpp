@@ -16,6 +16,7 @@
 #include "mapping/held_notes.h"
 #include "mapping/notes.h"
 #include "mapping/program_change.h"
+#include "mapping/rhythm_merge.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
@@ -246,14 +247,25 @@ bool readEventHead(ConversionRun& run) {
     mode = (s == previous && mayRunOn(s)) ? 0 : 1;
   }
 
+  // The status written: the rhythm merge moves a merged part's notes and key
+  // pressure to channel 10; its other messages keep their own status, to be
+  // left out by their handler. The running status stays the one read, so
+  // that a data byte that runs on belongs to the part it did in the input.
+  std::uint8_t written = status;
   if (status < 0xF0) {
     run.markChannelUsed(status & 0x0F);
     run.lastChannelStatus = status;
-    status = run.maps.statusOut[status];  // the rhythm merge of /jv
+    if (isMergedStatus(run.maps, status)) {
+      if (isLeftOutKind(status)) {
+        mode = 1;
+      } else {
+        written = run.maps.statusOut[status];
+      }
+    }
   }
 
   if (mode == 0 && run.forceStatus == optionOn) mode = 1;
-  if (mode == 1) out.putByte(status);
+  if (mode == 1) out.putByte(written);
   run.status = status;
   run.statusMode = mode;
   run.forceStatus = optionOff;
@@ -272,6 +284,10 @@ struct LoopContext {
 // The handler of the event whose delta time and status byte readEventHead wrote.
 MetaStep dispatchEvent(ConversionRun& run, LoopContext& context) {
   const std::uint8_t status = run.status;
+  if (status < 0xF0 && isLeftOutKind(status) && isMergedStatus(run.maps, status)) {
+    handleLeftOutMessage(run, status, run.dataByte1);
+    return MetaStep::next;
+  }
   switch (status >> 4) {
     case 0x8:
     case 0x9:

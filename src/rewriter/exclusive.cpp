@@ -22,6 +22,7 @@
 #include "io/var_len.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
+#include "mapping/rhythm_merge.h"
 #include "settings/curves.h"
 
 namespace tonewarp {
@@ -242,7 +243,13 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
 // After the F7 of a rhythm-part message for a destination other than GS: the
 // rest of the message is copied, then a program change on the part's channel
 // sets the part up again for the destination.
+// A part that the message merges into channel 10 takes its kit without a
+// message of its own: its program changes are left out of the merge.
 void appendProgramChange(ConversionRun& run, int channel) {
+  if (isMergedStatus(run.maps, 0xC0 | channel)) {
+    selectEntrySilently(run, channel);
+    return;
+  }
   run.output.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   run.markChannelUsed(channel);

@@ -1,6 +1,6 @@
 // src/settings/convert_options.h
-// The four conversion options. Each flag holds -1 while its option is not
-// given and 0 once it is: test with isOn(), never with `if (flag)`.
+// The conversion options. Each flag holds -1 while its option is not given
+// and 0 once it is: test with isOn(), never with `if (flag)`.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,16 @@ struct ConvertOptions {
   std::int16_t bankSelectException = optionOff;  // /b
   std::int16_t pedalToNotes = optionOff;         // /p
   std::int16_t keepMacBinary = optionOff;        // /mac
+  // --no-merge-rhythm: a General MIDI destination keeps rhythm parts on their
+  // own channels (it merges them into channel 10 otherwise).
+  std::int16_t keepRhythmApart = optionOff;
+  // --add-reset: a song that sends no reset before its first channel message
+  // gets the destination's reset at tick 0 of its first track.
+  std::int16_t addReset = optionOff;
+  // --reset-gap=MS: after every reset the output holds, each track's next
+  // event comes at least this many milliseconds later; 0 is off.
+  std::int16_t resetGapMs = 0;
 };
+constexpr std::int16_t maxResetGapMs = 10000;
 
 }  // namespace tonewarp

@@ -510,8 +510,9 @@ const Bytes gsRhythmPart11 = hex("41 10 42 12 40 1A 15 02 0F F7");
 const SongCase songs[] = {
   {"gs2xg.cfg", &gsSong,
    {{0, 0, 1, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 127, 0, 16}, {10, 127, 0, 24}}, 15, xgDrumPart11},
+  // Channel 11, merged into channel 10, gets no program change of its own.
   {"gs2gm.cfg", &gsSong,
-   {{0, 0, 0, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+   {{0, 0, 0, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 37, {}},
   {"xg2gs.cfg", &xgSong,
    {{0, 8, 0, 0}, {1, 1, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 16}, {10, 0, 0, 24}}, 27, gsRhythmPart11},
   {"xg2gm.cfg", &xgSong,
