@@ -4,6 +4,7 @@
 #include <array>
 
 #include "mapping/held_notes.h"
+#include "mapping/program_change.h"
 
 namespace tonewarp {
 
@@ -51,6 +52,53 @@ const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16
     if (rules[i].paramMsb == msb && rules[i].paramLsb == lsb) return &rules[i];
   }
   return nullptr;
+}
+
+// An NRPN of MSB 0x18..0x1F edits one drum instrument of a rhythm part (its
+// pitch, level, pan, effects), named by the LSB: the note number. Where the
+// part's kit moves that note, the edit goes with it.
+constexpr bool isDrumInstrumentMsb(std::uint8_t msb) { return msb >= 0x18 && msb <= 0x1F; }
+bool editsDrumInstrument(const ChannelState& channel, std::uint8_t msb) {
+  return channel.isRhythm != normalPart && isDrumInstrumentMsb(msb);
+}
+
+// The note that a drum instrument NRPN's LSB becomes: the channel's note
+// map at that note. A rhythm part that has had no program change takes its
+// kit now, as at its first note.
+int drumInstrumentNote(ConversionRun& run, int channelNumber, int note) {
+  if (note >= 128) return note;
+  if (run.channels[channelNumber].program == unset) selectEntrySilently(run, channelNumber);
+  return noteMapOf(run, channelNumber).note[static_cast<std::size_t>(note)];
+}
+
+// An NRPN LSB, mapped when it names a drum instrument.
+void writeNrpnLsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
+  ChannelState& channel = run.channels[channelNumber];
+  channel.nrpnLsb = m;
+  channel.rpnLsb = unset;
+  int written = m;
+  if (editsDrumInstrument(channel, channel.nrpnMsb)) {
+    written = drumInstrumentNote(run, channelNumber, m);
+    if (run.report != nullptr && written != m) ++run.report->drumEditsMoved;
+  }
+  run.output.writeBytes(ccNrpnLsb, written);
+}
+
+// An NRPN MSB. When it turns an LSB sent before it into a drum instrument
+// that the kit moves (or back into a plain parameter), the LSB follows it
+// again, in running status.
+void writeNrpnMsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
+  ChannelState& channel = run.channels[channelNumber];
+  const bool wasDrum = editsDrumInstrument(channel, channel.nrpnMsb);
+  channel.nrpnMsb = m;
+  channel.rpnMsb = unset;
+  run.output.writeBytes(ccNrpnMsb, m);
+  const bool isDrum = editsDrumInstrument(channel, m);
+  if (wasDrum == isDrum || channel.nrpnLsb >= 128) return;
+  const int mapped = drumInstrumentNote(run, channelNumber, channel.nrpnLsb);
+  if (mapped == channel.nrpnLsb) return;
+  if (run.report != nullptr && isDrum) ++run.report->drumEditsMoved;
+  run.output.writeBytes(0x00, ccNrpnLsb, isDrum ? mapped : channel.nrpnLsb);
 }
 
 // Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
@@ -152,13 +200,11 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
       return;
     // Each selector clears the selector of the other kind at the same position.
     case nrpnLsbController:
-      channel.nrpnLsb = m;
-      channel.rpnLsb = unset;
-      break;
+      writeNrpnLsb(run, channelNumber, m);
+      return;
     case nrpnMsbController:
-      channel.nrpnMsb = m;
-      channel.rpnMsb = unset;
-      break;
+      writeNrpnMsb(run, channelNumber, m);
+      return;
     case rpnLsbController:
       channel.rpnLsb = m;
       channel.nrpnLsb = unset;

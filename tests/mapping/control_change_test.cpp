@@ -192,6 +192,40 @@ TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
   expectTracks(cases);
 }
 
+// A GS or XG NRPN of MSB 0x18..0x1F edits one drum instrument, named by its
+// LSB; where the rhythm part's kit moves the note, the LSB moves with it.
+TEST(ControlChange, DrumInstrumentNrpnsFollowTheNoteMap) {
+  // GS to XG: the Standard set's High Q (27, 1B) is XG's 15 (0F); the
+  // Electronic set (program 24) keeps its notes.
+  const std::string gsToXg =
+      settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[DRUMS]",
+                "(DRUM,0,0,0,0,127,0,0,0,0,0,0", "NOTE,27,0,15", "(DRUM,0,0,24,0,127,0,24,0,0,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"the level of High Q goes to the note that plays it", gsToXg,
+     hex("00 B9 63 1A  00 B9 62 1B  00 B9 06 40"), hex("00 B9 63 1A  00 B9 62 0F  00 B9 06 40")},
+    {"every drum MSB, a note the kit keeps stays", gsToXg,
+     hex("00 B9 63 18  00 B9 62 1B  00 B9 63 1F  00 B9 62 24"),
+     hex("00 B9 63 18  00 B9 62 0F  00 B9 63 1F  00 B9 62 24")},
+    {"an LSB before its MSB is sent again, mapped", gsToXg,
+     hex("00 B9 62 1B  00 B9 63 1C  00 B9 06 20"),
+     hex("00 B9 62 1B  00 B9 63 1C 00 62 0F  00 B9 06 20")},
+    {"back to a plain parameter: the LSB as the source gave it", gsToXg,
+     hex("00 B9 63 1C  00 B9 62 1B  00 B9 63 01  00 B9 06 20"),
+     hex("00 B9 63 1C  00 B9 62 0F  00 B9 63 01 00 62 1B  00 B9 06 20")},
+    {"MSB 17 and 20 are no drum instrument edits", gsToXg,
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B"),
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B")},
+    {"a normal part's NRPN is not a drum edit", gsToXg,
+     hex("00 B0 63 1A  00 B0 62 1B"), hex("00 B0 63 1A  00 B0 62 1B")},
+    {"the kit of the part's program change decides", gsToXg,
+     hex("00 C9 18  00 B9 63 1A  00 B9 62 1B"),
+     hex("00 B9 00 7F 00 20 00 00 C9 18  00 B9 63 1A  00 B9 62 1B")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
 TEST(ControlChange, PedalConversion) {
   // clang-format off
   const TrackCase cases[] = {
