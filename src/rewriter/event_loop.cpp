@@ -15,11 +15,13 @@
 #include "mapping/conversion_run.h"
 #include "mapping/held_notes.h"
 #include "mapping/notes.h"
+#include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
+#include "rewriter/reset_plan.h"
 #include "rewriter/riff_envelope.h"
 #include "settings/load_indexes.h"
 #include "settings/settings_reader.h"
@@ -204,8 +206,9 @@ void showProgress(ConversionRun& run, const std::function<void(int)>& progress, 
 
 // Reads the delta time and status of one event and writes them under the
 // running-status rules. False when the input ends before the event's first
-// data byte: the event is not handled at all.
-bool readEventHead(ConversionRun& run) {
+// data byte: the event is not handled at all. With --reset-gap, `shifter`
+// says by how much the delta time grows.
+bool readEventHead(ConversionRun& run, ResetShifter* shifter) {
   InputStream& in = run.input;
   OutputFile& out = run.output;
   run.eventDeltaPos = out.tell();
@@ -213,6 +216,11 @@ bool readEventHead(ConversionRun& run) {
   if (first < 0) return false;
   out.putByte(first);
   run.eventDelta = readVarLen(in, out, first);
+  if (shifter != nullptr) {
+    run.pendingDelta = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(run.pendingDelta) + shifter->shiftFor(run.trackIndex, run.eventDelta),
+        maxVarLen));
+  }
   if (run.pendingDelta != 0) {
     // Rewrite the delta with the carried time; the copied bytes are discarded,
     // so an overlong encoding leaves nothing behind.
@@ -278,7 +286,8 @@ struct LoopContext {
   const HeaderChunk& header;
   ConvertResult& result;
   bool counting;
-  int shown = 0;  // the driver shows 0 before the conversion starts
+  ResetShifter* shifter = nullptr;  // --reset-gap moves events
+  int shown = 0;                    // the driver shows 0 before the conversion starts
 };
 
 // The handler of the event whose delta time and status byte readEventHead wrote.
@@ -322,7 +331,7 @@ MetaStep dispatchEvent(ConversionRun& run, LoopContext& context) {
 // one place.
 LoopStep wholeEvent(ConversionRun& run, void* c) {
   LoopContext& context = *static_cast<LoopContext*>(c);
-  if (!readEventHead(run)) {
+  if (!readEventHead(run, context.shifter)) {
     closeCutTrack(run, context.request, context.result);
     return LoopStep::stop;
   }
@@ -342,9 +351,10 @@ void progressStep(ConversionRun& run, void* c) {
 }
 
 void runEventLoop(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
-                  ConvertResult& result) {
-  LoopContext context{request, header, result, static_cast<bool>(request.progress)};
-  if (request.plainPath) {
+                  ConvertResult& result, ResetShifter* shifter) {
+  LoopContext context{request, header, result, static_cast<bool>(request.progress), shifter};
+  // Events that move are read one by one: the plain path keeps no ticks.
+  if (request.plainPath && shifter == nullptr) {
     runPlainEvents(run, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
     return;
   }
@@ -437,9 +447,25 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   if (framed != ResultCode::converted) return {framed, request.inputName};
 
   ConvertResult result;
+  const ResetPlan resetPlan =
+      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs);
+  ResetShifter shifter(resetPlan);
   const TrackHeader first = copyTrackHeader(run);
   noteTrackHeader(first, run, header, result);
-  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
+  if (first == TrackHeader::copied && resetPlan.addReset) {
+    // The destination's reset at tick 0, before the track's first event; the
+    // running status stays F1, so that event is written as without it.
+    run.output.writeBytes(0x00, 0xF0);
+    emitModuleReset(run);
+    if (run.report != nullptr) run.report->resetAdded = true;
+  }
+  if (first == TrackHeader::copied) {
+    runEventLoop(run, request, header, result, resetPlan.shifts.empty() ? nullptr : &shifter);
+  }
+  if (run.report != nullptr) {
+    run.report->resetGaps = shifter.shiftsMade();
+    run.report->resetGapTicks = shifter.ticksAdded();
+  }
   if (isFatal(result.code)) return result;
   if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
   if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
