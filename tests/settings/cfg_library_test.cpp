@@ -817,6 +817,114 @@ TEST(CfgLibrary, DrumNotesOutsideGmRoundTripThroughXg) {
   }
 }
 
+// The NRPN LSBs (drum instrument notes) of drum level edits on a channel.
+std::vector<int> drumEditNotes(const ParsedSmf& smf, int channel) {
+  std::vector<int> notes;
+  int msb = -1;
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      if (e.status != (0xB0 | channel)) continue;
+      if (e.data[0] == 99) msb = e.data[1];
+      if (e.data[0] == 98 && msb == 0x1A) notes.push_back(e.data[1]);
+    }
+  }
+  return notes;
+}
+
+// The channels a GS module plays as rhythm parts at the end of the song:
+// channel 10, and those a "use for rhythm part" message makes so.
+std::vector<bool> gsRhythmChannels(const ParsedSmf& smf) {
+  std::vector<bool> rhythm(16, false);
+  rhythm[9] = true;
+  for (const Bytes& body : exclusiveBodies(smf)) {
+    if (body.size() >= 9 && body[0] == 0x41 && body[3] == 0x12 && body[4] == 0x40 && body[6] == 0x15) {
+      const int part = body[5];
+      const int channel = part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10);
+      if (channel >= 0 && channel < 16) rhythm[static_cast<std::size_t>(channel)] = body[7] != 0;
+    }
+  }
+  return rhythm;
+}
+
+// A GS song with rhythm parts on channels 10, 11 (Electronic set) and 16
+// (Room set), every drum note from 27 to 87 on each, a drum level edit on
+// each, and a variation tone on channel 1. Through gs2xg and back through
+// xg2gs every note keeps its part kind and its drum sound (the XG note
+// between names the same sound), and so does every drum edit; through
+// gs2gm every drum note ends on channel 10.
+TEST(CfgLibrary, GsRhythmPartsRoundTripThroughXg) {
+  Bytes body =
+      hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"
+          " 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"  // channel 11: rhythm map 2
+          " 00 F0 0A 41 10 42 12 40 1F 15 02 0A F7"  // channel 16: rhythm map 2
+          " 00 BA 00 00  00 CA 18  00 BF 00 00  00 CF 08"
+          " 00 B0 00 08  00 C0 04"  // channel 1: Detuned EP 1
+          " 00 B9 63 1A  00 B9 62 1B  00 B9 06 50"
+          " 00 BA 63 1A  00 BA 62 55  00 BA 06 50"
+          " 00 BF 63 1A  00 BF 62 1E  00 BF 06 50");
+  std::vector<int> drumNotes;
+  for (int note = 27; note <= 87; ++note) drumNotes.push_back(note);
+  for (const int channel : {9, 10, 15}) {
+    for (const int note : drumNotes) {
+      body = body +
+             Bytes{0x00, static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note), 0x64};
+      body = body +
+             Bytes{0x10, static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(note), 0x40};
+    }
+  }
+  body = body + hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00");
+  const Bytes song = smfFile({body});
+
+  const Converted toXg = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/gs2xg.cfg"))));
+  ASSERT_EQ(toXg.result.code, ResultCode::converted);
+  const Converted back = convertBytes(toXg.output, withSettings(textOf(readFile(libraryDir + "/xg2gs.cfg"))));
+  ASSERT_EQ(back.result.code, ResultCode::converted);
+  const ParsedSmf xg = parseSmf(toXg.output);
+  const ParsedSmf gs = parseSmf(back.output);
+
+  const std::map<int, ProgramPick> onXg = lastPrograms(xg);
+  const std::vector<bool> rhythmOnGs = gsRhythmChannels(gs);
+  for (const int channel : {9, 10, 15}) {
+    SCOPED_TRACE("channel " + std::to_string(channel + 1));
+    // XG plays a part whose bank MSB is 127 as drums; channel 10 has no
+    // program change and is a drum part by default.
+    if (channel != 9) {
+      ASSERT_EQ(onXg.count(channel), 1u);
+      EXPECT_EQ(onXg.at(channel).msb, 127);
+    }
+    EXPECT_TRUE(rhythmOnGs[static_cast<std::size_t>(channel)]);
+    const std::vector<int> between = noteOns(xg, channel);
+    ASSERT_EQ(between.size(), drumNotes.size());
+    EXPECT_EQ(noteOns(gs, channel), drumNotes);
+    for (std::size_t i = 0; i < drumNotes.size(); ++i) {
+      const int note = drumNotes[i];
+      if (note >= 35 && note <= 81) {
+        EXPECT_EQ(between[i], note);
+      } else {
+        EXPECT_EQ(soundAt(xgStandardSounds, between[i]), soundAt(gsStandardSounds, note)) << "note " << note;
+      }
+    }
+  }
+  EXPECT_EQ(drumEditNotes(xg, 9), std::vector<int>{15});
+  // High Q, Castanets and Scratch Pull, where XG plays them.
+  EXPECT_EQ(drumEditNotes(xg, 10), std::vector<int>{30});
+  EXPECT_EQ(drumEditNotes(xg, 15), std::vector<int>{18});
+  EXPECT_EQ(drumEditNotes(gs, 9), std::vector<int>{27});
+  EXPECT_EQ(drumEditNotes(gs, 10), std::vector<int>{85});
+  EXPECT_EQ(drumEditNotes(gs, 15), std::vector<int>{30});
+  EXPECT_FALSE(rhythmOnGs[0]);
+  EXPECT_EQ(noteOns(gs, 0), std::vector<int>{0x3C});
+  EXPECT_EQ(lastPrograms(gs).at(0).msb, 8) << "the variation tone comes back";
+
+  const Converted toGm = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/gs2gm.cfg"))));
+  ASSERT_EQ(toGm.result.code, ResultCode::converted);
+  const ParsedSmf gm = parseSmf(toGm.output);
+  EXPECT_EQ(noteOns(gm, 9).size(), 3 * drumNotes.size()) << "every drum note on channel 10";
+  EXPECT_TRUE(noteOns(gm, 10).empty());
+  EXPECT_TRUE(noteOns(gm, 15).empty());
+  EXPECT_EQ(noteOns(gm, 0), std::vector<int>{0x3C});
+}
+
 // 500001 us is 119.9998 beats per minute and 648648 us 92.5: taken through
 // whole beats per minute they would come back as 504201 and 652173 us.
 TEST(CfgLibrary, EveryFileKeepsTheTempo) {
