@@ -100,6 +100,19 @@ TEST(ResetPlan, AddedResetsAndGaps) {
   }
 }
 
+// The read of the tracks before the conversion starts inside an RMID file's
+// data chunk, and the conversion then reads the song from its start again.
+TEST(ResetPlan, InsideAnRmidFile) {
+  ConvertOptions options;
+  options.addReset = optionOn;
+  options.resetGapMs = 50;
+  const Bytes song = smfFile({hex("00 90 3C 64  60 80 3C 40") + endOfTrack});
+  const Bytes expected = smfFile({events("00 XGON  0A 90 3C 64  60 80 3C 00") + endOfTrack});
+  const Converted got = convertBytes(riff("RMID", riffChunk("data", song)), withSettings(toXg, options));
+  EXPECT_EQ(got.result.code, ResultCode::converted);
+  EXPECT_EQ(hexOf(got.output), hexOf(riff("RMID", riffChunk("data", expected))));
+}
+
 TEST(ResetPlan, ReportSaysWhenTheOptionsActed) {
   ConvertOptions options;
   options.addReset = optionOn;
