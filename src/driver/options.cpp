@@ -152,30 +152,30 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
       line.outputDir = value;
       break;
     case OptionWord::bankSelect:
-      line.options.bankSelectException = optionOn;
+      line.options.bankSelectException = true;
       break;
     case OptionWord::pedal:
-      line.options.pedalToNotes = optionOn;
+      line.options.pedalToNotes = true;
       break;
     case OptionWord::writeTemplate:
       line.writeTemplate = true;
       break;
     // The two ask the opposite: the later one decides.
     case OptionWord::mergeRhythm:
-      line.options.mergeRhythmToCh10 = optionOn;
-      line.options.keepRhythmApart = optionOff;
+      line.options.mergeRhythmToCh10 = true;
+      line.options.keepRhythmApart = false;
       break;
     case OptionWord::keepRhythmApart:
-      line.options.keepRhythmApart = optionOn;
-      line.options.mergeRhythmToCh10 = optionOff;
+      line.options.keepRhythmApart = true;
+      line.options.mergeRhythmToCh10 = false;
       break;
     case OptionWord::addReset:
-      line.options.addReset = optionOn;
+      line.options.addReset = true;
       break;
     case OptionWord::resetGap:
       break;  // read by applyValueOption
     case OptionWord::macBinary:
-      line.options.keepMacBinary = optionOn;
+      line.options.keepMacBinary = true;
       break;
     case OptionWord::keepGoing:
       line.keepGoing = true;

@@ -3,7 +3,9 @@
 
 #include <array>
 
-#include "mapping/held_notes.h"
+#include "mapping/map_builder.h"
+#include "mapping/module_rules.h"
+#include "mapping/pedal.h"
 #include "mapping/program_change.h"
 
 namespace tonewarp {
@@ -54,12 +56,48 @@ const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16
   return nullptr;
 }
 
+// Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
+// selection. A maker-41 source's sound controller NRPNs become controllers
+// 71..74 for another destination, but only where a rule claims the NRPN.
+void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) {
+  const ConversionTables& tables = run.tables;
+  int controller = ccDataEntry;
+  if (const ParamRule* rule =
+          findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
+    value = ruleValue(*rule, value);
+  }
+  if (const ParamRule* rule =
+          findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
+    value = ruleValue(*rule, value);
+    if (soundNrpnsBecomeControllers(tables.source, tables.destination)) {
+      if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
+        controller = pair->controller;
+      }
+    }
+  }
+  run.output.writeBytes(controller, value);
+}
+
+// A maker-41 destination takes controllers 71..74 as NRPNs; the selector is
+// written only when the channel's NRPN selection points elsewhere.
+void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const SoundControllerNrpn& pair,
+                              int value) {
+  if (channel.nrpnMsb == soundControllerNrpnMsb && channel.nrpnLsb == pair.nrpnLsb) {
+    run.output.writeBytes(ccDataEntry, value);
+    return;
+  }
+  channel.nrpnMsb = soundControllerNrpnMsb;
+  channel.nrpnLsb = pair.nrpnLsb;
+  run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry,
+                        value);
+}
+
 // An NRPN of MSB 0x18..0x1F edits one drum instrument of a rhythm part (its
 // pitch, level, pan, effects), named by the LSB: the note number. Where the
 // part's kit moves that note, the edit goes with it.
 constexpr bool isDrumInstrumentMsb(std::uint8_t msb) { return msb >= 0x18 && msb <= 0x1F; }
 bool editsDrumInstrument(const ChannelState& channel, std::uint8_t msb) {
-  return channel.isRhythm != normalPart && isDrumInstrumentMsb(msb);
+  return channel.isRhythm() && isDrumInstrumentMsb(msb);
 }
 
 // The note that a drum instrument NRPN's LSB becomes: the channel's note
@@ -101,42 +139,6 @@ void writeNrpnMsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
   run.output.writeBytes(0x00, ccNrpnLsb, isDrum ? mapped : channel.nrpnLsb);
 }
 
-// Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
-// selection. A maker-41 source's sound controller NRPNs become controllers
-// 71..74 for another destination, but only where a rule claims the NRPN.
-void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) {
-  const ConversionTables& tables = run.tables;
-  int controller = ccDataEntry;
-  if (const ParamRule* rule =
-          findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
-    value = ruleValue(*rule, value);
-  }
-  if (const ParamRule* rule =
-          findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
-    value = ruleValue(*rule, value);
-    if (tables.source.maker == makerGs && tables.destination.maker != makerGs) {
-      if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
-        controller = pair->controller;
-      }
-    }
-  }
-  run.output.writeBytes(controller, value);
-}
-
-// A maker-41 destination takes controllers 71..74 as NRPNs; the selector is
-// written only when the channel's NRPN selection points elsewhere.
-void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const SoundControllerNrpn& pair,
-                              int value) {
-  if (channel.nrpnMsb == soundControllerNrpnMsb && channel.nrpnLsb == pair.nrpnLsb) {
-    run.output.writeBytes(ccDataEntry, value);
-    return;
-  }
-  channel.nrpnMsb = soundControllerNrpnMsb;
-  channel.nrpnLsb = pair.nrpnLsb;
-  run.output.writeBytes(ccNrpnMsb, soundControllerNrpnMsb, 0x00, ccNrpnLsb, pair.nrpnLsb, 0x00, ccDataEntry,
-                        value);
-}
-
 // A bank select MSB (`msb`) or LSB with value `m` whose value byte is written
 // at `position`. /b (`exchange`): an LSB that came before its MSB is taken for
 // the MSB and the other way round. Only the values change; the positions
@@ -169,7 +171,7 @@ std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumb
   return r;
 }
 
-void handleControlChange(ConversionRun& run, int channelNumber, int controller) {
+void handleControlChange(ConversionRun& run, int channelNumber, int controller, bool statusWritten) {
   const int value = run.input.getByte() & 0xFF;  // the end of input reads as 255
   // Every controller passes its [CC CHANGE] rule first; nothing below sees the
   // source value.
@@ -183,7 +185,7 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
     case bankMsbController:
     case bankLsbController:
       out.putByte(controller);
-      recordBankSelect(channel, kind == bankMsbController, m, out.tell(), isOn(run.bankSelectException));
+      recordBankSelect(channel, kind == bankMsbController, m, out.tell(), run.options.bankSelectException);
       out.putByte(m);
       return;
     case volumeController:
@@ -196,7 +198,7 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
       writeDataEntry(run, channel, m);
       return;
     case sustainPedalController:
-      convertPedal(run, channelNumber, m);
+      convertPedal(run, channelNumber, m, statusWritten);
       return;
     // Each selector clears the selector of the other kind at the same position.
     case nrpnLsbController:

@@ -3,7 +3,8 @@
 // NRPN data entry rules, part controller adjustments of the selected entry, the
 // sustain pedal conversion of /p, controllers 71..74 to and from the NRPNs
 // a GS module uses for them, and the drum instrument NRPNs (MSB 0x18..0x1F)
-// of a rhythm part, whose LSB (a note) goes through the part's note map. What a controller number is comes from the run's
+// of a rhythm part, whose LSB (a note) goes through the part's note map. What
+// a controller number is comes from the run's
 // controller kinds (channel_maps.h), from which the plain path's classes are
 // made too: it writes only the controllers that keep no state, and leaves
 // bank select, the part controllers and the rest to this handler.
@@ -16,9 +17,10 @@
 
 namespace tonewarp {
 
-// `channel` 0..15 after the rhythm merge, `controller` the first data byte.
-// Reads the value byte and writes the rest of the event.
-void handleControlChange(ConversionRun& run, int channel, int controller);
+// `channel` 0..15 after the rhythm merge, `controller` the first data byte;
+// `statusWritten`: the event loop wrote the event's status byte. Reads the
+// value byte and writes the rest of the event.
+void handleControlChange(ConversionRun& run, int channel, int controller, bool statusWritten);
 
 // The value after the first [CC CHANGE] rule of the controller (clamped to
 // 0..127), or `value` unchanged when there is none; both 0..255 as read.

@@ -7,8 +7,8 @@
 namespace tonewarp {
 
 bool mergesRhythm(const ConversionRun& run) {
-  if (isOn(run.mergeRhythmToCh10)) return true;
-  return run.tables.destination.maker == makerGm && !isOn(run.keepRhythmApart);
+  if (run.options.mergeRhythmToCh10) return true;
+  return run.tables.destination.maker == makerGm && !run.options.keepRhythmApart;
 }
 
 namespace {
@@ -22,9 +22,10 @@ void forgetPositionsFrom(ChannelState& state, std::int64_t from) {
 
 }  // namespace
 
-void handleLeftOutMessage(ConversionRun& run, int status, int dataByte1) {
+EventEnd handleLeftOutMessage(ConversionRun& run, int status, int dataByte1) {
   const int channel = status & 0x0F;
   ChannelState& state = run.channels[channel];
+  const std::int64_t start = run.output.tell();
   ConversionReport::MergedPart* counts =
       run.report != nullptr ? &run.report->mergedParts[static_cast<std::size_t>(channel)] : nullptr;
   switch (status >> 4) {
@@ -35,7 +36,7 @@ void handleLeftOutMessage(ConversionRun& run, int status, int dataByte1) {
       const std::uint8_t kind = dataByte1 < 128 ? run.maps.controllerKind[static_cast<std::size_t>(dataByte1)]
                                                 : std::uint8_t{plainController};
       if (kind == bankMsbController || kind == bankLsbController) {
-        handleControlChange(run, channel, dataByte1);
+        handleControlChange(run, channel, dataByte1, true);
       } else {
         run.input.getByte();
       }
@@ -46,8 +47,8 @@ void handleLeftOutMessage(ConversionRun& run, int status, int dataByte1) {
       // The part's kit follows the program change, though channel 10 keeps
       // its own; part controller values that were not sent stay unsent.
       const std::array<std::uint8_t, 4> sent = state.partSent;
-      handleProgramChange(run, channel, dataByte1);
-      if (!isMergedStatus(run.maps, status)) return;  // a normal part again: kept
+      const EventEnd end = handleProgramChange(run, channel, dataByte1);
+      if (!isMergedStatus(run.maps, status)) return end;  // a normal part again: kept
       state.partSent = sent;
       if (counts != nullptr) ++counts->programChanges;
       break;
@@ -60,8 +61,8 @@ void handleLeftOutMessage(ConversionRun& run, int status, int dataByte1) {
       if (counts != nullptr) ++counts->pitchBends;
       break;
   }
-  run.dropEvent();
-  forgetPositionsFrom(state, run.eventDeltaPos);
+  forgetPositionsFrom(state, start);
+  return EventEnd::dropped;
 }
 
 }  // namespace tonewarp

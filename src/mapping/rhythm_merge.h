@@ -29,8 +29,9 @@ constexpr bool isLeftOutKind(int status) { return (status & 0xF0) >= 0xB0; }
 
 // A left-out message of a merged part: on entry its delta time and its own
 // status byte are written and `dataByte1` is read. Reads the rest of the
-// event, keeps what it tells the part's state, and takes the event back; a
-// program change that makes the part normal again stays as its handler wrote it.
-void handleLeftOutMessage(ConversionRun& run, int status, int dataByte1);
+// event and keeps what it tells the part's state; the event is to be taken
+// back (`dropped`), but a program change that makes the part normal again
+// stays as its handler wrote it.
+EventEnd handleLeftOutMessage(ConversionRun& run, int status, int dataByte1);
 
 }  // namespace tonewarp

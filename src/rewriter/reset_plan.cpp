@@ -11,7 +11,7 @@
 #include <array>
 #include <functional>
 
-#include "mapping/part_messages.h"
+#include "mapping/module_rules.h"
 
 namespace tonewarp {
 
@@ -137,9 +137,9 @@ std::uint32_t ticksOf(int ms, std::int64_t tempo, int division) {
 
 }  // namespace
 
-ResetPlan planResets(InputStream& in, int division, std::int16_t addReset, std::int16_t gapMs) {
+ResetPlan planResets(InputStream& in, int division, bool addReset, std::int16_t gapMs) {
   ResetPlan plan;
-  if (!isOn(addReset) && gapMs <= 0) return plan;
+  if (!addReset && gapMs <= 0) return plan;
   const std::uint64_t start = in.position();
 
   // First read: the resets, the tempo events, and whether a reset comes
@@ -156,7 +156,7 @@ ResetPlan planResets(InputStream& in, int division, std::int16_t addReset, std::
     if (e.kind == EventKind::tempo) tempos.emplace_back(e.tick, e.tempo);
     return gapMs > 0 || !channelSeen;  // for --add-reset alone, the first channel message is enough
   });
-  plan.addReset = isOn(addReset) && channelSeen && !resetFirst;
+  plan.addReset = addReset && channelSeen && !resetFirst;
   if (plan.addReset) resets.insert(resets.begin(), ResetShift{0, -1, 0, 0});
 
   if (gapMs > 0 && !resets.empty()) {

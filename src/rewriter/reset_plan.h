@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "io/byte_streams.h"
-#include "mapping/conversion_run.h"
 
 namespace tonewarp {
 
@@ -40,7 +39,7 @@ struct ResetPlan {
 
 // Reads the tracks from the input's position (a first track header) and
 // puts the input back there. `division` is the header chunk's.
-ResetPlan planResets(InputStream& input, int division, std::int16_t addReset, std::int16_t gapMs);
+ResetPlan planResets(InputStream& input, int division, bool addReset, std::int16_t gapMs);
 
 // Applies the plan while the events are read: one per conversion.
 class ResetShifter {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
@@ -80,10 +80,10 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
 
 TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
   const CommandLine none = readCommandLine({"a.mid"}, {});
-  EXPECT_FALSE(isOn(none.options.mergeRhythmToCh10));
-  EXPECT_FALSE(isOn(none.options.bankSelectException));
-  EXPECT_FALSE(isOn(none.options.pedalToNotes));
-  EXPECT_FALSE(isOn(none.options.keepMacBinary));
+  EXPECT_FALSE(none.options.mergeRhythmToCh10);
+  EXPECT_FALSE(none.options.bankSelectException);
+  EXPECT_FALSE(none.options.pedalToNotes);
+  EXPECT_FALSE(none.options.keepMacBinary);
   EXPECT_FALSE(none.writeTemplate);
   EXPECT_FALSE(none.keepGoing);
   EXPECT_FALSE(none.quiet);
@@ -96,10 +96,10 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
     SCOPED_TRACE(arguments.front());
     const CommandLine all = readCommandLine(arguments, {});
     EXPECT_EQ(all.request, Request::convert);
-    EXPECT_TRUE(isOn(all.options.mergeRhythmToCh10));
-    EXPECT_TRUE(isOn(all.options.bankSelectException));
-    EXPECT_TRUE(isOn(all.options.pedalToNotes));
-    EXPECT_TRUE(isOn(all.options.keepMacBinary));
+    EXPECT_TRUE(all.options.mergeRhythmToCh10);
+    EXPECT_TRUE(all.options.bankSelectException);
+    EXPECT_TRUE(all.options.pedalToNotes);
+    EXPECT_TRUE(all.options.keepMacBinary);
     EXPECT_TRUE(all.writeTemplate);
     EXPECT_TRUE(all.keepGoing);
     EXPECT_TRUE(all.quiet);
@@ -115,20 +115,20 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
 // /jv and --no-merge-rhythm ask the opposite: the later one decides.
 TEST(CommandLine, RhythmMergeAndResetOptions) {
   const CommandLine none = readCommandLine({"a.mid"}, {});
-  EXPECT_FALSE(isOn(none.options.keepRhythmApart));
-  EXPECT_FALSE(isOn(none.options.addReset));
+  EXPECT_FALSE(none.options.keepRhythmApart);
+  EXPECT_FALSE(none.options.addReset);
   EXPECT_EQ(none.options.resetGapMs, 0);
 
   const CommandLine apart = readCommandLine({"/jv", "--no-merge-rhythm"}, {});
-  EXPECT_TRUE(isOn(apart.options.keepRhythmApart));
-  EXPECT_FALSE(isOn(apart.options.mergeRhythmToCh10));
+  EXPECT_TRUE(apart.options.keepRhythmApart);
+  EXPECT_FALSE(apart.options.mergeRhythmToCh10);
   const CommandLine mergedAgain = readCommandLine({"--NO-MERGE", "/jv"}, {});
-  EXPECT_FALSE(isOn(mergedAgain.options.keepRhythmApart));
-  EXPECT_TRUE(isOn(mergedAgain.options.mergeRhythmToCh10));
+  EXPECT_FALSE(mergedAgain.options.keepRhythmApart);
+  EXPECT_TRUE(mergedAgain.options.mergeRhythmToCh10);
 
   const CommandLine resets = readCommandLine({"--add-reset", "--reset-gap=50"}, {});
   EXPECT_EQ(resets.request, Request::convert);
-  EXPECT_TRUE(isOn(resets.options.addReset));
+  EXPECT_TRUE(resets.options.addReset);
   EXPECT_EQ(resets.options.resetGapMs, 50);
   EXPECT_EQ(readCommandLine({"--reset-gap", "10000"}, {}).options.resetGapMs, 10000);
   EXPECT_EQ(readCommandLine({"--reset-gap=0"}, {}).options.resetGapMs, 0);

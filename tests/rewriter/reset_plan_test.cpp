@@ -88,7 +88,7 @@ TEST(ResetPlan, AddedResetsAndGaps) {
       return bytes;
     };
     ConvertOptions options;
-    if (c.addReset) options.addReset = optionOn;
+    if (c.addReset) options.addReset = true;
     options.resetGapMs = static_cast<std::int16_t>(c.gapMs);
     for (const bool plainPath : {true, false}) {
       ConvertSetup setup = withSettings(toXg, options);
@@ -104,7 +104,7 @@ TEST(ResetPlan, AddedResetsAndGaps) {
 // data chunk, and the conversion then reads the song from its start again.
 TEST(ResetPlan, InsideAnRmidFile) {
   ConvertOptions options;
-  options.addReset = optionOn;
+  options.addReset = true;
   options.resetGapMs = 50;
   const Bytes song = smfFile({hex("00 90 3C 64  60 80 3C 40") + endOfTrack});
   const Bytes expected = smfFile({events("00 XGON  0A 90 3C 64  60 80 3C 00") + endOfTrack});
@@ -115,7 +115,7 @@ TEST(ResetPlan, InsideAnRmidFile) {
 
 TEST(ResetPlan, ReportSaysWhenTheOptionsActed) {
   ConvertOptions options;
-  options.addReset = optionOn;
+  options.addReset = true;
   options.resetGapMs = 50;
   ConversionReport report;
   ConvertSetup setup = withSettings(toXg, options);
