@@ -115,6 +115,9 @@ struct ChannelMaps {
   std::vector<std::unique_ptr<NoteMap>> madeMaps;
   std::size_t madeCount = 0;
   std::vector<std::int16_t> toneMaps, kitMaps;
+  // Rhythm parts go to channel 10 (rhythm_merge.h), under /jv or for a
+  // General MIDI destination; decided at every load.
+  bool mergeRhythm = false;
 };
 
 }  // namespace tonewarp
