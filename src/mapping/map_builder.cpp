@@ -244,6 +244,7 @@ void makeRoutes(ConversionRun& run, int n) {
 void startLoad(ConversionRun& run) {
   resetChannels(run.channels, run.tables);
   run.used.clear();
+  run.setUps.clear();
   prepareChannelMaps(run);
 }
 

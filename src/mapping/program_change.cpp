@@ -305,17 +305,63 @@ bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
 
 // A part that the message merges into channel 10 takes its kit without a
 // message of its own: its program changes are left out of the merge.
+// A set-up that finds its channel as a kept one did is written again from
+// it; one that can be kept is made with room for the longest in the output
+// buffer, so that its bytes are there to keep when it is done.
 void appendPartProgramChange(ConversionRun& run, int channel) {
   if (isMergedStatus(run.maps, 0xC0 | channel)) {
     selectEntrySilently(run, channel);
     return;
   }
-  run.output.writeBytes(0x00, 0xC0 | channel);
-  emitPartMode(run, channel);
   ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  // (A GS destination's set-up, which no rhythm-part message asks for, would
+  // also read channel 10's program.)
+  const bool keepable = run.report == nullptr && state.bankMsb == unset && state.bankLsb == unset &&
+                        rhythmMessageNeedsProgramChange(run.tables.destination);
+  const PartSetUp::From from = PartSetUps::fromOf(state);
+  if (keepable) {
+    if (const PartSetUp* kept = run.setUps.find(channel, from)) {
+      out.reserve(kept->length);
+      const std::int64_t start = out.tell();
+      out.writeBytes(kept->bytes.data(), kept->length);
+      const bool mapsFollow =
+          state.entryIndex != kept->entryIndex || (state.program == unset) != (kept->program == unset);
+      state.program = kept->program;
+      state.entryIndex = kept->entryIndex;
+      state.partSent = kept->partSent;
+      if (kept->bankMsbAt >= 0) state.bankMsbPos = start + kept->bankMsbAt;
+      if (kept->bankLsbAt >= 0) state.bankLsbPos = start + kept->bankLsbAt;
+      if (mapsFollow) refreshChannelMaps(run, channel);
+      return;
+    }
+    out.reserve(PartSetUp::longest);
+  }
+  const std::int64_t start = out.tell();
+  const unsigned char* const startAt = out.cursor();
+  const bool inBuffer = keepable && out.room() >= PartSetUp::longest;
+  const std::int64_t msbBefore = state.bankMsbPos, lsbBefore = state.bankLsbPos;
+  out.writeBytes(0x00, 0xC0 | channel);
+  emitPartMode(run, channel);
   if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
   if (state.program == unset) state.program = 0;
   selectEntry(run, channel);
+  const std::int64_t length = out.tell() - start;
+  if (!inBuffer || out.positionAt(startAt) != start || out.cursor() - startAt != length ||
+      length > static_cast<std::int64_t>(PartSetUp::longest)) {
+    return;
+  }
+  PartSetUp kept;
+  kept.from = from;
+  kept.program = state.program;
+  kept.entryIndex = state.entryIndex;
+  kept.partSent = state.partSent;
+  // A position the set-up did not write stays as it was (-1 here).
+  kept.bankMsbAt = state.bankMsbPos == msbBefore ? -1 : state.bankMsbPos - start;
+  kept.bankLsbAt = state.bankLsbPos == lsbBefore ? -1 : state.bankLsbPos - start;
+  kept.length = static_cast<std::uint8_t>(length);
+  std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
+  run.setUps.keep(channel, kept);
 }
 
 }  // namespace tonewarp

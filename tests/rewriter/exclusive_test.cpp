@@ -333,6 +333,60 @@ TEST(Exclusive, InputEndingInsideAMessage) {
   }
 }
 
+// A rhythm-part message whose program change finds the channel as an
+// earlier one found it writes that one's bytes again instead of making them:
+// the bytes must be those a set-up made anew writes. With a report, every
+// set-up is made anew (each selection is recorded), so a song of repeated
+// messages converts alike with and without one. The messages switch two
+// parts between their kinds and repeat, among program changes, bank selects,
+// part controllers and notes, under tones and kits that adjust the parts.
+TEST(Exclusive, RepeatedRhythmPartMessagesWriteWhatASetUpMadeAnewWrites) {
+  const std::string tables =
+      "[ADJUST]\r\nTONE,0,0,0,0,0,0,0,10,-5,0,0\r\nTONE,0,0,5,0,0,9,0,0,0,0,0\r\nTONE,0,0,9,0,0,3,0,0,0,0,"
+      "0\r\nTONE,8,0,5,1,0,5,0,0,0,0,"
+      "0\r\n"
+      "[DRUMS]\r\n(DRUM,0,0,0,127,0,0,0,0,0,0,0\r\n(DRUM,0,0,16,127,0,16,0,1100,0,0,0\r\nNOTE,36,0,38";
+  const std::string settings[] = {
+      settingsText({gsSource, "[DESTINATION]", "MIDI,43,0", tables.c_str()}),
+      settingsText({gsSource, "[DESTINATION]", "MIDI,42,0", tables.c_str()}),
+      settingsText({gsSource, "[DESTINATION]", "MIDI,43,0"}),
+  };
+  const Bytes rhythm10 = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7");
+  const Bytes normal10 = hex("00 F0 0A 41 10 42 12 40 1A 15 00 11 F7");
+  const Bytes rhythm9 = hex("00 F0 0A 41 10 42 12 40 10 15 01 1A F7");
+  const Bytes normal9 = hex("00 F0 0A 41 10 42 12 40 10 15 00 1B F7");
+  // clang-format off
+  const Bytes between[] = {
+      hex("00 9A 24 40  10 8A 24 00"),
+      hex("00 CA 05"),
+      hex("00 BA 00 08  00 BA 20 00  00 CA 05"),
+      hex("00 BA 07 50  00 BA 0A 20"),
+      hex("00 C9 10"),
+      hex("00 99 24 40  10 89 24 00"),
+  };
+  // clang-format on
+  std::mt19937 rng(5);
+  const Bytes* const messages[] = {&rhythm10, &normal10, &rhythm9, &normal9};
+  Bytes events;
+  for (int i = 0; i < 400; ++i) {
+    const Bytes& m = *messages[rng() % 8 < 6 ? (i / 7) % 4 : rng() % 4];  // runs of one message, and changes
+    events = events + m;
+    if (rng() % 3 == 0) events = events + between[rng() % 6];
+  }
+  const Bytes song = smfFile({events + endOfTrack});
+  for (const std::string& text : settings) {
+    SCOPED_TRACE(text);
+    const Converted kept = convertBytes(song, withSettings(text));
+    ConversionReport report;
+    ConvertSetup recorded = withSettings(text);
+    recorded.report = &report;
+    const Converted madeAnew = convertBytes(song, recorded);
+    EXPECT_EQ(kept.result.code, ResultCode::converted);
+    EXPECT_TRUE(kept.output == madeAnew.output) << hexOf(kept.output) << "\n" << hexOf(madeAnew.output);
+    EXPECT_GT(report.rhythmPartMessages, 300);
+  }
+}
+
 // A message longer than the input buffer is watched a buffer's worth at a
 // time as it is read from a file, and in one block in memory: the same bytes
 // must come out either way. The rhythm-part recogniser is the one watcher
