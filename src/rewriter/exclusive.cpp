@@ -413,6 +413,17 @@ class Watchers {
   bool programChangeFollows_;
 };
 
+// Whether no watcher can act on the whole body at `p`, at a glance: no rule
+// takes its first byte, none of the voice reserve and reset heads begins
+// with it, and it holds no 41, with which a rhythm-part message begins
+// (so that none can complete in it). Then the watchers need not look.
+bool noWatcherActs(const ConversionTables& tables, const unsigned char* p, std::int32_t n) {
+  const int first = p[0];
+  if (tables.indexes.ruleTree.takesFirst(first) || first == 0x41 || first == 0x43 || first == 0x7E)
+    return false;
+  return std::memchr(p, 0x41, static_cast<std::size_t>(n)) == nullptr;
+}
+
 // The longest body the input buffer is filled for. A body the buffer holds
 // is copied as one block and watched in place; any other a buffer's worth at
 // a time (so is one the input ends in).
@@ -439,7 +450,6 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
 
   auto held = [&input] { return static_cast<std::int32_t>(input.bufferEnd() - input.cursor()); };
   if (held() < std::min(length, blockBody)) input.fill(static_cast<std::size_t>(std::min(length, blockBody)));
-  Watchers watchers(f, input.cursor(), std::min(length, held()));
   if (length <= held()) {
     // The whole body is at hand: copied as one block, then watched in place.
     const unsigned char* const body = input.cursor();
@@ -450,10 +460,13 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
       output.writeBytes(body, static_cast<std::size_t>(length));
     }
     input.moveCursor(body + length);
+    if (noWatcherActs(f.run.tables, body, length)) return;
+    Watchers watchers(f, body, length);
     const Watchers::Act act = watchers.watch(body, 0, length, statusEnd);
     if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
     return;
   }
+  Watchers watchers(f, input.cursor(), std::min(length, held()));
   for (std::int32_t count = 0; count < length;) {
     if (held() == 0) input.fill(static_cast<std::size_t>(std::min(length - count, blockBody)));
     const std::int32_t n = std::min(length - count, held());
