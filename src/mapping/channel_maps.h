@@ -60,7 +60,6 @@ struct ChannelMaps {
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor = ~std::uint32_t{0};  // no key has this value: the map is to be made
     bool adjusts = false;                       // some velocityAdjust is not 0
-    bool onAsRead = false;                      // every onWords word below 128 has asReadBit
     // The same notes as first words (below) of a note event that is the
     // plain path's, and of one that is its handler's; onWords are the plain
     // words of a note-on, which also say which are written as read.
@@ -94,10 +93,6 @@ struct ChannelMaps {
   // Beside each route, in an array of its own, which the plain path reads
   // with the status as index: the route's first words (from 0x80).
   std::array<const std::uint16_t*, 256> firstWords;
-  // Per status as read: every event of it in running status (its data bytes
-  // below 128) is written as read, so that the plain path passes a run of
-  // them as they are.
-  std::array<bool, 256> runsAsRead{};
   std::array<std::uint8_t, 128> controllerKind;    // per controller number
   std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
   // The rows of data byte 2 that follow from the load: the velocity map for

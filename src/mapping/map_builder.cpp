@@ -86,7 +86,6 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bo
     map.plainWords = sameWords;
     map.handlerWords = handlerWords;
     map.onWords = velocitiesAsRead ? asReadWords : sameWords;
-    map.onAsRead = velocitiesAsRead;
     return;
   }
   for (int n = 0; n < 128; ++n) {
@@ -105,8 +104,6 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bo
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
   map.onWords =
       markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
-  map.onAsRead = std::all_of(map.onWords.begin(), map.onWords.begin() + 128,
-                             [](std::uint16_t w) { return (w & asReadBit) != 0; });
 }
 
 // The made map of `key`, made now if this load has none (index into madeMaps).
@@ -171,16 +168,6 @@ const std::uint16_t* firstWordsOf(const ConversionRun& run, unsigned status, boo
   return handlers ? handlerWords.data() : asReadWords.data();
 }
 
-// The first words of a status as read, and whether its events in running
-// status are all written as read: those of key pressure and pitch bend, and
-// the note-ons of a map that writes every note-on as read.
-void setFirstWords(ChannelMaps& maps, unsigned source, const std::uint16_t* words) {
-  maps.firstWords[source] = words;
-  const ChannelMaps::NoteMap& map = *maps.notes[source & 0x0F];
-  maps.runsAsRead[source] =
-      words == asReadWords.data() || ((source >> 4) == 0x9 && words == map.onWords.data() && map.onAsRead);
-}
-
 // The route of an event whose status as read is `source`, and its first words.
 void makeRoute(ConversionRun& run, unsigned source) {
   ChannelMaps& maps = run.maps;
@@ -191,7 +178,7 @@ void makeRoute(ConversionRun& run, unsigned source) {
   // A message that /jv moves to channel 10 is its handlers': the plain path
   // writes each status as it reads it.
   if (status != source) {
-    setFirstWords(maps, source, handlerWords.data());
+    maps.firstWords[source] = handlerWords.data();
     return;
   }
   route.secondRows = sameRows.data();
@@ -206,7 +193,7 @@ void makeRoute(ConversionRun& run, unsigned source) {
     }
     case 0xB:  // the controller's words decide
       route.secondRows = maps.controllerRows.data();
-      setFirstWords(maps, source, maps.controllerWords.data());
+      maps.firstWords[source] = maps.controllerWords.data();
       return;
     case 0xA:
     case 0xE:
@@ -218,7 +205,7 @@ void makeRoute(ConversionRun& run, unsigned source) {
     default:  // channel pressure (one data byte), and F0 up
       break;
   }
-  setFirstWords(maps, source, firstWordsOf(run, status, handlers));
+  maps.firstWords[source] = firstWordsOf(run, status, handlers);
 }
 
 // The first words of the notes of channel n, written as read, made again
@@ -226,10 +213,10 @@ void makeRoute(ConversionRun& run, unsigned source) {
 void classifyNotes(ConversionRun& run, int n) {
   const bool handlers = notesAreHandlers(run, static_cast<unsigned>(n));
   const ChannelMaps::NoteMap& map = *run.maps.notes[static_cast<std::size_t>(n)];
-  setFirstWords(run.maps, 0x80u | static_cast<unsigned>(n),
-                handlers ? map.handlerWords.data() : map.plainWords.data());
-  setFirstWords(run.maps, 0x90u | static_cast<unsigned>(n),
-                handlers ? map.handlerWords.data() : map.onWords.data());
+  run.maps.firstWords[0x80u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.plainWords.data();
+  run.maps.firstWords[0x90u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.onWords.data();
 }
 
 void makeRoutes(ConversionRun& run, int n) {

@@ -236,32 +236,7 @@ struct LoopState {
   unsigned channelsUsed = state.channelsUsed;
   std::ptrdiff_t n = left;
   bool plain = true;
-  const ChannelMaps& maps = f.run.maps;
-  while (n > 0) {
-    if (maps.runsAsRead[running]) {
-      // Events in running status of a status written as read: the eight
-      // bytes stored are the event, and only where the next one starts is
-      // new (the delta time ends at the first byte below 128, two data
-      // bytes below 128 follow it).
-      channelsUsed |= f.channelBits[running];
-      for (;;) {
-        if (__builtin_expect(window.spent(), 0)) window = Window(window.in);
-        const std::uint64_t clear = window.clear;
-        const unsigned deltaLength = static_cast<unsigned>(__builtin_ctzll(clear)) + 1;
-        if (((clear >> deltaLength) & 3) != 3 || (clear & 0x0F) == 0) break;
-        std::uint64_t w;
-        std::memcpy(&w, window.in, sizeof w);
-        std::memcpy(out, &w, sizeof w);
-        const unsigned length = deltaLength + 2;
-        window.advance(length);
-        out += length;
-        if (--n == 0) break;
-      }
-      if (n == 0) break;
-    }
-    if (!(plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) break;
-    --n;
-  }
+  while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
   state = {window, out, running, channelsUsed};
   left = n;
   return plain;
