@@ -25,50 +25,34 @@ constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any pr
 
 }  // namespace
 
-void EntryIndex::insert(std::uint32_t key, int index) {
-  for (std::uint32_t at = (key * 0x9E3779B1u) >> shift_;; at = (at + 1) & mask_) {
-    Slot& slot = slots_[at];
-    if (slot.key == key) return;  // an earlier entry has the key: it comes first
-    if (slot.key == emptyKey) {
-      slot = {key, index};
-      return;
-    }
-  }
-}
-
 void EntryIndex::build(const ConversionTables& tables) {
   const std::span<const ToneEntry> tones =
       tables.records ? tables.toneEntries() : std::span<const ToneEntry>{};
   const std::span<const ToneEntry> kits = tables.records ? tables.drumKits() : std::span<const ToneEntry>{};
-  // At most two keys per tone and one per kit, in a table at least twice as large.
-  const std::size_t keys = 2 * tones.size() + kits.size();
-  unsigned bits = 1;
-  while ((std::size_t{1} << bits) < 2 * keys) ++bits;
-  slots_.assign(std::size_t{1} << bits, Slot{});
-  mask_ = (1u << bits) - 1;
-  shift_ = 32 - bits;
+  banks_.clear();
   for (const bool kit : {false, true}) {
     const std::span<const ToneEntry> table = kit ? kits : tones;
-    std::array<std::int16_t, 256>& fallback = fallback_[kit ? 1 : 0];
-    std::array<bool, 256>& shared = shared_[kit ? 1 : 0];
-    fallback.fill(noEntry);
-    shared.fill(false);
-    // In table order, so that the first entry of each key is the one kept.
+    std::array<Program, 256>& programs = programs_[kit ? 1 : 0];
+    // The entries of each program in table order, the first of each bank kept.
+    std::array<std::vector<Bank>, 256> rows;
     for (std::size_t i = 0; i < table.size(); ++i) {
       const ToneEntry& e = table[i];
-      const int index = static_cast<int>(i);
-      insert(exactKey(kit, e.srcBankMsb, e.srcBankLsb, e.srcProgram), index);
-      if (!kit) insert(lsbKey(e.srcBankLsb, e.srcProgram), index);
-      if (fallback[e.srcProgram] == noEntry) {
-        fallback[e.srcProgram] = static_cast<std::int16_t>(index);
-      } else {
-        shared[e.srcProgram] = true;
-      }
+      std::vector<Bank>& row = rows[e.srcProgram];
+      const auto bank = static_cast<std::uint16_t>(e.srcBankMsb << 8 | e.srcBankLsb);
+      bool seen = false;
+      for (const Bank& b : row) seen = seen || b.bank == bank;
+      if (!seen) row.push_back({bank, static_cast<std::int16_t>(i)});
     }
-    const std::int16_t catchAll = fallback[catchAllProgram];
+    const std::int16_t catchAll =
+        rows[catchAllProgram].empty() ? noEntry : rows[catchAllProgram].front().index;
     catchAll_[kit ? 1 : 0] = catchAll;
-    for (std::int16_t& f : fallback) {
-      if (f == noEntry) f = catchAll;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      Program& program = programs[p];
+      program.firstBank = static_cast<std::uint16_t>(banks_.size());
+      program.bankCount = static_cast<std::uint16_t>(rows[p].size());
+      // The first entry of the program is the first of its first bank.
+      program.fallback = rows[p].empty() ? catchAll : rows[p].front().index;
+      banks_.insert(banks_.end(), rows[p].begin(), rows[p].end());
     }
   }
 }

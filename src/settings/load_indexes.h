@@ -25,57 +25,43 @@ struct ConversionTables;
 // exact key; then a looser one, the bank LSB and program where the source
 // asks for it (melodic parts only), the program alone otherwise; last the
 // first catch-all line (source program 255), whose bank is not compared;
-// each the first such entry in table order. A hash of the exact keys (and of
-// program and LSB pairs) and a table of the looser answer per program give it
-// in a probe or two, where a walk of the program's entries would take many.
+// each the first such entry in table order. Per part kind and program the
+// index holds the looser answer, and the banks of the program's entries in
+// one short row (the first entry of each bank, in table order), so that a
+// lookup reads one row where a search walked the table's chains.
 class EntryIndex {
  public:
   // noEntry (-1) when no entry matches.
   int find(bool kit, bool lsbFirst, std::uint8_t bankMsb, std::uint8_t bankLsb, std::uint8_t program) const {
-    const int kind = kit ? 1 : 0;
-    const bool byLsb = !kit && lsbFirst;
-    // A program of one entry or none: the banks cannot choose between entries.
-    if (!byLsb && !shared_[kind][program]) return fallback_[kind][program];
-    const int exact = probe(exactKey(kit, bankMsb, bankLsb, program));
-    if (exact >= 0) return exact;
-    if (byLsb) {
-      const int loose = probe(lsbKey(bankLsb, program));
-      return loose >= 0 ? loose : catchAll_[0];
+    const Program& p = programs_[kit ? 1 : 0][program];
+    const std::uint16_t bank = static_cast<std::uint16_t>(bankMsb << 8 | bankLsb);
+    const Bank* const first = banks_.data() + p.firstBank;
+    const Bank* const last = first + p.bankCount;
+    for (const Bank* b = first; b != last; ++b) {
+      if (b->bank == bank) return b->index;
     }
-    return fallback_[kind][program];
+    if (!kit && lsbFirst) {
+      for (const Bank* b = first; b != last; ++b) {
+        if ((b->bank & 0xFF) == bankLsb) return b->index;  // the rows keep table order
+      }
+      return catchAll_[0];
+    }
+    return p.fallback;
   }
   void build(const ConversionTables& tables);
 
  private:
-  static std::uint32_t exactKey(bool kit, std::uint8_t msb, std::uint8_t lsb, std::uint8_t program) {
-    return (kit ? 1u << 24 : 0u) | std::uint32_t{program} << 16 | std::uint32_t{msb} << 8 | lsb;
-  }
-  static std::uint32_t lsbKey(std::uint8_t lsb, std::uint8_t program) {
-    return 2u << 24 | std::uint32_t{program} << 16 | lsb;
-  }
-  int probe(std::uint32_t key) const {
-    for (std::uint32_t at = (key * 0x9E3779B1u) >> shift_;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.key == key) return slot.index;
-      if (slot.key == emptyKey) return -1;
-    }
-  }
-  void insert(std::uint32_t key, int index);
-
-  static constexpr std::uint32_t emptyKey = ~std::uint32_t{0};
-  struct Slot {
-    std::uint32_t key = emptyKey;
-    std::int32_t index = -1;
+  struct Bank {
+    std::uint16_t bank;  // MSB << 8 | LSB
+    std::int16_t index;
   };
-  // A power of two of slots, never more than half of them taken.
-  std::vector<Slot> slots_ = std::vector<Slot>(2);
-  std::uint32_t mask_ = 1;
-  unsigned shift_ = 31;
-  // Per part kind (0 tones, 1 kits) and program: the first entry of the
-  // program, else the first catch-all line; and the first catch-all line.
-  std::array<std::array<std::int16_t, 256>, 2> fallback_{};
-  std::array<std::array<bool, 256>, 2> shared_{};  // the program has two entries or more
-  std::array<std::int16_t, 2> catchAll_{};
+  struct Program {
+    std::uint16_t firstBank = 0, bankCount = 0;
+    std::int16_t fallback = -1;  // the program's first entry, else the first catch-all line
+  };
+  std::vector<Bank> banks_;
+  std::array<std::array<Program, 256>, 2> programs_{};  // per part kind (0 tones, 1 kits)
+  std::array<std::int16_t, 2> catchAll_{-1, -1};
 };
 
 struct LoadIndexes {
