@@ -35,8 +35,10 @@ struct ChannelSelection {
   bool operator==(const ChannelSelection&) const = default;
 };
 
-// The four resets the exclusive rewriter recognises, in its order.
-enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn };
+// The resets the exclusive rewriter recognises, in its order (GM2 System On
+// only where the source or the destination is General MIDI level 2).
+enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn, gm2SystemOn };
+constexpr int resetKindCount = 5;
 
 struct ConversionReport {
   // Per channel, its distinct selections in order of first selection.
@@ -45,7 +47,7 @@ struct ConversionReport {
 
   std::uint64_t notesMapped = 0;  // note-ons whose number a rhythm part's kit changed
 
-  std::array<std::uint64_t, 4> resetsReplaced{};  // by ResetKind
+  std::array<std::uint64_t, resetKindCount> resetsReplaced{};  // by ResetKind
   std::uint64_t rhythmPartMessages = 0;
   std::uint64_t voiceReservesReplaced = 0;
   // The [EXCLUSIVE] rules that replaced a message, with how many each.

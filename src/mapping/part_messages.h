@@ -16,6 +16,7 @@ constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x
 constexpr std::array<std::uint8_t, 10> gsModel1ResetBody = {0x41, 0x10, 0x42, 0x12, 0x00,
                                                             0x00, 0x7F, 0x00, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> gmSystemOnBody = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+constexpr std::array<std::uint8_t, 5> gm2SystemOnBody = {0x7E, 0x7F, 0x09, 0x03, 0xF7};
 constexpr std::array<std::uint8_t, 8> xgSystemOnBody = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
 
 // The GS checksum of a message whose address and data bytes add up to `sum`:
@@ -30,8 +31,13 @@ void emitGsRhythmPart(ConversionRun& run, int channel, int map);
 void emitKorgPartMode(ConversionRun& run, int channel, int first, int second);
 
 // The reset a destination gets: XG System On for XG, the GS reset of its
-// model for GS, GM System On for every other.
+// model for GS, GM2 System On for General MIDI level 2, GM System On for
+// every other.
 ResetKind resetKindFor(const ModuleId& destination);
+
+// Whether GM2 System On counts as a reset: only where the source or the
+// destination is General MIDI level 2; between other modules it is copied.
+bool recognisesGm2Reset(const ConversionTables& tables);
 
 // After the F0/F7 of an exclusive event whose length and body were stepped
 // back over: writes the destination's reset (and, for some, further events).

@@ -83,12 +83,21 @@ PartKind korgPartKind(std::uint8_t model, int msb, int program) {
   }
 }
 
+// General MIDI level 2: bank MSB 120 selects a rhythm part and 121 a normal
+// one, on any channel; any other bank leaves the part as it is.
+constexpr int gm2RhythmBank = 120;
+constexpr int gm2MelodicBank = 121;
+
 // What the program change makes of the channel under the source's conventions.
-// Sources other than makers 42 and 43 switch parts only through the settings
-// and GS rhythm-part messages.
+// Sources other than makers 42 and 43 and General MIDI level 2 switch parts
+// only through the settings and GS rhythm-part messages.
 PartKind partKindOf(const ModuleId& source, int msb, int program) {
   if (source.maker == makerKorg) return korgPartKind(source.model, msb, program);
   if (source.maker == makerXg) return msb == 127 ? PartKind::rhythm : PartKind::normal;
+  if (isGm2(source)) {
+    if (msb == gm2RhythmBank) return PartKind::rhythm;
+    if (msb == gm2MelodicBank) return PartKind::normal;
+  }
   return PartKind::unchanged;
 }
 
@@ -101,9 +110,10 @@ std::uint8_t partKindAfter(const ModuleId& source, const ChannelState& state, in
 }
 
 // The bank MSB a channel without bank select and without a selected entry gets.
-int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
-  if (sourceMaker == makerKorg) return rhythm ? 62 : 56;
-  if (sourceMaker == makerXg) return rhythm ? 127 : 0;
+int defaultBankMsb(const ModuleId& source, bool rhythm) {
+  if (source.maker == makerKorg) return rhythm ? 62 : 56;
+  if (source.maker == makerXg) return rhythm ? 127 : 0;
+  if (isGm2(source)) return rhythm ? gm2RhythmBank : gm2MelodicBank;
   return 0;
 }
 
@@ -164,10 +174,9 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
     key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
   }
   if (key.bankMsb == unset) {
-    key.bankMsb = entry != nullptr
-                      ? entry->srcBankMsb
-                      : mapController(run.tables, ccBankSelectMsb,
-                                      defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
+    key.bankMsb = entry != nullptr ? entry->srcBankMsb
+                                   : mapController(run.tables, ccBankSelectMsb,
+                                                   defaultBankMsb(run.tables.source, isRhythmChannel(state)));
   }
   return key;
 }

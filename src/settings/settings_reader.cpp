@@ -393,6 +393,11 @@ void SettingsLoad::dataLine(const char* text) {
           note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
         }
         expectRange(signed16(v[1]), 0, 127, "model");
+        const int model = signed16(v[1]);
+        if (maker == makerGm && model > 0 && model <= 127 && model != modelGm2) {
+          note("maker 126 takes model 0 (General MIDI) or 2 (General MIDI level 2); model " +
+               std::to_string(model) + " reads as General MIDI");
+        }
         (section == Section::source ? check->sawSource : check->sawDestination) = true;
       }
       if (section == Section::source) {
