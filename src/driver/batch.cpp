@@ -19,7 +19,7 @@
 #include "driver/options.h"
 #include "driver/ordered_jobs.h"
 #include "driver/platform.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mapping/channel_state.h"
+#include "mapping/module_rules.h"
 
 namespace tonewarp {
 
@@ -34,11 +35,6 @@ struct ChannelSelection {
   std::uint32_t count = 0;  // how often it was made
   bool operator==(const ChannelSelection&) const = default;
 };
-
-// The resets the exclusive rewriter recognises, in its order (GM2 System On
-// only where the source or the destination is General MIDI level 2).
-enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn, gm2SystemOn };
-constexpr int resetKindCount = 5;
 
 struct ConversionReport {
   // Per channel, its distinct selections in order of first selection.
