@@ -257,47 +257,47 @@ TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
   }
 }
 
+// Which entry a part controller takes its adjustment from: one volume event
+// of value 0x64 on channel 1.
+struct EntryChoiceCase {
+  const char* name;
+  int tones, kits;                     // entries loaded
+  std::int16_t toneAdjust, kitAdjust;  // the volume adjustment of each tone, of each kit
+  PartKind partKind;
+  std::int16_t index;     // the entry the channel selected
+  std::int16_t ruleRate;  // a [CC CHANGE] rule for volume at this rate; 0: none
+  const char* written;
+  int source, sent;  // partSource and partSent of volume afterwards
+};
+
 TEST(ControlChange, PartControllerEntryChoice) {
-  auto volume = [](HandlerRig& rig, int value) {
-    return rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(value)},
-                    [&rig](ConversionRun& run) { handleControlChange(run, 0, 7, rig.statusWritten); });
+  // clang-format off
+  const EntryChoiceCase cases[] = {
+    {"a rhythm part takes the kit's adjustment",
+     1, 1, 1010, 1050, PartKind::rhythm,  0,  0, "00 B0 07 32", 0x64, 0x32},
+    {"an index outside the loaded kits is no entry",
+     2, 0, 1010,    0, PartKind::rhythm,  1,  0, "00 B0 07 64", 0x64, 0x64},
+    {"the [CC CHANGE] rule comes first; partSource keeps its result",
+     1, 0,   10,    0, PartKind::melodic, 0, 50, "00 B0 07 3C", 0x32, 0x3C},
   };
-  {
-    SCOPED_TRACE("a rhythm part takes the kit's adjustment");
+  // clang-format on
+  for (const EntryChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
     HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 1010;
-    DrumKitEntry kit;
-    kit.partAdjust[0] = 1050;
-    rig.addTone(tone);
-    rig.addKit(kit);
-    rig.channel(0).partKind = PartKind::rhythm;
-    rig.select(0, 0);
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 32");
-  }
-  {
-    SCOPED_TRACE("an index outside the loaded kits is no entry");
-    HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 1010;
-    rig.addTone(tone);
-    rig.addTone(tone);
-    rig.channel(0).partKind = PartKind::rhythm;
-    rig.select(0, 1);
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 64");
-  }
-  {
-    SCOPED_TRACE("the [CC CHANGE] rule comes first; partSource keeps its result");
-    HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 10;
-    rig.addTone(tone);
-    rig.select(0, 0);
-    rig.tables().ccRules[0] = {7, 50, 0, 0};
-    rig.tables().ccRuleCount = 1;
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 3C");
-    EXPECT_EQ(rig.channel(0).partSource[0], 0x32);
-    EXPECT_EQ(rig.channel(0).partSent[0], 0x3C);
+    for (int i = 0; i < c.tones; ++i) rig.addTone(ToneEntry{.partAdjust = {c.toneAdjust, 0, 0, 0}});
+    for (int i = 0; i < c.kits; ++i) rig.addKit(DrumKitEntry{.partAdjust = {c.kitAdjust, 0, 0, 0}});
+    if (c.ruleRate != 0) {
+      rig.tables().ccRules[0] = {7, c.ruleRate, 0, 0};
+      rig.tables().ccRuleCount = 1;
+    }
+    rig.channel(0).partKind = c.partKind;
+    rig.select(0, c.index);
+    const Bytes written = rig.call(hex("00 B0"), 1, Bytes{0x64}, [&rig](ConversionRun& run) {
+      handleControlChange(run, 0, 7, rig.statusWritten);
+    });
+    EXPECT_EQ(hexOf(written), c.written);
+    EXPECT_EQ(rig.channel(0).partSource[0], c.source);
+    EXPECT_EQ(rig.channel(0).partSent[0], c.sent);
   }
 }
 
