@@ -110,6 +110,19 @@ enum class Text {
   badJobCount,
   usageJobs,
   usageReplaceBackup,
+  usageNoMergeRhythm,
+  usageAddReset,
+  usageResetGap,
+  badResetGap,
+  reportMergedPart,  // a rhythm part merged into channel 10, and what of it was left out
+  reportLeftOut,
+  reportControlChanges,
+  reportProgramChanges,
+  reportPitchBends,
+  reportChannelPressure,
+  reportResetAdded,
+  reportResetGap,
+  reportDrumEdits,
 };
 
 // The bytes of a text in the given language. Each is a format whose "%s"

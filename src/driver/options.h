@@ -51,6 +51,7 @@ enum class UsageError {
   unexpectedValue,  // "--quiet=1"
   emptyName,        // "-f", "--output=", "-d ''"
   badJobCount,      // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
+  badResetGap,      // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
 };
 
 enum class OutputMode {
@@ -84,7 +85,7 @@ struct CommandLine {
   bool keepGoing = false;                   // -k, --keep-going
   bool quiet = false;                       // -q, --quiet
   bool check = false;                       // --check: the settings files are checked, nothing converted
-  ConvertOptions options;                   // /jv, /b, /p, /mac
+  ConvertOptions options;                   // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
   std::vector<std::string> inputPatterns;   // every MIDI file argument, in order
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every ".cfg" and ".trk" argument, in order

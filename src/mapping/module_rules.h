@@ -61,6 +61,13 @@ inline bool matchesBankLsbFirst(const ModuleId& source) {
 // unless the source is of maker 42 too.
 bool needsOctaveFold(const ModuleId& source, const ModuleId& destination, int dstBankMsb, int dstProgram);
 
+// A General MIDI destination plays drums on channel 10 only, so the rhythm
+// parts of other channels are merged into it; General MIDI level 2 plays a
+// rhythm part on any channel (bank MSB 120) and keeps them apart.
+inline bool playsRhythmOnChannel10Only(const ModuleId& destination) {
+  return destination.maker == makerGm && !isGm2(destination);
+}
+
 // A maker-41 destination takes controllers 71..74 as NRPNs.
 bool takesSoundControllersAsNrpn(const ModuleId& destination);
 // A maker-41 source's sound controller NRPNs become controllers 71..74 for

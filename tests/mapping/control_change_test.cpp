@@ -140,10 +140,11 @@ TEST(ControlChange, GsSoundControllerNrpnsBecomeControllers) {
      hex("00 B0 63 01  00 B0 62 21  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 21  00 B0 47 40")},
     {"63 gives 73", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,99,100,0,0"),
      hex("00 B0 63 01  00 B0 62 63  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 63  00 B0 49 40")},
-    {"65 gives 72", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,101,100,0,0"),
-     hex("00 B0 63 01  00 B0 62 65  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 65  00 B0 48 40")},
-    {"66 is no sound controller", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,102,100,0,0"),
-     hex("00 B0 63 01  00 B0 62 66  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 66  00 B0 06 40")},
+    // Release time is 1/66 (attack 1/63, decay 1/64); 1/65 is no parameter of its own.
+    {"66 gives 72", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,102,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 66  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 66  00 B0 48 40")},
+    {"65 is no sound controller", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,101,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 65  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 65  00 B0 06 40")},
     {"no rule: data entry stays", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,33,100,0,0"),
      selectAndEnter, selectAndEnter},
     {"a maker-41 destination keeps the NRPN", makers("MIDI,41,0", "MIDI,41,0", "NRPN,1,32,100,0,0"),
@@ -164,11 +165,14 @@ TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
      hex("00 B0 63 01 00 62 20 00 06 40  00 B0 06 50  00 B0 63 01 00 62 21 00 06 30")},
     {"72 and 73", gs,
      hex("00 B0 48 10  00 B0 49 20"),
-     hex("00 B0 63 01 00 62 65 00 06 10  00 B0 63 01 00 62 63 00 06 20")},
+     hex("00 B0 63 01 00 62 66 00 06 10  00 B0 63 01 00 62 63 00 06 20")},
     {"in running status", gs,
      hex("00 B0 07 64  00 4A 40"), hex("00 B0 07 64  00 63 01 00 62 20 00 06 40")},
     {"an NRPN selection already in place", gs,
-     hex("00 B0 63 01  00 B0 62 65  00 B0 48 30"), hex("00 B0 63 01  00 B0 62 65  00 B0 06 30")},
+     hex("00 B0 63 01  00 B0 62 66  00 B0 48 30"), hex("00 B0 63 01  00 B0 62 66  00 B0 06 30")},
+    {"release time after an NRPN selection of 1/65", gs,
+     hex("00 B0 63 01  00 B0 62 65  00 B0 48 30"),
+     hex("00 B0 63 01  00 B0 62 65  00 B0 63 01 00 62 66 00 06 30")},
     {"also from a maker-41 source", settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,41,0"}),
      hex("00 B1 4A 40"), hex("00 B1 63 01 00 62 20 00 06 40")},
     {"the [CC CHANGE] rule applies, the NRPN rule does not",
@@ -179,6 +183,40 @@ TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
      hex("00 B0 65 00  00 B0 64 00  00 B0 63 01 00 62 20 00 06 40  00 B0 06 04")},
     {"another destination: copied", settings({"[DESTINATION]", "MIDI,43,0"}),
      hex("00 B0 4A 40  00 B0 47 30"), hex("00 B0 4A 40  00 B0 47 30")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+// A GS or XG NRPN of MSB 0x18..0x1F edits one drum instrument, named by its
+// LSB; where the rhythm part's kit moves the note, the LSB moves with it.
+TEST(ControlChange, DrumInstrumentNrpnsFollowTheNoteMap) {
+  // GS to XG: the Standard set's High Q (27, 1B) is XG's 15 (0F); the
+  // Electronic set (program 24) keeps its notes.
+  const std::string gsToXg =
+      settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[DRUMS]",
+                "(DRUM,0,0,0,0,127,0,0,0,0,0,0", "NOTE,27,0,15", "(DRUM,0,0,24,0,127,0,24,0,0,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"the level of High Q goes to the note that plays it", gsToXg,
+     hex("00 B9 63 1A  00 B9 62 1B  00 B9 06 40"), hex("00 B9 63 1A  00 B9 62 0F  00 B9 06 40")},
+    {"every drum MSB, a note the kit keeps stays", gsToXg,
+     hex("00 B9 63 18  00 B9 62 1B  00 B9 63 1F  00 B9 62 24"),
+     hex("00 B9 63 18  00 B9 62 0F  00 B9 63 1F  00 B9 62 24")},
+    {"an LSB before its MSB is sent again, mapped", gsToXg,
+     hex("00 B9 62 1B  00 B9 63 1C  00 B9 06 20"),
+     hex("00 B9 62 1B  00 B9 63 1C 00 62 0F  00 B9 06 20")},
+    {"back to a plain parameter: the LSB as the source gave it", gsToXg,
+     hex("00 B9 63 1C  00 B9 62 1B  00 B9 63 01  00 B9 06 20"),
+     hex("00 B9 63 1C  00 B9 62 0F  00 B9 63 01 00 62 1B  00 B9 06 20")},
+    {"MSB 17 and 20 are no drum instrument edits", gsToXg,
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B"),
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B")},
+    {"a normal part's NRPN is not a drum edit", gsToXg,
+     hex("00 B0 63 1A  00 B0 62 1B"), hex("00 B0 63 1A  00 B0 62 1B")},
+    {"the kit of the part's program change decides", gsToXg,
+     hex("00 C9 18  00 B9 63 1A  00 B9 62 1B"),
+     hex("00 B9 00 7F 00 20 00 00 C9 18  00 B9 63 1A  00 B9 62 1B")},
   };
   // clang-format on
   expectTracks(cases);
