@@ -167,9 +167,10 @@ bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::ui
 
 // `p` holds the first `n` data bytes: all of the message's first 25, or as
 // many as the message or the input has. Only a voice reserve that the
-// settings replace acts; the four resets are told apart by their first byte
-// (41 for both GS resets), and at most one body begins a message.
-HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve) {
+// settings replace acts, and GM2 System On only `withGm2`
+// (recognisesGm2Reset); the resets are told apart by their first bytes,
+// and at most one body begins a message.
+HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve, bool withGm2) {
   HeadAct act;
   if (n == 0) return act;
   auto resetAt = [&act](std::size_t length, ResetKind kind) {
@@ -190,7 +191,11 @@ HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve)
       if (startsWith(p, n, xgSystemOnBody)) resetAt(xgSystemOnBody.size(), ResetKind::xgSystemOn);
       break;
     case 0x7E:
-      if (startsWith(p, n, gmSystemOnBody)) resetAt(gmSystemOnBody.size(), ResetKind::gmSystemOn);
+      if (startsWith(p, n, gmSystemOnBody)) {
+        resetAt(gmSystemOnBody.size(), ResetKind::gmSystemOn);
+      } else if (withGm2 && startsWith(p, n, gm2SystemOnBody)) {
+        resetAt(gm2SystemOnBody.size(), ResetKind::gm2SystemOn);
+      }
       break;
     default:
       break;
@@ -331,7 +336,8 @@ class Watchers {
       : run_(f.run),
         captured_(f.captured),
         rules_(f.run.tables, f.captured, available > 0 ? head[0] : -1),
-        head_(headActOf(head, available, f.run.tables.voiceReserve[0] != unset)),
+        head_(headActOf(head, available, f.run.tables.voiceReserve[0] != unset,
+                        recognisesGm2Reset(f.run.tables.source, f.run.tables.destination))),
         programChangeFollows_(rhythmMessageNeedsProgramChange(f.run.tables.destination)) {}
 
   enum class Act {
