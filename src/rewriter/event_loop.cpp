@@ -16,6 +16,7 @@
 #include "mapping/held_notes.h"
 #include "mapping/notes.h"
 #include "mapping/program_change.h"
+#include "rewriter/channel_use.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
@@ -419,6 +420,8 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   HeaderChunk header;
   const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
   if (framed != ResultCode::converted) return {framed, request.inputName};
+  constexpr std::uint64_t headerChunkSize = 14;
+  const std::uint64_t smfStart = run.input.position() - headerChunkSize;  // with a whole header chunk
 
   ConvertResult result;
   const TrackHeader first = copyTrackHeader(run);
@@ -430,6 +433,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
 
   const bool readFailed = run.input.readFailed();
   const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
+  // A channel found in two tracks: whether its notes can have been converted
+  // under another selection than a player's, from a reading in time.
+  ChannelRisk risk;
+  if (run.sharedChannel && !readFailed && header.trackCountPos >= 0 && run.input.seek(smfStart)) {
+    risk = judgeChannelUse(run.input);
+  }
   run.input.close();
   if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
@@ -442,7 +451,8 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
       return {ResultCode::templateUnwritable, request.templateName, errno};
     }
   }
-  result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.code = risk.found ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.channelRisk = risk;
   if (run.report != nullptr) finishReport(run, result);
   return result;
 }

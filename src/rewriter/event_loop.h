@@ -23,6 +23,7 @@
 #include "io/byte_streams.h"
 #include "mapping/conversion_report.h"
 #include "mapping/converter_state.h"
+#include "rewriter/channel_use.h"
 #include "rewriter/result_code.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
@@ -90,6 +91,9 @@ struct ConvertResult {
   // succeeded; the driver warns. noCutTrack otherwise.
   static constexpr std::int64_t noCutTrack = -1;
   std::int64_t cutTrack = noCutTrack;
+  // With convertedSharedChannel: the channel whose selection changes in one
+  // track while another plays it, and the two tracks.
+  ChannelRisk channelRisk{};
 };
 
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);

@@ -294,7 +294,7 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
   const Converted got =
       convertBytes(smfFile({first, second}), {"", withOption(&ConvertOptions::pedalToNotes)});
-  EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
+  EXPECT_EQ(got.result.code, ResultCode::converted);  // channel 1 in both tracks, selected by neither
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"),
                                               hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
 }

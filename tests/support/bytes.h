@@ -86,5 +86,8 @@ struct ConvertSetup {
 // given one, so that state can be prepared or inspected).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
+// Whether the conversion found a channel that carries messages in two tracks
+// (the report's list of shared channels), whether or not that warrants a warning.
+bool sharesAChannel(const Bytes& input, ConvertSetup setup = {});
 
 }  // namespace tonewarp
