@@ -64,8 +64,8 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
   if (std::string(TONEWARP_CONFIGURED_LIBRARY) != library)
     tried += ", " TONEWARP_CONFIGURED_LIBRARY "/missing.cfg";
   EXPECT_EQ(missing.err,
-            "tonewarp: cannot open missing.cfg: No such file or directory\n"
-            "tonewarp: places tried for missing.cfg: " +
+            "tonewarp: missing.cfg: cannot open: No such file or directory\n"
+            "tonewarp: missing.cfg: looked for in: " +
                 tried + "\n");
 }
 
