@@ -20,7 +20,7 @@
 #include "driver/ordered_jobs.h"
 #include "driver/platform.h"
 #include "driver/settings_list.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 

@@ -25,7 +25,7 @@
 #include "driver/options.h"
 #include "driver/platform.h"
 #include "driver/report.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 

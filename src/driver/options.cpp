@@ -81,22 +81,22 @@ constexpr OptionRow optionTable[] = {
      }},
     {"merge-rhythm", 0, "jv", Value::none, "", Text::helpMergeRhythm,
      [](CommandLine& line, const std::string&) {
-       line.options.mergeRhythmToCh10 = optionOn;
+       line.options.mergeRhythmToCh10 = true;
        return UsageError::none;
      }},
     {"bank-exception", 0, "b", Value::none, "", Text::helpBankException,
      [](CommandLine& line, const std::string&) {
-       line.options.bankSelectException = optionOn;
+       line.options.bankSelectException = true;
        return UsageError::none;
      }},
     {"pedal-to-notes", 0, "p", Value::none, "", Text::helpPedal,
      [](CommandLine& line, const std::string&) {
-       line.options.pedalToNotes = optionOn;
+       line.options.pedalToNotes = true;
        return UsageError::none;
      }},
     {"keep-macbinary", 0, "mac", Value::none, "", Text::helpMacBinary,
      [](CommandLine& line, const std::string&) {
-       line.options.keepMacBinary = optionOn;
+       line.options.keepMacBinary = true;
        return UsageError::none;
      }},
     {"keep-going", 'k', "", Value::none, "", Text::helpKeepGoing,

@@ -9,16 +9,17 @@
 // chorus). A set-up track that selects every channel before the music starts
 // changes nothing then, and is no risk.
 //
-// judgeChannelUse reads the SMF a second time, from its header chunk, with
-// ticks counted per track; the converter calls it only for a song in which a
-// channel was found in two tracks, so that a song of one channel per track
-// never pays for it. It reads and writes nothing else, and a song that ends
-// early is judged as far as it goes.
+// The song is read a second time, with the readers' SongReader (ticks per
+// track); the converter asks only about a song in which a channel was found
+// in two tracks, so that a song of one channel per track never pays for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
-#include "io/byte_streams.h"
+#include "rewriter/song_reader.h"
 
 namespace tonewarp {
 
@@ -30,10 +31,30 @@ struct ChannelRisk {
   std::int64_t playingTrack = 0;    // another track that plays the channel
 };
 
-// The first channel (in channel order) whose selection changes after its first
-// note in one track while another track plays it, with the first such pair of
-// tracks. `input` is at the first byte of the header chunk; it ends where the
-// SMF does.
-ChannelRisk judgeChannelUse(InputStream& input);
+// Takes a song's events in file order and judges them at the end.
+class ChannelUseJudge {
+ public:
+  ChannelUseJudge() { firstNote_.fill(never); }
+  void take(const SongEvent& event);
+  // The first channel (in channel order) whose selection changes after its
+  // first note in one track while another track plays it, with the first such
+  // pair of tracks.
+  ChannelRisk risk() const;
+
+ private:
+  static constexpr std::int64_t never = -1;
+  struct TrackUse {
+    unsigned plays = 0;  // bit n: notes or part controllers on channel n
+    std::array<std::int64_t, 16> lastSelection;
+    TrackUse() { lastSelection.fill(never); }
+  };
+  TrackUse& trackOf(std::int32_t track);
+
+  std::vector<TrackUse> tracks_;
+  std::array<std::int64_t, 16> firstNote_;
+};
+
+// The judgement of a whole file held in memory (an SMF, RMID, or MacBinary around one).
+ChannelRisk judgeChannelUse(std::span<const std::uint8_t> file);
 
 }  // namespace tonewarp

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mapping/conversion_run.h"
+#include "rewriter/file_run.h"
 #include "rewriter/result_code.h"
 
 namespace tonewarp {
@@ -26,25 +26,25 @@ struct HeaderChunk {
 // Reads the MacBinary header (dropped, or copied with /mac) and copies the
 // header chunk unchanged. Returns converted, or badMidiFile when no "M" follows
 // a MacBinary header, or noHeaderChunk when "Thd" does not follow the "M".
-ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header);
+ResultCode copyFileHeader(FileRun& f, HeaderChunk& header);
 // The header chunk alone, from its first byte on: converted, or badMidiFile
 // when the first byte is not "M", or noHeaderChunk when "Thd" does not follow.
-ResultCode copyHeaderChunk(ConversionRun& run, HeaderChunk& header);
+ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header);
 
 // cut: the input ended inside the chunk header, after one to seven of its bytes.
 enum class TrackHeader { copied, notATrack, cut };
 
 // Checks and copies the header of a track chunk: the pedal conversion starts
-// afresh, the track's length position is remembered and the running status
-// becomes F1. `notATrack` or `cut`, with nothing written, when the chunk is not
+// afresh, the track's length position is remembered and the event cursor
+// starts the track. `notATrack` or `cut`, with nothing written, when the chunk is not
 // one or fewer than its eight header bytes are left.
-TrackHeader copyTrackHeader(ConversionRun& run);
+TrackHeader copyTrackHeader(FileRun& f);
 
 // For an input that was cut short: a header chunk that declares more tracks
 // than were written is made to declare those written, so that a reader that
 // goes by the count finds each of them and nothing more. A whole input keeps
 // its header as it was.
-void patchTrackCount(ConversionRun& run, const HeaderChunk& header);
+void patchTrackCount(FileRun& f, const HeaderChunk& header);
 
 enum class TrackEnd { finished, tooLong };
 
@@ -52,6 +52,6 @@ enum class TrackEnd { finished, tooLong };
 // folds its channels into those of the completed tracks and counts it.
 // `tooLong`, with nothing patched, when the track has grown past what its
 // length field holds: the conversion has failed.
-TrackEnd finishTrack(ConversionRun& run);
+TrackEnd finishTrack(FileRun& f);
 
 }  // namespace tonewarp

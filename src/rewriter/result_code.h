@@ -18,7 +18,9 @@ enum class ResultCode : std::int16_t {
   badFileName = 0,         // raised by the driver only
   settingsUnreadable = 1,  // a settings file cannot be opened
   inputUnreadable = 2,     // the input file cannot be opened
-  badMidiFile = 3,         // temporary output unusable, or no SMF after a MacBinary header
+  badMidiFile = 3,         // no SMF after a MacBinary header, or the output (a temporary
+                           // file, an RMID envelope) cannot be made or written, a track
+                           // too long for its length field included
   noHeaderChunk = 4,       // the input does not begin with a header chunk
   outOfMemory = 5,         // the tone and drum kit records cannot be had
   templateUnwritable = 6,  // the settings template cannot be written

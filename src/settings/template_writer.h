@@ -4,6 +4,8 @@
 // format, with CR LF line ends, ready to be read back by loadSettings.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "settings/conversion_tables.h"
@@ -16,8 +18,17 @@ enum class TemplateResult {
   writeFailed,   // writing failed after it was created (a full disk, say)
 };
 
-TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
+// What a conversion took of the tables of its last load: the tone and kit
+// entries it selected, by index in order of first selection, and whether its
+// title went into the song (the template then has an empty title).
+struct ConversionUse {
+  std::span<const std::int16_t> toneEntries, drumKits;
+  bool titleTaken = false;
+};
+
+TemplateResult writeSettingsTemplate(const ConversionTables& tables, const ConversionUse& use,
+                                     const std::string& fileName);
 // The text writeSettingsTemplate writes.
-std::string settingsTemplateText(const ConversionTables& tables);
+std::string settingsTemplateText(const ConversionTables& tables, const ConversionUse& use);
 
 }  // namespace tonewarp

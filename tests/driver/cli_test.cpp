@@ -16,6 +16,7 @@
 #include "driver/run_program.h"
 #include "driver/terminal_screen.h"
 #include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -522,6 +523,12 @@ TEST_F(Cli, SharedChannelWarningNamesTheChannelAndTracks) {
   EXPECT_EQ(warned.out, "");
   EXPECT_EQ(warned.err, en(Text::sharedChannel, {"late.mid", "1", "3", "7296", "2"}));
   EXPECT_EQ(readFile(path("late.mi_")), late);
+  // The file is read again as a whole: an RMID envelope and a MacBinary header around the song.
+  put("late.rmi", riff("RMID", riffChunk("data", late)));
+  put("mac.mid", Bytes(128, 0x00) + late);
+  const ProgramRun wrapped = run({"late.rmi", "mac.mid", "set.cfg"}, english);
+  EXPECT_EQ(wrapped.err, en(Text::sharedChannel, {"late.rmi", "1", "3", "7296", "2"}) +
+                             en(Text::sharedChannel, {"mac.mid", "1", "3", "7296", "2"}));
 }
 
 // On a terminal: the banner, and each file's line with its percentage, ended

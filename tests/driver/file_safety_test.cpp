@@ -26,7 +26,7 @@
 
 #include "driver/messages.h"
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

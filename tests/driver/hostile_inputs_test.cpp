@@ -16,7 +16,8 @@
 
 #include "driver/messages.h"
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
+#include "support/var_len_bytes.h"
 
 namespace tonewarp {
 
@@ -39,15 +40,6 @@ std::string messageBadMidi(const std::string& name) { return japanese(Text::notM
 std::string messageNoHeader(const std::string& name) { return japanese(Text::noHeaderChunk, {name}); }
 std::string warningCut(int track) {
   return japanese(Text::inputCutShort, {"song.mid", std::to_string(track)});
-}
-
-Bytes varLen(std::uint32_t value) {
-  Bytes groups;
-  do {
-    groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
-    value >>= 7;
-  } while (value != 0);
-  return groups;
 }
 
 Bytes bigEndian32(std::uint32_t n) {
@@ -193,8 +185,8 @@ TEST(HostileInputs, BrokenFraming) {
        header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"meta event of 1 MB",
-       smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack}),
-       {0, "", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack})}},
+       smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack}),
+       {0, "", smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack})}},
       {"unknown chunk of 1 MB after the track",
        header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
        {0, "", header1 + track}},
@@ -241,7 +233,7 @@ TEST(HostileInputs, BrokenSettings) {
   const Bytes input = smfFile({hex("00 FF 03 03") + bytesOf("Old") + noteEvents + endOfTrack});
   const Bytes untitled = input;
   auto titled = [](const std::string& title) {
-    return smfFile({hex("00 FF 03") + varLen(static_cast<std::uint32_t>(title.size())) + bytesOf(title) +
+    return smfFile({hex("00 FF 03") + varLenBytes(static_cast<std::uint32_t>(title.size())) + bytesOf(title) +
                     noteEvents + endOfTrack});
   };
   std::string junk;

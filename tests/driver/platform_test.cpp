@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
