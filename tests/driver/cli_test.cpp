@@ -557,6 +557,26 @@ TEST_F(Cli, ProgressOnATerminalOnly) {
   EXPECT_EQ(screenText(quiet.out), screenText(en(Text::cannotOpen, {"e.mid", "No such file or directory"})));
 }
 
+TEST_F(Cli, ListSettingsShowsTheLibraryWithDescriptions) {
+  TempDir library;
+  writeFile(library.file("gs2xg.cfg"),
+            settingsText({"; gs2xg.cfg: TONEWARP settings for songs made for a GS module.", "[SOURCE]"}));
+  writeFile(library.file("mine.cfg"), settingsText({"[SOURCE]", "MIDI,41,0"}));  // no comment first
+  writeFile(library.file("notes.txt"), std::string("not a settings file"));
+  const EnvironmentMap english = {{"LC_ALL", "C"}, {"TONEWARP_SETTINGS_DIR", library.path()}};
+  const ProgramRun got = run({"--list-settings"}, english);
+  EXPECT_EQ(got.exitStatus, 0);
+  EXPECT_EQ(got.out, "Settings files in " + library.path() +
+                         ":\n"
+                         "  gs2xg.cfg  songs made for a GS module.\n"
+                         "  mine.cfg\n");
+  EXPECT_EQ(got.err, "");
+  const ProgramRun none = run({"--list-settings"}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(none.exitStatus, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, en(Text::listSettingsNone, {"/nonexistent-tonewarp-library"}));
+}
+
 }  // namespace
 
 }  // namespace tonewarp
