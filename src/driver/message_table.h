@@ -51,6 +51,7 @@ enum class Text {
   helpHelp,
   helpVersion,
   helpEndOfOptions,
+  helpOldWord,   // after an option's description: its old word
   helpOldWords,  // the help goes on with these
   helpEnvironment,
   helpExitStatus,
@@ -168,7 +169,7 @@ inline constexpr MessageRow messageRows[] = {
      "\n"},
     {Text::helpNew,           "出力ファイル名を NEW.MID に固定",
                               "write the result to NEW.MID, not in place"},
-    {Text::helpOutput,        "生成ファイル名の直接指定（- は標準出力）",
+    {Text::helpOutput,        "生成ファイル名の直接指定、- は標準出力",
                               "write the result to NAME (-: standard output)"},
     {Text::helpOutputDir,     "変換したファイルを DIR に同じ名前で出力",
                               "write each result into DIR under its own name"},
@@ -208,6 +209,7 @@ inline constexpr MessageRow messageRows[] = {
                               "show the version and stop"},
     {Text::helpEndOfOptions,  "以降の引数はすべてファイル名",
                               "end the options: every later argument is a file"},
+    {Text::helpOldWord, "（%s）", " (%s)"},
     {Text::helpOldWords,
      "\n"
      "括弧内の語は「/」か「-」の後に、大文字でも小文字でも書けます（/n、-JV）。\n",
@@ -317,8 +319,8 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: トラックに .trk ファイルのコンフィグファイルの割り当てがありません\n",
      "tonewarp: %s: a track has no settings file in the .trk files\n"},
     {Text::notMidiFile,
-     "tonewarp: %s: MIDI ファイルではありません（先頭にも MacBinary ヘッダーの後にも MThd がありません）\n",
-     "tonewarp: %s: not a MIDI file (no MThd at its start, nor after a MacBinary header)\n"},
+     "tonewarp: %s: MIDI ファイルではありません（MThd ヘッダーがありません）\n",
+     "tonewarp: %s: not a MIDI file (no MThd header)\n"},
     {Text::noHeaderChunk,
      "tonewarp: %s: MIDI ファイルではありません（M で始まりますが MThd ではありません）\n",
      "tonewarp: %s: not a MIDI file (it begins with M, but not with MThd)\n"},
@@ -333,10 +335,10 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: cannot write the template\n"},
 
     {Text::backupExists,
-     "tonewarp: %s: 元のまま残しました：バックアップ %s が既にあります（元に戻すにはバックアップを元の名前に戻し、"
-     "置き換えて変換するには --replace-backup を付けてください）\n",
-     "tonewarp: %s: left as it was: its backup %s exists already (rename the backup back to restore the "
-     "original, or give --replace-backup to replace it)\n"},
+     "tonewarp: %s: 元のまま残しました：バックアップ %s が既にあります（元に戻すには元の名前に戻し、"
+     "置き換えるには --replace-backup）\n",
+     "tonewarp: %s: left as it was: its backup %s exists already (rename it back to restore the original; "
+     "--replace-backup replaces it)\n"},
     {Text::backupFailed,
      "tonewarp: %s: 元のまま残しました：バックアップ %s を作れません：%s\n",
      "tonewarp: %s: left as it was: its backup %s cannot be made: %s\n"},

@@ -122,7 +122,7 @@ std::string helpLines(ConsoleLanguage language, std::span<const HelpEntry> optio
       line.append(helpDescriptionColumn - line.size(), ' ');
     }
     line += consoleText(language, entry.description);
-    if (!entry.oldWord.empty()) line += " (" + entry.oldWord + ")";
+    if (!entry.oldWord.empty()) line += formatText(consoleText(language, Text::helpOldWord), {entry.oldWord});
     text += line + "\n";
   }
   for (const Text t : {Text::helpOldWords, Text::helpEnvironment, Text::helpExitStatus}) {

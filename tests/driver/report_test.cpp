@@ -131,7 +131,7 @@ TEST(Report, TextAndJsonOfEveryFile) {
   const nlohmann::json& c = lines[2];
   EXPECT_EQ(c["result"], 1);
   EXPECT_EQ(c["code"], "not_midi");
-  EXPECT_EQ(c["message"], "c.mid: not a MIDI file (no MThd at its start, nor after a MacBinary header)");
+  EXPECT_EQ(c["message"], "c.mid: not a MIDI file (no MThd header)");
   EXPECT_EQ(c["channels"], nlohmann::json::array());
 
   std::map<std::string, Bytes> after = e2e::filesUnder(dir.path());
