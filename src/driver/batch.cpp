@@ -304,6 +304,7 @@ int Batch::run() {
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
+  printBanner(console_);  // once the run is sure to convert
 
   setup.line = &line_;
   setup.lookups = &lookups_;
@@ -368,7 +369,6 @@ int runWithConsole(Console console, int argc, char** argv) {
     console.escapeOut = console.escapeErr;
   }
   console.progress = !line.quiet && !outputTaken && isTerminal(console.out);
-  printBanner(console);
   reportIgnored(console, line);
   Batch batch(console, *state, line, environment);
   return batch.run();

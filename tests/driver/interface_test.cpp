@@ -521,7 +521,7 @@ TEST(Terminal, ControlCharactersInNamesAreEscaped) {
   writeFile(dir.file("set.cfg"), settings);
   writeFile(dir.file("bell\007.txt"), bytesOf("a text"));
   const std::string shown = runOnTerminal(dir.path(), {name, "set.cfg", "-o", "out.mid", "bell\007.txt"});
-  EXPECT_EQ(shown, bannerLine + en(Text::ignoredFile, {"bell\\007.txt"}) + doneLine("red\\033[31m.mid"));
+  EXPECT_EQ(shown, en(Text::ignoredFile, {"bell\\007.txt"}) + bannerLine + doneLine("red\\033[31m.mid"));
   // Into a file or a pipe the names go as they are.
   const ProgramRun piped = runIn(dir.path(), {name, "set.cfg", "-o", "out.mid", "--report"});
   EXPECT_EQ(piped.out.rfind(name + ": done\n", 0), 0u) << piped.out;

@@ -1,8 +1,8 @@
 // tests/driver/terminal_screen.h
 // What a terminal shows for the bytes a program wrote to it: each line as its
 // characters end up after backspaces and carriage returns have moved the
-// cursor back over them (wide characters take two columns), without the
-// blanks at its end. The end-to-end tests compare this with what a user
+// cursor back over them and tabs on to the next stop (wide characters take
+// two columns), without the blanks at its end. The end-to-end tests compare this with what a user
 // reads, the README's transcripts among them.
 #pragma once
 
@@ -41,6 +41,10 @@ inline std::string screenText(const std::string& bytes) {
       ++i;
     } else if (b == '\b') {
       if (column > 0) --column;
+      ++i;
+    } else if (b == '\t') {  // to the next tab stop, every eight columns
+      const std::size_t stop = (column / 8 + 1) * 8;
+      while (column < stop) put(" ", 1);
       ++i;
     } else {
       std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
