@@ -66,6 +66,8 @@ Text usageErrorText(UsageError error) {
       return Text::standardOutputTaken;
     case UsageError::outputIsFolder:
       return Text::outputIsFolder;
+    case UsageError::badResetGap:
+      return Text::badResetGap;
     case UsageError::unknownOption:
     case UsageError::none:
       break;

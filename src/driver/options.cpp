@@ -34,16 +34,28 @@ UsageError setRequest(CommandLine& line, Request request) {
   return UsageError::none;
 }
 
-// A plain decimal number of jobs, 1 to maxJobs.
-UsageError setJobs(CommandLine& line, const std::string& value) {
-  unsigned count = 0;
-  bool digits = !value.empty() && value.size() <= 3;
+// A plain decimal number of at most `maxDigits` digits, or -1.
+long decimalValue(const std::string& value, std::size_t maxDigits) {
+  if (value.empty() || value.size() > maxDigits) return -1;
+  long number = 0;
   for (const char c : value) {
-    if (c < '0' || c > '9') digits = false;
-    if (digits) count = count * 10 + static_cast<unsigned>(c - '0');
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
   }
-  if (!digits || count < 1 || count > maxJobs) return UsageError::badJobCount;
-  line.jobs = count;
+  return number;
+}
+
+UsageError setJobs(CommandLine& line, const std::string& value) {
+  const long count = decimalValue(value, 3);  // 1 to maxJobs
+  if (count < 1 || count > static_cast<long>(maxJobs)) return UsageError::badJobCount;
+  line.jobs = static_cast<unsigned>(count);
+  return UsageError::none;
+}
+
+UsageError setResetGap(CommandLine& line, const std::string& value) {
+  const long ms = decimalValue(value, 5);  // 0 to maxResetGapMs
+  if (ms < 0 || ms > maxResetGapMs) return UsageError::badResetGap;
+  line.options.resetGapMs = static_cast<std::int16_t>(ms);
   return UsageError::none;
 }
 
@@ -79,9 +91,17 @@ constexpr OptionRow optionTable[] = {
        line.writeTemplate = true;
        return UsageError::none;
      }},
+    // --merge-rhythm and --no-merge-rhythm ask the opposite: the later one decides.
     {"merge-rhythm", 0, "jv", Value::none, "", Text::helpMergeRhythm,
      [](CommandLine& line, const std::string&) {
        line.options.mergeRhythmToCh10 = true;
+       line.options.keepRhythmApart = false;
+       return UsageError::none;
+     }},
+    {"no-merge-rhythm", 0, "", Value::none, "", Text::helpNoMergeRhythm,
+     [](CommandLine& line, const std::string&) {
+       line.options.keepRhythmApart = true;
+       line.options.mergeRhythmToCh10 = false;
        return UsageError::none;
      }},
     {"bank-exception", 0, "b", Value::none, "", Text::helpBankException,
@@ -99,6 +119,12 @@ constexpr OptionRow optionTable[] = {
        line.options.keepMacBinary = true;
        return UsageError::none;
      }},
+    {"add-reset", 0, "", Value::none, "", Text::helpAddReset,
+     [](CommandLine& line, const std::string&) {
+       line.options.addReset = true;
+       return UsageError::none;
+     }},
+    {"reset-gap", 0, "", Value::number, "MS", Text::helpResetGap, setResetGap},
     {"keep-going", 'k', "", Value::none, "", Text::helpKeepGoing,
      [](CommandLine& line, const std::string&) {
        line.keepGoing = true;

@@ -75,6 +75,7 @@ enum class UsageError {
   standardInputUnnamed,  // "-" with -d or --template: no name to make one from
   standardOutputTaken,   // the converted song and --report-json=- both to standard output
   outputIsFolder,        // "-o out/": use -d
+  badResetGap,           // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
 };
 
 enum class OutputMode {
@@ -110,7 +111,7 @@ struct CommandLine {
   bool quiet = false;                       // -q, --quiet
   bool check = false;                       // --check: the settings files are checked, nothing converted
   bool standardInput = false;               // "-": the song is read from standard input
-  ConvertOptions options;                   // /jv, /b, /p, /mac
+  ConvertOptions options;                   // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
   std::vector<std::string> inputPatterns;   // every MIDI file argument, in order ("-" for standard input)
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every settings and track argument, in order

@@ -26,7 +26,7 @@ TEST(Completion, OptionsFilesAndTheSettingsLibrary) {
       std::string(TONEWARP_PROGRAM).substr(0, std::string(TONEWARP_PROGRAM).rfind('/'));
   // clang-format off
   const struct { std::vector<std::string> words; std::string completions; } cases[] = {
-      {{"--re"},           "--replace-backup --report --report-json="},
+      {{"--rep"},          "--replace-backup --report --report-json="},
       {{"--output-d"},     "--output-dir="},
       {{"-"},              "-V -d -h -j -k -o -q"},  // the letters; the long options follow them
       {{""},               "Old.MID mine.cfg song.mid songs/ take.rmi tracks.trk gs2xg.cfg xg2gs.cfg"},

@@ -139,6 +139,28 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
   EXPECT_EQ(read({"--report-json", "-"}).reportJson, "-");
 }
 
+// /jv and --no-merge-rhythm ask the opposite: the later one decides.
+TEST(CommandLine, RhythmMergeAndResetOptions) {
+  const CommandLine none = read({"a.mid"});
+  EXPECT_FALSE(none.options.keepRhythmApart);
+  EXPECT_FALSE(none.options.addReset);
+  EXPECT_EQ(none.options.resetGapMs, 0);
+
+  const CommandLine apart = read({"/jv", "--no-merge-rhythm"});
+  EXPECT_TRUE(apart.options.keepRhythmApart);
+  EXPECT_FALSE(apart.options.mergeRhythmToCh10);
+  const CommandLine mergedAgain = read({"--NO-MERGE", "/jv"});
+  EXPECT_FALSE(mergedAgain.options.keepRhythmApart);
+  EXPECT_TRUE(mergedAgain.options.mergeRhythmToCh10);
+
+  const CommandLine resets = read({"--add-reset", "--reset-gap=50"});
+  EXPECT_EQ(resets.request, Request::convert);
+  EXPECT_TRUE(resets.options.addReset);
+  EXPECT_EQ(resets.options.resetGapMs, 50);
+  EXPECT_EQ(read({"--reset-gap", "10000"}).options.resetGapMs, 10000);
+  EXPECT_EQ(read({"--reset-gap=0"}).options.resetGapMs, 0);
+}
+
 TEST(CommandLine, TrackFilesInOrder) {
   const CommandLine line = read({"one.trk", "a.mid", "/abs/two.TRK"});
   EXPECT_EQ(line.trackFileNames, (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
@@ -210,6 +232,12 @@ TEST(CommandLine, UsageErrors) {
       {{"a.mid", "-o", "out/"},      E::outputIsFolder,   {"out/", "out/"}},
       {{"a.mid", "-o", "outdir"},    E::outputIsFolder,   {"outdir", "outdir"}},
       {{"-y", "-z"},                 E::unknownOption,    {"-y"}},          // the first one is reported
+      {{"--reset-gap=-5"},           E::badResetGap,      {"--reset-gap=-5"}},
+      {{"--reset-gap=10001"},        E::badResetGap,      {"--reset-gap=10001"}},
+      {{"--reset-gap=50ms"},         E::badResetGap,      {"--reset-gap=50ms"}},
+      {{"--reset-gap="},             E::badResetGap,      {"--reset-gap="}},
+      {{"--reset-gap"},              E::missingValue,     {"--reset-gap"}},
+      {{"--add-reset=1"},            E::unexpectedValue,  {"--add-reset=1"}},
   };
   // clang-format on
   for (const UsageCase& c : cases) {
