@@ -78,7 +78,7 @@ std::string leftOutText(ConsoleLanguage language, const ConversionReport::Merged
                                                   {Text::reportChannelPressure, part.channelPressure}};
   for (const auto& [kind, n] : kinds) {
     if (n == 0) continue;
-    if (!list.empty()) list += language == ConsoleLanguage::english ? ", " : "、";
+    if (!list.empty()) list += consoleText(language, Text::reportListSeparator);
     list += text(language, kind, std::to_string(n));
   }
   return list;
