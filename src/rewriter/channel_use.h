@@ -6,8 +6,11 @@
 // order. The two readings can differ only where a channel's selection changes
 // in one track after that channel's first note (in time) while another track
 // plays the channel (its notes, or its part controllers: volume, pan, reverb,
-// chorus). A set-up track that selects every channel before the music starts
-// changes nothing then, and is no risk.
+// chorus). A selection changes when a track gives the channel a bank, program
+// or rhythm map other than the one that track gave it last: a program sent
+// again, as songs do at every section, changes nothing. A set-up track that
+// selects every channel before the music starts changes nothing then either,
+// and is no risk.
 //
 // The song is read a second time, with the readers' SongReader (ticks per
 // track); the converter asks only about a song in which a channel was found
@@ -43,12 +46,19 @@ class ChannelUseJudge {
 
  private:
   static constexpr std::int64_t never = -1;
+  // What a track selected last for a channel; -1: nothing yet.
+  struct Selection {
+    int bankMsb = -1, bankLsb = -1, program = -1, rhythmMap = -1;
+    bool operator==(const Selection&) const = default;
+  };
   struct TrackUse {
     unsigned plays = 0;  // bit n: notes or part controllers on channel n
-    std::array<std::int64_t, 16> lastSelection;
-    TrackUse() { lastSelection.fill(never); }
+    std::array<Selection, 16> selected{};
+    std::array<std::int64_t, 16> lastChange;  // the tick of the last change of each channel's selection
+    TrackUse() { lastChange.fill(never); }
   };
   TrackUse& trackOf(std::int32_t track);
+  void select(TrackUse& track, int channel, const Selection& next, std::int64_t tick);
 
   std::vector<TrackUse> tracks_;
   std::array<std::int64_t, 16> firstNote_;
