@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "io/mapped_file.h"
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
@@ -395,14 +396,11 @@ class MappingCopy {
 };
 
 // The whole input once more, for the judgement of its shared channels: the
-// caller's bytes, or the file read again from its start.
-ChannelRisk judgeSharedChannels(InputStream& input, const ConvertRequest& request) {
+// caller's bytes, or the file mapped, so that memory does not grow with it.
+ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
   if (request.inputBytes != nullptr) return judgeChannelUse(*request.inputBytes);
-  std::vector<std::uint8_t> file;
-  if (!input.limitTo(InputStream::noLimit) || !input.seek(0)) return {};
-  file.reserve(static_cast<std::size_t>(input.size()));
-  for (int b = input.getByte(); b >= 0; b = input.getByte()) file.push_back(static_cast<std::uint8_t>(b));
-  return judgeChannelUse(file);
+  const MappedFile file(request.inputName);
+  return judgeChannelUse(file.bytes());
 }
 
 // The conversion proper. `outputFd` becomes -1 once run.output owns it.
@@ -475,8 +473,7 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
   // A channel found in two tracks: whether its notes can have been converted
   // under another selection than a player's, from a reading in time.
-  const ChannelRisk risk =
-      f.channels.shared && !readFailed ? judgeSharedChannels(run.input, request) : ChannelRisk{};
+  const ChannelRisk risk = f.channels.shared && !readFailed ? judgeSharedChannels(request) : ChannelRisk{};
   run.input.close();
   if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
