@@ -136,7 +136,7 @@ void printReport(const Console& console, const FileReport& report, bool named) {
   }
   count(Text::reportTempo, r.tempoChanged);
   if (r.titleReplaced) {
-    out += text(language, Text::reportTitle, r.title);
+    out += text(language, Text::reportTitle, console.shownOut(r.title));
   }
   if (r.heldNoteOffsAtRelease + r.heldNoteOffsAtTrackEnd != 0) {
     out += text(language, Text::reportHeldNotes, std::to_string(r.heldNoteOffsAtRelease),
@@ -145,9 +145,15 @@ void printReport(const Console& console, const FileReport& report, bool named) {
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels)
     out += sharedChannelText(language, shared);
   if (r.cutShortInTrack >= 0) out += cutShortText(language, r);
-  if (report.message) out += text(language, Text::reportWarning, diagnosticLine(language, *report.message));
+  // The names in a diagnostic as the console shows them.
+  auto shown = [&console](Diagnostic d) {
+    for (std::string& mark : d.marks) mark = console.shownOut(mark);
+    return d;
+  };
+  if (report.message)
+    out += text(language, Text::reportWarning, diagnosticLine(language, shown(*report.message)));
   for (const Diagnostic& w : report.warnings)
-    out += text(language, Text::reportWarning, diagnosticLine(language, w));
+    out += text(language, Text::reportWarning, diagnosticLine(language, shown(w)));
   if (out.empty() && report.converted) out += text(language, Text::reportNothing);
   std::fwrite(out.data(), 1, out.size(), console.out);
   std::fflush(console.out);

@@ -577,6 +577,18 @@ TEST_F(Cli, ListSettingsShowsTheLibraryWithDescriptions) {
   EXPECT_EQ(none.err, en(Text::listSettingsNone, {"/nonexistent-tonewarp-library"}));
 }
 
+// A name in the report is shown as on the rest of the console: valid text
+// of its character set.
+TEST_F(Cli, ReportNamesAreShownAsTheConsoleShowsThem) {
+  putSettings();
+  put("caf\xE9.mid", bytesOf("not a song"));
+  const ProgramRun got =
+      run({"caf\xE9.mid", "set.cfg", "--report"}, {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}});
+  EXPECT_EQ(got.exitStatus, 1);
+  EXPECT_EQ(got.out, "caf\\351.mid: failed\n  caf\\351.mid: not a MIDI file (no MThd header)\n");
+  EXPECT_EQ(got.err, en(Text::notMidiFile, {"caf\\351.mid"}));
+}
+
 }  // namespace
 
 }  // namespace tonewarp
