@@ -1,6 +1,7 @@
 // src/driver/report.cpp
 #include "driver/report.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ std::string keyText(const ProgramKey& key) {
 
 json keyJson(const ProgramKey& key) { return json::array({key.bankMsb, key.bankLsb, key.program}); }
 
-constexpr const char* resetNames[] = {"GS reset", "GS reset (model 1)", "XG System On", "GM System On"};
-constexpr const char* resetKeys[] = {"gs_reset", "gs_model1_reset", "xg_system_on", "gm_system_on"};
+constexpr const char* resetNames[] = {"GS reset", "GS reset (model 1)", "XG System On", "GM System On",
+                                      "GM2 System On"};
+constexpr const char* resetKeys[] = {"gs_reset", "gs_model1_reset", "xg_system_on", "gm_system_on",
+                                     "gm2_system_on"};
+static_assert(std::size(resetNames) == resetKindCount && std::size(resetKeys) == resetKindCount);
 
 std::uint64_t resetsOf(const ConversionReport& r) {
   std::uint64_t total = 0;

@@ -99,6 +99,27 @@ TEST(SettingsCheck, OneLineOfEachDefect) {
       "36: code 10F (hexadecimal) is not one of 100..10E: the line is ignored\n");
 }
 
+// Maker 126 is plain General MIDI with model 0 and General MIDI level 2 with
+// model 2; any other model reads as plain General MIDI, which the check says.
+TEST(SettingsCheck, ModelsOfMaker126) {
+  struct {
+    const char* line;
+    std::string findings;
+  } cases[] = {
+      {"MIDI,126,0", ""},
+      {"MIDI,126", ""},
+      {"MIDI,126,2", ""},
+      {"MIDI,126,3",
+       "2: maker 126 takes model 0 (General MIDI) or 2 (General MIDI level 2); model 3 reads as General "
+       "MIDI\n"},
+      {"MIDI,126,130", "2: model 130 is outside 0..127\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(findingsOf(settingsText({"[SOURCE]", c.line, "[DESTINATION]", "MIDI,41,0"})), c.findings);
+  }
+}
+
 TEST(SettingsCheck, CapacitiesAndWholeFile) {
   std::string tones = "[ADJUST]\r\n";
   for (int n = 0; n <= 960; ++n)
