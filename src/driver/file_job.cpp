@@ -15,17 +15,20 @@ namespace tonewarp {
 
 namespace {
 
+const std::string standardStreamName = "-";
+
 bool contains(const std::vector<FileId>& ids, const FileId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
-  return std::any_of(inputs.begin(), inputs.end(), [&id](const FoundFile& input) { return input.id == id; });
+  return std::any_of(inputs.begin(), inputs.end(),
+                     [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
 }
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  for (const std::string& name : names) text.append(text.empty() ? "" : ", ").append(name);
   return text;
 }
 
@@ -44,27 +47,39 @@ bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp, 
   return true;
 }
 
-// A warning on standard error, recorded in the file's report when there is one.
-void warnAndRecord(const Console& console, FileReport* report, Text text, const std::string& first,
-                   const std::string& second = {}) {
-  printWarning(console, text, first, second);
-  if (report != nullptr) report->warnings.push_back({text, first, second});
+// Standard input, read to its end; false with errno set when a read fails.
+bool readStandardInput(std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t block = 64 * 1024;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + block);
+    const ssize_t n = ::read(STDIN_FILENO, bytes.data() + had, block);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(had);
+      continue;
+    }
+    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0) return false;
+    if (n == 0) return true;
+  }
 }
 
 }  // namespace
 
-void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report) {
+std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, int systemError) {
+  std::vector<Diagnostic> printed;
   if (systemError != 0) {
-    printReason(console, Text::cannotOpen, lookup.given, systemError);
+    printed.push_back({Text::cannotOpen, {lookup.given, systemReason(systemError)}});
   } else if (pathExists(lookup.path)) {
-    warnAndRecord(console, report, Text::notRegularFile, lookup.given);
+    printed.push_back({Text::notRegularFile, {lookup.given}});
   }
-  if (lookup.tried.size() > 1)
-    warnAndRecord(console, report, Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1) printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
+  for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
+  return printed;
 }
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-                 bool outputTaken)
+                 bool outputTaken, bool outputExisted)
     : setup_(setup),
       line_(*setup.line),
       input_(input),
@@ -72,7 +87,8 @@ FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console&
       realConsole_(console),
       console_(console),
       target_(targetOf()),
-      outputTaken_(outputTaken) {
+      outputTaken_(outputTaken),
+      outputExisted_(outputExisted) {
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
     report_->input = inputName_;
@@ -102,12 +118,13 @@ FileJob::~FileJob() {
 
 FileJob::Target FileJob::targetOf() const {
   Target target;
+  const bool standardInput = inputName_ == "-";
   switch (line_.outputMode) {
     case OutputMode::inPlace:
-      target = {inputName_, templateNameOf(inputName_)};
+      target = {inputName_, templateNameOf(inputName_), standardInput};
       break;
     case OutputMode::toOutputName:
-      target = {line_.outputName, templateNameOf(inputName_)};
+      target = {line_.outputName, templateNameOf(inputName_), line_.outputName == "-"};
       break;
     case OutputMode::toOutputDir: {
       const std::string_view baseName = fileNamePart(inputName_);
@@ -116,33 +133,45 @@ FileJob::Target FileJob::targetOf() const {
       break;
     }
   }
-  if (!line_.writeTemplate) target.templateName.clear();
+  if (!line_.writeTemplate || standardInput) target.templateName.clear();
   return target;
 }
 
-void FileJob::warn(Text text, const std::string& first, const std::string& second) {
-  warnAndRecord(console_, report_.get(), text, first, second);
+void FileJob::endLine(LineEnd end) {
+  if (lineEnded_) return;
+  lineEnded_ = true;
+  if (console_.progress) printLineEnd(console_, inputName_, end, lineStarted_);
 }
 
-void FileJob::fail(ResultCode code, const std::string& name) {
-  printFailure(console_, code, name);
+void FileJob::diagnose(Text text, std::vector<std::string> marks) {
+  printDiagnostic(console_, text, marks);
   if (report_ == nullptr) return;
-  report_->result = ReportResult::failed;
-  report_->failure = code;
-  report_->failedName = name;
+  if (!report_->message && report_->result != ReportResult::converted) {
+    report_->message = Diagnostic{text, std::move(marks)};
+  } else {
+    report_->warnings.push_back({text, std::move(marks)});
+  }
 }
 
-// After the message of a failed file: the run ends, or with --keep-going
-// goes on (a settings file that cannot be read ends it in any case).
-FileOutcome FileJob::afterFailure(ResultCode code) const {
-  if (line_.keepGoing && code != ResultCode::settingsUnreadable) return FileOutcome::leftUnconverted;
+FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks) {
+  endLine(LineEnd::left);
+  if (report_ != nullptr) {
+    report_->result = ReportResult::skipped;
+    report_->code = code;
+  }
+  diagnose(text, std::move(marks));
+  return FileOutcome::leftUnconverted;
+}
+
+FileOutcome FileJob::fail(const char* code, Text text, std::vector<std::string> marks, bool endsRun) {
+  endLine(LineEnd::failed);
+  if (report_ != nullptr) {
+    report_->result = ReportResult::failed;
+    report_->code = code;
+  }
+  diagnose(text, std::move(marks));
+  if (line_.keepGoing && !endsRun) return FileOutcome::leftUnconverted;
   return FileOutcome::fatal;
-}
-
-FileOutcome FileJob::failWith(ResultCode code, const std::string& name, Text reason, int error) {
-  fail(code, name);
-  printReason(console_, reason, name, error);
-  return afterFailure(code);
 }
 
 void FileJob::discardTemps() {
@@ -150,40 +179,51 @@ void FileJob::discardTemps() {
   templateTemp_.discard();
 }
 
-// The line on standard error that says why a conversion failed, with the
-// names the user knows.
-void FileJob::explainConversion(const ConvertResult& result, const std::string& shownName,
-                                const std::string& tempName) {
+// What failed, with the names the user knows: the hidden temporary files are
+// gone by now, so the output or the template is named as given.
+FileOutcome FileJob::failConversion(const ConvertResult& result, const std::string& shownName,
+                                    const std::string& tempName) {
   const int error = result.systemError;
   switch (result.code) {
     case ResultCode::settingsUnreadable: {
       if (result.failedName.empty()) {
-        if (line_.trackFileNames.empty()) {
-          warn(Text::noSettingsGiven, "");
-        } else {
-          warn(Text::trackWithoutSettings, inputName_);
-        }
-        return;
+        return fail("settings_unreadable", Text::trackWithoutSettings, {inputName_}, true);
       }
-      for (const LibraryLookup& lookup : *setup_.lookups) {
-        if (lookup.path == result.failedName) return explainLookup(console_, lookup, error, report_.get());
+      LibraryLookup lookup{result.failedName, result.failedName, {result.failedName}};
+      for (const LibraryLookup& known : *setup_.lookups) {
+        if (known.path == result.failedName) lookup = known;
       }
-      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, error,
-                           report_.get());
+      endLine(LineEnd::failed);
+      std::vector<Diagnostic> printed = explainLookup(console_, lookup, error);
+      if (report_ != nullptr) {
+        report_->result = ReportResult::failed;
+        report_->code = "settings_unreadable";
+        if (!printed.empty()) report_->message = printed.front();
+        for (std::size_t i = 1; i < printed.size(); ++i) report_->warnings.push_back(printed[i]);
+      }
+      return FileOutcome::fatal;
     }
     case ResultCode::inputUnreadable:
-      if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
-      return warn(Text::notRegularFile, inputName_);
+      if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
+      return fail("input_unreadable", Text::notRegularFile, {inputName_});
     case ResultCode::badMidiFile:
-      // The input is no Standard MIDI File, or the output cannot be written.
-      if (result.failedName == tempName && error != 0)
-        printReason(console_, Text::cannotWrite, shownName, error);
-      return;
+      // The output cannot be written, or the input is no Standard MIDI File.
+      if (result.failedName == tempName || (target_.standardOutput && result.failedName.empty())) {
+        if (error != 0) return fail("output_unwritable", Text::cannotWrite, {shownName, systemReason(error)});
+        return fail("output_unwritable", Text::outputTooLong, {shownName});
+      }
+      return fail("not_midi", Text::notMidiFile, {inputName_});
+    case ResultCode::noHeaderChunk:
+      return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
+    case ResultCode::outOfMemory:
+      return fail("out_of_memory", Text::outOfMemory, {});
     case ResultCode::templateUnwritable:
-      if (error != 0) printReason(console_, Text::cannotWrite, shownName, error);
-      return;
+      if (error != 0) {
+        return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
+      }
+      return fail("template_unwritable", Text::templateUnwritable, {target_.templateName});
     default:
-      return;  // the message says it all
+      return fail("not_midi", Text::notMidiFile, {inputName_});
   }
 }
 
@@ -193,17 +233,15 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
 // two names of one file, on a file system that ignores case, once the first
 // is written).
 FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
-  if (line_.outputMode == OutputMode::inPlace) return FileOutcome::converted;
+  if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   FileId outputId;
   if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
   if (isListed(*setup_.inputs, outputId)) {
-    warn(Text::outputIsInput, target_.outputName, inputName_);
-    return FileOutcome::leftUnconverted;
+    return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
   }
   if (outputsWritten != nullptr &&
       contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
-    warn(Text::sameOutputName, inputName_, target_.outputName);
-    return FileOutcome::leftUnconverted;
+    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   }
   return FileOutcome::converted;
 }
@@ -214,36 +252,52 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
 }
 
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
-  if (outputTaken_) {
-    warn(Text::sameOutputName, inputName_, target_.outputName);
-    return FileOutcome::leftUnconverted;
-  }
+  if (outputTaken_) return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
-
-  // The temporary output is made beside the file it will replace, so that a
-  // rename puts it there; in place it gets the input's permission bits.
-  mode_t mode = input_.mode;  // in place: the input's, as the listing found them
-  if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
-    mode = defaultFilePermissions(setup_.umask);
+  if (outputExisted_ && !line_.force) {
+    return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
-  if (!temp_.createBeside(target_.outputName, mode, setup_.umask)) {
-    const int error = errno;
-    if (line_.outputMode == OutputMode::inPlace) {
-      warn(Text::noTemporaryFile, inputName_);
-      printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
-      return FileOutcome::leftUnconverted;
+
+  const bool standardInput = inputName_ == "-";
+  if (standardInput && !readStandardInput(inputBytes_)) {
+    return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(errno)});
+  }
+  int outputFd = -1;
+  if (!target_.standardOutput) {
+    // The temporary output is made beside the file it will replace, so that a
+    // rename puts it there; in place it gets the input's permission bits.
+    mode_t mode = input_.mode;  // in place: the input's, as the listing found them
+    if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
+      mode = defaultFilePermissions(setup_.umask);
     }
-    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
+    if (!temp_.createBeside(target_.outputName, mode, setup_.umask)) {
+      const int error = errno;
+      if (line_.outputMode == OutputMode::inPlace) {
+        return leave("no_temporary_file", Text::noTemporaryFile, {inputName_, systemReason(error)});
+      }
+      return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
+    }
+    outputFd = temp_.releaseDescriptor();
+    stops.passed();
   }
-  stops.passed();
 
-  printConversionStart(console_, inputName_);
-  if (consoleLost(console_)) return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+  // The line with its percentage, live on the terminal; a captured file's
+  // line is written whole when it ends.
+  const bool live = console_.progress && console_.out == realConsole_.out;
+  if (live) {
+    printLineStart(console_, inputName_);
+    lineStarted_ = true;
+    if (consoleLost(console_)) {
+      if (outputFd >= 0) ::close(outputFd);
+      return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+    }
+  }
   if (!target_.templateName.empty() && !line_.dryRun) {
     if (!prepareTemplate(target_.templateName, templateTemp_, setup_.umask)) {
       const int error = errno;
+      if (outputFd >= 0) ::close(outputFd);
       temp_.discard();
-      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotCreate, error);
+      return fail("template_unwritable", Text::cannotCreate, {target_.templateName, systemReason(error)});
     }
     stops.passed();
   }
@@ -255,32 +309,39 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   request.buffers = &buffers;
+  if (standardInput) request.inputBytes = &inputBytes_;
+  if (target_.standardOutput) request.outputBytes = &outputBytes_;
   if (report_ != nullptr) request.report = &report_->conversion;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  request.progress = [this, &flushed, &stops](int percent) {
-    if (!console_.quiet) printProgress(console_, percent, flushed);
+  request.progress = [this, live, &flushed, &stops](int percent) {
+    if (live) printProgress(console_, percent, flushed);
     stops.passed();
   };
-  result_ = convertFile(state, request, temp_.releaseDescriptor());
+  result_ = convertFile(state, request, outputFd);
   if (isFatal(result_.code)) {
-    // The hidden temporary files are gone by now: the message names the
-    // output, or the template, as the user knows it.
     const std::string tempName = temp_.name();
-    std::string shownName = result_.failedName == tempName ? target_.outputName : result_.failedName;
-    if (result_.code == ResultCode::templateUnwritable) shownName = target_.templateName;
+    const std::string& shownName = target_.standardOutput           ? standardStreamName
+                                   : result_.failedName == tempName ? target_.outputName
+                                                                    : result_.failedName;
     discardTemps();
-    fail(result_.code, shownName);
-    explainConversion(result_, shownName, tempName);
-    return afterFailure(result_.code);
+    return failConversion(result_, shownName, tempName);
   }
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
-  printConversionDone(console_);
-  if (consoleLost(console_)) return FileOutcome::fatal;
-  if (result_.cutTrack != ConvertResult::noCutTrack) {
-    warn(Text::inputCutShort, inputName_, std::to_string(result_.cutTrack + 1));
-  }
   return FileOutcome::converted;
+}
+
+// What the conversion found, once the file is converted: said after its line.
+void FileJob::warnAboutConversion() {
+  if (result_.cutTrack != ConvertResult::noCutTrack) {
+    diagnose(Text::inputCutShort, {inputName_, std::to_string(result_.cutTrack + 1)});
+  }
+  if (result_.code == ResultCode::convertedSharedChannel) {
+    const ChannelRisk& risk = result_.channelRisk;
+    diagnose(Text::sharedChannel,
+             {inputName_, std::to_string(risk.channel + 1), std::to_string(risk.selectingTrack + 1),
+              std::to_string(risk.tick), std::to_string(risk.playingTrack + 1)});
+  }
 }
 
 void FileJob::writeCapture() {
@@ -307,9 +368,10 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   }
   if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
-    if (outcome == FileOutcome::converted && result_.code == ResultCode::convertedSharedChannel) {
-      printSharedChannelWarning(console_, inputName_);
-    }
+  }
+  if (outcome == FileOutcome::converted) {
+    endLine(LineEnd::done);
+    warnAboutConversion();
   }
   if (report_ != nullptr) finishReport(outcome, records);
   return outcome;
@@ -329,7 +391,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
       report.result = ReportResult::failed;
       break;
   }
-  if (line_.report) printReport(console_, report);
+  if (line_.report) printReport(console_, report, console_.progress);
   if (records.jsonOut != nullptr) {
     const std::string text = jsonLine(report, console_.language);
     errno = 0;
@@ -341,22 +403,28 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
   temp_.discard();
-  if (line_.outputMode != OutputMode::inPlace) return FileOutcome::converted;
+  if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   // The checks of placeInPlace, on names alone.
   const std::string backupName = backupNameOf(inputName_);
   if (records.wouldBackUp.count(backupName) != 0) {
-    warn(Text::backupMadeThisRun, inputName_, backupName);
-    return FileOutcome::leftUnconverted;
+    return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
   }
   if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
-    if (isRegularFile(backupName)) {
-      warn(Text::backupExists, inputName_, backupName);
-    } else {
-      warn(Text::backupFailed, inputName_, backupName);
-    }
-    return FileOutcome::leftUnconverted;
+    if (isRegularFile(backupName))
+      return leave("backup_exists", Text::backupExists, {inputName_, backupName});
+    return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(EISDIR)});
   }
   records.wouldBackUp.insert(backupName);
+  return FileOutcome::converted;
+}
+
+// The converted song, whole, to standard output.
+FileOutcome FileJob::writeStandardOutput() {
+  const bool written =
+      std::fwrite(outputBytes_.data(), 1, outputBytes_.size(), stdout) == outputBytes_.size() &&
+      std::fflush(stdout) == 0;
+  if (!written)
+    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(errno != 0 ? errno : EIO)});
   return FileOutcome::converted;
 }
 
@@ -365,6 +433,7 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
 // that a stop never removes a file that has its final name nor leaves one
 // that has not.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
+  if (target_.standardOutput) return writeStandardOutput();
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
     discardTemps();
     return checked;
@@ -381,26 +450,19 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
       const std::string backupName = backupNameOf(inputName_);
       switch (placement) {
         case Placement::backupExists:
-          warn(Text::backupExists, inputName_, backupName);
-          break;
+          return leave("backup_exists", Text::backupExists, {inputName_, backupName});
         case Placement::backupMadeThisRun:
-          warn(Text::backupMadeThisRun, inputName_, backupName);
-          break;
+          return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
         case Placement::replaceFailed:
-          warn(Text::replaceFailed, inputName_);
-          printReason(console_, Text::cannotReplace, inputName_, error);
-          break;
+          return leave("replace_failed", Text::replaceFailed, {inputName_, systemReason(error)});
         default:
-          warn(Text::backupFailed, inputName_, backupName);
-          printReason(console_, Text::systemReason, backupName, error);
-          break;
+          return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(error)});
       }
-      return FileOutcome::leftUnconverted;
     }
   } else if (!placeCopy(temp_.name(), target_.outputName, operations)) {
     const int error = errno;
     discardTemps();
-    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
+    return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
   }
   temp_.keep();
   FileId outputId;
@@ -412,7 +474,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     if (::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
-      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotWrite, error);
+      return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
     }
     templateTemp_.keep();
     stops.passed();

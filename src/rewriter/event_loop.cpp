@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "io/mapped_file.h"
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
@@ -18,6 +19,7 @@
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
+#include "rewriter/channel_use.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/file_run.h"
@@ -393,6 +395,14 @@ class MappingCopy {
   MappingAfter* after_;
 };
 
+// The whole input once more, for the judgement of its shared channels: the
+// caller's bytes, or the file mapped, so that memory does not grow with it.
+ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
+  if (request.inputBytes != nullptr) return judgeChannelUse(*request.inputBytes);
+  const MappedFile file(request.inputName);
+  return judgeChannelUse(file.bytes());
+}
+
 // The conversion proper. `outputFd` becomes -1 once run.output owns it.
 ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
@@ -461,6 +471,9 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
 
   const bool readFailed = run.input.readFailed();
   const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
+  // A channel found in two tracks: whether its notes can have been converted
+  // under another selection than a player's, from a reading in time.
+  const ChannelRisk risk = f.channels.shared && !readFailed ? judgeSharedChannels(request) : ChannelRisk{};
   run.input.close();
   if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
   if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
@@ -474,7 +487,8 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
       return {ResultCode::templateUnwritable, request.templateName, errno};
     }
   }
-  result.code = f.channels.shared ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.code = risk.found ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.channelRisk = risk;
   if (run.report != nullptr) finishReport(f, result);
   return result;
 }

@@ -12,7 +12,8 @@
 namespace tonewarp {
 
 enum class ResultCode : std::int16_t {
-  convertedSharedChannel = -2,  // converted; a channel carries messages in several tracks
+  convertedSharedChannel =
+      -2,  // converted; a channel's selection changes in one track while another plays it
   converted = -1,
   badFileName = 0,         // raised by the driver only
   settingsUnreadable = 1,  // a settings file cannot be opened

@@ -610,6 +610,7 @@ void readLines(ConversionTables& tables, LineReader& reader, SettingsFindings* c
       bool matched = false;
       load.section = sectionOf(reader.piece(), load.section, matched);
       checkLineShape(load, line, matched);
+      if (check != nullptr) check->headers.push_back({line.number, matched});
     } else {
       checkLineShape(load, line, true);
       if (line.first == '(') {

@@ -24,12 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "driver/messages.h"
 #include "driver/run_program.h"
 #include "support/conversion.h"
 
 namespace tonewarp {
 
 namespace {
+
+// The console's texts: Japanese in UTF-8, the locale of the runs here.
+std::string japanese(Text text, const std::vector<std::string>& marks) {
+  return formatText(consoleText(ConsoleLanguage::japaneseUtf8, text), marks);
+}
+// The start of every warning about a file left as it was.
+std::string leftAsItWas(const std::string& name) { return "tonewarp: " + name + ": 元のまま残しました"; }
 
 using e2e::contains;
 using e2e::ProgramRun;
@@ -192,7 +200,7 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
       const bool left = backedUp.count(name) != 0;
       EXPECT_EQ(readFile(dir.file(name)), left ? inputs.at(name) : once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      EXPECT_EQ(contains(later.err, "：" + name + " のバックアップ"), left) << name;
+      EXPECT_EQ(contains(later.err, leftAsItWas(name)), left) << name;
     }
     for (const auto& [name, bytes] : leftovers) EXPECT_EQ(readFile(dir.file(name)), bytes) << name;
     std::vector<std::string> temporariesAfter;
@@ -235,7 +243,7 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
   std::map<std::string, Bytes> originals;
   for (unsigned i = 0; i < 9; ++i) originals[nameOf("r", i)] = songOf(200 + i, 3000 + 500 * i);
   const std::map<std::string, Bytes> once = convertedOnce(originals);
-  const std::string existsText = " が既にあります。";
+  const std::string existsText = " が既にあります（";
   {
     SCOPED_TRACE("a second run in place, then one with --replace-backup");
     TempDir dir;
@@ -244,8 +252,7 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     const ProgramRun second = convertBatch(dir);
     EXPECT_EQ(second.exitStatus, 2);
     for (const auto& [name, original] : originals) {
-      EXPECT_TRUE(contains(second.err, "警告：" + name + " のバックアップ " + backupOf(name) + existsText))
-          << name;
+      EXPECT_TRUE(contains(second.err, japanese(Text::backupExists, {name, backupOf(name)}))) << name;
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
     }
@@ -275,7 +282,7 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
       const int warnings =
-          (contains(runA.err, "：" + name + " ") ? 1 : 0) + (contains(runB.err, "：" + name + " ") ? 1 : 0);
+          (contains(runA.err, leftAsItWas(name)) ? 1 : 0) + (contains(runB.err, leftAsItWas(name)) ? 1 : 0);
       const bool shared = name == nameOf("r", 3) || name == nameOf("r", 4) || name == nameOf("r", 5);
       EXPECT_EQ(warnings, shared ? 1 : 0) << name;
     }
@@ -286,9 +293,12 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
 }
 
 TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
-  // With SIGPIPE ignored, the failed writes end the run with status 1 before
-  // anything is placed, and the temporary file goes.
+  // Standard output carries the report asked for. With SIGPIPE ignored, the
+  // failed write of the first file's report ends the run with status 1
+  // before anything more is placed, and the temporary file goes. Without a
+  // report nothing is written there, and the run converts every file.
   const std::map<std::string, Bytes> originals = {{"a.mid", songOf(1, 2000)}, {"b.mid", songOf(2, 2000)}};
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
   for (const e2e::Console console : {e2e::Console::closedPipe, e2e::Console::full}) {
     SCOPED_TRACE(console == e2e::Console::closedPipe ? "a closed pipe" : "/dev/full");
     TempDir dir;
@@ -296,11 +306,19 @@ TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
     RunOptions options;
     options.workDir = dir.path();
     options.console = console;
-    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "/cfg"}, options);
+    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "--report"}, options);
     EXPECT_EQ(got.signal, 0);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mid", "b.mid", "gs2xg.cfg"}));
-    for (const auto& [name, original] : originals) EXPECT_EQ(readFile(dir.file(name)), original) << name;
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
+    EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
+    EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
+
+    TempDir silent;
+    writeBatch(silent, originals);
+    options.workDir = silent.path();
+    const ProgramRun quiet = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+    EXPECT_EQ(quiet.exitStatus, 0);
+    for (const auto& [name, result] : once) EXPECT_EQ(readFile(silent.file(name)), result) << name;
   }
 }
 
@@ -318,8 +336,8 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     EXPECT_EQ(got.exitStatus, 1);
     // Message 3 names the file the user knows, never the hidden temporary
     // one; the line after it says why.
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル song.mid が正しくありません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: song.mid に書き込めません: File too large\n");
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"song.mid", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
@@ -332,8 +350,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "-fout.mid"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル out.mid が正しくありません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: out.mid に書き込めません: File too large\n");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"out.mid", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "out.mid", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
     EXPECT_EQ(readFile(dir.file("out.mid")), bytesOf("earlier output"));
@@ -351,8 +368,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     tight.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "many.cfg", "/cfg"}, tight);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\nテンプレートファイル song.GFC が書けません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: song.GFC に書き込めません: File too large\n");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"song.GFC", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"many.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), small);
   }
@@ -393,8 +409,6 @@ class Permissions : public ::testing::Test {
   std::string program_;
 };
 
-const std::string warningEnd = "変換せずに元のまま残します。\n";
-
 TEST_F(Permissions, ReadOnlyDirectory) {
   const std::string dir = makeDir("readonly", 0755, true);
   const Bytes song = songOf(1, 2000);
@@ -403,8 +417,7 @@ TEST_F(Permissions, ReadOnlyDirectory) {
   chmod(dir.c_str(), 0555);
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid と同じディレクトリに一時ファイルが作れません。" + warningEnd +
-                         "tonewarp: . にファイルが作れません: Permission denied\n");
+  EXPECT_EQ(got.err, japanese(Text::noTemporaryFile, {"song.mid", "Permission denied"}));
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
   chmod(dir.c_str(), 0755);
@@ -420,8 +433,7 @@ TEST_F(Permissions, BackupThatIsADirectory) {
   writeFile(dir + "/song.mi_/keep", bytesOf("x"));
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd +
-                         "tonewarp: song.mi_: Is a directory\n");
+  EXPECT_EQ(got.err, japanese(Text::backupFailed, {"song.mid", "song.mi_", "Is a directory"}));
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
 }
@@ -459,12 +471,8 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   makeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg), false);
   const ProgramRun got = runAsScratchUser(dir, {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err,
-            "警告：old.mid のバックアップ old.mi_ が既にあります。変換せずに元のまま残します。"
-            "元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには "
-            "--replace-backup を付けてください。\n"
-            "警告：song.mid を変換後のファイルで置き換えられません。元のまま残します。\n"
-            "tonewarp: song.mid を置き換えられません: Operation not permitted\n");
+  EXPECT_EQ(got.err, japanese(Text::backupExists, {"old.mid", "old.mi_"}) +
+                         japanese(Text::replaceFailed, {"song.mid", "Operation not permitted"}));
   EXPECT_EQ(e2e::listing(dir),
             (std::vector<std::string>{"gs2xg.cfg", "old.mi_", "old.mid", "own.mi_", "own.mid", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
@@ -476,8 +484,7 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   // Asked to replace it, the run still cannot remove root's old backup.
   const ProgramRun replacing = runAsScratchUser(dir, {"old.mid", "gs2xg.cfg", "--replace-backup"});
   EXPECT_EQ(replacing.exitStatus, 2);
-  EXPECT_EQ(replacing.err, "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd +
-                               "tonewarp: old.mi_: Operation not permitted\n");
+  EXPECT_EQ(replacing.err, japanese(Text::backupFailed, {"old.mid", "old.mi_", "Operation not permitted"}));
   EXPECT_EQ(readFile(dir + "/old.mi_"), bytesOf("an earlier backup"));
 }
 
@@ -568,8 +575,7 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
   const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err,
-            "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
+  EXPECT_EQ(got.err, japanese(Text::backupMadeThisRun, {"a.mid", "a.mi_"}));
   EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.miD", "a.mi_", "a.mid", "gs2xg.cfg"}));
   EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
   EXPECT_NE(readFile(dir.file("a.miD")), upper);

@@ -145,6 +145,7 @@ TEST(Report, TextAndJsonOfEveryFile) {
   EXPECT_EQ(a["input"], "a.mid");
   EXPECT_TRUE(a["output"].is_null()) << "a dry run places nothing";
   EXPECT_EQ(a["result"], 0);
+  EXPECT_EQ(a["code"], "converted");
   EXPECT_TRUE(a["message"].is_null());
   EXPECT_EQ(a["warnings"], nlohmann::json::array());
   EXPECT_EQ(a["channels"], nlohmann::json::parse(R"([
@@ -162,12 +163,15 @@ TEST(Report, TextAndJsonOfEveryFile) {
   const nlohmann::json& b = lines[1];
   EXPECT_EQ(b["input"], "b.mid");
   EXPECT_EQ(b["result"], 2) << "its backup exists: skipped";
-  ASSERT_EQ(b["warnings"].size(), 1u);
-  EXPECT_NE(b["warnings"][0].get<std::string>().find("its backup b.mi_ exists already"), std::string::npos);
+  EXPECT_EQ(b["code"], "backup_exists");
+  EXPECT_NE(b["message"].get<std::string>().find("b.mid: left as it was: its backup b.mi_ exists already"),
+            std::string::npos);
+  EXPECT_EQ(b["warnings"], nlohmann::json::array());
 
   const nlohmann::json& c = lines[2];
   EXPECT_EQ(c["result"], 1);
-  EXPECT_EQ(c["message"], "MIDI file c.mid is not right.");
+  EXPECT_EQ(c["code"], "not_midi");
+  EXPECT_EQ(c["message"], "c.mid: not a MIDI file (no MThd header)");
   EXPECT_EQ(c["channels"], nlohmann::json::array());
 
   std::map<std::string, Bytes> after = e2e::filesUnder(dir.path());

@@ -75,7 +75,8 @@ TEST(ProgramChange, BankSelectPatchedAcrossTrackBoundary) {
   const std::string settings = settingsText({"[ADJUST]", "TONE,3,1,5,0,8,2,20,0,0,0,0"});
   const Bytes input = smfFile({hex("00 B0 00 03  00 B0 20 01") + endOfTrack, hex("00 C0 05") + endOfTrack});
   const Converted got = convertBytes(input, withSettings(settings));
-  EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);  // channel 1 in both tracks
+  // Channel 1 in both tracks, selected before any note: no warning.
+  EXPECT_EQ(got.result.code, ResultCode::converted);
   EXPECT_EQ(hexOf(got.output),
             hexOf(smfFile({hex("00 B0 00 08  00 B0 20 02") + endOfTrack, hex("00 C0 14") + endOfTrack})));
 }

@@ -317,9 +317,8 @@ TEST(Exclusive, RhythmPartMessages) {
 TEST(Exclusive, AppendedProgramChangeUsesTheChannel) {
   const Bytes first = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7") + endOfTrack;
   const Bytes second = hex("00 DA 10") + endOfTrack;  // channel pressure on channel number 10
-  EXPECT_EQ(convertBytes(smfFile({first, second}), withSettings(gsToXg)).result.code,
-            ResultCode::convertedSharedChannel);
-  EXPECT_EQ(convertBytes(smfFile({first, second}), withSettings(toGs)).result.code, ResultCode::converted);
+  EXPECT_TRUE(sharesAChannel(smfFile({first, second}), withSettings(gsToXg)));
+  EXPECT_FALSE(sharesAChannel(smfFile({first, second}), withSettings(toGs)));
 }
 
 TEST(Exclusive, CapturesLastTheWholeRun) {

@@ -55,7 +55,7 @@ TEST(ReportRecords, EveryFieldOfASmallSong) {
   ConversionReport report;
   ConvertSetup setup = withPedal;
   setup.report = &report;
-  ASSERT_EQ(convertBytes(smallSong, setup).result.code, ResultCode::convertedSharedChannel);
+  ASSERT_EQ(convertBytes(smallSong, setup).result.code, ResultCode::converted);
 
   using Selections = std::vector<ChannelSelection>;
   auto key = [](int msb, int lsb, int program) {

@@ -137,6 +137,31 @@ TEST(SettingsCheck, CapacitiesAndWholeFile) {
       "6: no comma before the end of the file: the line stores nothing\n");
 }
 
+// A header typo keeps the section before it in force: every line of the
+// unknown section then finds fault as a line of that section. Only the header
+// is the cause, so the findings up to the next header are folded into its own.
+TEST(SettingsCheck, AnUnknownSectionIsOneFinding) {
+  const std::string text =
+      modules + settingsText({
+                    "[ADJUSTS]",                    // 5: a typo of [ADJUST]
+                    "TONE,0,0,5,0,1,0,10,0,0,0,0",  // 6: too many values for [DESTINATION]
+                    "TONE,0,0,6,0,1,0,11,0,0,0,0",  // 7
+                    "TONE,0,0,7",                   // 8
+                    "[CC CHANGE]",                  // 9
+                    "CC,7,80,0,9",                  // 10: its own fault
+                });
+  const std::string folded = findingsOf(text);
+  EXPECT_EQ(folded.find("6: "), std::string::npos) << folded;
+  EXPECT_EQ(folded.find("8: "), std::string::npos) << folded;
+  EXPECT_NE(folded.find("5: the header matches no section"), std::string::npos) << folded;
+  EXPECT_NE(folded.find(" (and 3 lines of the unknown section)\n"), std::string::npos) << folded;
+  EXPECT_NE(folded.find("10: curve 9 is outside 0..7\n"), std::string::npos) << folded;
+  // A header with nothing after it stays as it was.
+  EXPECT_EQ(findingsOf(modules + settingsText({"[ADJUSTS]", "[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0"})),
+            "5: the header matches no section (names are upper case, the \"]\" right after the name): "
+            "[DESTINATION] stays in force\n");
+}
+
 TEST(SettingsCheck, CleanFileHasNoFindingsAndLoadsTheSame) {
   const std::string text =
       modules + settingsText({"[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0", "[CC CHANGE]", "CC,7,80,0,0",
