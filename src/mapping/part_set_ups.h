@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "mapping/channel_state.h"
 
@@ -19,12 +20,12 @@ namespace tonewarp {
 
 struct PartSetUp {
   static constexpr std::size_t longest = 96;  // bytes; a longer set-up is not kept
-  // What the set-up reads of the channel (its bank select values unset).
+  // What the set-up reads of the channel (its bank select values unset):
+  // program, part kind, entry and part source values in one word, the part
+  // values sent in another, so that two are compared in two steps.
   struct From {
-    std::uint8_t program;
-    PartKind partKind;
-    std::int16_t entryIndex;
-    std::array<std::uint8_t, 4> partSource, partSent;
+    std::uint64_t channel;
+    std::uint32_t partSent;
     bool operator==(const From&) const = default;
   };
   From from;
@@ -41,7 +42,12 @@ struct PartSetUp {
 class PartSetUps {
  public:
   static PartSetUp::From fromOf(const ChannelState& s) {
-    return {s.program, s.partKind, s.entryIndex, s.partSource, s.partSent};
+    std::uint32_t source, sent;
+    std::memcpy(&source, s.partSource.data(), sizeof source);
+    std::memcpy(&sent, s.partSent.data(), sizeof sent);
+    return {std::uint64_t{s.program} | std::uint64_t{static_cast<std::uint8_t>(s.partKind)} << 8 |
+                std::uint64_t{static_cast<std::uint16_t>(s.entryIndex)} << 16 | std::uint64_t{source} << 32,
+            sent};
   }
   // The set-up kept for `channel` that found it as it is now, or null.
   const PartSetUp* find(int channel, const PartSetUp::From& from) const {

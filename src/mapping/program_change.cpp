@@ -322,9 +322,14 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   const PartSetUp::From from = PartSetUps::fromOf(state);
   if (keepable) {
     if (const PartSetUp* kept = run.setUps.find(channel, from)) {
-      out.reserve(kept->length);
+      out.reserve(PartSetUp::longest);
       const std::int64_t start = out.tell();
-      out.writeBytes(kept->bytes.data(), kept->length);
+      if (out.room() >= PartSetUp::longest) {
+        std::memcpy(out.cursor(), kept->bytes.data(), PartSetUp::longest);  // the room holds it: a fixed copy
+        out.moveCursor(out.cursor() + kept->length);
+      } else {
+        out.writeBytes(kept->bytes.data(), kept->length);
+      }
       const bool mapsFollow =
           state.entryIndex != kept->entryIndex || (state.program == unset) != (kept->program == unset);
       state.program = kept->program;
