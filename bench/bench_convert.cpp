@@ -29,7 +29,9 @@
 // fails on them. Usage:
 //   bench_convert [--mb N] [--files N] [--rounds N] [--huge] [--settings FILE]... [--work DIR]
 //                 [--program PATH] [--jobs N,N,...] [--only songs|batch|count|memory]... [--keep]
-// --work DIR measures in DIR/tonewarp-bench (default: the temporary folder);
+// --work DIR measures in DIR (default: tonewarp-bench in the temporary
+// folder), which must be empty, missing or the bench's own from an earlier
+// run (it holds the bench's mark): it is emptied first and removed after;
 // --program times another build of the converter; --keep leaves the
 // generated files in the work folder, for a profiler.
 #include <fcntl.h>
@@ -833,7 +835,7 @@ int main(int argc, char** argv) {
     else if (a == "--settings" && value)
       bench.extraSettings.push_back(argv[++i]);
     else if (a == "--work" && value)
-      bench.work = fs::path(argv[++i]) / "tonewarp-bench";
+      bench.work = argv[++i];
     else if (a == "--program" && value)
       bench.program = argv[++i];
     else if (a == "--only" && value)
@@ -856,8 +858,17 @@ int main(int argc, char** argv) {
   }
   bench.program = fs::absolute(bench.program).string();
   const fs::path work = bench.work;
+  // Only a folder of the bench's own is emptied: never one that holds
+  // anything else (a tmpfs mount point, say).
+  const fs::path mark = work / ".tonewarp-bench";
+  if (fs::exists(work) && !fs::is_empty(work) && !fs::exists(mark)) {
+    std::fprintf(stderr, "bench_convert: %s holds files that are not the bench's; give an empty folder\n",
+                 work.c_str());
+    return 2;
+  }
   fs::remove_all(work);
   fs::create_directories(work);
+  std::ofstream(mark, std::ios::binary) << "a work folder of bench_convert\n";
   std::mt19937 rng(20261220);
 
   bench.plain = work / "plain.cfg";
