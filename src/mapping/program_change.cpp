@@ -24,7 +24,6 @@ static_assert(sizeof(ToneEntry::partAdjust) == sizeof(std::uint64_t) &&
 
 constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
-constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
 // The loaded entries of the channel's current part kind.
 std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
