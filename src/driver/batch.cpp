@@ -78,7 +78,7 @@ class Batch {
   TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
   std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
   BatchRecords records_;
-  StopPoints stops_ = StopPoints::fromEnvironment();
+  StopPoints stops_ = StopPoints::asRequested();
 };
 
 int Batch::loadTrackFiles() {

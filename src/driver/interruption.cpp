@@ -4,10 +4,10 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "driver/ordered_jobs.h"
+#include "io/test_hooks.h"
 
 namespace tonewarp {
 
@@ -120,14 +120,11 @@ void RemovedOnInterrupt::clear() {
   slot_ = -1;
 }
 
-StopPoints StopPoints::fromEnvironment() {
+StopPoints StopPoints::asRequested() {
   StopPoints points;
-  const char* const at = std::getenv("TONEWARP_TEST_STOP_AT");
-  if (at == nullptr || *at == '\0') return points;
-  points.target_ = std::strtol(at, nullptr, 10);
-  const char* const signal = std::getenv("TONEWARP_TEST_STOP_SIGNAL");
-  if (signal != nullptr && *signal != '\0')
-    points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
+  const StopRequest request = requestedStop();
+  points.target_ = request.atStep;
+  points.signal_ = request.signal;
   return points;
 }
 

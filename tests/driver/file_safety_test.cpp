@@ -2,9 +2,9 @@
 // The user's files, end to end: whatever happens to a run in place, every
 // input's name holds either its original or its complete conversion, and the
 // original survives byte for byte, under the input's name or the backup name.
-// A run is stopped after each of its steps in turn (the program's test hook
-// TONEWARP_TEST_STOP_AT sends it SIGKILL, or SIGTERM, SIGINT and SIGHUP, as it
-// passes the step the test names: no clock decides); the console goes away;
+// A run is stopped after each of its steps in turn (in the test build of the
+// program, TONEWARP_TEST_STOP_AT sends it SIGKILL, or SIGTERM, SIGINT and
+// SIGHUP, as it passes the step the test names: no clock decides); the console goes away;
 // the disk fills up (a file size limit, which the program meets with SIGXFSZ
 // ignored); runs are repeated and run side by side over one folder; a
 // directory is read-only, an input cannot be renamed or linked, an old backup
@@ -99,6 +99,7 @@ ProgramRun convertBatch(const TempDir& dir, long stopAt = 0, int signal = SIGKIL
   RunOptions options;
   options.workDir = dir.path();
   if (stopAt > 0) {
+    options.program = e2e::testBuild;
     options.environment.push_back("TONEWARP_TEST_STOP_AT=" + std::to_string(stopAt));
     options.environment.push_back("TONEWARP_TEST_STOP_SIGNAL=" + std::to_string(signal));
   }
@@ -199,6 +200,23 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
     checkFolder(dir, originals, once, temporariesAfter);
     EXPECT_EQ(temporariesAfter, temporaries);
   }
+}
+
+TEST(FileSafety, TheReleasedProgramReadsNoTestVariable) {
+  // The stops and the injected faults are the test build's alone: the
+  // program that ships converts as if they were not there.
+  const std::map<std::string, Bytes> originals = batchOfSongs();
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
+  TempDir dir;
+  writeBatch(dir, originals);
+  RunOptions options;
+  options.workDir = dir.path();
+  options.environment.push_back("TONEWARP_TEST_STOP_AT=1");
+  options.environment.push_back("TONEWARP_TEST_FAIL=read:1+,write:1+,open:1+");
+  const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  EXPECT_EQ(got.signal, 0);
+  EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+  for (const auto& [name, original] : originals) EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
 }
 
 TEST(FileSafety, StoppedBatchLeavesNothingHalfDone) {
