@@ -2,7 +2,6 @@
 #include "driver/batch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -18,7 +17,10 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/ordered_jobs.h"
+#include "driver/placement.h"
 #include "driver/platform.h"
+#include "driver/report_file.h"
+#include "driver/write_plan.h"
 #include "mapping/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
@@ -65,32 +67,37 @@ class Batch {
   int loadTrackFiles();
   int checkOutputDir() const;
   int listInputs(std::vector<FoundFile>& inputs);
+  // Every name the run writes against the files it reads and each other.
+  int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
   int openJsonReport();
   // Into a folder, an input whose output name an earlier input has: skipped.
   std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
-  bool convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted);
+  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+                  const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
   ConverterState& state_;
   CommandLine line_;
   std::vector<std::string> libraryDirs_;
-  TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
-  std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
+  TrackAssignments trackAssignments_;    // filled from the ".trk" arguments
+  std::vector<LibraryLookup> lookups_;   // the settings name, and every name of the track files
+  std::vector<std::string> trackFiles_;  // the track files read, as opened
   BatchRecords records_;
+  ReportFile jsonReport_;
   StopPoints stops_ = StopPoints::asRequested();
 };
 
 int Batch::loadTrackFiles() {
   for (const std::string& trackFileName : line_.trackFileNames) {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
-    errno = 0;
-    if (loadTrackAssignments(trackAssignments_, lookup.path) != LoadResult::loaded) {
-      const int error = errno;
+    if (const LoadResult load = loadTrackAssignments(trackAssignments_, lookup.path);
+        load != LoadResult::loaded) {
       printFailure(console_, ResultCode::badFileName, trackFileName);
-      explainLookup(console_, lookup, error, nullptr);
+      explainLookup(console_, lookup, load, nullptr);
       return exitFatal;
     }
+    trackFiles_.push_back(lookup.path);
   }
   // The settings files a track assignment file names are looked up the same way.
   for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track) {
@@ -110,35 +117,104 @@ int Batch::checkOutputDir() const {
 }
 
 // Every match of every pattern is listed before the first conversion, so that
-// no output or backup of this run is taken as an input. A file reached twice
-// (by two patterns, or by two spellings of one name) is listed once: converted
-// twice in place, it would lose its original to the first result.
+// no output or backup of this run is taken as an input. A name given twice
+// (by two patterns, or in two spellings: "a.mid" and "./a.mid") is listed
+// once: converted twice in place, it would lose its original to the first
+// result. Two names of one file (hard links) are two inputs, each converted
+// and backed up under its own name; only a file of one name reached by two
+// (a file system that ignores case) is listed once.
 int Batch::listInputs(std::vector<FoundFile>& inputs) {
   if (line_.inputPatterns.empty()) {
     printFailure(console_, ResultCode::badFileName, "");
     printWarning(console_, Text::noMidiFileGiven, "");
     return exitFatal;
   }
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (const std::string& pattern : line_.inputPatterns) {
-    std::vector<FoundFile> matches = findMatchingFileIds(pattern);
+  std::vector<EntryId> entries;
+  for (std::size_t i = 0; i < line_.inputPatterns.size(); ++i) {
+    const std::string& pattern = line_.inputPatterns[i];
+    const bool literal = i >= line_.firstLiteralInput;
+    std::vector<FoundFile> matches = findMatchingFileIds(pattern, literal);
     if (matches.empty()) {
-      const int error = whyNothingMatches(pattern);
+      const int error = whyNothingMatches(pattern, literal);
+      const bool asPattern = isPattern(pattern, literal);
       printFailure(console_, ResultCode::badFileName, pattern);
       if (error != 0) {
-        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderNameOf(pattern) : pattern,
-                    error);
+        printReason(console_, Text::cannotOpen, asPattern ? folderNameOf(pattern) : pattern, error);
       } else {
-        printWarning(console_, hasWildcards(pattern) ? Text::noMatch : Text::notRegularFile, pattern);
+        printWarning(console_, asPattern ? Text::noMatch : Text::notRegularFile, pattern);
       }
       return exitFatal;
     }
     for (FoundFile& file : matches) {
-      if (!seen.insert({file.id.device, file.id.inode}).second) continue;
+      EntryId entry;
+      identifyEntry(file.path, entry);  // the file was found in that folder: it can be reached
+      const bool listed = std::any_of(inputs.begin(), inputs.end(), [&](const FoundFile& other) {
+        const EntryId& otherEntry = entries[static_cast<std::size_t>(&other - inputs.data())];
+        return otherEntry == entry || (other.id == file.id && file.links == 1);
+      });
+      if (listed) continue;
+      entries.push_back(std::move(entry));
       inputs.push_back(std::move(file));
     }
   }
   return exitSuccess;
+}
+
+int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
+  WritePlan plan;
+  for (const FoundFile& input : inputs) {
+    plan.reads(NameRole::input, input.path);
+    plan.reads(NameRole::backup, backupNameOf(input.path));
+  }
+  if (hasExtension(line_.settingsName, ".cfg")) {
+    plan.reads(NameRole::settings, line_.settingsName);
+  } else {
+    for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
+      plan.reads(NameRole::settings, trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  }
+  for (const std::string& trackFile : trackFiles_) plan.reads(NameRole::trackFile, trackFile);
+
+  // What the run writes, a dry run included: it ends as the real run would.
+  if (line_.reportJson != "-") plan.writes(NameRole::report, line_.reportJson);
+  if (line_.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line_.outputName);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i].path;
+    if (line_.outputMode == OutputMode::toOutputDir && !taken[i])
+      plan.writes(NameRole::output, inDirectory(line_.outputDir, fileNamePart(name)));
+    if (line_.outputMode == OutputMode::inPlace) plan.writes(NameRole::backup, backupNameOf(name));
+    if (line_.writeTemplate) {
+      const std::string templateName =
+          line_.outputMode == OutputMode::toOutputDir
+              ? inDirectory(line_.outputDir, templateNameOf(std::string(fileNamePart(name))))
+              : templateNameOf(name);
+      plan.writes(NameRole::templateFile, templateName);
+    }
+  }
+
+  const std::vector<NameClash> clashes = plan.clashes();
+  for (const NameClash& clash : clashes) {
+    Text text = Text::writtenTwice;
+    if (!clash.otherWritten) {
+      switch (clash.otherRole) {
+        case NameRole::input:
+          text = Text::clashWithInput;
+          break;
+        case NameRole::backup:
+          text = Text::clashWithBackup;
+          break;
+        case NameRole::settings:
+          text = Text::clashWithSettings;
+          break;
+        default:
+          text = Text::clashWithTrackFile;
+          break;
+      }
+    }
+    printWarning(console_, text, clash.written, clash.other);
+  }
+  const std::vector<std::string> special = plan.notReplaceable();
+  for (const std::string& name : special) printWarning(console_, Text::notReplaceable, name);
+  return clashes.empty() && special.empty() ? exitSuccess : exitFatal;
 }
 
 std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) const {
@@ -154,20 +230,16 @@ std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) cons
 // name that cannot be written stops the run before anything is converted.
 int Batch::openJsonReport() {
   if (line_.reportJson.empty()) return exitSuccess;
-  if (line_.reportJson == "-") {
-    records_.jsonOut = stdout;
-    return exitSuccess;
-  }
-  records_.jsonOut = std::fopen(line_.reportJson.c_str(), "w");
-  if (records_.jsonOut == nullptr) {
-    printReason(console_, Text::cannotCreate, line_.reportJson, errno);
+  if (const int error = jsonReport_.open(line_.reportJson, fileCreationMask()); error != 0) {
+    printReason(console_, Text::cannotCreate, line_.reportJson, error);
     return exitFatal;
   }
+  records_.json = &jsonReport_;
   return exitSuccess;
 }
 
-bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted) {
-  const std::vector<bool> taken = outputsTaken(inputs);
+bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+                       const BatchSetup& setup, bool& someUnconverted) {
   auto note = [&someUnconverted](FileOutcome outcome) {
     if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
     return outcome != FileOutcome::fatal;
@@ -220,6 +292,8 @@ int Batch::run() {
 
   std::vector<FoundFile> inputs;
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
+  const std::vector<bool> taken = outputsTaken(inputs);
+  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
 
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
@@ -246,13 +320,12 @@ int Batch::run() {
   setup.freshCaptures = line_.jobs > 1;
   setup.umask = fileCreationMask();
   bool someUnconverted = false;
-  int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;
+  int status = convertAll(inputs, taken, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
-  if (records_.jsonOut != nullptr) {
-    // A write that failed on the way, or the close of a file of its own.
-    int error = records_.jsonError;
-    if (records_.jsonOut != stdout && std::fclose(records_.jsonOut) != 0 && error == 0) error = errno;
-    if (error != 0) {
+  if (records_.json != nullptr) {
+    // The report of every file the run went through, a failed one included,
+    // takes its name at the end: whole, or not at all.
+    if (const int error = jsonReport_.finish(); error != 0) {
       printReason(console_, Text::cannotWrite, line_.reportJson, error);
       status = exitFatal;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/placement.h"
+#include "io/system_calls.h"
 
 namespace tonewarp {
 
@@ -38,10 +39,13 @@ bool consoleLost(const Console& console) { return std::ferror(console.out) != 0;
 // final one and renamed into place once the output is in place, so that a
 // failed run never removes, and a run never writes through, a NAME.GFC that
 // it did not make. False when the temporary file cannot be made.
-bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
-  if (!templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask)) return false;
+// 0, or the errno of the call that failed.
+int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
+  if (const int error = templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask);
+      error != 0)
+    return error;
   ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
-  return true;
+  return 0;
 }
 
 // A warning on standard error, recorded in the file's report when there is one.
@@ -53,9 +57,10 @@ void warnAndRecord(const Console& console, FileReport* report, Text text, const 
 
 }  // namespace
 
-void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report) {
-  if (systemError != 0) {
-    printReason(console, Text::cannotOpen, lookup.given, systemError);
+void explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load, FileReport* report) {
+  if (load.systemError() != 0) {
+    const Text reason = load == LoadResult::readFailed ? Text::cannotRead : Text::cannotOpen;
+    printReason(console, reason, lookup.given, load.systemError());
   } else if (pathExists(lookup.path)) {
     warnAndRecord(console, report, Text::notRegularFile, lookup.given);
   }
@@ -132,6 +137,14 @@ void FileJob::fail(ResultCode code, const std::string& name) {
   report_->failedName = name;
 }
 
+// Nothing to convert: the file stays as it is, and the run goes on.
+FileOutcome FileJob::leaveAsItIs(Text why) {
+  discardTemps();
+  printConversionLeft(console_);
+  warn(why, inputName_);
+  return FileOutcome::leftUnconverted;
+}
+
 // After the message of a failed file: the run ends, or with --keep-going
 // goes on (a settings file that cannot be read ends it in any case).
 FileOutcome FileJob::afterFailure(ResultCode code) const {
@@ -152,8 +165,7 @@ void FileJob::discardTemps() {
 
 // The line on standard error that says why a conversion failed, with the
 // names the user knows.
-void FileJob::explainConversion(const ConvertResult& result, const std::string& shownName,
-                                const std::string& tempName) {
+void FileJob::explainConversion(const ConvertResult& result, const std::string& shownName) {
   const int error = result.systemError;
   switch (result.code) {
     case ResultCode::settingsUnreadable: {
@@ -165,20 +177,21 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
         }
         return;
       }
+      // The run read every settings file before the first conversion: its
+      // load tells whether the open or a read failed.
+      const SettingsCache::Entry* cached =
+          setup_.settings.cache != nullptr ? setup_.settings.cache->find(result.failedName) : nullptr;
+      const LoadResult load = cached != nullptr ? cached->result : LoadResult{LoadResult::unreadable, error};
       for (const LibraryLookup& lookup : *setup_.lookups) {
-        if (lookup.path == result.failedName) return explainLookup(console_, lookup, error, report_.get());
+        if (lookup.path == result.failedName) return explainLookup(console_, lookup, load, report_.get());
       }
-      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, error,
+      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, load,
                            report_.get());
     }
     case ResultCode::inputUnreadable:
       if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
       return warn(Text::notRegularFile, inputName_);
-    case ResultCode::badMidiFile:
-      // The input is no Standard MIDI File, or the output cannot be written.
-      if (result.failedName == tempName && error != 0)
-        printReason(console_, Text::cannotWrite, shownName, error);
-      return;
+    case ResultCode::outputUnwritable:
     case ResultCode::templateUnwritable:
       if (error != 0) printReason(console_, Text::cannotWrite, shownName, error);
       return;
@@ -221,27 +234,26 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
 
   // The temporary output is made beside the file it will replace, so that a
-  // rename puts it there; in place it gets the input's permission bits.
+  // rename puts it there; in place it gets the input's permission bits, and
+  // its owner and group as far as the process may give them.
+  const bool inPlace = line_.outputMode == OutputMode::inPlace;
   mode_t mode = input_.mode;  // in place: the input's, as the listing found them
-  if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
-    mode = defaultFilePermissions(setup_.umask);
-  }
-  if (!temp_.createBeside(target_.outputName, mode, setup_.umask)) {
-    const int error = errno;
-    if (line_.outputMode == OutputMode::inPlace) {
+  if (!inPlace && !permissionsOf(target_.outputName, mode)) mode = defaultFilePermissions(setup_.umask);
+  if (const int error = temp_.createBeside(target_.outputName, mode, setup_.umask); error != 0) {
+    if (inPlace) {
       warn(Text::noTemporaryFile, inputName_);
       printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
       return FileOutcome::leftUnconverted;
     }
-    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
+    return failWith(ResultCode::outputUnwritable, target_.outputName, Text::cannotCreate, error);
   }
+  if (inPlace) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
   stops.passed();
 
   printConversionStart(console_, inputName_);
   if (consoleLost(console_)) return FileOutcome::fatal;  // the temporary files go with their TempOutputs
   if (!target_.templateName.empty() && !line_.dryRun) {
-    if (!prepareTemplate(target_.templateName, templateTemp_, setup_.umask)) {
-      const int error = errno;
+    if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
       temp_.discard();
       return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotCreate, error);
     }
@@ -265,14 +277,15 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (isFatal(result_.code)) {
     // The hidden temporary files are gone by now: the message names the
     // output, or the template, as the user knows it.
-    const std::string tempName = temp_.name();
-    std::string shownName = result_.failedName == tempName ? target_.outputName : result_.failedName;
+    std::string shownName = result_.failedName == temp_.name() ? target_.outputName : result_.failedName;
     if (result_.code == ResultCode::templateUnwritable) shownName = target_.templateName;
     discardTemps();
     fail(result_.code, shownName);
-    explainConversion(result_, shownName, tempName);
+    explainConversion(result_, shownName);
     return afterFailure(result_.code);
   }
+  if (result_.code == ResultCode::noWholeHeader) return leaveAsItIs(Text::noWholeHeader);
+  if (result_.code == ResultCode::noTrack) return leaveAsItIs(Text::noTrack);
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
   printConversionDone(console_);
@@ -307,6 +320,8 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   }
   if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
+    if (outcome == FileOutcome::converted && !ownerLost_.empty())
+      warn(Text::ownerNotKept, inputName_, ownerLost_);
     if (outcome == FileOutcome::converted && result_.code == ResultCode::convertedSharedChannel) {
       printSharedChannelWarning(console_, inputName_);
     }
@@ -330,13 +345,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
       break;
   }
   if (line_.report) printReport(console_, report);
-  if (records.jsonOut != nullptr) {
-    const std::string text = jsonLine(report, console_.language);
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), records.jsonOut) == text.size() &&
-                         std::fflush(records.jsonOut) == 0;
-    if (!written && records.jsonError == 0) records.jsonError = errno != 0 ? errno : EIO;
-  }
+  if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
 }
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
@@ -348,7 +357,9 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
     warn(Text::backupMadeThisRun, inputName_, backupName);
     return FileOutcome::leftUnconverted;
   }
-  if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
+  if (isStaleBackup(backupName, inputName_, input_.id)) {
+    if (!line_.replaceBackup) warn(Text::staleBackup, inputName_, backupName);
+  } else if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
     if (isRegularFile(backupName)) {
       warn(Text::backupExists, inputName_, backupName);
     } else {
@@ -375,32 +386,37 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (line_.outputMode == OutputMode::inPlace) {
     const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
                                              line_.replaceBackup, operations, &input_.id);
-    const int error = errno;
-    if (placement != Placement::placed) {
-      discardTemps();
-      const std::string backupName = backupNameOf(inputName_);
-      switch (placement) {
-        case Placement::backupExists:
-          warn(Text::backupExists, inputName_, backupName);
-          break;
-        case Placement::backupMadeThisRun:
-          warn(Text::backupMadeThisRun, inputName_, backupName);
-          break;
-        case Placement::replaceFailed:
-          warn(Text::replaceFailed, inputName_);
-          printReason(console_, Text::cannotReplace, inputName_, error);
-          break;
-        default:
-          warn(Text::backupFailed, inputName_, backupName);
-          printReason(console_, Text::systemReason, backupName, error);
-          break;
-      }
-      return FileOutcome::leftUnconverted;
+    const std::string backupName = backupNameOf(inputName_);
+    switch (placement.kind()) {
+      case Placement::placed:
+        break;
+      case Placement::placedBesideStaleBackup:
+        warn(Text::staleBackup, inputName_, backupName);
+        break;
+      case Placement::backupExists:
+        discardTemps();
+        warn(Text::backupExists, inputName_, backupName);
+        return FileOutcome::leftUnconverted;
+      case Placement::backupMadeThisRun:
+        discardTemps();
+        warn(Text::backupMadeThisRun, inputName_, backupName);
+        return FileOutcome::leftUnconverted;
+      case Placement::replaceFailed:
+        discardTemps();
+        warn(Text::replaceFailed, inputName_);
+        printReason(console_, Text::cannotReplace, inputName_, placement.systemError());
+        return FileOutcome::leftUnconverted;
+      case Placement::backupFailed:
+        discardTemps();
+        warn(Text::backupFailed, inputName_, backupName);
+        printReason(console_, Text::systemReason, backupName, placement.systemError());
+        return FileOutcome::leftUnconverted;
     }
-  } else if (!placeCopy(temp_.name(), target_.outputName, operations)) {
-    const int error = errno;
+  } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
+             placement != Placement::placed) {
     discardTemps();
-    return failWith(ResultCode::badMidiFile, target_.outputName, Text::cannotCreate, error);
+    return failWith(ResultCode::outputUnwritable, target_.outputName, Text::cannotCreate,
+                    placement.systemError());
   }
   temp_.keep();
   FileId outputId;
@@ -409,7 +425,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   }
 
   if (!target_.templateName.empty()) {
-    if (::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
+    if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
       return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotWrite, error);

@@ -21,6 +21,7 @@
 #include "driver/options.h"
 #include "driver/platform.h"
 #include "driver/report.h"
+#include "driver/report_file.h"
 #include "mapping/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
@@ -30,7 +31,7 @@ namespace tonewarp {
 // Why a settings or track assignment file could not be read, on standard
 // error: the system's reason, or that it is no regular file, and every place
 // it was looked for; each warning also goes into `report` when there is one.
-void explainLookup(const Console& console, const LibraryLookup& lookup, int systemError, FileReport* report);
+void explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load, FileReport* report);
 
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
@@ -51,8 +52,7 @@ struct BatchRecords {
   std::vector<FileId> backupsMade;
   std::vector<FileId> outputsWritten;  // into the output directory, so far
   std::set<std::string> wouldBackUp;   // --dry-run: the backups the run would have made so far
-  std::FILE* jsonOut = nullptr;        // --report-json
-  int jsonError = 0;                   // the errno of the first write to it that failed
+  ReportFile* json = nullptr;          // --report-json
 };
 
 class FileJob {
@@ -83,11 +83,11 @@ class FileJob {
   FileOutcome afterFailure(ResultCode code) const;
   void warn(Text text, const std::string& first, const std::string& second = {});
   void fail(ResultCode code, const std::string& name);
+  FileOutcome leaveAsItIs(Text why);
   // The failure of `code` concerning `name`, and the system's `reason` for it.
   FileOutcome failWith(ResultCode code, const std::string& name, Text reason, int error);
   void discardTemps();
-  void explainConversion(const ConvertResult& result, const std::string& shownName,
-                         const std::string& tempName);
+  void explainConversion(const ConvertResult& result, const std::string& shownName);
   void writeCapture();
   void finishReport(FileOutcome outcome, BatchRecords& records);
 
@@ -104,6 +104,7 @@ class FileJob {
   std::unique_ptr<FileReport> report_;  // when a report is asked for
   TempOutput temp_, templateTemp_;
   ConvertResult result_;
+  std::string ownerLost_;  // in place: what of the input's owner and group its result could not take
   const bool outputTaken_;
   FileOutcome prepared_ = FileOutcome::fatal;
 };

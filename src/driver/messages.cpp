@@ -22,7 +22,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 82> texts = {{
+constexpr std::array<TextRow, 96> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201["
@@ -459,8 +459,99 @@ constexpr std::array<TextRow, 82> texts = {{
      "\212\371\202\311\202\240\202\351\203o\203b\203N\203A\203b\203v\202\360\222u\202\253\212\267\202\246\202"
      "\304\225\317\212\267\n",
      "      --replace-backup   replace a backup that exists already, instead of leaving the file\n"},
+    // outputUnwritable
+    {"\n出力ファイル %s が書けません。\n",
+     "\n\217o\227\315\203t\203@\203C\203\213 %s \202\252\217\221\202\257\202\334\202\271\202\361\201B\n",
+     "\nCannot write output file %s.\n"},
+    // trackTooLong
+    {"\nMIDファイル %s のトラックが長すぎて書けません。\n",
+     "\nMID\203t\203@\203C\203\213 %s "
+     "\202\314\203g\203\211\203b\203N\202\252\222\267\202\267\202\254\202\304\217\221\202\257\202\334\202\271"
+     "\202\361\201B\n",
+     "\nA track of MIDI file %s grows past 4 GiB and cannot be written.\n"},
+    // rmidTooLong
+    {"\nMIDファイル %s は RMID に収まらない長さになります。\n",
+     "\nMID\203t\203@\203C\203\213 %s \202\315 RMID "
+     "\202\311\216\373\202\334\202\347\202\310\202\242\222\267\202\263\202\311\202\310\202\350\202\334\202"
+     "\267\201B\n",
+     "\nMIDI file %s grows past the 4 GiB its RMID envelope can hold.\n"},
+    // noWholeHeader
+    {"警告：%s にはヘッダチャンクが揃っていません。変換するものがないので元のまま残します。\n",
+     "\214x\215\220\201F%s "
+     "\202\311\202\315\203w\203b\203_\203`"
+     "\203\203\203\223\203N\202\252\221\265\202\301\202\304\202\242\202\334\202\271\202\361\201B\225\317\212"
+     "\267\202\267\202\351\202\340\202\314\202\252\202\310\202\242\202\314\202\305\214\263\202\314\202\334"
+     "\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s left as it was: it holds no whole header chunk, so there is nothing to "
+     "convert\n"},
+    // noTrack
+    {"警告：%s にはトラックがありません。変換するものがないので元のまま残します。\n",
+     "\214x\215\220\201F%s "
+     "\202\311\202\315\203g\203\211\203b\203N\202\252\202\240\202\350\202\334\202\271\202\361\201B\225\317"
+     "\212\267\202\267\202\351\202\340\202\314\202\252\202\310\202\242\202\314\202\305\214\263\202\314\202"
+     "\334\202\334\216c\202\265\202\334\202\267\201B\n",
+     "tonewarp: warning: %s left as it was: it holds no track, so there is nothing to convert\n"},
+    // staleBackup
+    {"注意：%s のバックアップ %s "
+     "は中断された実行が残した同じファイルの別名でした。そのままバックアップとして使います。\n",
+     "\222\215\210\323\201F%s \202\314\203o\203b\203N\203A\203b\203v %s "
+     "\202\315\222\206\222f\202\263\202\352\202\275\216\300\215s\202\252\216c\202\265\202\275\223\257\202\266"
+     "\203t\203@"
+     "\203C\203\213\202\314\225\312\226\274\202\305\202\265\202\275\201B\202\273\202\314\202\334\202\334\203o"
+     "\203b\203N\203A\203b\203v\202\306\202\265\202\304\216g\202\242\202\334\202\267\201B\n",
+     "tonewarp: note: %s: its backup %s was a second name of the same file, left by an interrupted run; it "
+     "stays as the backup\n"},
+    // ownerNotKept
+    {"警告：変換した %s は元の所有者とグループ (%s) を保てませんでした。\n",
+     "\214x\215\220\201F\225\317\212\267\202\265\202\275 %s "
+     "\202\315\214\263\202\314\217\212\227L\216\322\202\306\203O\203\213\201[\203v (%s) "
+     "\202\360\225\333\202\304\202\334\202\271\202\361\202\305\202\265\202\275\201B\n",
+     "tonewarp: warning: %s: the converted file could not keep the original's owner and group (%s)\n"},
+    // clashWithInput
+    {"tonewarp: %s に書くと入力ファイル %s を上書きします。何も変換しません。\n",
+     "tonewarp: %s \202\311\217\221\202\255\202\306\223\374\227\315\203t\203@\203C\203\213 %s "
+     "\202\360\217\343\217\221\202\253\202\265\202\334\202\267\201B\211\275\202\340\225\317\212\267\202\265"
+     "\202\334\202\271\202\361\201B\n",
+     "tonewarp: writing %s would overwrite the input %s; nothing is converted\n"},
+    // clashWithBackup
+    {"tonewarp: %s に書くとバックアップ %s を上書きします。何も変換しません。\n",
+     "tonewarp: %s \202\311\217\221\202\255\202\306\203o\203b\203N\203A\203b\203v %s "
+     "\202\360\217\343\217\221\202\253\202\265\202\334\202\267\201B\211\275\202\340\225\317\212\267\202\265"
+     "\202\334\202\271\202\361\201B\n",
+     "tonewarp: writing %s would overwrite the backup %s; nothing is converted\n"},
+    // clashWithSettings
+    {"tonewarp: %s に書くとコンフィグファイル %s を上書きします。何も変換しません。\n",
+     "tonewarp: %s \202\311\217\221\202\255\202\306\203R\203\223\203t\203B\203O\203t\203@\203C\203\213 %s "
+     "\202\360\217\343\217\221\202\253\202\265\202\334\202\267\201B\211\275\202\340\225\317\212\267\202\265"
+     "\202\334\202\271\202\361\201B\n",
+     "tonewarp: writing %s would overwrite the settings file %s; nothing is converted\n"},
+    // clashWithTrackFile
+    {"tonewarp: %s に書くとトラックファイル %s を上書きします。何も変換しません。\n",
+     "tonewarp: %s \202\311\217\221\202\255\202\306\203g\203\211\203b\203N\203t\203@\203C\203\213 %s "
+     "\202\360\217\343\217\221\202\253\202\265\202\334\202\267\201B\211\275\202\340\225\317\212\267\202\265"
+     "\202\334\202\271\202\361\201B\n",
+     "tonewarp: writing %s would overwrite the track file %s; nothing is converted\n"},
+    // writtenTwice
+    {"tonewarp: %s と %s は同じファイルで、この実行が二度書くことになります。何も変換しません。\n",
+     "tonewarp: %s \202\306 %s "
+     "\202\315\223\257\202\266\203t\203@"
+     "\203C\203\213\202\305\201A\202\261\202\314\216\300\215s\202\252\223\361\223x\217\221\202\255\202\261"
+     "\202\306\202\311\202\310\202\350\202\334\202\267\201B\211\275\202\340\225\317\212\267\202\265\202\334"
+     "\202\271\202\361\201B\n",
+     "tonewarp: %s and %s are one file, which this run would write twice; nothing is converted\n"},
+    // notReplaceable
+    {"tonewarp: %s は通常のファイルではないので置き換えられません。何も変換しません。\n",
+     "tonewarp: %s "
+     "\202\315\222\312\217\355\202\314\203t\203@"
+     "\203C\203\213\202\305\202\315\202\310\202\242\202\314\202\305\222u\202\253\212\267\202\246\202\347\202"
+     "\352\202\334\202\271\202\361\201B\211\275\202\340\225\317\212\267\202\265\202\334\202\271\202\361\201B"
+     "\n",
+     "tonewarp: %s is no regular file, which the run would replace; nothing is converted\n"},
+    // notConverted
+    {"変換しませんでした\n", "\225\317\212\267\202\265\202\334\202\271\202\361\202\305\202\265\202\275\n",
+     "left as it was\n"},
 }};
-static_assert(texts.size() == static_cast<std::size_t>(Text::usageReplaceBackup) + 1);
+static_assert(texts.size() == static_cast<std::size_t>(Text::notConverted) + 1);
 
 constexpr const char* creditsLine = "Copyright (C) 2026 TONEWARP project\n";
 constexpr const char* elevenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b";  // over 変換中, a blank and the percentage
@@ -600,6 +691,13 @@ void printConversionDone(const Console& console) {
   std::fflush(console.out);
 }
 
+void printConversionLeft(const Console& console) {
+  if (console.quiet) return;
+  put(console.out, isJapanese(console) ? elevenBackspaces : fourBackspaces);
+  put(console.out, consoleText(console.language, Text::notConverted));
+  std::fflush(console.out);
+}
+
 void printSharedChannelWarning(const Console& console, const std::string& inputName) {
   if (console.quiet) put(console.out, shown(inputName, console.escapeOut) + ": ");
   put(console.out, consoleText(console.language, Text::sharedChannel));
@@ -628,7 +726,7 @@ Text failureText(ResultCode code) {
       return Text::settingsUnreadable;
     case ResultCode::inputUnreadable:
       return Text::inputUnreadable;
-    case ResultCode::badMidiFile:
+    case ResultCode::notAMidiFile:
       return Text::badMidiFile;
     case ResultCode::noHeaderChunk:
       return Text::noHeaderChunk;
@@ -636,9 +734,17 @@ Text failureText(ResultCode code) {
       return Text::outOfMemory;
     case ResultCode::templateUnwritable:
       return Text::templateUnwritable;
+    case ResultCode::outputUnwritable:
+      return Text::outputUnwritable;
+    case ResultCode::trackTooLong:
+      return Text::trackTooLong;
+    case ResultCode::rmidTooLong:
+      return Text::rmidTooLong;
     case ResultCode::badFileName:
     case ResultCode::converted:
     case ResultCode::convertedSharedChannel:
+    case ResultCode::noWholeHeader:
+    case ResultCode::noTrack:
       break;
   }
   return Text::badFileName;

@@ -110,6 +110,20 @@ enum class Text {
   badJobCount,
   usageJobs,
   usageReplaceBackup,
+  outputUnwritable,  // the messages of results 7 to 9
+  trackTooLong,
+  rmidTooLong,
+  noWholeHeader,  // warnings: nothing to convert, the file is left as it was
+  noTrack,
+  staleBackup,     // a note: a backup that was the input itself is kept as its backup
+  ownerNotKept,    // a warning: the file is converted; what of the original's owner was not kept
+  clashWithInput,  // usage errors: a name the run writes, then a file it reads
+  clashWithBackup,
+  clashWithSettings,
+  clashWithTrackFile,
+  writtenTwice,    // two names the run writes that are one file
+  notReplaceable,  // a name the run would replace that is a device, a pipe or the like
+  notConverted,    // the end of a progress line whose file had nothing to convert
 };
 
 // The bytes of a text in the given language. Each is a format whose "%s"
@@ -151,6 +165,9 @@ void printProgress(const Console& console, int percent, std::chrono::steady_cloc
 // percentage in Japanese, four over the percentage in English), then
 // "コンバート終了" or "done". Nothing when quiet.
 void printConversionDone(const Console& console);
+// The same with "変換しませんでした" or "left as it was": the file had
+// nothing to convert, and a warning says why.
+void printConversionLeft(const Console& console);
 // The FORMAT 1 warning; when quiet, after the file's name, since no progress
 // line has named it.
 void printSharedChannelWarning(const Console& console, const std::string& inputName);
@@ -163,7 +180,7 @@ void printWarning(const Console& console, Text warning, const std::string& fileN
 // the user knows and the system's reason for `systemError` (an errno value).
 void printReason(const Console& console, Text reason, const std::string& fileName, int systemError);
 
-// Prints the message of a fatal code (0 to 6) with `name`. When quiet, the
+// Prints the message of a fatal code (0 to 9) with `name`. When quiet, the
 // line end that would close the progress line is left out.
 void printFailure(const Console& console, ResultCode code, const std::string& name);
 // The message of a fatal code (badFileName for any other).

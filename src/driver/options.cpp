@@ -240,6 +240,7 @@ class ArgumentReader {
         applyFileName(line_, argument);
       } else if (argument == "--") {
         optionsEnded = true;
+        line_.firstLiteralInput = line_.inputPatterns.size();
       } else if (argument.rfind("--", 0) == 0) {
         readLongOption(argument);
       } else if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) {

@@ -3,7 +3,8 @@
 // lives for the whole run. Reading is pure: it looks at the texts only, opens
 // nothing and prints nothing; what it ignores and the first usage error are
 // recorded for the driver to report. Arguments are read left to right:
-// - "--" ends the options; every later argument is a file name;
+// - "--" ends the options; every later argument is a file name, taken as it
+//   is (never as a pattern);
 // - "--NAME", "--NAME=VALUE": a long option (ASCII case ignored; a beginning
 //   that names one option alone is enough), its value after "=" or in the next
 //   argument;
@@ -78,14 +79,16 @@ struct CommandLine {
   bool writeTemplate = false;                   // /cfg, --template
   bool replaceBackup = false;                   // --replace-backup: an existing backup may be removed
   bool report = false;                          // --report: a summary of each file after its line
-  std::string reportJson;                   // --report-json=FILE: JSON Lines to FILE ("-": standard output)
-  bool dryRun = false;                      // --dry-run: convert, but place nothing
-  unsigned jobs = 1;                        // -j N, --jobs=N: files converted side by side
-  bool keepGoing = false;                   // -k, --keep-going
-  bool quiet = false;                       // -q, --quiet
-  bool check = false;                       // --check: the settings files are checked, nothing converted
-  ConvertOptions options;                   // /jv, /b, /p, /mac
-  std::vector<std::string> inputPatterns;   // every MIDI file argument, in order
+  std::string reportJson;                  // --report-json=FILE: JSON Lines to FILE ("-": standard output)
+  bool dryRun = false;                     // --dry-run: convert, but place nothing
+  unsigned jobs = 1;                       // -j N, --jobs=N: files converted side by side
+  bool keepGoing = false;                  // -k, --keep-going
+  bool quiet = false;                      // -q, --quiet
+  bool check = false;                      // --check: the settings files are checked, nothing converted
+  ConvertOptions options;                  // /jv, /b, /p, /mac
+  std::vector<std::string> inputPatterns;  // every MIDI file argument, in order
+  // Those from this index on came after "--": names, never patterns.
+  std::size_t firstLiteralInput = static_cast<std::size_t>(-1);
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every ".cfg" and ".trk" argument, in order
   std::vector<IgnoredArgument> ignored;     // in order

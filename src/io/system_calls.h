@@ -70,4 +70,19 @@ inline int unlink(const char* path) { return detail::failed(SystemCall::unlink) 
 
 }  // namespace posix
 
+// Writes all `count` bytes at the file's offset, through posix::write: 0, or
+// the errno of the write that failed (EIO for one that wrote nothing).
+inline int writeWhole(int fd, const void* data, std::size_t count) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (count > 0) {
+    const ssize_t n = posix::write(fd, p, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace tonewarp

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -37,8 +36,9 @@ constexpr std::int64_t microsecondsPerMinute = 60000000;
 bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status == 0xF7 || status == 0xFF; }
 
 // Loads the settings of the plan for `name` and starts the channels afresh
-// under them; false when the file cannot be read.
-bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
+// under them; unreadable, with the system's reason, when the file cannot be
+// read.
+LoadResult loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
   LoadResult load = LoadResult::unreadable;
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
   if (cached != nullptr) {
@@ -48,17 +48,16 @@ bool loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::st
     } else {
       resetTables(run.tables);
       buildLoadIndexes(run.tables);
-      errno = cached->systemError;
     }
   } else if (const std::string* text = plan.textOf(name); text != nullptr) {
     load = loadSettingsText(run.tables, *text);
   } else {
     load = loadSettings(run.tables, name);
   }
-  if (load != LoadResult::loaded) return false;
+  if (load != LoadResult::loaded) return load;
   resetChannels(run.channels, run.tables);
   prepareChannelMaps(run);
-  return true;
+  return load;
 }
 
 // A meta event whose first length byte has been read: copy length and data.
@@ -138,15 +137,16 @@ MetaStep handleMeta(ConversionRun& run, const ConvertRequest& request, const Hea
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       if (run.input.ended()) return MetaStep::cut;
       if (finishTrack(run) != TrackEnd::finished) {
-        result = {ResultCode::badMidiFile, request.inputName, 0};
+        result = {ResultCode::trackTooLong, request.inputName};
         return MetaStep::stop;
       }
       const TrackHeader next = copyTrackHeader(run);
       noteTrackHeader(next, run, header, result);
       if (next != TrackHeader::copied) return MetaStep::stop;
-      errno = 0;
-      if (plan.perTrack != nullptr && !loadSettingsFor(run, plan, plan.nameFor(run.trackIndex))) {
-        result = {ResultCode::settingsUnreadable, plan.nameFor(run.trackIndex), errno};
+      if (plan.perTrack == nullptr) return MetaStep::next;
+      const std::string& name = plan.nameFor(run.trackIndex);
+      if (const LoadResult load = loadSettingsFor(run, plan, name); load != LoadResult::loaded) {
+        result = {ResultCode::settingsUnreadable, name, load.systemError()};
         return MetaStep::stop;
       }
       return MetaStep::next;
@@ -180,7 +180,7 @@ void closeCutTrack(ConversionRun& run, const ConvertRequest& request, ConvertRes
   run.output.putByte(0x00);
   const std::int64_t track = run.trackIndex;
   if (finishTrack(run) != TrackEnd::finished) {
-    result = {ResultCode::badMidiFile, request.inputName};
+    result = {ResultCode::trackTooLong, request.inputName};
     return;
   }
   result.cutTrack = track;
@@ -380,7 +380,31 @@ class LentBuffers {
   StreamBuffers* buffers_;
 };
 
-// The conversion proper. `outputFd` becomes -1 once run.output owns it.
+// The file from its first byte: the RMID envelope if any, the header chunk,
+// the chunks and their events. The result says whether there was anything
+// to convert; the streams stay open.
+ConvertResult convertContent(ConversionRun& run, const ConvertRequest& request) {
+  RmidEnvelope rmid;
+  const bool inRmid = findRmidData(run.input, rmid);
+  if (inRmid) openRmidData(run, rmid);
+  HeaderChunk header;
+  const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
+  if (framed != ResultCode::converted) return {framed, request.inputName};
+
+  ConvertResult result;
+  const TrackHeader first = copyTrackHeader(run);
+  noteTrackHeader(first, run, header, result);
+  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
+  if (isFatal(result.code)) return result;
+  if (run.trackIndex == 0) return {ResultCode::noTrack, request.inputName};
+  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
+  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::rmidTooLong, request.inputName};
+  return result;
+}
+
+// The conversion proper. `outputFd` becomes -1 once run.output owns it. Each
+// failure returns at once with the system's reason its stream or load kept;
+// the destructors close what is open.
 ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
   ConversionRun run(state, request.options);
@@ -396,50 +420,40 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   clearUsedEntries(state.tables);
 
   const std::string& firstSettings = request.settings.nameFor(0);
-  errno = 0;  // each failure below reports the errno of the call that failed, or 0
-  if (!loadSettingsFor(run, request.settings, firstSettings)) {
-    return {ResultCode::settingsUnreadable, firstSettings, errno};
+  if (const LoadResult load = loadSettingsFor(run, request.settings, firstSettings);
+      load != LoadResult::loaded) {
+    return {ResultCode::settingsUnreadable, firstSettings, load.systemError()};
   }
 
   if (request.inputBytes != nullptr) {
     run.input.openMemory(request.inputBytes->data(), request.inputBytes->size());
   } else if (!run.input.open(request.inputName)) {
-    return {ResultCode::inputUnreadable, request.inputName, errno};
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   }
   if (request.outputBytes != nullptr) {
     run.output.createInMemory(*request.outputBytes);
   } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
-    return {ResultCode::badMidiFile, request.tempOutputName, errno};
+    return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
   }
   run.onePercent = run.input.size() / 100;
 
-  RmidEnvelope rmid;
-  const bool inRmid = findRmidData(run.input, rmid);
-  if (inRmid) openRmidData(run, rmid);
-  HeaderChunk header;
-  const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
-  if (framed != ResultCode::converted) return {framed, request.inputName};
-
-  ConvertResult result;
-  const TrackHeader first = copyTrackHeader(run);
-  noteTrackHeader(first, run, header, result);
-  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
-  if (isFatal(result.code)) return result;
-  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
-  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
-
-  const bool readFailed = run.input.readFailed();
-  const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
+  ConvertResult result = convertContent(run, request);
+  // A read that fails ends the input at once: whatever the conversion made
+  // of the bytes it had (a header cut short, a track closed early) says
+  // nothing about the file.
+  if (run.input.readFailed())
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
+  if (result.code != ResultCode::converted) return result;
   run.input.close();
-  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
-  if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
+  if (!run.output.close())
+    return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
 
-  errno = 0;
   if (!request.templateName.empty()) {
     if (request.templateText != nullptr) {
       *request.templateText = settingsTemplateText(state.tables);
-    } else if (writeSettingsTemplate(state.tables, request.templateName) != TemplateResult::written) {
-      return {ResultCode::templateUnwritable, request.templateName, errno};
+    } else if (const TemplateResult written = writeSettingsTemplate(state.tables, request.templateName);
+               written != TemplateResult::written) {
+      return {ResultCode::templateUnwritable, request.templateName, written.systemError()};
     }
   }
   result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;

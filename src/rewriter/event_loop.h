@@ -9,9 +9,12 @@
 // when its end-of-track event has been written. Memory does not grow with the
 // input or its number of tracks. An input that ends inside a track has that
 // track closed where its last whole event ended. An RMID file is converted as
-// the SMF in its data chunk and written back as RMID. Nothing here prints: the
-// progress figure goes up through a callback, and the result names what failed
-// (or which track the input ended in).
+// the SMF in its data chunk and written back as RMID. Chunks that are no
+// track, before, between or after the tracks, are copied through unchanged.
+// Nothing here prints: the progress figure goes up through a callback, and
+// the result names what failed, with the system's reason taken at the call
+// that failed (or why there was nothing to convert, or which track the input
+// ended in).
 #pragma once
 
 #include <cstdint>
@@ -83,13 +86,17 @@ struct ConvertRequest {
 
 struct ConvertResult {
   ResultCode code = ResultCode::converted;
-  std::string failedName;  // with a fatal code: the file the failure concerns
-  int systemError = 0;     // with it, the errno of a failed open, read, write or close; 0: none
+  std::string failedName;  // with a fatal code: the file the failure concerns (the input's name else)
+  // With it, the errno taken at the open, read, write or close that failed;
+  // 0: none did (the file's content is at fault).
+  int systemError = 0;
   // When the input ended inside a track: that track's index (0 for the first),
   // closed as if an end-of-track event had followed. The conversion has still
   // succeeded; the driver warns. noCutTrack otherwise.
   static constexpr std::int64_t noCutTrack = -1;
   std::int64_t cutTrack = noCutTrack;
+
+  Failure failure() const { return {code, failedName, systemError}; }
 };
 
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);

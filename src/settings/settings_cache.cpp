@@ -1,7 +1,6 @@
 // src/settings/settings_cache.cpp
 #include "settings/settings_cache.h"
 
-#include <cerrno>
 #include <new>
 
 #include "settings/settings_reader.h"
@@ -18,9 +17,7 @@ bool SettingsCache::add(const std::string& name) {
   }
   entry.storage = std::make_unique<RecordStorage>(*entry.tables);
   if (!entry.storage->obtain()) return false;
-  errno = 0;
   entry.result = loadSettings(*entry.tables, name);
-  entry.systemError = entry.result == LoadResult::loaded ? 0 : errno;
   entries_.emplace(name, std::move(entry));
   return true;
 }

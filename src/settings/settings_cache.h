@@ -21,9 +21,8 @@ namespace tonewarp {
 class SettingsCache {
  public:
   struct Entry {
-    LoadResult result = LoadResult::unreadable;
-    int systemError = 0;                       // why it could not be read
-    std::shared_ptr<ConversionTables> tables;  // shared: a copy knows it by a weak reference
+    LoadResult result = LoadResult::unreadable;  // with the reason it could not be read
+    std::shared_ptr<ConversionTables> tables;    // shared: a copy knows it by a weak reference
     std::unique_ptr<RecordStorage> storage;
   };
 

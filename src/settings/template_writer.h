@@ -4,17 +4,23 @@
 // format, with CR LF line ends, ready to be read back by loadSettings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "io/with_reason.h"
 #include "settings/conversion_tables.h"
 
 namespace tonewarp {
 
-enum class TemplateResult {
-  written,
-  cannotCreate,  // the file cannot be created
-  writeFailed,   // writing failed after it was created (a full disk, say)
+// With a failure, the system's reason (io/with_reason.h).
+struct TemplateKinds {
+  enum Kind : std::uint8_t {
+    written,
+    cannotCreate,  // the file cannot be created
+    writeFailed,   // writing failed after it was created (a full disk, say)
+  };
 };
+using TemplateResult = WithReason<TemplateKinds>;
 
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
 // The text writeSettingsTemplate writes.

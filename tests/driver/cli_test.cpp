@@ -296,19 +296,20 @@ TEST_F(Cli, CopyModeOutputs) {
   EXPECT_EQ(filesIn(path("out")), (std::vector<std::string>{"NEW.MID", "abs.mid"}));
 }
 
-TEST_F(Cli, AnOutputThatCannotBeCreatedIsMessageThree) {
+TEST_F(Cli, AnOutputThatCannotBeCreatedSaysSo) {
+  // The message of the output names what failed, not the MIDI file.
   put("A.MID");
   putSettings();
   const ProgramRun nowhere = run({"A.MID", "set.cfg", "-fmissing/X.MID"});  // its directory does not exist
   EXPECT_EQ(nowhere.status, 1);
-  EXPECT_EQ(nowhere.out, banner + sjis(Text::badMidiFile, "missing/X.MID"));
+  EXPECT_EQ(nowhere.out, banner + sjis(Text::outputUnwritable, "missing/X.MID"));
   EXPECT_EQ(nowhere.err, sjis(Text::cannotCreate, "missing/X.MID", "No such file or directory"));
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg"}));
 
   ASSERT_EQ(mkdir(path("taken.mid").c_str(), 0755), 0);  // the name is a directory
   const ProgramRun directory = run({"A.MID", "set.cfg", "-ftaken.mid"});
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.out, banner + convertedLine("A.MID") + sjis(Text::badMidiFile, "taken.mid"));
+  EXPECT_EQ(directory.out, banner + convertedLine("A.MID") + sjis(Text::outputUnwritable, "taken.mid"));
   EXPECT_EQ(directory.err, sjis(Text::cannotCreate, "taken.mid", "Is a directory"));
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"A.MID", "set.cfg", "taken.mid"}));
 }

@@ -165,6 +165,7 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
   // larger ones a progress step or more), then every seventh, through the
   // large files' progress steps, until a run passes its last step.
   bool finished = false;
+  bool sawSecondName = false;  // a kill between the link of a backup and the rename
   for (long stopAt = 1; !finished; stopAt += stopAt < 16 ? 1 : 7) {
     SCOPED_TRACE("killed at step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 5000) << "the run never finished";
@@ -185,21 +186,31 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
     for (const std::string& name : temporaries) leftovers[name] = readFile(dir.file(name));
     for (const auto& [name, original] : originals) inputs[name] = readFile(dir.file(name));
 
-    // A later run leaves the leftovers alone, converts every input without a
-    // backup, and leaves those with one as they are, with a warning for each.
+    // A later run leaves the leftovers alone and converts every input
+    // without a backup. One placed by the killed run (its backup made and
+    // its result in place) it leaves as it is, with a warning; one whose
+    // backup was made as a second name just before the kill it converts,
+    // keeping that name as the backup, with a note.
     const ProgramRun later = convertBatch(dir);
-    EXPECT_EQ(later.exitStatus, backedUp.empty() ? 0 : 2) << later.out << later.err;
+    bool anyPlaced = false;
     for (const auto& [name, original] : originals) {
-      const bool left = backedUp.count(name) != 0;
-      EXPECT_EQ(readFile(dir.file(name)), left ? inputs.at(name) : once.at(name)) << name;
+      const bool placed = backedUp.count(name) != 0 && inputs.at(name) != original;
+      const bool stale = backedUp.count(name) != 0 && inputs.at(name) == original;
+      anyPlaced = anyPlaced || placed;
+      sawSecondName = sawSecondName || stale;
+      EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      EXPECT_EQ(contains(later.err, "：" + name + " のバックアップ"), left) << name;
+      EXPECT_EQ(contains(later.err, "：" + name + " のバックアップ " + backupOf(name) + " が既に"), placed)
+          << name;
+      EXPECT_EQ(contains(later.err, "注意：" + name + " のバックアップ"), stale) << name;
     }
+    EXPECT_EQ(later.exitStatus, anyPlaced ? 2 : 0) << later.out << later.err;
     for (const auto& [name, bytes] : leftovers) EXPECT_EQ(readFile(dir.file(name)), bytes) << name;
     std::vector<std::string> temporariesAfter;
     checkFolder(dir, originals, once, temporariesAfter);
     EXPECT_EQ(temporariesAfter, temporaries);
   }
+  EXPECT_TRUE(sawSecondName);
 }
 
 TEST(FileSafety, TheReleasedProgramReadsNoTestVariable) {
@@ -334,9 +345,10 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    // Message 3 names the file the user knows, never the hidden temporary
-    // one; the line after it says why.
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル song.mid が正しくありません。\n")) << got.out;
+    // The message names the output as the user knows it, never the hidden
+    // temporary file, and says that it cannot be written; the line after it
+    // says why, though the song is larger than the streams' buffers.
+    EXPECT_TRUE(contains(got.out, "\n出力ファイル song.mid が書けません。\n")) << got.out;
     EXPECT_EQ(got.err, "tonewarp: song.mid に書き込めません: File too large\n");
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
@@ -350,7 +362,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "-fout.mid"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\nMIDファイル out.mid が正しくありません。\n")) << got.out;
+    EXPECT_TRUE(contains(got.out, "\n出力ファイル out.mid が書けません。\n")) << got.out;
     EXPECT_EQ(got.err, "tonewarp: out.mid に書き込めません: File too large\n");
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "out.mid", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);

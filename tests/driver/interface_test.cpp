@@ -1,9 +1,8 @@
 // tests/driver/interface_test.cpp
 // The command line as Linux users meet it, end to end: the console language
 // by locale, the long and short options beside the old words, --output-dir,
-// --keep-going, --quiet, usage errors, outputs that would overwrite an input,
-// the reasons of failures, and file names shown on a terminal. Each case runs
-// the built program in a directory of its own with an explicit environment.
+// --keep-going, --quiet, usage errors, the reasons of failures, and file names shown on a terminal. Each case
+// runs the built program in a directory of its own with an explicit environment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -277,18 +276,16 @@ TEST_F(Interface, IgnoredArgumentsAreNamed) {
 
 TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   // "*.mid" expanded by a shell: a file named -fvictim.mid becomes an option
-  // that names victim.mid as the output. That output is an input, so it is
-  // refused; after "--" the name is a file like any other.
+  // that names victim.mid as the output. That output is an input, so the run
+  // is refused; after "--" the name is a file like any other.
   put("-fvictim.mid");
   put("victim.mid");
   putSettings();
   const Files before = e2e::filesUnder(dir.path());
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
-  EXPECT_EQ(unguarded.exitStatus, 2);
+  EXPECT_EQ(unguarded.exitStatus, 1);
   EXPECT_EQ(unguarded.out, bannerLine);
-  EXPECT_EQ(
-      unguarded.err,
-      "tonewarp: warning: the output victim.mid is an input of this run; victim.mid is left unconverted\n");
+  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, "victim.mid", "victim.mid"));
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
@@ -296,51 +293,6 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   EXPECT_EQ(guarded.out, bannerLine + doneLine("-fvictim.mid") + doneLine("victim.mid"));
   EXPECT_EQ(readFile(path("-fvictim.mi_")), song);
   EXPECT_EQ(readFile(path("victim.mi_")), song);
-}
-
-TEST_F(Interface, AnOutputNamingAnInputIsRefused) {
-  struct RefusedCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string error;
-  };
-  const std::string left = " is left unconverted\n";
-  // clang-format off
-  const RefusedCase cases[] = {
-      {"-o the input",         {"a.mid", "-o", "a.mid"},
-       "tonewarp: warning: the output a.mid is an input of this run; a.mid" + left},
-      {"another spelling",     {"a.mid", "--output=./a.mid"},
-       "tonewarp: warning: the output ./a.mid is an input of this run; a.mid" + left},
-      {"a hard link",          {"a.mid", "-flink.mid"},
-       "tonewarp: warning: the output link.mid is an input of this run; a.mid" + left},
-      {"another input",        {"a.mid", "b.mid", "-o", "b.mid"},
-       "tonewarp: warning: the output b.mid is an input of this run; a.mid" + left +
-       "tonewarp: warning: the output b.mid is an input of this run; b.mid" + left},
-      {"/n with NEW.MID among the inputs", {"*.mid", "/n"},
-       "tonewarp: warning: the output NEW.MID is an input of this run; NEW.MID" + left +
-       "tonewarp: warning: the output NEW.MID is an input of this run; a.mid" + left +
-       "tonewarp: warning: the output NEW.MID is an input of this run; b.mid" + left},
-      {"the inputs' own folder", {"a.mid", "b.mid", "-d", "."},
-       "tonewarp: warning: the output ./a.mid is an input of this run; a.mid" + left +
-       "tonewarp: warning: the output ./b.mid is an input of this run; b.mid" + left},
-  };
-  // clang-format on
-  put("a.mid");
-  put("b.mid", sharedChannel);
-  put("NEW.MID", bytesOf("an earlier result, converted again"));
-  ASSERT_EQ(link(path("a.mid").c_str(), path("link.mid").c_str()), 0);
-  putSettings();
-  const Files before = e2e::filesUnder(dir.path());
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments = c.arguments;
-    arguments.push_back("set.cfg");
-    const ProgramRun got = run(arguments);
-    EXPECT_EQ(got.exitStatus, 2);
-    EXPECT_EQ(got.out, bannerLine);
-    EXPECT_EQ(got.err, c.error);
-    EXPECT_EQ(e2e::filesUnder(dir.path()), before);
-  }
 }
 
 TEST_F(Interface, OutputDirLeavesTheInputsAlone) {

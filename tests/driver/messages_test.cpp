@@ -40,7 +40,7 @@ TEST(ConsoleTexts, EveryRowHasEveryLanguage) {
     for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
     return n;
   };
-  for (int i = 0; i <= static_cast<int>(Text::usageReplaceBackup); ++i) {
+  for (int i = 0; i <= static_cast<int>(Text::notConverted); ++i) {
     SCOPED_TRACE(i);
     const std::string japanese = consoleText(utf8, static_cast<Text>(i));
     const std::string sjis = consoleText(shiftJis, static_cast<Text>(i));

@@ -68,7 +68,7 @@ struct PlacementCase {
   const char* oldBackup;  // content, `directory` or `absent`
   bool replaceBackup;
   FileOperations operations;
-  Placement result;
+  Placement::Kind result;
   const char* input;   // afterwards
   const char* backup;  // afterwards
   bool tempLeft;
@@ -252,15 +252,17 @@ TEST(PlaceCopy, RenamesToTheOutputName) {
   TempDir dir;
   writeFile(dir.file(".tonewarp-a"), std::string("new"));
   writeFile(dir.file("NEW.MID"), std::string("earlier"));
-  EXPECT_TRUE(placeCopy(dir.file(".tonewarp-a"), dir.file("NEW.MID")));
+  EXPECT_EQ(placeCopy(dir.file(".tonewarp-a"), dir.file("NEW.MID")), Placement::placed);
   EXPECT_EQ(contentOf(dir.file("NEW.MID")), "new");
   EXPECT_FALSE(fileExists(dir.file(".tonewarp-a")));
 
   writeFile(dir.file(".tonewarp-b"), std::string("new"));
-  EXPECT_FALSE(placeCopy(dir.file(".tonewarp-b"), ""));
+  EXPECT_EQ(placeCopy(dir.file(".tonewarp-b"), ""), Placement::replaceFailed);
   ASSERT_EQ(mkdir(dir.file("out.mid").c_str(), 0755), 0);
   writeFile(dir.file("out.mid/inside"), std::string("x"));
-  EXPECT_FALSE(placeCopy(dir.file(".tonewarp-b"), dir.file("out.mid")));
+  const Placement refused = placeCopy(dir.file(".tonewarp-b"), dir.file("out.mid"));
+  EXPECT_EQ(refused, Placement::replaceFailed);
+  EXPECT_EQ(refused.systemError(), EISDIR);
   EXPECT_TRUE(fileExists(dir.file(".tonewarp-b")));
 }
 

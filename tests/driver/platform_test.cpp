@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
 #include "support/bytes.h"
@@ -85,7 +86,7 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0640, mask));
+    ASSERT_EQ(temp.createBeside(dir.file("song.mid"), 0640, mask), 0);
     name = temp.name();
     EXPECT_EQ(directoryPart(name), dir.path() + "/");
     EXPECT_EQ(fileNamePart(name).substr(0, 10), ".tonewarp-");
@@ -103,14 +104,14 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   std::set<std::string> kept;
   for (int i = 0; i < 200; ++i) {
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0600, 022));
+    ASSERT_EQ(temp.createBeside(dir.file("song.mid"), 0600, 022), 0);
     kept.insert(temp.name());
     temp.keep();
   }
   EXPECT_EQ(kept.size(), 200u);
   for (const std::string& k : kept) EXPECT_TRUE(fileExists(k));
   TempOutput nowhere;
-  EXPECT_FALSE(nowhere.createBeside(dir.file("missing/song.mid"), 0600, 022));
+  EXPECT_EQ(nowhere.createBeside(dir.file("missing/song.mid"), 0600, 022), ENOENT);
 }
 
 }  // namespace

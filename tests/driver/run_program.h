@@ -75,7 +75,7 @@ inline const std::string testBuild = TONEWARP_TEST_PROGRAM;
 
 struct RunOptions {
   std::string program = TONEWARP_PROGRAM;  // or testBuild
-  std::string workDir;  // the child's current directory
+  std::string workDir;                     // the child's current directory
   std::vector<std::string> environment = defaultEnvironment;
   bool unprivileged = false;             // as root: run as scratchUid / scratchGid
   rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE of the child

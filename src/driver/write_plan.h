@@ -1,0 +1,76 @@
+// src/driver/write_plan.h
+// WritePlan: every name a run is to write, checked before it writes anything
+// against every file it reads and against each other, so that no name given
+// to the program can make it overwrite one of them. A run writes the JSON
+// report (--report-json, unless "-"), the output of each input (one name for
+// all with -o or --new, one per input into a folder; in place the input's
+// own name, which is no clash), the template of each input (/cfg) and, in
+// place, the backup of each. It must never write over an input, the backup
+// name of an input (which may hold the only copy of an earlier original), a
+// settings file in use or a track file.
+//
+// Two names are one file when they name the same entry of the same folder
+// (the folder by its device and inode, so that "./a.mid", "a.mid" and
+// "sub/../a.mid" agree, whether the file exists or not), or when both exist
+// and reach the same file (device and inode, links followed: a hard link, a
+// symbolic link, a name on a file system that ignores case). A backup is only
+// ever made as a new name and removed when the user asks: as a name written
+// it is compared by its entry alone, and never with another backup (placement keeps a backup
+// of the run from being replaced). Names of one role that are one file (the
+// templates of a.mid and a.smf, say) are the run's own repetitions and no
+// clash. Nothing here prints or writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/platform.h"
+
+namespace tonewarp {
+
+enum class NameRole {
+  input,   // read
+  backup,  // read, and in place written
+  settings,
+  trackFile,
+  report,  // written
+  output,
+  templateFile,
+};
+
+// A name to be written that is one file with another name of the run.
+struct NameClash {
+  std::string written;
+  NameRole otherRole;  // what the other name is: a file read, or another written
+  std::string other;
+  bool otherWritten = false;
+};
+
+class WritePlan {
+ public:
+  void reads(NameRole role, const std::string& name);
+  void writes(NameRole role, const std::string& name);
+  // Every clash, each written name with each name it meets, in the order the
+  // written names were given.
+  std::vector<NameClash> clashes() const;
+  // The outputs and templates that exist and lead to something other than
+  // a regular file or a folder (a device, a pipe: /dev/null, /dev/stdout),
+  // which a rename into place would replace.
+  std::vector<std::string> notReplaceable() const;
+
+ private:
+  struct Name {
+    NameRole role;
+    std::string name;
+    std::optional<EntryId> entry;  // when its folder can be reached
+    std::optional<FileId> file;    // when it exists
+    bool special = false;          // it exists, and is no regular file and no folder
+  };
+  static Name identify(NameRole role, const std::string& name);
+  static bool oneFile(const Name& written, const Name& other);
+
+  std::vector<Name> read_, written_;
+};
+
+}  // namespace tonewarp
