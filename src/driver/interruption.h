@@ -32,7 +32,9 @@ void installInterruptHandling();
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, in every thread: a
 // stop that arrives meanwhile, in this thread or another, waits until the
-// last such hold ends. Nests.
+// last such hold ends; a hold begun while a stop is under way never returns
+// (the process ends first), so that no held step is begun and cut off.
+// Nests.
 class InterruptsHeld {
  public:
   InterruptsHeld();

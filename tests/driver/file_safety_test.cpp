@@ -233,24 +233,29 @@ TEST(FileSafety, TheReleasedProgramReadsNoTestVariable) {
 TEST(FileSafety, StoppedBatchLeavesNothingHalfDone) {
   // SIGTERM, SIGINT and SIGHUP end the run with 128 + the signal. The
   // temporary file goes with it, and no input is left between its two steps
-  // of placing: those steps hold the signal back until both are done.
+  // of placing: those steps hold the signal back until both are done, and
+  // with --jobs a step is not begun on one thread while a stop that came on
+  // another is under way (which left a backup linked and no result renamed).
   const std::map<std::string, Bytes> originals = batchOfSongs();
   const std::map<std::string, Bytes> once = convertedOnce(originals);
   struct StopCase {
     int signal;
     std::vector<long> steps;
+    std::vector<std::string> options;
   };
   const StopCase cases[] = {
-      {SIGTERM, {1, 2, 3, 4, 5, 6, 7, 30, 60, 90, 150, 200, 260}},
-      {SIGINT, {3, 60}},
-      {SIGHUP, {4, 90}},
+      {SIGTERM, {1, 2, 3, 4, 5, 6, 7, 30, 60, 90, 150, 200, 260}, {}},
+      {SIGINT, {3, 60}, {}},
+      {SIGHUP, {4, 90}, {}},
+      {SIGTERM, {2, 5, 9, 14, 20, 30, 45, 60, 90, 120, 150, 200}, {"--jobs", "4"}},
   };
   for (const StopCase& c : cases) {
     for (const long stopAt : c.steps) {
-      SCOPED_TRACE("signal " + std::to_string(c.signal) + " at step " + std::to_string(stopAt));
+      SCOPED_TRACE("signal " + std::to_string(c.signal) + " at step " + std::to_string(stopAt) +
+                   (c.options.empty() ? "" : " with --jobs 4"));
       TempDir dir;
       writeBatch(dir, originals);
-      const ProgramRun stopped = convertBatch(dir, stopAt, c.signal);
+      const ProgramRun stopped = convertBatch(dir, stopAt, c.signal, c.options);
       EXPECT_EQ(stopped.exitStatus, 128 + c.signal) << stopped.out << stopped.err;
       std::vector<std::string> temporaries;
       const std::set<std::string> backedUp = checkFolder(dir, originals, once, temporaries);
@@ -604,6 +609,31 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
   EXPECT_NE(readFile(dir.file("a.miD")), upper);
   EXPECT_EQ(readFile(dir.file("a.mid")), lower);
+}
+
+TEST(FileSafety, ABackupThatIsASecondNameOfTheInputIsKept) {
+  // A run killed between linking song.mi_ and renaming its result over
+  // song.mid leaves two names of the original. The next run converts the
+  // song, keeps song.mi_ as its backup and says so; a dry run says what the
+  // run would do.
+  const Bytes song = songOf(12, 1500);
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "--dry-run" : "a run");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(link(dir.file("song.mid").c_str(), dir.file("song.mi_").c_str()), 0);
+    std::vector<std::string> arguments = {"song.mid", "gs2xg.cfg"};
+    if (dryRun) arguments.push_back("--dry-run");
+    const ProgramRun got = e2e::runIn(dir.path(), arguments);
+    EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+    EXPECT_EQ(got.err,
+              "注意：song.mid のバックアップ song.mi_ "
+              "は中断された実行が残した同じファイルの別名でした。そのままバックアップとして使います。\n");
+    EXPECT_EQ(readFile(dir.file("song.mi_")), song);
+    EXPECT_EQ(readFile(dir.file("song.mid")) == song, dryRun);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
+  }
 }
 
 TEST(FileSafety, HiddenLeftoversAreIgnored) {
