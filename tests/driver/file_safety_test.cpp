@@ -543,6 +543,63 @@ TEST_F(Permissions, FileOfAnotherUserInASharedFolderIsBackedUpByACopy) {
   EXPECT_EQ(readFile(dir + "/song.mi_"), song);
 }
 
+TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  struct OwnerCase {
+    const char* name;
+    bool asScratchUser;
+    uid_t owner;
+    gid_t group;
+    gid_t folderGroup;  // the folder is set-group-ID with this group: new files get it
+    uid_t ownerAfter;
+    gid_t groupAfter;
+    std::string warning;
+  };
+  const uid_t other = 4321;  // a second user, and a group of its own
+  const uid_t me = e2e::scratchUid;
+  const gid_t mine = e2e::scratchGid;
+  const std::string notKept = "警告：変換した song.mid は元の所有者とグループ (";
+  const std::string end = ") を保てませんでした。\n";
+  // clang-format off
+  const OwnerCase cases[] = {
+    {"root keeps another user's owner and group", false, other, other, 0,    other, other, ""},
+    {"a user keeps its own group in a folder of another", true, me, mine, 0, me,    mine,  ""},
+    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  notKept + "uid 0" + end},
+    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  notKept + "uid 0 gid 0" + end},
+  };
+  // clang-format on
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir =
+        makeDir(std::string("owners") + std::to_string(&c - cases), 0755, c.asScratchUser);
+    chmod(dir.c_str(), 02775);
+    ASSERT_EQ(chown(dir.c_str(), c.asScratchUser ? me : 0, c.folderGroup), 0);
+    const Bytes song = songOf(20, 2000);
+    writeFile(dir + "/song.mid", song);
+    writeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg));
+    ASSERT_EQ(chown((dir + "/song.mid").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod((dir + "/song.mid").c_str(), 0664), 0);
+    ProgramRun got;
+    if (c.asScratchUser) {
+      got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
+    } else {
+      RunOptions options;
+      options.program = program_;
+      options.workDir = dir;
+      got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+    }
+    EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+    EXPECT_EQ(got.err, c.warning);
+    EXPECT_EQ(readFile(dir + "/song.mi_"), song);
+    EXPECT_NE(readFile(dir + "/song.mid"), song);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/song.mid").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.ownerAfter);
+    EXPECT_EQ(st.st_gid, c.groupAfter);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+}
+
 TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
   // The template is written under a temporary name and renamed into place
   // with the output: a failed or refused conversion leaves an existing
