@@ -5,7 +5,9 @@
 
 namespace tonewarp {
 
-int injectedFault(SystemCall) { return 0; }
+int injectedFault(SystemCall, int, const char*) { return 0; }
+
+void fileOpened(int, const char*) {}
 
 StopRequest requestedStop() { return {}; }
 

@@ -22,8 +22,8 @@ namespace tonewarp {
 namespace posix {
 
 namespace detail {
-inline bool failed(SystemCall call) {
-  const int fault = injectedFault(call);
+inline bool failed(SystemCall call, int fd, const char* path = nullptr) {
+  const int fault = injectedFault(call, fd, path);
   if (fault == 0) return false;
   errno = fault;
   return true;
@@ -31,19 +31,22 @@ inline bool failed(SystemCall call) {
 }  // namespace detail
 
 inline int open(const char* path, int flags, mode_t mode = 0) {
-  return detail::failed(SystemCall::open) ? -1 : ::open(path, flags, mode);
+  if (detail::failed(SystemCall::open, -1, path)) return -1;
+  const int fd = ::open(path, flags, mode);
+  if (fd >= 0) fileOpened(fd, path);
+  return fd;
 }
 inline ssize_t read(int fd, void* buffer, std::size_t count) {
-  return detail::failed(SystemCall::read) ? -1 : ::read(fd, buffer, count);
+  return detail::failed(SystemCall::read, fd) ? -1 : ::read(fd, buffer, count);
 }
 inline ssize_t write(int fd, const void* data, std::size_t count) {
-  return detail::failed(SystemCall::write) ? -1 : ::write(fd, data, count);
+  return detail::failed(SystemCall::write, fd) ? -1 : ::write(fd, data, count);
 }
 inline ssize_t pwrite(int fd, const void* data, std::size_t count, off_t offset) {
-  return detail::failed(SystemCall::write) ? -1 : ::pwrite(fd, data, count, offset);
+  return detail::failed(SystemCall::write, fd) ? -1 : ::pwrite(fd, data, count, offset);
 }
 inline int close(int fd) {
-  if (detail::failed(SystemCall::close)) {
+  if (detail::failed(SystemCall::close, fd)) {
     const int error = errno;
     ::close(fd);  // a close that fails leaves the descriptor closed all the same
     errno = error;
@@ -52,21 +55,24 @@ inline int close(int fd) {
   return ::close(fd);
 }
 inline int ftruncate(int fd, off_t length) {
-  return detail::failed(SystemCall::ftruncate) ? -1 : ::ftruncate(fd, length);
+  return detail::failed(SystemCall::ftruncate, fd) ? -1 : ::ftruncate(fd, length);
 }
-inline int fsync(int fd) { return detail::failed(SystemCall::fsync) ? -1 : ::fsync(fd); }
+inline int fsync(int fd) { return detail::failed(SystemCall::fsync, fd) ? -1 : ::fsync(fd); }
 inline int rename(const char* from, const char* to) {
-  return detail::failed(SystemCall::rename) ? -1 : ::rename(from, to);
+  return detail::failed(SystemCall::rename, -1, from) ? -1 : ::rename(from, to);
 }
 // rename() that fails with EEXIST instead of replacing an existing target.
 inline int renameNoReplace(const char* from, const char* to) {
-  return detail::failed(SystemCall::rename) ? -1
-                                            : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  return detail::failed(SystemCall::rename, -1, from)
+             ? -1
+             : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 inline int link(const char* from, const char* to) {
-  return detail::failed(SystemCall::link) ? -1 : ::link(from, to);
+  return detail::failed(SystemCall::link, -1, from) ? -1 : ::link(from, to);
 }
-inline int unlink(const char* path) { return detail::failed(SystemCall::unlink) ? -1 : ::unlink(path); }
+inline int unlink(const char* path) {
+  return detail::failed(SystemCall::unlink, -1, path) ? -1 : ::unlink(path);
+}
 
 }  // namespace posix
 

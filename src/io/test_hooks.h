@@ -17,8 +17,12 @@ namespace tonewarp {
 enum class SystemCall { open, read, write, close, ftruncate, fsync, rename, link, unlink };
 
 // 0: the call is made. Otherwise the errno with which the call fails without
-// being made (the test build: TONEWARP_TEST_FAIL, see test_hooks.cpp).
-int injectedFault(SystemCall call);
+// being made (the test build: TONEWARP_TEST_FAIL, see test_hooks.cpp). The
+// call concerns the file `path` (open, rename, link, unlink: the first name)
+// or the descriptor `fd` (the others); -1 and null where it has none.
+int injectedFault(SystemCall call, int fd, const char* path);
+// An open of `path` gave `fd`, so that later calls on it know its name.
+void fileOpened(int fd, const char* path);
 
 // The step of the run at which it sends itself `signal`; 0: none (the test
 // build: TONEWARP_TEST_STOP_AT and TONEWARP_TEST_STOP_SIGNAL).

@@ -333,6 +333,42 @@ TEST_F(Cli, PatternsInOrderEachSortedAndEveryFileOnce) {
   EXPECT_EQ(readFile(path(".hidden.mid")), song);
 }
 
+TEST_F(Cli, NamesThatExistAndNamesAfterTheEndOfOptionsAreNoPatterns) {
+  // The recipe find ... | xargs -0 tonewarp ... -- passes names as they are:
+  // converting "Why?.mid" converts no "Why1.mid", and after "--" "*.mid" is
+  // the file of that name.
+  for (const char* name : {"a.mid", "b.mid", "*.mid", "Why?.mid", "Why1.mid"}) put(name);
+  putSettings();
+  const ProgramRun literal = run({"-q", "set.cfg", "--", "*.mid", "Why?.mid"});
+  EXPECT_EQ(literal.status, 0) << literal.err;
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"*.mi_", "*.mid", "Why1.mid", "Why?.mi_",
+                                                           "Why?.mid", "a.mid", "b.mid", "set.cfg"}));
+  const ProgramRun existing = run({"-q", "set.cfg", "Why1.mid"});
+  EXPECT_EQ(existing.status, 0) << existing.err;
+  EXPECT_EQ(readFile(path("a.mid")), song);
+  EXPECT_EQ(readFile(path("b.mid")), song);
+  // A literal name that no file has is no pattern either.
+  const ProgramRun missing = run({"-q", "set.cfg", "--", "?.mid"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, sjis(Text::cannotOpen, "?.mid", "No such file or directory"));
+  EXPECT_EQ(readFile(path("a.mid")), song);
+}
+
+TEST_F(Cli, EachNameOfAFileWithTwoIsConverted) {
+  // Two hard links of one song are two inputs: each is converted and keeps
+  // the original under its own backup name, and both are listed.
+  put("h1.mid");
+  ASSERT_EQ(link(path("h1.mid").c_str(), path("h2.mid").c_str()), 0);
+  putSettings();
+  const ProgramRun got = run({"*.mid", "set.cfg"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, banner + convertedLine("h1.mid") + convertedLine("h2.mid"));
+  for (const char* name : {"h1", "h2"}) {
+    EXPECT_EQ(readFile(path(std::string(name) + ".mid")), convertedSong()) << name;
+    EXPECT_EQ(readFile(path(std::string(name) + ".mi_")), song) << name;
+  }
+}
+
 TEST_F(Cli, TemplateAndSharedChannelWarning) {
   // Two tracks play on channel 1: converted, then the FORMAT 1 warning.
   const Bytes shared =

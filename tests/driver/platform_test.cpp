@@ -79,6 +79,36 @@ TEST(DirectorySearch, NameWithoutWildcardsIsThatFileAlone) {
   EXPECT_TRUE(findMatchingFiles(dir.file("d.mid")).empty());
 }
 
+TEST(DirectorySearch, ANameThatExistsIsNoPattern) {
+  // "Why?.mid" names a file: that file alone, not "Why1.mid" too. A literal
+  // name (after "--") is never a pattern, even when no file has it.
+  TempDir dir;
+  for (const char* name : {"Why?.mid", "Why1.mid", "*.mid", "a.mid"})
+    writeFile(dir.file(name), std::string("x"));
+  struct LiteralCase {
+    const char* pattern;
+    bool literal;
+    std::vector<std::string> found;
+  };
+  // clang-format off
+  const LiteralCase cases[] = {
+    {"Why?.mid", false, {"Why?.mid"}},
+    {"*.mid",    false, {"*.mid"}},
+    {"W*.mid",   false, {"Why1.mid", "Why?.mid"}},
+    {"*.mid",    true,  {"*.mid"}},
+    {"W*.mid",   true,  {}},
+  };
+  // clang-format on
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + (c.literal ? ", literal" : ""));
+    std::vector<std::string> expected;
+    for (const std::string& name : c.found) expected.push_back(dir.file(name));
+    EXPECT_EQ(findMatchingFiles(dir.file(c.pattern), c.literal), expected);
+    EXPECT_EQ(isPattern(dir.file(c.pattern), c.literal), std::string(c.pattern) == "W*.mid" && !c.literal);
+  }
+  EXPECT_EQ(whyNothingMatches(dir.file("W*.mid"), true), ENOENT);
+}
+
 TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   TempDir dir;
   std::string name;
