@@ -259,8 +259,8 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     }
     stops.passed();
   }
-  if (setup_.freshCaptures) forgetCapturedValues(state.tables);
   ConvertRequest request;
+  request.freshCaptures = setup_.freshCaptures;
   request.inputName = inputName_;
   request.tempOutputName = temp_.name();
   request.settings = setup_.settings;

@@ -22,7 +22,7 @@
 #include "driver/platform.h"
 #include "driver/report.h"
 #include "driver/report_file.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
 

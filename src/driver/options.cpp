@@ -146,19 +146,19 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
       line.outputDir = value;
       break;
     case OptionWord::bankSelect:
-      line.options.bankSelectException = optionOn;
+      line.options.bankSelectException = true;
       break;
     case OptionWord::pedal:
-      line.options.pedalToNotes = optionOn;
+      line.options.pedalToNotes = true;
       break;
     case OptionWord::writeTemplate:
       line.writeTemplate = true;
       break;
     case OptionWord::mergeRhythm:
-      line.options.mergeRhythmToCh10 = optionOn;
+      line.options.mergeRhythmToCh10 = true;
       break;
     case OptionWord::macBinary:
-      line.options.keepMacBinary = optionOn;
+      line.options.keepMacBinary = true;
       break;
     case OptionWord::keepGoing:
       line.keepGoing = true;

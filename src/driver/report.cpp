@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapping/part_messages.h"
+#include "mapping/module_rules.h"
 
 namespace tonewarp {
 

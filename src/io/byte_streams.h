@@ -4,7 +4,8 @@
 // (track lengths, bank select values, a carried delta time) or step back over
 // bytes just written, discarding them. Each keeps the system's reason of its
 // first failure, the errno taken at the call that failed, for its owner to
-// carry up. Both buffer up to 64 KiB: no system or
+// carry up. Both buffer: up to 64 KiB of their own, or the 256 KiB pair a
+// batch lends them (StreamBuffers); no system or
 // virtual call per byte, and memory that does not grow with the file. A small
 // file gets a buffer of about its size (the input's from its size at open, the
 // output's grown as it fills), so that a batch of small files does not take
@@ -61,7 +62,7 @@ struct StreamBuffers {
 
 class InputStream {
  public:
-  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer
+  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer of its own
   static constexpr std::size_t smallestBuffer = 4 * 1024;
 
   InputStream();
@@ -139,7 +140,7 @@ class InputStream {
 // Every write error is remembered, and close() returns false.
 class OutputFile {
  public:
-  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer
+  static constexpr std::size_t bufferSize = 64 * 1024;  // the largest buffer of its own
   static constexpr std::size_t smallestBuffer = 4 * 1024;
 
   OutputFile();

@@ -1,15 +1,14 @@
 // src/mapping/channel_maps.h
-// ChannelMaps: what the handlers and the event loop's plain path decide from,
-// as tables: what a status byte becomes (the rhythm merge of /jv), which
-// events of a status need their handler, what each controller number is to
-// the control change handler, and what each note of each channel becomes.
-// They follow from the tables of the current load (load_indexes.h), the
-// options, the destination and the state of each channel, and are made in one
-// place: prepareChannelMaps after every settings load (before any event is
-// handled: the event loop does it, the handler rig of the tests too),
-// refreshChannelMaps for a channel whenever its selected entry, part kind or
-// program changes (a note map that must change is made at the channel's next
-// note, by noteMapOf). The ConversionRun owns them for one conversion.
+// ChannelMaps: what a channel's events become, as tables: what a status byte
+// becomes (the rhythm merge of /jv), what each controller number is to the
+// control change handler, what each note of each channel becomes, and for
+// the event loop's fast path the routes: which events of a status it may
+// write itself and through which rows. Mapping decides all of it; the
+// routes are its answers put where the fast path reads them, and only the
+// fast path reads them. They follow from the tables of the current load
+// (load_indexes.h), the options, the destination and the state of each
+// channel, and are made in one place (map_builder.h). The ConversionRun owns
+// them for one conversion.
 #pragma once
 
 #include <array>
@@ -51,29 +50,6 @@ enum ControllerKind : std::uint8_t {
 };
 constexpr int partIndexOf(std::uint8_t kind) { return kind - volumeController; }
 
-// A repeated status byte of these kinds is left out, as running status allows;
-// a repeated control change status, and every status from F0 up, is written again.
-constexpr bool mayRunOn(std::uint8_t status) {
-  return (status >= 0x80 && status <= 0xAF) || (status >= 0xC0 && status <= 0xEF);
-}
-// Per status written: the status byte whose repetition is left out after it
-// (itself where running status allows it), or a value no byte has.
-inline constexpr std::array<std::uint16_t, 256> repeatableStatusAfter = [] {
-  std::array<std::uint16_t, 256> after{};
-  for (unsigned s = 0; s < after.size(); ++s) {
-    after[s] = mayRunOn(static_cast<std::uint8_t>(s)) ? static_cast<std::uint16_t>(s) : 0x100;
-  }
-  return after;
-}();
-
-inline constexpr std::array<std::uint16_t, 256> sourceBitOfStatus = [] {
-  std::array<std::uint16_t, 256> bits{};
-  for (unsigned s = 0x80; s < 0xF0; ++s) bits[s] = static_cast<std::uint16_t>(1u << (s & 0x0F));
-  return bits;
-}();
-
-struct ConversionRun;
-
 struct ChannelMaps {
   // Per note below 128: the note written and the velocity adjustment applied
   // to a note-on (a drum NOTE line's), and what the map was made for.
@@ -111,24 +87,19 @@ struct ChannelMaps {
     const std::uint8_t* const* secondRows;  // per data byte 1, 256 of them
     std::uint8_t directHandler;             // DirectHandler, for a handler's event
   };
-  // Every table but repeatableAfter and sourceBits (constants) is filled by
-  // prepareChannelMaps; none is zeroed before. Of a note map, only the key and the flags start set.
+  // Every table is filled by prepareChannelMaps; none is zeroed before. Of a
+  // note map, only the key and the flags start set.
   std::array<std::uint8_t, 256> statusOut;  // per status as read: as written
   std::array<StatusRoute, 256> routes;      // per status as read, from 0x80
-  // Beside each route, in arrays of their own, which the plain path reads
-  // with the status as index: the route's first words (from 0x80), and the
-  // bit of the channel of the status as read (0 from F0 up).
+  // Beside each route, in an array of its own, which the plain path reads
+  // with the status as index: the route's first words (from 0x80).
   std::array<const std::uint16_t*, 256> firstWords;
-  std::array<std::uint16_t, 256> sourceBits = sourceBitOfStatus;
   std::array<std::uint8_t, 128> controllerKind;    // per controller number
   std::array<std::uint16_t, 256> controllerWords;  // first words of control changes
   // The rows of data byte 2 that follow from the load: the velocity map for
   // every note, and each controller's values (from 128 up, the bytes themselves).
   SecondRows velocityRows, controllerRows;
   bool velocitiesAsRead;  // the velocity map writes every velocity as read
-  // repeatableStatusAfter, copied once per run: the plain path reads it beside
-  // the other maps, through the same pointer.
-  std::array<std::uint16_t, 256> repeatableAfter = repeatableStatusAfter;
   std::array<NoteMap, channelCount> notes;
   // Note maps made lately (other than the identity), by key: a channel whose
   // selection comes back to one (a drum part that changes kits) has it
@@ -136,12 +107,5 @@ struct ChannelMaps {
   std::array<NoteMap, 4> madeMaps;
   unsigned nextMadeMap = 0;
 };
-
-// Makes every map afresh for the run's options, tables and channels.
-void prepareChannelMaps(ConversionRun& run);
-// Makes the maps of one channel again after its state changed.
-void refreshChannelMaps(ConversionRun& run, int channel);
-// The note map of a channel, made now if its selection called for another.
-const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
 
 }  // namespace tonewarp

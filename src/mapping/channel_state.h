@@ -3,9 +3,10 @@
 // the channel message handlers keep it: bank select values and program, the
 // part kind, the selected entry, the NRPN and RPN selectors, where the last
 // bank select value bytes were written, and the last part controller values.
-// The 16 states live for the whole run beside the tables and are reset with
+// The 16 states belong to one conversion (ConversionRun) and are reset with
 // every settings load (resetChannels); the notes held back by the pedal
-// conversion are not part of them (held_notes.h).
+// conversion are not part of them (held_notes.h). Only the handlers of
+// mapping write them.
 #pragma once
 
 #include <array>
@@ -16,14 +17,16 @@
 namespace tonewarp {
 
 constexpr int channelCount = 16;
-constexpr int rhythmChannel = 9;          // MIDI channel 10
-constexpr std::uint8_t rhythmPart = 255;  // ChannelState::isRhythm of a rhythm part
-constexpr std::uint8_t normalPart = 0;
+constexpr int rhythmChannel = 9;  // MIDI channel 10
+
+// What a part plays: tones, or a drum kit.
+enum class PartKind : std::uint8_t { melodic, rhythm };
 
 struct ChannelState {
   std::uint8_t bankMsb = unset, bankLsb = unset, program = unset;
-  std::uint8_t isRhythm = normalPart;  // rhythmPart or normalPart
-  std::int16_t entryIndex = noEntry;   // into toneEntries (normal) or drumKits (rhythm)
+  PartKind partKind = PartKind::melodic;
+  std::int16_t entryIndex = noEntry;  // into toneEntries (melodic) or drumKits (rhythm)
+  bool isRhythm() const { return partKind == PartKind::rhythm; }
   std::uint8_t nrpnMsb = unset, nrpnLsb = unset, rpnMsb = unset, rpnLsb = unset;
   // Output positions of the value bytes of the last bank select MSB / LSB
   // written for the channel; 64 bits, since outputs may pass 2 GiB.
@@ -38,7 +41,7 @@ using ChannelStates = std::array<ChannelState, channelCount>;
 // 10 a rhythm part when the settings say so.
 inline void resetChannels(ChannelStates& channels, const ConversionTables& tables) {
   channels.fill(ChannelState{});
-  if (tables.channel10IsRhythm) channels[rhythmChannel].isRhythm = rhythmPart;
+  if (tables.channel10IsRhythm) channels[rhythmChannel].partKind = PartKind::rhythm;
 }
 
 // The entry the channel's last program change selected, from the table of its
@@ -47,7 +50,7 @@ inline void resetChannels(ChannelStates& channels, const ConversionTables& table
 // exclusive message switched the part kind without a new selection.
 inline const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
   const int index = channel.entryIndex;
-  if (channel.isRhythm != normalPart) {
+  if (channel.isRhythm()) {
     return index >= 0 && index < tables.drumKitCount ? &tables.records->drumKits[index] : nullptr;
   }
   return index >= 0 && index < tables.toneCount ? &tables.records->toneEntries[index] : nullptr;

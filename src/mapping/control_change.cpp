@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "mapping/held_notes.h"
+#include "mapping/module_rules.h"
+#include "mapping/pedal.h"
 
 namespace tonewarp {
 
@@ -64,7 +65,7 @@ void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) 
   if (const ParamRule* rule =
           findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
     value = ruleValue(*rule, value);
-    if (tables.source.maker == makerGs && tables.destination.maker != makerGs) {
+    if (soundNrpnsBecomeControllers(tables.source, tables.destination)) {
       if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
         controller = pair->controller;
       }
@@ -119,7 +120,7 @@ std::uint8_t adjustPartController(ConversionRun& run, int value, int channelNumb
   return r;
 }
 
-void handleControlChange(ConversionRun& run, int channelNumber, int controller) {
+void handleControlChange(ConversionRun& run, int channelNumber, int controller, bool statusWritten) {
   const int value = run.input.getByte() & 0xFF;  // the end of input reads as 255
   // Every controller passes its [CC CHANGE] rule first; nothing below sees the
   // source value.
@@ -133,7 +134,7 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
     case bankMsbController:
     case bankLsbController:
       out.putByte(controller);
-      recordBankSelect(channel, kind == bankMsbController, m, out.tell(), isOn(run.bankSelectException));
+      recordBankSelect(channel, kind == bankMsbController, m, out.tell(), run.options.bankSelectException);
       out.putByte(m);
       return;
     case volumeController:
@@ -146,7 +147,7 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller) 
       writeDataEntry(run, channel, m);
       return;
     case sustainPedalController:
-      convertPedal(run, channelNumber, m);
+      convertPedal(run, channelNumber, m, statusWritten);
       return;
     // Each selector clears the selector of the other kind at the same position.
     case nrpnLsbController:

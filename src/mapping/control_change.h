@@ -15,9 +15,10 @@
 
 namespace tonewarp {
 
-// `channel` 0..15 after the rhythm merge, `controller` the first data byte.
-// Reads the value byte and writes the rest of the event.
-void handleControlChange(ConversionRun& run, int channel, int controller);
+// `channel` 0..15 after the rhythm merge, `controller` the first data byte;
+// `statusWritten`: the event loop wrote the event's status byte. Reads the
+// value byte and writes the rest of the event.
+void handleControlChange(ConversionRun& run, int channel, int controller, bool statusWritten);
 
 // The value after the first [CC CHANGE] rule of the controller (clamped to
 // 0..127), or `value` unchanged when there is none; both 0..255 as read.

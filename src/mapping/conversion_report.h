@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mapping/channel_state.h"
+#include "mapping/module_rules.h"
 
 namespace tonewarp {
 
@@ -34,9 +35,6 @@ struct ChannelSelection {
   std::uint32_t count = 0;  // how often it was made
   bool operator==(const ChannelSelection&) const = default;
 };
-
-// The four resets the exclusive rewriter recognises, in its order.
-enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn };
 
 struct ConversionReport {
   // Per channel, its distinct selections in order of first selection.

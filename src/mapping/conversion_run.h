@@ -1,85 +1,60 @@
 // src/mapping/conversion_run.h
-// ConversionRun: the state of one convertFile call, handed to every handler.
-// It owns the two streams, the pedal conversion's held notes and the channel
-// maps, and refers to the whole-run tables and channel state of the
-// ConverterState it was made from. The handlers read the further bytes of
-// their event from `input` and write through `output`; the event loop keeps the
-// invariant that when a handler starts, the write position is the output's end.
+// ConversionRun: what the channel message handlers are handed for one
+// convertFile call. It holds the two streams, refers to the tables of the
+// settings load in force (read-only: a load replaces them, a conversion never
+// writes them), copies the options, and owns what mapping keeps while a file
+// is converted: the channel states, the notes the pedal conversion holds, the
+// channel maps and the entries used. Those are written only by the functions
+// of mapping; the rewriter, which makes the run and keeps the event in hand
+// (rewriter/event_cursor.h), asks mapping through them. The handlers read the
+// further bytes of their event from `input` and write through `output`; the
+// event loop keeps the invariant that when a handler starts, the write
+// position is the output's end.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "io/byte_streams.h"
 #include "mapping/channel_maps.h"
 #include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
-#include "mapping/converter_state.h"
 #include "mapping/held_notes.h"
+#include "mapping/used_entries.h"
+#include "settings/conversion_tables.h"
 #include "settings/convert_options.h"
 
 namespace tonewarp {
 
 struct ConversionRun {
-  ConversionRun(ConverterState& state, const ConvertOptions& options)
-      : tables(state.tables),
-        channels(state.channels),
-        mergeRhythmToCh10(options.mergeRhythmToCh10),
-        bankSelectException(options.bankSelectException),
-        pedalToNotes(options.pedalToNotes),
-        keepMacBinary(options.keepMacBinary) {}
+  ConversionRun(const ConversionTables& loaded, const ConvertOptions& given)
+      : tables(loaded), options(given) {}
+  ConversionRun(const ConversionRun&) = delete;
+  ConversionRun& operator=(const ConversionRun&) = delete;
 
   InputStream input;
   OutputFile output;
-  ConversionTables& tables;
-  ChannelStates& channels;
-  HeldNoteTable held;
-
-  // Copies of the options: -1 off, 0 on.
-  std::int16_t mergeRhythmToCh10, bankSelectException, pedalToNotes, keepMacBinary;
-
-  // Framing.
-  std::int64_t trackIndex = 0;               // tracks completed so far
-  std::int64_t trackLengthPos = noPosition;  // output position of the current track's length
-  std::uint64_t onePercent = 0;              // input bytes per percent of progress
-
-  // The current event.
-  std::uint8_t status = 0xFF;            // running status
-  std::uint8_t statusMode = 0;           // 1: the status byte has been written
-  std::int16_t forceStatus = optionOff;  // 0: the next event's status byte must be written
-  std::uint8_t dataByte1 = 0;
-  std::int32_t eventDelta = 0;     // the event's delta time, carried time included
-  std::int64_t eventDeltaPos = 0;  // output position of its first delta byte
-  std::int32_t pendingDelta = 0;   // delta time of dropped events, for the next event
-  // The last channel status of the current track as read (before the rhythm
-  // merge), 0 when none: a data byte after a meta or exclusive event runs on it.
-  std::uint8_t lastChannelStatus = 0;
-
-  // Channel use: the channels the current track has used, and those of the
-  // completed tracks; sharedChannel once a channel is found in two tracks.
-  std::uint16_t trackChannels = 0;
-  std::uint16_t completedChannels = 0;
-  bool sharedChannel = false;
-  // With a report: the first track of each channel in completedChannels.
-  std::array<std::int64_t, channelCount> firstTrackOf{};
-
+  const ConversionTables& tables;
+  const ConvertOptions options;
   // Where what the conversion changes is recorded (--report); null: nowhere.
   ConversionReport* report = nullptr;
-  void markChannelUsed(int channel) { trackChannels |= static_cast<std::uint16_t>(1u << (channel & 0x0F)); }
 
-  // Takes the event in hand back: the output ends at its delta time again, the
-  // delta travels on to the next event, and that event writes its status byte.
-  void dropEvent() {
-    output.seekFromEnd(eventDeltaPos - output.end());
-    pendingDelta = eventDelta;
-    forceStatus = optionOn;
-  }
-
-  std::uint16_t progressCount = 0;
-
-  // What the handlers and the plain path decide from; made at every load
-  // (prepareChannelMaps), before the first event.
+  ChannelStates channels{};
+  HeldNoteTable held{};
+  UsedEntries used;
+  // What the handlers and the event loop's fast path decide from; made at
+  // every load (startLoad), before the first event.
   ChannelMaps maps;
+};
+
+// What a handler leaves to the event loop once it has written its event.
+enum class EventEnd : std::uint8_t {
+  written,
+  // Written, with further events after it that break the source's running
+  // status: the next event writes its status byte.
+  statusBroken,
+  // Taken back whole: the output ends at the event's delta time again, and
+  // that delta time goes on to the next event, which writes its status byte.
+  dropped,
 };
 
 }  // namespace tonewarp

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <span>
 
-#include "mapping/held_notes.h"
+#include "mapping/map_builder.h"
+#include "mapping/module_rules.h"
+#include "mapping/pedal.h"
 #include "mapping/program_change.h"
 #include "settings/curves.h"
 
@@ -13,51 +15,10 @@ namespace tonewarp {
 namespace {
 
 constexpr int noteOffStatus = 0x80;
-constexpr int fixedNoteBase = 1000;  // a tone keyShift of 1000 or more fixes the note
-
-// The first NOTE line of the kit for `note`, or none.
-const DrumNoteEntry* findDrumNote(const ConversionTables& tables, int kit, int note) {
-  const int n = tables.indexes.firstDrumNote[static_cast<std::size_t>(kit)][static_cast<std::uint8_t>(note)];
-  return n >= 0 ? &tables.notesOfKit(kit)[static_cast<std::size_t>(n)] : nullptr;
-}
 
 }  // namespace
 
-// The maker-42 destination tones whose notes above 65 are folded down by whole
-// octaves into 54..65, keeping their pitch class. A maker-42 source was written
-// for them already and is left alone.
-bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone) {
-  if (tables.destination.maker != makerKorg || tables.source.maker == makerKorg) return false;
-  const int model = tables.destination.model;
-  const int bank = tone.dstBankMsb;
-  const int program = tone.dstProgram;
-  return ((model == 1 || model == 3) && bank == 0 && program == 14) ||
-         (model == 2 && bank == 0 && program == 4) || (model == 4 && bank == 82 && program == 4) ||
-         (model == 4 && bank == 81 && program == 14);
-}
-
-MappedNote mapNote(const ConversionTables& tables, const ChannelState& channel, int note) {
-  const ToneEntry* entry = selectedEntry(tables, channel);
-  if (entry == nullptr) return {note, 0};
-  int mapped = note;
-  int adjust = 0;
-  if (channel.isRhythm != normalPart) {
-    if (const DrumNoteEntry* drumNote = findDrumNote(tables, channel.entryIndex, note)) {
-      mapped = drumNote->dstNote;
-      adjust = drumNote->velocityAdjust;
-    }
-    mapped += entry->keyShift;  // a kit's shift has no fixed-note form
-  } else if (entry->keyShift >= fixedNoteBase) {
-    mapped = entry->keyShift - fixedNoteBase;
-  } else {
-    mapped = note + entry->keyShift;
-    if (mapped > 65 && needsOctaveFold(tables, *entry)) mapped = 54 + (mapped - 54) % 12;
-  }
-  // A note the module cannot play falls back to the source note.
-  return {(mapped < 1 || mapped > 127) ? note : mapped, adjust};
-}
-
-void handleNote(ConversionRun& run, int status, int note) {
+EventEnd handleNote(ConversionRun& run, int status, int note) {
   const int n = status & 0x0F;
   // Most songs never send channel 10 a program change: its drum map still applies.
   if (run.channels[n].program == unset) selectEntrySilently(run, n);
@@ -69,13 +30,15 @@ void handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
-  if (run.report != nullptr && velocity != 0 && mapped.note != note &&
-      run.channels[n].isRhythm != normalPart) {
+  if (run.report != nullptr && velocity != 0 && mapped.note != note && run.channels[n].isRhythm()) {
     ++run.report->notesMapped;
   }
 
-  if (isOn(run.pedalToNotes) && holdForPedal(run, n, mapped.note, velocity)) return;
+  if (run.options.pedalToNotes && holdForPedal(run, n, mapped.note, velocity) == EventEnd::dropped) {
+    return EventEnd::dropped;
+  }
   run.output.writeBytes(mapped.note, velocity);
+  return EventEnd::written;
 }
 
 }  // namespace tonewarp

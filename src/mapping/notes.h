@@ -8,31 +8,12 @@
 #include <cstdint>
 
 #include "mapping/conversion_run.h"
+#include "mapping/note_mapping.h"
 
 namespace tonewarp {
 
 // `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
-// the velocity and writes the rest of the event (or drops the event).
-void handleNote(ConversionRun& run, int status, int note);
-
-// The note written for `note` (0..255 as read) on the channel, and the
-// velocity adjustment of the drum NOTE line that maps it (0 without one): the
-// one rule behind the channels' note maps (channel_maps.h).
-struct MappedNote {
-  int note;
-  int velocityAdjust;
-};
-MappedNote mapNote(const ConversionTables& tables, const ChannelState& channel, int note);
-
-// Whether the tone's notes above 65 are folded down into 54..65.
-bool needsOctaveFold(const ConversionTables& tables, const ToneEntry& tone);
-
-// A note-on velocity (1..255 as read) after its note's adjustment and
-// [VELOCITY]: 1..127. 0 (a note-off) stays 0.
-inline int noteVelocity(const ConversionTables& tables, int velocity, int velocityAdjust) {
-  int v = velocity + velocityAdjust;
-  clampValue(v, 1, 127);
-  return tables.indexes.velocityMap[velocity != 0 ? static_cast<std::uint8_t>(v) : 0];
-}
+// the velocity and writes the rest of the event, or holds it back (`dropped`).
+EventEnd handleNote(ConversionRun& run, int status, int note);
 
 }  // namespace tonewarp

@@ -39,7 +39,7 @@ void emitPartMode(ConversionRun& run, int channel) {
   const ChannelState& state = run.channels[channel];
   const std::uint8_t source = tables.source.maker;
   const std::uint8_t destination = tables.destination.maker;
-  if (state.isRhythm == rhythmPart) {
+  if (state.isRhythm()) {
     if (source != makerGs && destination == makerGs) {
       // Channel 10's own program is always "the same", so it always gets map 1.
       emitGsRhythmPart(run, channel, state.program == run.channels[rhythmChannel].program ? 1 : 2);
@@ -83,13 +83,6 @@ void emitKorgPartMode(ConversionRun& run, int channel, int first, int second) {
   out.writeBytes(0x00, 0xF0, 0x09, 0x42, 0x30, 0x36, 0x41, 0x30 + n, 0x00, second & 0xFF, 0x00, 0xF7);
   out.writeBytes(0x00, controlChangeStatus(channel), ccReverb, korgReverbAfterPartMode);
   out.writeBytes(0x00, programChangeStatus(channel));
-}
-
-ResetKind resetKindFor(const ModuleId& destination) {
-  if (destination.maker == makerXg) return ResetKind::xgSystemOn;
-  if (destination.maker == makerGs && destination.model == 0) return ResetKind::gsReset;
-  if (destination.maker == makerGs && destination.model == 1) return ResetKind::gsModel1Reset;
-  return ResetKind::gmSystemOn;
 }
 
 void emitModuleReset(ConversionRun& run) {

@@ -1,26 +1,15 @@
 // src/mapping/part_messages.h
-// The destination's part set-up, reset and voice reserve messages. The four
-// reset bodies are also what the exclusive rewriter recognises in the source.
+// The destination's part set-up, reset and voice reserve messages; the reset
+// bodies and which reset a destination gets are module_rules.h's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "mapping/conversion_run.h"
+#include "mapping/module_rules.h"
 
 namespace tonewarp {
-
-// The bytes after F0 and the length byte of each reset message.
-constexpr std::array<std::uint8_t, 10> gsResetBody = {0x41, 0x10, 0x42, 0x12, 0x40,
-                                                      0x00, 0x7F, 0x00, 0x41, 0xF7};
-constexpr std::array<std::uint8_t, 10> gsModel1ResetBody = {0x41, 0x10, 0x42, 0x12, 0x00,
-                                                            0x00, 0x7F, 0x00, 0x01, 0xF7};
-constexpr std::array<std::uint8_t, 5> gmSystemOnBody = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
-constexpr std::array<std::uint8_t, 8> xgSystemOnBody = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
-
-// The GS checksum of a message whose address and data bytes add up to `sum`:
-// the value that makes the sum with it a multiple of 128.
-constexpr int gsChecksum(int sum) { return (128 - sum % 128) % 128; }
 
 // Precondition for the three part writers: the last byte written is the Cn of
 // a program change whose data byte is still to come; afterwards the output
@@ -28,10 +17,6 @@ constexpr int gsChecksum(int sum) { return (128 - sum % 128) % 128; }
 void emitPartMode(ConversionRun& run, int channel);
 void emitGsRhythmPart(ConversionRun& run, int channel, int map);
 void emitKorgPartMode(ConversionRun& run, int channel, int first, int second);
-
-// The reset a destination gets: XG System On for XG, the GS reset of its
-// model for GS, GM System On for every other.
-ResetKind resetKindFor(const ModuleId& destination);
 
 // After the F0/F7 of an exclusive event whose length and body were stepped
 // back over: writes the destination's reset (and, for some, further events).

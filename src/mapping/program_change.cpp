@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "mapping/control_change.h"
+#include "mapping/map_builder.h"
+#include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 
 namespace tonewarp {
@@ -19,92 +20,31 @@ constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
 constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
-enum class PartKind { normal, rhythm, unchanged };
-
-bool isRhythmChannel(const ChannelState& state) { return state.isRhythm != normalPart; }
-
 // The loaded entries of the channel's current part kind.
 std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
-  return isRhythmChannel(state) ? tables.drumKits() : tables.toneEntries();
-}
-
-bool contains(std::initializer_list<int> programs, int program) {
-  return std::find(programs.begin(), programs.end(), program) != programs.end();
-}
-
-// Maker 42: whether this bank MSB and program make a rhythm part on the model.
-PartKind korgPartKind(std::uint8_t model, int msb, int program) {
-  auto kind = [](bool rhythm) { return rhythm ? PartKind::rhythm : PartKind::normal; };
-  // Model codes 128..255 read as negative and fall under the oldest models.
-  if (static_cast<std::int8_t>(model) <= 1) {
-    return kind((msb == 0 && contains({9, 69}, program)) || msb == 62);
-  }
-  switch (model) {
-    case 2:
-      return kind((msb == 0 && contains({9, 19, 49, 59}, program)) || msb == 62);
-    case 4:
-      switch (msb) {
-        case 82:
-          return kind(contains({9, 19, 49, 59}, program));
-        case 81:
-          return kind(contains({9, 69, 127}, program));
-        case 83:
-          return kind(contains({9, 59, 127}, program));
-        case 91:
-          return kind(program == 9);
-        case 90:
-          return kind(contains({9, 49}, program));
-        case 89:
-          return kind(contains({39, 99}, program));
-        case 61:
-        case 62:
-        case 120:
-        case 126:
-        case 127:
-          return PartKind::rhythm;
-        default:
-          return PartKind::normal;
-      }
-    case 40:
-      switch (msb) {
-        case 0:
-          return kind(contains({8, 40, 72, 88, 104, 120}, program));
-        case 1:
-          return kind(contains({8, 40, 72, 88, 104}, program));
-        case 2:
-          return kind(contains({10, 26, 42, 74, 106}, program));
-        case 3:
-          return kind(contains({10, 26, 42, 58, 74, 90}, program));
-        default:
-          return PartKind::normal;
-      }
-    default:
-      return PartKind::unchanged;  // a model without rhythm rules
-  }
-}
-
-// What the program change makes of the channel under the source's conventions.
-// Sources other than makers 42 and 43 switch parts only through the settings
-// and GS rhythm-part messages.
-PartKind partKindOf(const ModuleId& source, int msb, int program) {
-  if (source.maker == makerKorg) return korgPartKind(source.model, msb, program);
-  if (source.maker == makerXg) return msb == 127 ? PartKind::rhythm : PartKind::normal;
-  return PartKind::unchanged;
+  return state.isRhythm() ? tables.drumKits() : tables.toneEntries();
 }
 
 // The part kind the program change leaves the channel in.
-std::uint8_t partKindAfter(const ModuleId& source, const ChannelState& state, int programByte) {
-  const PartKind kind = partKindOf(source, state.bankMsb, programByte);
-  if (kind == PartKind::rhythm && state.isRhythm == normalPart) return rhythmPart;
-  if (kind == PartKind::normal && state.isRhythm == rhythmPart) return normalPart;
-  return state.isRhythm;
+PartKind partKindAfter(const ModuleId& source, const ChannelState& state, int programByte) {
+  switch (partSwitchOf(source, state.bankMsb, programByte)) {
+    case PartSwitch::toRhythm:
+      return PartKind::rhythm;
+    case PartSwitch::toMelodic:
+      return PartKind::melodic;
+    case PartSwitch::none:
+      break;
+  }
+  return state.partKind;
 }
 
-// The bank MSB a channel without bank select and without a selected entry gets.
-int defaultBankMsb(std::uint8_t sourceMaker, bool rhythm) {
-  if (sourceMaker == makerKorg) return rhythm ? 62 : 56;
-  if (sourceMaker == makerXg) return rhythm ? 127 : 0;
-  return 0;
+// The bank values of a channel without bank select and without a selected
+// entry, through the [CC CHANGE] rules of controllers 0 and 32.
+std::uint8_t defaultMsbOf(const ConversionTables& tables, bool rhythm) {
+  return mapController(tables, ccBankSelectMsb, defaultBankMsb(tables.source, rhythm));
+}
+std::uint8_t defaultLsbOf(const ConversionTables& tables) {
+  return mapController(tables, ccBankSelectLsb, 0);
 }
 
 // The bank and program a search looks for.
@@ -135,7 +75,7 @@ struct EntryKey {
   });
   if (exact != noEntry) return exact;
   const int loose =
-      !rhythm && source.maker == makerXg && source.model == 0
+      !rhythm && matchesBankLsbFirst(source)
           ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
           : firstWhere(key.program, [](const ToneEntry&) { return true; });
   if (loose != noEntry) return loose;
@@ -160,14 +100,11 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
 [[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
   const ToneEntry* entry = selectedEntry(run.tables, state);
   EntryKey key{state.bankMsb, state.bankLsb, state.program};
-  if (key.bankLsb == unset) {
-    key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(run.tables, ccBankSelectLsb, 0);
-  }
+  if (key.bankLsb == unset) key.bankLsb = entry != nullptr ? entry->srcBankLsb : defaultLsbOf(run.tables);
   if (key.bankMsb == unset) {
-    key.bankMsb = entry != nullptr
-                      ? entry->srcBankMsb
-                      : mapController(run.tables, ccBankSelectMsb,
-                                      defaultBankMsb(run.tables.source.maker, isRhythmChannel(state)));
+    key.bankMsb = entry != nullptr ? entry->srcBankMsb
+                                   : mapController(run.tables, ccBankSelectMsb,
+                                                   defaultBankMsb(run.tables.source, state.isRhythm()));
   }
   return key;
 }
@@ -181,7 +118,7 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
 // A selection as the report tells it: the key searched for, the part kind,
 // and the entry found, with its settings line.
 void recordSelection(ConversionRun& run, int channel, const EntryKey& key, int index) {
-  const bool rhythm = isRhythmChannel(run.channels[channel]);
+  const bool rhythm = run.channels[channel].isRhythm();
   ChannelSelection selection;
   selection.source = {key.bankMsb, key.bankLsb, key.program};
   selection.rhythm = rhythm;
@@ -237,10 +174,10 @@ void writeBankSelect(ConversionRun& run, int channel) {
 // before them, their values already the entry's. The caller brings the
 // channel maps up to date.
 [[gnu::always_inline]] inline void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
-  ConversionTables& tables = run.tables;
+  const ConversionTables& tables = run.tables;
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
-  const bool rhythm = isRhythmChannel(state);
+  const bool rhythm = state.isRhythm();
   const std::span<const ToneEntry> table = currentTable(tables, state);
   const int index =
       findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
@@ -270,7 +207,7 @@ void writeBankSelect(ConversionRun& run, int channel) {
   if (entry == nullptr) {
     *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
   } else {
-    recordUsedEntry(tables, rhythm, index);
+    run.used.record(rhythm, index);
     state.program = entry->dstProgram;
     *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
     for (std::size_t k = 0; k < partControllers.size(); ++k) {
@@ -295,32 +232,47 @@ void writeBankSelect(ConversionRun& run, int channel) {
 
 }  // namespace
 
-void handleProgramChange(ConversionRun& run, int channel, int programByte) {
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program) {
+  ProgramKey key;
+  key.bankMsb =
+      bankMsb == unset ? defaultMsbOf(tables, rhythm) : mapController(tables, ccBankSelectMsb, bankMsb);
+  key.bankLsb = bankLsb == unset ? defaultLsbOf(tables) : mapController(tables, ccBankSelectLsb, bankLsb);
+  key.program = program;
+  return key;
+}
+
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
+  const std::span<const ToneEntry> table = rhythm ? tables.drumKits() : tables.toneEntries();
+  return findEntry(tables, table, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
+}
+
+EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];
   // What the channel maps follow: most program changes leave all of it as it
   // was, and the maps need nothing then.
   const std::int16_t entryBefore = state.entryIndex;
   const bool programWasUnset = state.program == unset;
   state.program = static_cast<std::uint8_t>(programByte);
-  // The events written here and below break the source's running status.
-  run.forceStatus = optionOn;
   const bool defaultBank = state.bankLsb == unset || state.bankMsb == unset;
   if (defaultBank) takeDefaultBank(run, state);
-  const std::uint8_t isRhythm = partKindAfter(run.tables.source, state, state.program);
-  if (isRhythm == state.isRhythm) {
+  // The events written here break the source's running status.
+  const PartKind kind = partKindAfter(run.tables.source, state, state.program);
+  if (kind == state.partKind) {
     writeSelection(run, channel, defaultBank);
     if (state.entryIndex != entryBefore || programWasUnset != (state.program == unset)) {
       refreshChannelMaps(run, channel);
     }
-    return;
+    return EventEnd::statusBroken;
   }
   // The part changes kind: its set-up messages come between the bank select
   // and the program change.
   if (defaultBank) writeBankSelect(run, channel);  // the default bank is taken above
-  state.isRhythm = isRhythm;
+  state.partKind = kind;
   emitPartMode(run, channel);
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
+  return EventEnd::statusBroken;
 }
 
 void emitDefaultBank(ConversionRun& run, int channel) {
@@ -331,13 +283,13 @@ void emitDefaultBank(ConversionRun& run, int channel) {
 void selectEntrySilently(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
   state.program = 0;
-  const bool rhythm = isRhythmChannel(state);
+  const bool rhythm = state.isRhythm();
   const EntryKey key = defaultBankOf(run, state);
   const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);
   if (run.report != nullptr) recordSelection(run, channel, key, index);
   if (index != noEntry) {
     state.entryIndex = static_cast<std::int16_t>(index);
-    recordUsedEntry(run.tables, rhythm, index);
+    run.used.record(rhythm, index);
   }
   refreshChannelMaps(run, channel);
 }
@@ -345,6 +297,21 @@ void selectEntrySilently(ConversionRun& run, int channel) {
 void selectEntry(ConversionRun& run, int channel) {
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
+}
+
+bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
+  run.channels[channel].partKind = map == 0 ? PartKind::melodic : PartKind::rhythm;
+  refreshChannelMaps(run, channel);
+  return rhythmMessageNeedsProgramChange(run.tables.destination);
+}
+
+void appendPartProgramChange(ConversionRun& run, int channel) {
+  run.output.writeBytes(0x00, 0xC0 | channel);
+  emitPartMode(run, channel);
+  ChannelState& state = run.channels[channel];
+  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
+  if (state.program == unset) state.program = 0;
+  selectEntry(run, channel);
 }
 
 }  // namespace tonewarp

@@ -6,13 +6,18 @@
 // entry's part adjustments.
 #pragma once
 
+#include <cstdint>
+
+#include "mapping/conversion_report.h"
 #include "mapping/conversion_run.h"
 
 namespace tonewarp {
 
 // On entry the delta time and the Cn status byte are written; `programByte` is
-// read but not written.
-void handleProgramChange(ConversionRun& run, int channel, int programByte);
+// read but not written. The events written after the Cn (the program, part
+// adjustments, part set-up) break the source's running status: always
+// `statusBroken`.
+EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte);
 
 // Precondition: the last byte written is Cn. Writes Bn 00 M 00 20 L 00 Cn in
 // place of it with the default bank values, recording their positions.
@@ -29,5 +34,28 @@ void selectEntry(ConversionRun& run, int channel);
 // the bank select state stays as it is, so a later program change behaves as
 // it would have without this.
 void selectEntrySilently(ConversionRun& run, int channel);
+
+// At the F7 of a GS rhythm-part message that sets the rhythm map of the
+// channel's part to `map` (0: a melodic part): the part takes that kind. True
+// when the destination needs a program change after the message
+// (appendPartProgramChange).
+bool takeRhythmPartMessage(ConversionRun& run, int channel, int map);
+
+// After the last byte of such a message: a program change on the channel,
+// delta 0, sets the part up again for the destination, with its default bank
+// where it has no bank select and program 0 where it has no program.
+void appendPartProgramChange(ConversionRun& run, int channel);
+
+// The key a program change searches for on a channel of this part kind that
+// has no selected entry: the bank values given (unset: none) through the
+// [CC CHANGE] rules of controllers 0 and 32, as the control change handler
+// keeps them, and for a value not given the default of the source's maker.
+ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
+                          std::uint8_t bankLsb, std::uint8_t program);
+
+// The entry the search of a program change finds for `key`: its index among
+// the drum kits (rhythm part) or the tone entries, or noEntry. Pure: nothing
+// is selected or recorded. The tables must hold their records.
+int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key);
 
 }  // namespace tonewarp

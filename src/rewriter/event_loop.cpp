@@ -11,11 +11,13 @@
 
 #include "io/var_len.h"
 #include "mapping/control_change.h"
-#include "mapping/conversion_run.h"
-#include "mapping/held_notes.h"
+#include "mapping/map_builder.h"
 #include "mapping/notes.h"
+#include "mapping/pedal.h"
 #include "mapping/program_change.h"
+#include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
+#include "rewriter/file_run.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
 #include "rewriter/riff_envelope.h"
@@ -33,30 +35,27 @@ constexpr int metaEndOfTrack = 0x2F;
 constexpr int metaTempo = 0x51;
 constexpr std::int64_t microsecondsPerMinute = 60000000;
 
-bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status == 0xF7 || status == 0xFF; }
-
 // Loads the settings of the plan for `name` and starts the channels afresh
 // under them; unreadable, with the system's reason, when the file cannot be
 // read.
-LoadResult loadSettingsFor(ConversionRun& run, const SettingsPlan& plan, const std::string& name) {
+LoadResult loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::string& name) {
+  ConversionTables& tables = f.loadedTables;
   LoadResult load = LoadResult::unreadable;
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
   if (cached != nullptr) {
     load = cached->result;
     if (load == LoadResult::loaded) {
-      copyLoadedTables(run.tables, cached->tables);
+      copyLoadedTables(tables, cached->tables);
     } else {
-      resetTables(run.tables);
-      buildLoadIndexes(run.tables);
     }
   } else if (const std::string* text = plan.textOf(name); text != nullptr) {
-    load = loadSettingsText(run.tables, *text);
+    load = loadSettingsText(tables, *text);
   } else {
-    load = loadSettings(run.tables, name);
+    load = loadSettings(tables, name);
   }
   if (load != LoadResult::loaded) return load;
-  resetChannels(run.channels, run.tables);
-  prepareChannelMaps(run);
+  f.titleTaken = false;
+  startLoad(f.run);
   return load;
 }
 
@@ -100,7 +99,8 @@ void handleTempo(ConversionRun& run) {
 
 // The first text or sequence name event of track 0 takes the [TITLE] text,
 // without the line end of its settings line.
-void replaceTitle(ConversionRun& run) {
+void replaceTitle(FileRun& f) {
+  ConversionRun& run = f.run;
   const int first = run.input.getByte();
   skipBytes(run.input, static_cast<std::uint64_t>(skipVarLen(run.input, first)));
   const std::string_view text = titleText(run.tables);
@@ -110,7 +110,7 @@ void replaceTitle(ConversionRun& run) {
   }
   writeVarLen(run.output, static_cast<std::int32_t>(text.size()));
   run.output.writeText(text);
-  run.tables.title.clear();
+  f.titleTaken = true;
 }
 
 // After a meta event: on with the next, stop (the input has ended after the
@@ -121,31 +121,31 @@ enum class MetaStep { next, stop, cut };
 // The input ended inside a chunk header (`cut`) after the last whole track:
 // the file was cut short there if the header chunk declares more tracks;
 // beyond them, the bytes are only stray bytes.
-void noteTrackHeader(TrackHeader copied, const ConversionRun& run, const HeaderChunk& header,
-                     ConvertResult& result) {
-  if (copied == TrackHeader::cut && run.trackIndex < header.declaredTracks) result.cutTrack = run.trackIndex;
+void noteTrackHeader(TrackHeader copied, const FileRun& f, const HeaderChunk& header, ConvertResult& result) {
+  if (copied == TrackHeader::cut && f.trackIndex < header.declaredTracks) result.cutTrack = f.trackIndex;
 }
 
-MetaStep handleMeta(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+MetaStep handleMeta(FileRun& f, const ConvertRequest& request, const HeaderChunk& header,
                     ConvertResult& result) {
+  ConversionRun& run = f.run;
   const SettingsPlan& plan = request.settings;
-  const int type = run.dataByte1;
+  const int type = f.cursor.dataByte1;
   run.output.putByte(type);
   switch (type) {
     case metaEndOfTrack: {
       writeHeldNotesAtTrackEnd(run);
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       if (run.input.ended()) return MetaStep::cut;
-      if (finishTrack(run) != TrackEnd::finished) {
+      if (finishTrack(f) != TrackEnd::finished) {
         result = {ResultCode::trackTooLong, request.inputName};
         return MetaStep::stop;
       }
-      const TrackHeader next = copyTrackHeader(run);
-      noteTrackHeader(next, run, header, result);
+      const TrackHeader next = copyTrackHeader(f);
+      noteTrackHeader(next, f, header, result);
       if (next != TrackHeader::copied) return MetaStep::stop;
       if (plan.perTrack == nullptr) return MetaStep::next;
-      const std::string& name = plan.nameFor(run.trackIndex);
-      if (const LoadResult load = loadSettingsFor(run, plan, name); load != LoadResult::loaded) {
+      const std::string& name = plan.nameFor(f.trackIndex);
+      if (const LoadResult load = loadSettingsFor(f, plan, name); load != LoadResult::loaded) {
         result = {ResultCode::settingsUnreadable, name, load.systemError()};
         return MetaStep::stop;
       }
@@ -156,8 +156,8 @@ MetaStep handleMeta(ConversionRun& run, const ConvertRequest& request, const Hea
       return MetaStep::next;
     case metaTitleText:
     case metaTrackName:
-      if (run.trackIndex == 0 && !run.tables.title.empty()) {
-        replaceTitle(run);
+      if (f.trackIndex == 0 && !f.titleTaken && !run.tables.title.empty()) {
+        replaceTitle(f);
         return MetaStep::next;
       }
       break;
@@ -173,13 +173,14 @@ MetaStep handleMeta(ConversionRun& run, const ConvertRequest& request, const Hea
 // taken back; whatever its handler changed in the channel state stays. The
 // track is closed as by an end-of-track event of delta time 0, the held
 // note-offs of the pedal conversion before it, and counted as completed.
-void closeCutTrack(ConversionRun& run, const ConvertRequest& request, ConvertResult& result) {
-  run.output.seekFromEnd(run.eventDeltaPos - run.output.end());
+void closeCutTrack(FileRun& f, const ConvertRequest& request, ConvertResult& result) {
+  ConversionRun& run = f.run;
+  run.output.seekFromEnd(f.cursor.deltaPos - run.output.end());
   run.output.writeBytes(0x00, 0xFF, metaEndOfTrack);
   writeHeldNotesAtTrackEnd(run);
   run.output.putByte(0x00);
-  const std::int64_t track = run.trackIndex;
-  if (finishTrack(run) != TrackEnd::finished) {
+  const std::int64_t track = f.trackIndex;
+  if (finishTrack(f) != TrackEnd::finished) {
     result = {ResultCode::trackTooLong, request.inputName};
     return;
   }
@@ -188,76 +189,54 @@ void closeCutTrack(ConversionRun& run, const ConvertRequest& request, ConvertRes
 
 // Every 101 events the percentage of the input read is worked out, and
 // passed up when it differs from the last one passed.
-void showProgress(ConversionRun& run, const std::function<void(int)>& progress, int& shown) {
-  if (run.progressCount != 100) {
-    ++run.progressCount;
+void showProgress(FileRun& f, const std::function<void(int)>& progress, int& shown) {
+  if (f.progressCount != 100) {
+    ++f.progressCount;
     return;
   }
-  run.progressCount = 0;
-  if (run.onePercent == 0) return;
-  const auto percent = static_cast<int>(static_cast<std::uint32_t>(run.input.position() / run.onePercent));
+  f.progressCount = 0;
+  if (f.onePercent == 0) return;
+  const auto percent = static_cast<int>(static_cast<std::uint32_t>(f.run.input.position() / f.onePercent));
   if (percent == shown) return;
   shown = percent;
   progress(percent);
 }
 
-// Reads the delta time and status of one event and writes them under the
-// running-status rules. False when the input ends before the event's first
-// data byte: the event is not handled at all.
-bool readEventHead(ConversionRun& run) {
-  InputStream& in = run.input;
-  OutputFile& out = run.output;
-  run.eventDeltaPos = out.tell();
+// Reads the delta time and status of one event and begins it (beginEvent):
+// its delta time written, with any carried time, and its status byte under
+// the running-status rules. False when the input ends before the event's
+// first data byte: the event is not handled at all.
+bool readEventHead(FileRun& f) {
+  InputStream& in = f.run.input;
+  OutputFile& out = f.run.output;
+  EventCursor& cursor = f.cursor;
+  const std::int64_t deltaPos = out.tell();
+  cursor.deltaPos = deltaPos;  // where a cut track is closed, even before the event begins
   const int first = in.getByte();
   if (first < 0) return false;
   out.putByte(first);
-  run.eventDelta = readVarLen(in, out, first);
-  if (run.pendingDelta != 0) {
+  std::int32_t delta = readVarLen(in, out, first);
+  if (cursor.pendingDelta != 0) {
     // Rewrite the delta with the carried time; the copied bytes are discarded,
     // so an overlong encoding leaves nothing behind.
-    out.seekFromEnd(run.eventDeltaPos - out.end());
-    run.eventDelta = static_cast<std::int32_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(run.eventDelta) + run.pendingDelta, maxVarLen));
-    writeVarLen(out, run.eventDelta);
+    out.seekFromEnd(deltaPos - out.end());
+    delta = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(delta) + cursor.pendingDelta, maxVarLen));
+    writeVarLen(out, delta);
   }
-
-  // The decisions are made in locals and stored once: this runs for every event.
-  const std::uint8_t previous = run.status;
-  std::uint8_t status = previous;
-  std::uint8_t mode = 0;
   const auto s = static_cast<std::uint8_t>(in.getByte());
   if (in.ended()) return false;  // in the delta time, or at the status byte
-  if (s < 0x80) {
-    run.dataByte1 = s;
-    if (isExclusiveOrMeta(previous) && run.lastChannelStatus != 0) {
-      // Running status across a meta or exclusive event: real files rely on
-      // it, so the last channel status of the track is taken, written again.
-      status = run.lastChannelStatus;
-      mode = 1;
-    }
-  } else {
-    status = s;
-    run.dataByte1 = static_cast<std::uint8_t>(in.getByte());
+  std::uint8_t dataByte1 = s;
+  if (s >= 0x80) {
+    dataByte1 = static_cast<std::uint8_t>(in.getByte());
     if (in.ended()) {
       // The channel is known, and counts, though the event is never handled.
-      if (s < 0xF0) run.markChannelUsed(s & 0x0F);
+      if (s < 0xF0) f.channels.mark(s & 0x0F);
       return false;
     }
-    mode = (s == previous && mayRunOn(s)) ? 0 : 1;
   }
-
-  if (status < 0xF0) {
-    run.markChannelUsed(status & 0x0F);
-    run.lastChannelStatus = status;
-    status = run.maps.statusOut[status];  // the rhythm merge of /jv
-  }
-
-  if (mode == 0 && run.forceStatus == optionOn) mode = 1;
-  if (mode == 1) out.putByte(status);
-  run.status = status;
-  run.statusMode = mode;
-  run.forceStatus = optionOff;
-  run.pendingDelta = 0;
+  const std::uint8_t read = beginEvent(cursor, out, {deltaPos, delta, s, dataByte1}, f.run.maps.statusOut);
+  if (read < 0xF0) f.channels.mark(read & 0x0F);
   return true;
 }
 
@@ -270,29 +249,31 @@ struct LoopContext {
 };
 
 // The handler of the event whose delta time and status byte readEventHead wrote.
-MetaStep dispatchEvent(ConversionRun& run, LoopContext& context) {
-  const std::uint8_t status = run.status;
+MetaStep dispatchEvent(FileRun& f, LoopContext& context) {
+  ConversionRun& run = f.run;
+  const std::uint8_t status = f.cursor.status;
+  const std::uint8_t dataByte1 = f.cursor.dataByte1;
   switch (status >> 4) {
     case 0x8:
     case 0x9:
-      handleNote(run, status, run.dataByte1);
+      endEvent(f, handleNote(run, status, dataByte1));
       break;
     case 0xA:
     case 0xE:
-      run.output.writeBytes(run.dataByte1, run.input.getByte());
+      run.output.writeBytes(dataByte1, run.input.getByte());
       break;
     case 0xB:
-      handleControlChange(run, status & 0x0F, run.dataByte1);
+      handleControlChange(run, status & 0x0F, dataByte1, f.cursor.statusWritten);
       break;
     case 0xC:
-      handleProgramChange(run, status & 0x0F, run.dataByte1);
+      endEvent(f, handleProgramChange(run, status & 0x0F, dataByte1));
       break;
     case 0xD:
-      run.output.putByte(run.dataByte1);
+      run.output.putByte(dataByte1);
       break;
     default:
-      if (status == 0xFF) return handleMeta(run, context.request, context.header, context.result);
-      if (status == 0xF0 || status == 0xF7) handleExclusive(run, run.dataByte1);
+      if (status == 0xFF) return handleMeta(f, context.request, context.header, context.result);
+      if (status == 0xF0 || status == 0xF7) handleExclusive(f, dataByte1);
       // F1..F6, F8..FE: nothing more; the byte after the status is lost.
       break;
   }
@@ -304,53 +285,53 @@ MetaStep dispatchEvent(ConversionRun& run, LoopContext& context) {
 // input is always met here: a read past it reads as -1 and the handler goes
 // on with it, and the bytes it wrote for its event are taken back here, in
 // one place.
-LoopStep wholeEvent(ConversionRun& run, void* c) {
+LoopStep wholeEvent(FileRun& f, void* c) {
   LoopContext& context = *static_cast<LoopContext*>(c);
-  if (!readEventHead(run)) {
-    closeCutTrack(run, context.request, context.result);
+  if (!readEventHead(f)) {
+    closeCutTrack(f, context.request, context.result);
     return LoopStep::stop;
   }
-  const MetaStep step = dispatchEvent(run, context);
+  const MetaStep step = dispatchEvent(f, context);
   if (step == MetaStep::stop) return LoopStep::stop;
-  if (step == MetaStep::cut || run.input.ended()) {
-    closeCutTrack(run, context.request, context.result);
+  if (step == MetaStep::cut || f.run.input.ended()) {
+    closeCutTrack(f, context.request, context.result);
     return LoopStep::stop;
   }
   return LoopStep::next;
 }
 
 // The step every event takes first when progress is shown.
-void progressStep(ConversionRun& run, void* c) {
+void progressStep(FileRun& f, void* c) {
   LoopContext& context = *static_cast<LoopContext*>(c);
-  showProgress(run, context.request.progress, context.shown);
+  showProgress(f, context.request.progress, context.shown);
 }
 
-void runEventLoop(ConversionRun& run, const ConvertRequest& request, const HeaderChunk& header,
+void runEventLoop(FileRun& f, const ConvertRequest& request, const HeaderChunk& header,
                   ConvertResult& result) {
   LoopContext context{request, header, result, static_cast<bool>(request.progress)};
   if (request.plainPath) {
-    runPlainEvents(run, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
+    runPlainEvents(f, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
     return;
   }
   for (;;) {
-    if (context.counting) progressStep(run, &context);
-    if (wholeEvent(run, &context) == LoopStep::stop) return;
+    if (context.counting) progressStep(f, &context);
+    if (wholeEvent(f, &context) == LoopStep::stop) return;
   }
 }
 
 // What the report takes from the end of a conversion: the channels used, the
 // track the input was cut short in, and the settings lines of the entries
 // used (the records go with the conversion).
-void finishReport(const ConversionRun& run, const ConvertResult& result) {
-  ConversionReport& report = *run.report;
-  report.channelsUsed = run.completedChannels;
+void finishReport(const FileRun& f, const ConvertResult& result) {
+  ConversionReport& report = *f.run.report;
+  report.channelsUsed = f.channels.completed;
   report.cutShortInTrack = result.cutTrack;
-  const ConversionTables& tables = run.tables;
-  for (const std::int16_t i : tables.usedToneEntries) {
+  const ConversionTables& tables = f.run.tables;
+  for (const std::int16_t i : f.run.used.toneEntries) {
     if (i >= 0 && i < tables.toneCount)
       report.usedToneLines.push_back(tables.records->toneLines[static_cast<std::size_t>(i)]);
   }
-  for (const std::int16_t i : tables.usedDrumKits) {
+  for (const std::int16_t i : f.run.used.drumKits) {
     if (i >= 0 && i < tables.drumKitCount)
       report.usedKitLines.push_back(tables.records->kitLines[static_cast<std::size_t>(i)]);
   }
@@ -380,24 +361,43 @@ class LentBuffers {
   StreamBuffers* buffers_;
 };
 
+// Mapping's state as the conversion leaves it, copied out on every path when
+// the request asks for it.
+class MappingCopy {
+ public:
+  MappingCopy(const ConversionRun& run, MappingAfter* after) : run_(run), after_(after) {}
+  ~MappingCopy() {
+    if (after_ == nullptr) return;
+    after_->channels = run_.channels;
+    after_->used = run_.used;
+  }
+  MappingCopy(const MappingCopy&) = delete;
+  MappingCopy& operator=(const MappingCopy&) = delete;
+
+ private:
+  const ConversionRun& run_;
+  MappingAfter* after_;
+};
+
 // The file from its first byte: the RMID envelope if any, the header chunk,
 // the chunks and their events. The result says whether there was anything
 // to convert; the streams stay open.
-ConvertResult convertContent(ConversionRun& run, const ConvertRequest& request) {
+ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
+  ConversionRun& run = f.run;
   RmidEnvelope rmid;
   const bool inRmid = findRmidData(run.input, rmid);
   if (inRmid) openRmidData(run, rmid);
   HeaderChunk header;
-  const ResultCode framed = inRmid ? copyHeaderChunk(run, header) : copyFileHeader(run, header);
+  const ResultCode framed = inRmid ? copyHeaderChunk(f, header) : copyFileHeader(f, header);
   if (framed != ResultCode::converted) return {framed, request.inputName};
 
   ConvertResult result;
-  const TrackHeader first = copyTrackHeader(run);
-  noteTrackHeader(first, run, header, result);
-  if (first == TrackHeader::copied) runEventLoop(run, request, header, result);
+  const TrackHeader first = copyTrackHeader(f);
+  noteTrackHeader(first, f, header, result);
+  if (first == TrackHeader::copied) runEventLoop(f, request, header, result);
   if (isFatal(result.code)) return result;
-  if (run.trackIndex == 0) return {ResultCode::noTrack, request.inputName};
-  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(run, header);
+  if (f.trackIndex == 0) return {ResultCode::noTrack, request.inputName};
+  if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(f, header);
   if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::rmidTooLong, request.inputName};
   return result;
 }
@@ -407,20 +407,22 @@ ConvertResult convertContent(ConversionRun& run, const ConvertRequest& request) 
 // the destructors close what is open.
 ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
   const bool outputOpen = outputFd >= 0;
-  ConversionRun run(state, request.options);
+  FileRun f(state, request.options);
+  ConversionRun& run = f.run;
   run.report = request.report;
+  const MappingCopy copy(run, request.mappingAfter);
   const LentBuffers lent(run, request.buffers);
   if (outputOpen) {
     run.output.adopt(outputFd);  // closed by run.output on every path
     outputFd = -1;
   }
+  if (request.freshCaptures) state.captured.fill(0);
 
   RecordStorage storage(state.tables);
   if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
-  clearUsedEntries(state.tables);
 
   const std::string& firstSettings = request.settings.nameFor(0);
-  if (const LoadResult load = loadSettingsFor(run, request.settings, firstSettings);
+  if (const LoadResult load = loadSettingsFor(f, request.settings, firstSettings);
       load != LoadResult::loaded) {
     return {ResultCode::settingsUnreadable, firstSettings, load.systemError()};
   }
@@ -435,9 +437,9 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
     return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
   }
-  run.onePercent = run.input.size() / 100;
+  f.onePercent = run.input.size() / 100;
 
-  ConvertResult result = convertContent(run, request);
+  ConvertResult result = convertContent(f, request);
   // A read that fails ends the input at once: whatever the conversion made
   // of the bytes it had (a header cut short, a track closed early) says
   // nothing about the file.
@@ -449,15 +451,16 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
 
   if (!request.templateName.empty()) {
+    const ConversionUse use{run.used.toneEntries, run.used.drumKits, f.titleTaken};
     if (request.templateText != nullptr) {
-      *request.templateText = settingsTemplateText(state.tables);
-    } else if (const TemplateResult written = writeSettingsTemplate(state.tables, request.templateName);
+      *request.templateText = settingsTemplateText(run.tables, use);
+    } else if (const TemplateResult written = writeSettingsTemplate(run.tables, use, request.templateName);
                written != TemplateResult::written) {
       return {ResultCode::templateUnwritable, request.templateName, written.systemError()};
     }
   }
-  result.code = run.sharedChannel ? ResultCode::convertedSharedChannel : ResultCode::converted;
-  if (run.report != nullptr) finishReport(run, result);
+  result.code = f.channels.shared ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  if (run.report != nullptr) finishReport(f, result);
   return result;
 }
 

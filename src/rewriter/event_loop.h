@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
-#include "mapping/converter_state.h"
+#include "mapping/used_entries.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/result_code.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
@@ -58,6 +60,13 @@ struct SettingsPlan {
   }
 };
 
+// What mapping held when a conversion ended: the channel states, and the
+// entries used since the last settings load.
+struct MappingAfter {
+  ChannelStates channels{};
+  UsedEntries used;
+};
+
 struct ConvertRequest {
   std::string inputName;
   std::string tempOutputName;  // the file to write (created, or replaced)
@@ -82,6 +91,12 @@ struct ConvertRequest {
   std::vector<std::uint8_t>* outputBytes = nullptr;
   // With a template asked for: its text goes here instead of to templateName.
   std::string* templateText = nullptr;
+  // The values the [EXCLUSIVE] rules captured start at 0 for this file,
+  // instead of going on from the state's last conversion (--jobs).
+  bool freshCaptures = false;
+  // Where mapping's state goes when the conversion ends, on every path (the
+  // tests look at it); null: nowhere.
+  MappingAfter* mappingAfter = nullptr;
 };
 
 struct ConvertResult {

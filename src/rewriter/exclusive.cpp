@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "io/var_len.h"
+#include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "settings/curves.h"
@@ -134,8 +135,8 @@ class ResetRecogniser {
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  explicit RuleEngine(ConversionRun& run)
-      : tree_(run.tables.indexes.ruleTree), slots_(run.tables.excValueSlots) {
+  RuleEngine(const ConversionTables& tables, CapturedValues& captured)
+      : tree_(tables.indexes.ruleTree), captured_(captured) {
     if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
   }
 
@@ -156,7 +157,7 @@ class RuleEngine {
       for (int e = node.literalCount; e < node.edgeCount; ++e) {  // the wildcard codes
         const RuleTree::Edge& edge = edges[e];
         if (edge.firstRule >= completed) continue;
-        slots_[edge.cell - firstCode].captured = static_cast<std::uint8_t>(b);
+        captured_[edge.cell - firstCode] = static_cast<std::uint8_t>(b);
         if (edge.child != RuleTree::noChild) next_[kept++] = edge.child;
       }
       if (completed != noRule) continue;
@@ -181,7 +182,7 @@ class RuleEngine {
   }
 
   const RuleTree& tree_;
-  std::array<ExcValueSlot, ConversionTables::excValueSlotCount>& slots_;
+  CapturedValues& captured_;
   // Each rule is in one node at a time, so there are never more live nodes
   // than rules; live_ and next_ take turns in the two lists, whose entries
   // are written before they are read (not cleared for every message).
@@ -203,7 +204,7 @@ bool isGsResetReplacement(const std::array<std::uint16_t, exclusiveCells>& cells
 // length counts the cells up to the first F7; cells after it are written as
 // track data that follows the message. Without an F7 the length is the number
 // of cells written.
-void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
+void writeReplacement(ConversionRun& run, const CapturedValues& captured, const ExclusiveRule& rule) {
   const auto& cells = rule.replacement;
   const int end = static_cast<int>(std::find(cells.begin(), cells.end(), cellEndMark) - cells.begin());
   int length = std::max(end - 1, 0);
@@ -226,7 +227,7 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
       sum = x;
     } else if (d >= firstCode && d < checksumCode) {
       const ExcValueSlot& slot = run.tables.excValueSlots[d - firstCode];
-      std::int32_t value = applyCurve(slot.curve, slot.captured, slot.rate, slot.offset);
+      std::int32_t value = applyCurve(slot.curve, captured[d - firstCode], slot.rate, slot.offset);
       clampValue(value, std::int32_t{0}, std::int32_t{127});
       x = value;
       if (m >= 5) sum += x;
@@ -239,24 +240,14 @@ void writeReplacement(ConversionRun& run, const ExclusiveRule& rule) {
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
-// After the F7 of a rhythm-part message for a destination other than GS: the
-// rest of the message is copied, then a program change on the part's channel
-// sets the part up again for the destination.
-void appendProgramChange(ConversionRun& run, int channel) {
-  run.output.writeBytes(0x00, 0xC0 | channel);
-  emitPartMode(run, channel);
-  run.markChannelUsed(channel);
-  ChannelState& state = run.channels[channel];
-  if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
-  if (state.program == unset) state.program = 0;
-  selectEntry(run, channel);
-}
-
 // The watchers of one message, fed its data bytes one by one.
 class Watchers {
  public:
-  explicit Watchers(ConversionRun& run)
-      : run_(run), rules_(run), haveVoiceReserve_(run.tables.voiceReserve[0] != unset) {}
+  explicit Watchers(FileRun& f)
+      : run_(f.run),
+        captured_(f.captured),
+        rules_(f.run.tables, f.captured),
+        haveVoiceReserve_(f.run.tables.voiceReserve[0] != unset) {}
 
   enum class Act {
     copy,           // go on copying
@@ -271,11 +262,9 @@ class Watchers {
     OutputFile& output = run_.output;
     const int index = static_cast<int>(std::min<std::int32_t>(count, VoiceReserveRecogniser::messageLength));
     if (rhythm_.step(b)) {
-      ChannelState& state = run_.channels[rhythm_.channel()];
-      state.isRhythm = rhythm_.map() == 0 ? normalPart : rhythmPart;
-      refreshChannelMaps(run_, rhythm_.channel());
+      const bool programChange = takeRhythmPartMessage(run_, rhythm_.channel(), rhythm_.map());
       if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
-      if (run_.tables.destination.maker != makerGs) return Act::programChange;
+      if (programChange) return Act::programChange;
     }
     const int rule = rules_.step(b);
     if (rule >= 0) {
@@ -283,7 +272,7 @@ class Watchers {
         ++run_.report->exclusiveRules[{rule, run_.tables.exclusiveRuleLines[static_cast<std::size_t>(rule)]}];
       }
       stepBackTo(output, statusEnd);
-      writeReplacement(run_, run_.tables.exclusiveRules[rule]);
+      writeReplacement(run_, captured_, run_.tables.exclusiveRules[rule]);
       return Act::replaced;
     }
     if (voiceReserve_.step(index, b) && haveVoiceReserve_) {
@@ -304,6 +293,7 @@ class Watchers {
 
  private:
   ConversionRun& run_;
+  const CapturedValues& captured_;
   RhythmPartRecogniser rhythm_;
   RuleEngine rules_;
   VoiceReserveRecogniser voiceReserve_;
@@ -316,18 +306,26 @@ class Watchers {
 // one the input ends in).
 constexpr std::int32_t blockBody = 4096;
 
+// After the F7 of a rhythm-part message that the destination sets up its own
+// way: the rest of the message is copied, then a program change on the part's
+// channel, which that channel uses.
+void appendProgramChange(FileRun& f, int channel) {
+  f.channels.mark(channel);
+  appendPartProgramChange(f.run, channel);
+}
+
 }  // namespace
 
-void handleExclusive(ConversionRun& run, int firstLengthByte) {
-  InputStream& input = run.input;
-  OutputFile& output = run.output;
+void handleExclusive(FileRun& f, int firstLengthByte) {
+  InputStream& input = f.run.input;
+  OutputFile& output = f.run.output;
   if (input.ended()) return;  // the input ended right after the status byte
   const std::int64_t statusEnd = output.tell();
   output.putByte(firstLengthByte);
   const std::int32_t length = readVarLen(input, output, firstLengthByte);
   if (length <= 0) return;
 
-  Watchers watchers(run);
+  Watchers watchers(f);
   if (length <= blockBody) input.fill(static_cast<std::size_t>(length));
   if (length <= input.bufferEnd() - input.cursor()) {
     // The whole body is at hand: copied as one block, then watched in place.
@@ -336,7 +334,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     input.moveCursor(body + length);
     for (std::int32_t count = 0; count < length; ++count) {
       const Watchers::Act act = watchers.step(body[count], count, statusEnd);
-      if (act == Watchers::Act::programChange) appendProgramChange(run, watchers.rhythmChannel());
+      if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
       if (act != Watchers::Act::copy) return;
     }
     return;
@@ -349,7 +347,7 @@ void handleExclusive(ConversionRun& run, int firstLengthByte) {
     const Watchers::Act act = watchers.step(b, count, statusEnd);
     if (act == Watchers::Act::programChange) {
       if (copyBytes(input, output, static_cast<std::uint64_t>(remaining))) {
-        appendProgramChange(run, watchers.rhythmChannel());
+        appendProgramChange(f, watchers.rhythmChannel());
       }
       return;
     }

@@ -7,12 +7,12 @@
 // stepping back in the output; when none acts the message stays as copied.
 #pragma once
 
-#include "mapping/conversion_run.h"
+#include "rewriter/file_run.h"
 
 namespace tonewarp {
 
 // On entry the delta time and the F0/F7 status byte are written and
 // `firstLengthByte` is read but not written.
-void handleExclusive(ConversionRun& run, int firstLengthByte);
+void handleExclusive(FileRun& f, int firstLengthByte);
 
 }  // namespace tonewarp

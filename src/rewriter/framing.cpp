@@ -12,57 +12,58 @@ constexpr std::size_t chunkHeaderSize = 8;  // the chunk ID ("MTrk") and the fou
 
 // For the report: the channels of the track just ended that earlier tracks
 // used too, each with the first of those tracks.
-void reportSharedChannels(ConversionRun& run, unsigned shared) {
-  const unsigned firstUse = run.trackChannels & ~run.completedChannels;
+void reportSharedChannels(FileRun& f, unsigned shared) {
+  const unsigned firstUse = f.channels.track & ~f.channels.completed;
   for (int channel = 0; channel < channelCount; ++channel) {
     if ((shared >> channel & 1) != 0)
-      run.report->sharedChannels.push_back({channel, run.firstTrackOf[channel], run.trackIndex});
-    if ((firstUse >> channel & 1) != 0) run.firstTrackOf[channel] = run.trackIndex;
+      f.run.report->sharedChannels.push_back({channel, f.channels.firstTrackOf[channel], f.trackIndex});
+    if ((firstUse >> channel & 1) != 0) f.channels.firstTrackOf[channel] = f.trackIndex;
   }
 }
 
 }  // namespace
 
-ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header) {
-  if (run.input.getByte() != 'M') {
+ResultCode copyFileHeader(FileRun& f, HeaderChunk& header) {
+  if (f.run.input.getByte() != 'M') {
     // Anything but "M" first is taken to be a MacBinary header (a RIFF
     // envelope of another form too); only its 128 bytes are skipped or kept,
     // nothing of it read.
-    if (isOn(run.keepMacBinary)) {
-      run.input.seek(0);
-      copyBytes(run.input, run.output, macBinaryHeaderSize);
+    if (f.run.options.keepMacBinary) {
+      f.run.input.seek(0);
+      copyBytes(f.run.input, f.run.output, macBinaryHeaderSize);
     } else {
-      run.input.seek(macBinaryHeaderSize);
+      f.run.input.seek(macBinaryHeaderSize);
     }
   } else {
-    run.input.seek(0);
+    f.run.input.seek(0);
   }
-  return copyHeaderChunk(run, header);
+  return copyHeaderChunk(f, header);
 }
 
-ResultCode copyHeaderChunk(ConversionRun& run, HeaderChunk& header) {
-  if (run.input.getByte() != 'M') return ResultCode::notAMidiFile;
-  run.output.putByte('M');
+ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header) {
+  if (f.run.input.getByte() != 'M') return ResultCode::notAMidiFile;
+  f.run.output.putByte('M');
   for (const char expected : {'T', 'h', 'd'}) {
-    if (run.input.getByte() != expected) return ResultCode::noHeaderChunk;
+    if (f.run.input.getByte() != expected) return ResultCode::noHeaderChunk;
   }
-  run.output.writeBytes('T', 'h', 'd');
+  f.run.output.writeBytes('T', 'h', 'd');
   // The length, format, track count and division, unchanged, as far as they go.
   constexpr int trackCountAt = 6;
-  const std::int64_t fieldsStart = run.output.tell();
+  const std::int64_t fieldsStart = f.run.output.tell();
   int declared = 0;
   for (int i = 0; i < 10; ++i) {
-    const int b = run.input.getByte();
+    const int b = f.run.input.getByte();
     if (b < 0) return ResultCode::noWholeHeader;
     if (i == trackCountAt || i == trackCountAt + 1) declared = (declared << 8) | b;
-    run.output.putByte(b);
+    f.run.output.putByte(b);
   }
   header.trackCountPos = fieldsStart + trackCountAt;
   header.declaredTracks = declared;
   return ResultCode::converted;
 }
 
-TrackHeader copyTrackHeader(ConversionRun& run) {
+TrackHeader copyTrackHeader(FileRun& f) {
+  ConversionRun& run = f.run;
   releasePedals(run.held);
   for (;;) {
     // The whole header is read before a byte of it is written: bytes after
@@ -76,11 +77,10 @@ TrackHeader copyTrackHeader(ConversionRun& run) {
     const unsigned char* const bytes = header.data();
     if (std::equal(bytes, bytes + 4, "MTrk")) {
       run.output.writeBytes(bytes, std::size_t{4});
-      run.trackLengthPos = run.output.tell();
+      f.trackLengthPos = run.output.tell();
       run.output.writeBytes(bytes + 4, std::size_t{4});  // a placeholder until the end-of-track event
-      run.status = 0xF1;  // no event repeats it: the first event keeps its status byte
-      run.lastChannelStatus = 0;
-      run.trackChannels = 0;
+      f.cursor.startTrack();
+      f.channels.track = 0;
       return TrackHeader::copied;
     }
     // Bytes without a chunk ID are stray bytes; a second header chunk begins
@@ -102,29 +102,29 @@ TrackHeader copyTrackHeader(ConversionRun& run) {
   }
 }
 
-void patchTrackCount(ConversionRun& run, const HeaderChunk& header) {
-  if (header.trackCountPos < 0 || run.trackIndex >= header.declaredTracks) return;
-  run.output.seekTo(header.trackCountPos);
-  run.output.writeBytes((run.trackIndex >> 8) & 0xFF, run.trackIndex & 0xFF);
-  run.output.seekFromEnd(0);
+void patchTrackCount(FileRun& f, const HeaderChunk& header) {
+  if (header.trackCountPos < 0 || f.trackIndex >= header.declaredTracks) return;
+  f.run.output.seekTo(header.trackCountPos);
+  f.run.output.writeBytes((f.trackIndex >> 8) & 0xFF, f.trackIndex & 0xFF);
+  f.run.output.seekFromEnd(0);
 }
 
-TrackEnd finishTrack(ConversionRun& run) {
-  const std::int64_t end = run.output.tell();
-  const std::int64_t length = end - run.trackLengthPos - 4;
+TrackEnd finishTrack(FileRun& f) {
+  const std::int64_t end = f.run.output.tell();
+  const std::int64_t length = end - f.trackLengthPos - 4;
   // A length that no longer fits would wrap: the file would claim a short
   // track and go on with the rest of this one as garbage.
   if (!fitsChunkLength(length)) return TrackEnd::tooLong;
   const auto field = static_cast<std::uint32_t>(length);
-  run.output.seekTo(run.trackLengthPos);
-  run.output.writeBytes(field >> 24, (field >> 16) & 0xFF, (field >> 8) & 0xFF, field & 0xFF);
-  run.output.seekFromEnd(0);
-  const unsigned shared = run.completedChannels & run.trackChannels;
-  if (shared != 0) run.sharedChannel = true;
-  if (run.report != nullptr) reportSharedChannels(run, shared);
-  run.completedChannels |= run.trackChannels;
-  run.trackChannels = 0;
-  ++run.trackIndex;
+  f.run.output.seekTo(f.trackLengthPos);
+  f.run.output.writeBytes(field >> 24, (field >> 16) & 0xFF, (field >> 8) & 0xFF, field & 0xFF);
+  f.run.output.seekFromEnd(0);
+  const unsigned shared = f.channels.completed & f.channels.track;
+  if (shared != 0) f.channels.shared = true;
+  if (f.run.report != nullptr) reportSharedChannels(f, shared);
+  f.channels.completed |= f.channels.track;
+  f.channels.track = 0;
+  ++f.trackIndex;
   return TrackEnd::finished;
 }
 

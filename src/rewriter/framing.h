@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mapping/conversion_run.h"
+#include "rewriter/file_run.h"
 #include "rewriter/result_code.h"
 
 namespace tonewarp {
@@ -31,28 +31,28 @@ struct HeaderChunk {
 // header chunk unchanged. Returns converted, or notAMidiFile when no "M"
 // follows a MacBinary header, or noHeaderChunk when "Thd" does not follow the
 // "M", or noWholeHeader when the input ends inside the header chunk.
-ResultCode copyFileHeader(ConversionRun& run, HeaderChunk& header);
+ResultCode copyFileHeader(FileRun& f, HeaderChunk& header);
 // The header chunk alone, from its first byte on: converted, or notAMidiFile
 // when the first byte is not "M", or noHeaderChunk when "Thd" does not
 // follow, or noWholeHeader when the input ends inside the chunk.
-ResultCode copyHeaderChunk(ConversionRun& run, HeaderChunk& header);
+ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header);
 
 // notATrack: no track follows (the input has ended, or the next bytes are no
-// chunk, or a second header chunk). cut: the input ended inside a chunk header, or inside a chunk that
-// is no track.
+// chunk, or a second header chunk). cut: the input ended inside a chunk
+// header, or inside a chunk that is no track.
 enum class TrackHeader { copied, notATrack, cut };
 
 // Copies the chunks up to the next track chunk, and that chunk's header: the
 // pedal conversion starts afresh, the track's length position is remembered
-// and the running status becomes F1. `notATrack` or `cut` when no track
+// and the event cursor starts the track. `notATrack` or `cut` when no track
 // follows; of what follows the last whole chunk, nothing is written.
-TrackHeader copyTrackHeader(ConversionRun& run);
+TrackHeader copyTrackHeader(FileRun& f);
 
 // For an input that was cut short: a header chunk that declares more tracks
 // than were written is made to declare those written, so that a reader that
 // goes by the count finds each of them and nothing more. A whole input keeps
 // its header as it was.
-void patchTrackCount(ConversionRun& run, const HeaderChunk& header);
+void patchTrackCount(FileRun& f, const HeaderChunk& header);
 
 enum class TrackEnd { finished, tooLong };
 
@@ -60,6 +60,6 @@ enum class TrackEnd { finished, tooLong };
 // folds its channels into those of the completed tracks and counts it.
 // `tooLong`, with nothing patched, when the track has grown past what its
 // length field holds: the conversion has failed.
-TrackEnd finishTrack(ConversionRun& run);
+TrackEnd finishTrack(FileRun& f);
 
 }  // namespace tonewarp

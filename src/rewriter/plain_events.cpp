@@ -31,6 +31,7 @@
 #endif
 
 #include "mapping/program_change.h"
+#include "rewriter/event_cursor.h"
 
 namespace tonewarp {
 
@@ -112,8 +113,8 @@ struct StoppedEvent {
   const ChannelMaps::StatusRoute* route;  // of its status as read
   const unsigned char* data;              // its first data byte
   unsigned char* head;
-  unsigned status;       // as read, running status resolved
-  unsigned writeStatus;  // 1: its status byte is written, as the event loop would
+  unsigned status;  // as read, running status resolved
+  unsigned byte;    // the byte after its delta time
 };
 
 // The head of the event at `in` whose delta time ends at the first set bit
@@ -139,23 +140,14 @@ struct EventHead {
   return h;
 }
 
-// Whether the status byte is written (1) or left out (0): a repeated status
-// byte is left out where running status allows it, unless a handler asked
-// for it (`forced`). `previous`: the last status written.
-[[gnu::always_inline]] inline unsigned statusWritten(const ChannelMaps& maps, const EventHead& h,
-                                                     std::size_t previous, bool forced) {
-  return forced ? 1 : h.isStatus - (h.b == maps.repeatableAfter[previous] ? 1u : 0u);
-}
-
 // What the loop tells of an event whose delta time does not end by its fourth
 // byte, decoded again from its start as the event loop reads it (four delta
 // bytes at most), off the loop's path (the window is passed by value: the
 // loop's stays in registers).
 [[gnu::noinline]] StoppedEvent stoppedAt(const ChannelMaps& maps, Window window, unsigned char* out,
-                                         std::size_t running, bool forced) {
+                                         std::size_t running) {
   const EventHead h = headOf(window.in, window.clear | 0x08, running);
-  return {&maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status),
-          statusWritten(maps, h, running, forced)};
+  return {&maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status), h.b};
 }
 
 // An event the loop writes that is not written as read: its status byte
@@ -177,9 +169,10 @@ struct EventHead {
 // Each byte is written before the event is judged; the bytes of an event
 // left to the event loop are written over.
 template <bool forced>
-[[gnu::always_inline]] inline bool plainEvent(const ChannelMaps& maps, Window& window, unsigned char*& out,
+[[gnu::always_inline]] inline bool plainEvent(const FileRun& f, Window& window, unsigned char*& out,
                                               std::size_t& running, unsigned& channelsUsed,
                                               StoppedEvent& stopped) {
+  const ChannelMaps& maps = f.run.maps;
   if (__builtin_expect(window.spent(), 0)) window = Window(window.in);
   const unsigned char* const in = window.in;
   std::uint64_t w;
@@ -200,14 +193,13 @@ template <bool forced>
   // bytes (where its data bytes are not the bits above tell).
   if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
     // Taken as the event loop takes it: a delta time of four bytes at most.
-    stopped = (clear & 0x0F) == 0
-                  ? stoppedAt(maps, window, out, running, forced)
-                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
-                                 static_cast<unsigned>(h.status), statusWritten(maps, h, running, forced)};
+    stopped = (clear & 0x0F) == 0 ? stoppedAt(maps, window, out, running)
+                                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
+                                                 static_cast<unsigned>(h.status), h.b};
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
-  channelsUsed |= maps.sourceBits[h.status];
+  channelsUsed |= f.channelBits[h.status];
   const std::size_t previous = running;
   running = h.status;
   window.advance(length);
@@ -215,12 +207,12 @@ template <bool forced>
   // the eight bytes stored above already: one whose status byte is not the
   // status before it (a repeated one may be left out, as running status
   // allows it, unless a handler asked for it; those are written below).
-  if (__builtin_expect((firstWord & asReadBit) != 0, 1) && (forced ? h.isStatus != 0 : h.b != previous)) {
+  if (__builtin_expect((firstWord & asReadBit) != 0, 1) && keepsStatusAsRead(h.b, previous, forced)) {
     out += length;
     return true;
   }
   out = writeThroughRows(maps.routes[h.status], h.data, out + h.deltaLength, static_cast<unsigned>(h.status),
-                         statusWritten(maps, h, previous, forced), firstWord);
+                         writesStatusByte(h.b, previous, forced, f.repeatableAfter), firstWord);
   return true;
 }
 
@@ -234,45 +226,49 @@ struct LoopState {
   unsigned channelsUsed;
 };
 
-[[gnu::always_inline]] inline bool runOfPlainEvents(const ChannelMaps& maps, LoopState& state,
-                                                    std::ptrdiff_t& left, StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool runOfPlainEvents(const FileRun& f, LoopState& state, std::ptrdiff_t& left,
+                                                    StoppedEvent& stopped) {
   Window window = state.window;
   unsigned char* out = state.out;
   std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
   std::ptrdiff_t n = left;
   bool plain = true;
-  while (n > 0 && (plain = plainEvent<false>(maps, window, out, running, channelsUsed, stopped))) --n;
+  while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
   state = {window, out, running, channelsUsed};
   left = n;
   return plain;
 }
 
-// A program change the loop stopped at, handed to its handler with its head
-// written and the run's state as readEventHead leaves it: the loop's locals go
-// into the run first and come back from it after. False when the event is not
-// one to hand over: then it is the event loop's, untouched.
-[[gnu::noinline]] bool handOver(ConversionRun& run, const StoppedEvent& stopped, PlainState& state) {
+// A program change the loop stopped at, handed to its handler as the event
+// loop hands it: the loop's running state goes into the run, the event is
+// begun there (beginEvent, with its delta time as read), and the state comes
+// back from it after the handler. False when the event is not one to hand
+// over: then it is the event loop's, untouched. Inline: a call costs as much
+// as the hand-over in a song of many program changes.
+[[gnu::always_inline]] inline bool handOver(FileRun& f, const StoppedEvent& stopped, PlainState& state) {
   // Copies: the byte stores into the run below could change what a reference reads.
   const StoppedEvent e = stopped;
   const unsigned program = e.data[0];
   if (e.route->directHandler != programChangeHandler || program >= 0x80) return false;
+  ConversionRun& run = f.run;
   OutputFile& output = run.output;
-  run.eventDeltaPos = output.positionAt(state.out);
-  std::int32_t delta = 0;
-  for (const unsigned char* p = state.out; p < e.head; ++p) delta = (delta << 7) | (*p & 0x7F);
-  run.eventDelta = delta;
-  *e.head = static_cast<unsigned char>(e.status);
-  output.moveCursor(e.head + e.writeStatus);
+  // The delta time's bytes, as the event loop reads them (four at most).
+  const unsigned char* const deltaEnd = state.in + (e.head - state.out);
+  std::int32_t delta = state.in[0] & 0x7F;
+  for (const unsigned char* p = state.in + 1; p < deltaEnd; ++p) delta = (delta << 7) | (*p & 0x7F);
+  const std::int64_t deltaPos = output.positionAt(state.out);
+  output.moveCursor(e.head);
   run.input.moveCursor(e.data + 1);
-  run.status = static_cast<std::uint8_t>(e.status);
-  run.statusMode = static_cast<std::uint8_t>(e.writeStatus);
-  run.forceStatus = optionOff;
-  run.trackChannels = static_cast<std::uint16_t>(state.channelsUsed | run.maps.sourceBits[e.status]);
-  run.lastChannelStatus = static_cast<std::uint8_t>(e.status);
-  run.dataByte1 = static_cast<std::uint8_t>(program);
-  handleProgramChange(run, static_cast<int>(e.status & 0x0F), static_cast<int>(program));
-  state = {run.input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+  f.cursor.ranOn(static_cast<std::uint8_t>(state.running), state.force);
+  f.channels.track = static_cast<std::uint16_t>(state.channelsUsed);
+  const std::uint8_t read =
+      beginEvent(f.cursor, output,
+                 {deltaPos, delta, static_cast<std::uint8_t>(e.byte), static_cast<std::uint8_t>(program)},
+                 run.maps.statusOut);
+  f.channels.mark(read & 0x0F);
+  endEvent(f, handleProgramChange(run, static_cast<int>(e.status & 0x0F), static_cast<int>(program)));
+  state = {run.input.cursor(), output.cursor(), f.cursor.status, f.channels.track, f.cursor.forceStatus};
   return true;
 }
 
@@ -280,11 +276,10 @@ struct LoopState {
 // to `count` events in all; returns how many were taken. `stopped`: the loop
 // stopped at the event loop's event (else at the count, or short of the
 // output's room after a handler wrote).
-[[gnu::noinline]] std::ptrdiff_t plainEvents(ConversionRun& run, PlainState& state, std::ptrdiff_t count,
+[[gnu::noinline]] std::ptrdiff_t plainEvents(FileRun& f, PlainState& state, std::ptrdiff_t count,
                                              bool& stopped) {
   stopped = false;
   if (count == 0) return 0;
-  const ChannelMaps& maps = run.maps;
   LoopState loop{Window(state.in), state.out, state.running, state.channelsUsed};
   bool force = state.force;
   std::ptrdiff_t left = count;
@@ -293,15 +288,15 @@ struct LoopState {
   for (;;) {
     bool plain = true;
     if (force) {
-      plain = plainEvent<true>(maps, loop.window, loop.out, loop.running, loop.channelsUsed, event);
+      plain = plainEvent<true>(f, loop.window, loop.out, loop.running, loop.channelsUsed, event);
       if (plain) {
         --left;
         force = false;
       }
     }
-    if (plain && runOfPlainEvents(maps, loop, left, event)) break;
+    if (plain && runOfPlainEvents(f, loop, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
-    if (!handOver(run, event, s)) {
+    if (!handOver(f, event, s)) {
       stopped = true;
       break;
     }
@@ -311,7 +306,7 @@ struct LoopState {
     loop.channelsUsed = s.channelsUsed;
     force = s.force;
     // The handler wrote what it needed: the room left bounds the count again.
-    const auto room = static_cast<std::ptrdiff_t>(run.output.room());
+    const auto room = static_cast<std::ptrdiff_t>(f.run.output.room());
     count = std::min(left - 1, room < static_cast<std::ptrdiff_t>(outputMargin)
                                    ? 0
                                    : (room - loaded - 1) >> longestEventShift);
@@ -332,29 +327,29 @@ struct LoopState {
 
 }  // namespace
 
-void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting) {
-  InputStream& input = run.input;
-  OutputFile& output = run.output;
+void runPlainEvents(FileRun& f, const EventLoopCalls& calls, bool counting) {
+  InputStream& input = f.run.input;
+  OutputFile& output = f.run.output;
 
   for (;;) {
     // The step of the next event shows the figure: done now, the event has
     // taken its step and is not counted again.
     bool stepped = false;
-    if (counting && run.progressCount == 100) {
-      calls.progressStep(run, calls.context);
+    if (counting && f.progressCount == 100) {
+      calls.progressStep(f, calls.context);
       stepped = true;
     }
     // The event loop's event: it takes its step (unless taken) and is read whole.
     auto eventLoopEvent = [&] {
-      if (counting && !stepped) calls.progressStep(run, calls.context);
-      return calls.event(run, calls.context);
+      if (counting && !stepped) calls.progressStep(f, calls.context);
+      return calls.event(f, calls.context);
     };
     if (static_cast<std::size_t>(input.bufferEnd() - input.cursor()) < margin) input.fill(margin);
     if (output.room() < outputMargin) output.reserve(outputMargin);
     const std::ptrdiff_t inputLeft = input.bufferEnd() - input.cursor();
     const auto room = static_cast<std::ptrdiff_t>(output.room());
     // A carried delta time is the event loop's, and so is an event near the end.
-    if (run.pendingDelta != 0 || inputLeft < static_cast<std::ptrdiff_t>(margin) ||
+    if (f.cursor.pendingDelta != 0 || inputLeft < static_cast<std::ptrdiff_t>(margin) ||
         room < static_cast<std::ptrdiff_t>(outputMargin)) {
       if (eventLoopEvent() == LoopStep::stop) return;
       continue;
@@ -363,21 +358,19 @@ void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counti
     // after their start, and fit the output buffer (one more byte for a
     // forced status), and that the progress count allows before the next
     // figure: one test per event.
-    const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - run.progressCount : PTRDIFF_MAX;
+    const std::ptrdiff_t allowed = counting ? (stepped ? 1 : 0) + 100 - f.progressCount : PTRDIFF_MAX;
     const std::ptrdiff_t count = std::min(
         {(inputLeft - windowBytes) >> longestEventShift, (room - loaded - 1) >> longestEventShift, allowed});
-    PlainState s{input.cursor(), output.cursor(), run.status, run.trackChannels, run.forceStatus == optionOn};
+    PlainState s{input.cursor(), output.cursor(), f.cursor.status, f.channels.track, f.cursor.forceStatus};
     bool stopped = false;
-    const std::ptrdiff_t handled = plainEvents(run, s, count, stopped);
+    const std::ptrdiff_t handled = plainEvents(f, s, count, stopped);
     if (handled > 0) {
       input.moveCursor(s.in);
       output.moveCursor(s.out);
-      run.status = static_cast<std::uint8_t>(s.running);
-      run.forceStatus = s.force ? optionOn : optionOff;
-      run.trackChannels = static_cast<std::uint16_t>(s.channelsUsed);
-      run.lastChannelStatus = static_cast<std::uint8_t>(s.running);
+      f.cursor.ranOn(static_cast<std::uint8_t>(s.running), s.force);
+      f.channels.track = static_cast<std::uint16_t>(s.channelsUsed);
       if (counting)
-        run.progressCount = static_cast<std::uint16_t>(run.progressCount + handled - (stepped ? 1 : 0));
+        f.progressCount = static_cast<std::uint16_t>(f.progressCount + handled - (stepped ? 1 : 0));
       stepped = false;
     }
     // Stopped at an event that is not the loop's: it is the event loop's.

@@ -1,19 +1,20 @@
 // src/rewriter/plain_events.h
 // The plain path of the event loop: a small loop that reads and writes the
 // common events (notes, key pressure, pitch bends, and the controllers that
-// keep no state) straight from the stream buffers, with
-// the running state in locals and one bounds check per event. It decides
-// nothing of its own: what a status becomes, which events need a handler,
-// what a controller number is and what a note on a channel becomes all come
-// from the run's channel maps and the load's indexes, the tables that the
-// handlers use too. A program change goes from the loop straight to its
-// handler; every other event leaves the loop through an out-of-line call to
-// the event loop, which reads it as a whole and hands it to its handler. The
-// handlers stay the reference: a conversion can be run without this path,
-// and the output is the same.
+// keep no state) straight from the stream buffers, with the running state in
+// locals and one bounds check per event. What an event becomes is mapping's
+// to say: the loop writes a status byte and two data bytes through the routes
+// that mapping keeps in the run's channel maps for it (which statuses it may
+// write itself, and through which rows), under the event cursor's
+// running-status rule (event_cursor.h). A program change goes from the loop
+// straight to its handler, begun as the event loop begins it; every other
+// event leaves the loop through an out-of-line call to the event loop, which
+// reads it as a whole and hands it to its handler. The handlers stay the
+// reference: a conversion can be run without this path, and the output is the
+// same.
 #pragma once
 
-#include "mapping/conversion_run.h"
+#include "rewriter/file_run.h"
 
 namespace tonewarp {
 
@@ -24,14 +25,14 @@ enum class LoopStep { next, stop };
 // `progressStep` is the step every event takes before it is read, when
 // progress is shown (it counts the event, and shows the figure every 101st).
 struct EventLoopCalls {
-  LoopStep (*event)(ConversionRun& run, void* context);
-  void (*progressStep)(ConversionRun& run, void* context);
+  LoopStep (*event)(FileRun& f, void* context);
+  void (*progressStep)(FileRun& f, void* context);
   void* context;
 };
 
 // Runs the event loop until `event` says stop. `counting`: progress is
 // shown; the plain path counts its own events and leaves the step that shows
 // the figure to `progressStep`.
-void runPlainEvents(ConversionRun& run, const EventLoopCalls& calls, bool counting);
+void runPlainEvents(FileRun& f, const EventLoopCalls& calls, bool counting);
 
 }  // namespace tonewarp

@@ -22,15 +22,10 @@ void resetTables(ConversionTables& tables) {
     tables.records->drumKits.fill(DrumKitEntry{});
   }
   tables.noteCount.fill(0);
-  for (ExcValueSlot& slot : tables.excValueSlots) {
-    slot.rate = 100;
-    slot.offset = 0;
-    slot.curve = 0;
-  }
+  tables.excValueSlots.fill(ExcValueSlot{});
   tables.toneCount = tables.drumKitCount = 0;
   tables.ccRuleCount = tables.nrpnRuleCount = tables.rpnRuleCount = 0;
   tables.exclusiveRuleCount = 0;
-  clearUsedEntries(tables);
   tables.tempoRate = 100;
   tables.tempoOffset = 0;
   tables.velocityRate = 100;
@@ -40,26 +35,6 @@ void resetTables(ConversionTables& tables) {
   tables.destination = ModuleId{};
   tables.title.clear();
   tables.channel10IsRhythm = false;
-}
-
-void clearUsedEntries(ConversionTables& tables) {
-  tables.usedToneEntries.clear();
-  tables.usedDrumKits.clear();
-  tables.usedToneBits.fill(0);
-  tables.usedKitBits.fill(0);
-}
-
-void forgetCapturedValues(ConversionTables& tables) {
-  for (ExcValueSlot& slot : tables.excValueSlots) slot.captured = 0;
-}
-
-void recordUsedEntry(ConversionTables& tables, bool kit, int index) {
-  std::uint64_t& word = kit ? tables.usedKitBits[static_cast<std::size_t>(index) / 64]
-                            : tables.usedToneBits[static_cast<std::size_t>(index) / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
-  if ((word & bit) != 0) return;
-  word |= bit;
-  (kit ? tables.usedDrumKits : tables.usedToneEntries).push_back(static_cast<std::int16_t>(index));
 }
 
 std::string_view titleText(const ConversionTables& tables) {
@@ -72,9 +47,7 @@ std::string_view titleText(const ConversionTables& tables) {
 void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const ConversionTables>& loaded) {
   const ConversionTables& from = *loaded;
   if (to.copiedFrom.lock() == loaded) {
-    // A conversion changes nothing else: it uses up the title, captures
-    // values (which stay), records used entries, and holds records of its own.
-    to.title = from.title;
+    // Nothing but the records (a block of each conversion's own) differs.
     to.toneCount = from.toneCount;
     to.drumKitCount = from.drumKitCount;
     if (to.records && from.records) {
@@ -87,14 +60,9 @@ void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const Conversi
       std::copy_n(source.drumKits.begin(), kits, block.drumKits.begin());
       std::copy_n(source.kitLines.begin(), kits, block.kitLines.begin());
     }
-    clearUsedEntries(to);
     return;
   }
-  std::array<std::uint8_t, ConversionTables::excValueSlotCount> captured;
-  for (std::size_t i = 0; i < captured.size(); ++i) captured[i] = to.excValueSlots[i].captured;
   to = from;
-  for (std::size_t i = 0; i < captured.size(); ++i) to.excValueSlots[i].captured = captured[i];
-  clearUsedEntries(to);
   to.copiedFrom = loaded;
 }
 

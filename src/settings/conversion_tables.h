@@ -1,7 +1,10 @@
 // src/settings/conversion_tables.h
 // ConversionTables, the in-memory form of one loaded settings file. One
 // instance lives for the whole run inside the converter's state; resetTables
-// puts it into its starting state at every settings load. The 960 tone and 42
+// puts it into its starting state at every settings load, and the reader fills
+// it. Once loaded the tables are read-only: a conversion takes them `const`,
+// and what it changes (the entries it used, whether it took the title, the
+// exclusive values it captured) is kept by the floor that changes it. The 960 tone and 42
 // drum kit records are the only storage obtained per input file:
 // RecordStorage holds them for one conversion and gives them back at its end.
 // Every table has a fixed capacity and a count beside it; entries at and beyond
@@ -94,13 +97,12 @@ struct ExclusiveRule {
   std::array<std::uint16_t, exclusiveCells> replacement;
 };
 
-// The transform of one wildcard code (slot index = code - 256). `captured` is
-// the data byte last captured for the code by any rule in any message; it lives
-// for the whole run and resetTables leaves it alone.
+// The transform of one wildcard code (slot index = code - 256). The byte a
+// code last captured is no part of the tables: the exclusive rewriter keeps it
+// (rewriter/converter_state.h), from one file to the next.
 struct ExcValueSlot {
   std::int16_t rate = 100, offset = 0;
   std::uint8_t curve = 0;
-  std::uint8_t captured = 0;
 };
 
 struct RecordBlock {
@@ -173,7 +175,7 @@ struct ConversionTables {
   std::int16_t velocityRate = 100, velocityOffset = 0;
   std::uint16_t velocityCurve = 0;
   // The [TITLE] text with the line end of its settings line (CR LF or LF), at
-  // most 69 characters; emptied by the event loop once it has used it.
+  // most 69 characters. Whether a conversion has taken it is the rewriter's.
   std::string title;
   // Set by a [SOURCE] line (of a maker other than 127): channel 10 starts as a
   // rhythm part, as it does on every module the settings name.
@@ -185,14 +187,6 @@ struct ConversionTables {
   // The load these tables were last copied from (copyLoadedTables), while no
   // other load has been made into them since; empty otherwise.
   std::weak_ptr<const ConversionTables> copiedFrom;
-
-  // Entries selected since the last load, in order of first selection, each
-  // once; the bits beside each list mark the indices it holds. Both change
-  // only through recordUsedEntry and clearUsedEntries.
-  std::vector<std::int16_t> usedToneEntries;
-  std::vector<std::int16_t> usedDrumKits;
-  std::array<std::uint64_t, (toneCapacity + 63) / 64> usedToneBits{};
-  std::array<std::uint64_t, (drumKitCapacity + 63) / 64> usedKitBits{};
 
   std::span<ToneEntry> toneEntries() {
     return {records->toneEntries.data(), static_cast<std::size_t>(toneCount)};
@@ -211,24 +205,16 @@ struct ConversionTables {
   }
 };
 
-// Empties the lists of used entries (and their bits).
-void clearUsedEntries(ConversionTables& tables);
-// Sets every captured exclusive value back to 0, as at the start of the run.
-void forgetCapturedValues(ConversionTables& tables);
-// Appends `index` (a loaded tone, or kit with `kit`) to its list unless it is there.
-void recordUsedEntry(ConversionTables& tables, bool kit, int index);
-
 // The tables of a load made once (`from`) as those of a load of the same
-// file into `to`, which holds record storage: every table and index, the
-// captured exclusive values of `to` kept, its used entries cleared. When `to`
-// was last copied from `from` (and loaded nothing else since), only what a
-// conversion changes is copied again: the title, the records (which each
-// conversion holds afresh) and the used entries.
+// file into `to`, which holds record storage: every table and index. A
+// conversion writes nothing into its tables, so when `to` was last copied
+// from `from` (and loaded nothing else since), only the tone and kit records
+// are copied again: each conversion holds them afresh.
 void copyLoadedTables(ConversionTables& to, const std::shared_ptr<const ConversionTables>& from);
 
-// Puts the tables (but not the captured exclusive values) into their starting
-// state; the indexes are left to the builder. The tone and kit records are reset only when storage for them
-// is held.
+// Puts the tables into their starting state; the indexes are left to the
+// builder. The tone and kit records are reset only when storage for them is
+// held.
 void resetTables(ConversionTables& tables);
 
 // The [TITLE] text without the line end of its settings line: CR LF, a lone

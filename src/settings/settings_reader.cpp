@@ -71,14 +71,6 @@ Section sectionOf(std::string_view header, Section current, bool& matched) {
   return current;
 }
 
-// The values of one line, cleared before every line. Numbers read with "%hd"
-// land here with their two's complement bits; a field takes the low bits it needs.
-using Scratch = std::array<std::uint16_t, 16>;
-
-short* asSigned(std::uint16_t& value) { return reinterpret_cast<short*>(&value); }
-std::uint8_t low8(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::int16_t signed16(std::uint16_t value) { return static_cast<std::int16_t>(value); }
-
 // "%hx , %hx , ..." or "%hu , %hu , ...": `count` conversions separated by
 // " , ", so that values may have blanks on either side of their commas.
 template <int count>
@@ -102,56 +94,89 @@ constexpr std::array<char, 6 * count - 2> repeatedFormat(char conversion) {
 constexpr auto cellFormat = repeatedFormat<exclusiveLineCells>('x');
 constexpr auto voiceReserveFormat = repeatedFormat<16>('u');
 
-// Up to 32 hexadecimal values straight into the cells of an exclusive row, from
-// cell 0: cells the line does not supply keep their content.
+// sscanf gives EOF (-1) for a text without any conversion: nothing was read.
+int readCount(int scanned) { return std::max(scanned, 0); }
+
+// Up to 32 hexadecimal values of an exclusive row, from cell 0.
+using RowCells = std::array<std::uint16_t, exclusiveLineCells>;
 template <std::size_t... index>
-int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells,
-              std::index_sequence<index...>) {
+int scanRow(const char* text, RowCells& cells, std::index_sequence<index...>) {
   return std::sscanf(text, cellFormat.data(), &cells[index]...);
 }
-int readCells(const char* text, std::array<std::uint16_t, exclusiveCells>& cells) {
-  return readCells(text, cells, std::make_index_sequence<exclusiveLineCells>{});
-}
+
+// ---- one data line: its values parsed, checked, stored ----
+
+// How a section's lines are read: the sscanf format, and per value its
+// conversion, 'd' (%hd), 'u' (%hu) or 'x' (%hx).
+struct Columns {
+  const char* format;
+  std::string_view kinds;
+};
+
+constexpr std::size_t maxColumns = 16;
+constexpr Columns ccColumns{"%hd , %hd , %hd , %hd", "dddd"};
+constexpr Columns toneColumns{"%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd",
+                              "uuuduuudddd"};
+constexpr Columns drumNoteColumns{"%hd , %hd , %hd", "ddd"};
+constexpr Columns paramColumns{"%hd , %hd , %hd , %hd , %hd", "ddddd"};
+constexpr Columns moduleColumns{"%hd , %hd", "dd"};
+constexpr Columns voiceReserveColumns{voiceReserveFormat.data(), "uuuuuuuuuuuuuuuu"};
+constexpr Columns tempoColumns{"%hd , %hd", "dd"};
+constexpr Columns velocityColumns{"%hd , %hd , %hu", "ddu"};
+constexpr Columns excValueColumns{"%hx , %hd , %hd , %hu", "xddu"};
+
+// The values of one line: each value's 16 bits as its conversion stored them
+// (a signed value in two's complement), 0 for every value the line does not
+// give, and how many were read. A field takes the low bits it needs.
+struct Values {
+  std::array<std::uint16_t, maxColumns> bits{};
+  int read = 0;
+  std::uint8_t low8(std::size_t i) const { return static_cast<std::uint8_t>(bits[i] & 0xFF); }
+  std::int16_t signed16(std::size_t i) const { return static_cast<std::int16_t>(bits[i]); }
+};
 
 template <std::size_t... index>
-int readVoiceReserve(const char* text, Scratch& v, std::index_sequence<index...>) {
-  return std::sscanf(text, voiceReserveFormat.data(), &v[index]...);
+int scanInto(const char* text, const char* format, const std::array<void*, maxColumns>& at,
+             std::index_sequence<index...>) {
+  return std::sscanf(text, format, at[index]...);
 }
 
-// The eleven columns of a TONE or "(DRUM" line, into `v`; returns how many were read.
-int readToneColumns(const char* text, Scratch& v) {
-  return std::sscanf(text, "%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd", &v[0], &v[1],
-                     &v[2], asSigned(v[3]), &v[4], &v[5], &v[6], asSigned(v[7]), asSigned(v[8]),
-                     asSigned(v[9]), asSigned(v[10]));
+Values parseValues(const char* text, const Columns& columns) {
+  std::array<short, maxColumns> signedValues{};
+  std::array<unsigned short, maxColumns> unsignedValues{};
+  std::array<void*, maxColumns> at{};
+  for (std::size_t i = 0; i < maxColumns; ++i) {
+    const bool isSigned = i < columns.kinds.size() && columns.kinds[i] == 'd';
+    at[i] = isSigned ? static_cast<void*>(&signedValues[i]) : static_cast<void*>(&unsignedValues[i]);
+  }
+  Values values;
+  values.read = readCount(scanInto(text, columns.format, at, std::make_index_sequence<maxColumns>{}));
+  for (std::size_t i = 0; i < maxColumns; ++i) {
+    const bool isSigned = i < columns.kinds.size() && columns.kinds[i] == 'd';
+    values.bits[i] = isSigned ? static_cast<std::uint16_t>(signedValues[i]) : unsignedValues[i];
+  }
+  return values;
 }
 
-ToneEntry toneOf(const Scratch& v) {
+ToneEntry toneOf(const Values& v) {
   ToneEntry entry;
-  entry.srcBankMsb = low8(v[0]);
-  entry.srcBankLsb = low8(v[1]);
-  entry.srcProgram = low8(v[2]);
-  entry.partAdjust[0] = signed16(v[3]);
-  entry.dstBankMsb = low8(v[4]);
-  entry.dstBankLsb = low8(v[5]);
-  entry.dstProgram = low8(v[6]);
-  entry.keyShift = signed16(v[7]);
-  entry.partAdjust[1] = signed16(v[8]);
-  entry.partAdjust[2] = signed16(v[9]);
-  entry.partAdjust[3] = signed16(v[10]);
+  entry.srcBankMsb = v.low8(0);
+  entry.srcBankLsb = v.low8(1);
+  entry.srcProgram = v.low8(2);
+  entry.partAdjust[0] = v.signed16(3);
+  entry.dstBankMsb = v.low8(4);
+  entry.dstBankLsb = v.low8(5);
+  entry.dstProgram = v.low8(6);
+  entry.keyShift = v.signed16(7);
+  entry.partAdjust[1] = v.signed16(8);
+  entry.partAdjust[2] = v.signed16(9);
+  entry.partAdjust[3] = v.signed16(10);
   return entry;
 }
 
-int readParamColumns(const char* text, Scratch& v) {
-  return std::sscanf(text, "%hd , %hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2]),
-                     asSigned(v[3]), asSigned(v[4]));
+ParamRule paramRuleOf(const Values& v) {
+  return {v.low8(0), v.low8(1), v.signed16(2), v.signed16(3), v.low8(4)};
 }
-
-ParamRule paramRuleOf(const Scratch& v) {
-  return {low8(v[0]), low8(v[1]), signed16(v[2]), signed16(v[3]), low8(v[4])};
-}
-
-// sscanf gives EOF (-1) for a text without any conversion: nothing was read.
-int readCount(int scanned) { return std::max(scanned, 0); }
 
 // ---- what a checked load records ----
 
@@ -212,7 +237,16 @@ struct SettingsLoad {
     note("beyond the capacity of " + bracketed(section) + " (" + std::to_string(capacity) +
          " lines): the line is ignored");
   }
-  void checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const;
+  void checkToneColumns(const Values& v, const char* text, bool kit) const;
+
+  // The three steps of a data line: whether the section takes it (a note
+  // where it does not), the values checked (a checked load only), the values
+  // stored.
+  bool takesLine() const;
+  void checkLine(const Values& v, const char* text) const;
+  void storeLine(const Values& v);
+  void titleLine(const char* text);
+  void replacementLine(const char* text);
 };
 
 void SettingsLoad::expectValues(int read, int expected, const char* text, bool hexadecimal,
@@ -240,24 +274,24 @@ void SettingsLoad::expectTarget(int value, const char* field) const {
        " is neither a change of -127..127 nor a value of 1000..1127");
 }
 
-void SettingsLoad::checkToneColumns(int read, const Scratch& v, const char* text, bool kit) const {
+void SettingsLoad::checkToneColumns(const Values& v, const char* text, bool kit) const {
   if (check == nullptr) return;
-  expectValues(read, 11, text, false);
-  expectRange(signed16(v[0]), 0, 127, "source bank MSB");
-  expectRange(signed16(v[1]), 0, 127, "source bank LSB");
-  if (signed16(v[2]) != -1 && v[2] != 255) expectRange(signed16(v[2]), 0, 127, "source program (-1: any)");
-  expectRange(signed16(v[4]), 0, 127, "destination bank MSB");
-  expectRange(signed16(v[5]), 0, 127, "destination bank LSB");
-  expectRange(signed16(v[6]), 0, 127, "destination program");
+  expectValues(v.read, 11, text, false);
+  expectRange(v.signed16(0), 0, 127, "source bank MSB");
+  expectRange(v.signed16(1), 0, 127, "source bank LSB");
+  if (v.signed16(2) != -1 && v.bits[2] != 255) expectRange(v.signed16(2), 0, 127, "source program (-1: any)");
+  expectRange(v.signed16(4), 0, 127, "destination bank MSB");
+  expectRange(v.signed16(5), 0, 127, "destination bank LSB");
+  expectRange(v.signed16(6), 0, 127, "destination program");
   if (kit) {
-    expectRange(signed16(v[7]), -127, 127, "key shift");
+    expectRange(v.signed16(7), -127, 127, "key shift");
   } else {
-    expectTarget(signed16(v[7]), "key shift");
+    expectTarget(v.signed16(7), "key shift");
   }
-  expectTarget(signed16(v[3]), "volume");
-  expectTarget(signed16(v[8]), "pan");
-  expectTarget(signed16(v[9]), "reverb");
-  expectTarget(signed16(v[10]), "chorus");
+  expectTarget(v.signed16(3), "volume");
+  expectTarget(v.signed16(8), "pan");
+  expectTarget(v.signed16(9), "reverb");
+  expectTarget(v.signed16(10), "chorus");
 }
 
 void SettingsLoad::openingLine(const char* text) {
@@ -270,9 +304,8 @@ void SettingsLoad::openingLine(const char* text) {
         inKit = false;
         return;
       }
-      Scratch v{};
-      const int read = readCount(readToneColumns(text, v));
-      checkToneColumns(read, v, text, true);
+      const Values v = parseValues(text, toneColumns);
+      checkToneColumns(v, text, true);
       const auto kit = static_cast<std::size_t>(tables.drumKitCount);
       tables.records->drumKits[kit] = toneOf(v);
       tables.records->kitLines[kit] = valueLine();
@@ -285,7 +318,11 @@ void SettingsLoad::openingLine(const char* text) {
     case Section::exclusive:
       // The count stays: a second opening line writes over the same pattern.
       if (tables.exclusiveRuleCount < ConversionTables::exclusiveRuleCapacity) {
-        readCells(text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].pattern);
+        RowCells cells;
+        const int read = readCount(scanRow(text, cells, std::make_index_sequence<exclusiveLineCells>{}));
+        std::copy_n(
+            cells.begin(), read,
+            tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].pattern.begin());
       } else {
         beyondCapacity(ConversionTables::exclusiveRuleCapacity);
       }
@@ -303,173 +340,231 @@ void SettingsLoad::openingLine(const char* text) {
 
 void SettingsLoad::dataLine(const char* text) {
   switch (section) {
+    case Section::title:
+      return titleLine(text);
+    case Section::exclusive:
+      return replacementLine(text);
+    default:
+      break;
+  }
+  if (!takesLine()) return;
+  Columns columns{};
+  switch (section) {
+    case Section::ccChange:
+      columns = ccColumns;
+      break;
+    case Section::adjust:
+      columns = toneColumns;
+      break;
+    case Section::drums:
+      columns = drumNoteColumns;
+      break;
+    case Section::nrpnChange:
+    case Section::rpnChange:
+      columns = paramColumns;
+      break;
+    case Section::source:
+    case Section::destination:
+      columns = moduleColumns;
+      break;
+    case Section::voiceReserve:
+      columns = voiceReserveColumns;
+      break;
+    case Section::tempoChange:
+      columns = tempoColumns;
+      break;
+    case Section::velocity:
+      columns = velocityColumns;
+      break;
+    default:
+      columns = excValueColumns;
+      break;
+  }
+  const Values values = parseValues(text, columns);
+  if (section == Section::excValue && (values.bits[0] < firstCode || values.bits[0] >= checksumCode)) {
+    // Code 271 stands for the checksum in a replacement and has no transform.
+    char code[8];
+    std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(values.bits[0]));
+    note("code " + std::string(code) + " (hexadecimal) is not one of 100..10E: the line is ignored");
+    return;
+  }
+  checkLine(values, text);
+  storeLine(values);
+}
+
+bool SettingsLoad::takesLine() const {
+  switch (section) {
     case Section::none:
       note("a line before the first section header is ignored");
-      return;
-    case Section::ccChange: {
-      if (tables.ccRuleCount >= ConversionTables::ccRuleCapacity)
-        return beyondCapacity(ConversionTables::ccRuleCapacity);
-      Scratch v{};
-      const int read = readCount(std::sscanf(text, "%hd , %hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]),
-                                             asSigned(v[2]), asSigned(v[3])));
-      if (check != nullptr) {
-        expectValues(read, 4, text, false);
-        expectRange(signed16(v[0]), 0, 127, "controller");
-        expectRange(signed16(v[3]), 0, 7, "curve");
-        check->ccRuleLines.push_back(valueLine());
+      return false;
+    case Section::ccChange:
+      if (tables.ccRuleCount < ConversionTables::ccRuleCapacity) return true;
+      beyondCapacity(ConversionTables::ccRuleCapacity);
+      return false;
+    case Section::adjust:
+      if (!tables.records) return false;
+      if (tables.toneCount < ConversionTables::toneCapacity) return true;
+      beyondCapacity(ConversionTables::toneCapacity);
+      return false;
+    case Section::drums:
+      if (!inKit) {
+        if (tables.records && tables.drumKitCount < ConversionTables::drumKitCapacity) {
+          note("a NOTE line outside a kit (no \"(DRUM\" line since the last header) is ignored");
+        }
+        return false;
       }
-      tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {low8(v[0]), signed16(v[1]),
-                                                                        signed16(v[2]), low8(v[3])};
+      if (tables.noteCount[static_cast<std::size_t>(tables.drumKitCount - 1)] <
+          ConversionTables::noteCapacity) {
+        return true;
+      }
+      note("beyond the capacity of a kit (96 NOTE lines): the line is ignored");
+      return false;
+    case Section::nrpnChange:
+      if (tables.nrpnRuleCount < ConversionTables::nrpnRuleCapacity) return true;
+      beyondCapacity(ConversionTables::nrpnRuleCapacity);
+      return false;
+    case Section::rpnChange:
+      if (tables.rpnRuleCount < ConversionTables::rpnRuleCapacity) return true;
+      beyondCapacity(ConversionTables::rpnRuleCapacity);
+      return false;
+    default:
+      return true;
+  }
+}
+
+void SettingsLoad::checkLine(const Values& v, const char* text) const {
+  // [TEMPO CHANGE] has no range of its own: a value left out is noted alone.
+  if (section == Section::tempoChange) expectValues(v.read, 2, text, false, 1);
+  if (check == nullptr) return;
+  switch (section) {
+    case Section::ccChange:
+      expectValues(v.read, 4, text, false);
+      expectRange(v.signed16(0), 0, 127, "controller");
+      expectRange(v.signed16(3), 0, 7, "curve");
+      check->ccRuleLines.push_back(valueLine());
+      return;
+    case Section::adjust:
+      checkToneColumns(v, text, false);
+      return;
+    case Section::drums:
+      expectValues(v.read, 3, text, false);
+      expectRange(v.signed16(0), 0, 127, "source note");
+      expectRange(v.signed16(1), -127, 127, "velocity change");
+      expectRange(v.signed16(2), 0, 127, "destination note");
+      check->noteLines[static_cast<std::size_t>(tables.drumKitCount - 1)].push_back(valueLine());
+      return;
+    case Section::nrpnChange:
+    case Section::rpnChange:
+      expectValues(v.read, 5, text, false);
+      expectRange(v.signed16(0), 0, 127, "parameter MSB");
+      expectRange(v.signed16(1), 0, 127, "parameter LSB");
+      expectRange(v.signed16(4), 0, 7, "curve");
+      (section == Section::nrpnChange ? check->nrpnRuleLines : check->rpnRuleLines).push_back(valueLine());
+      return;
+    case Section::source:
+    case Section::destination: {
+      expectValues(v.read, 2, text, false, 1);
+      const int maker = v.signed16(0);
+      if (maker != makerGs && maker != makerKorg && maker != makerXg && maker != makerGm) {
+        note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
+      }
+      expectRange(v.signed16(1), 0, 127, "model");
+      (section == Section::source ? check->sawSource : check->sawDestination) = true;
       return;
     }
+    case Section::voiceReserve:
+      expectValues(v.read, 16, text, false, 1);
+      for (int i = 0; i < v.read; ++i) expectRange(v.signed16(static_cast<std::size_t>(i)), 0, 127, "voices");
+      return;
+    case Section::velocity:
+      expectValues(v.read, 3, text, false, 1);
+      if (v.read >= 3) expectRange(v.signed16(2), 0, 7, "curve");
+      return;
+    case Section::excValue:
+      expectValues(v.read, 4, text, true);
+      expectRange(v.signed16(3), 0, 7, "curve");
+      return;
+    default:
+      return;
+  }
+}
+
+void SettingsLoad::storeLine(const Values& v) {
+  switch (section) {
+    case Section::ccChange:
+      tables.ccRules[static_cast<std::size_t>(tables.ccRuleCount++)] = {v.low8(0), v.signed16(1),
+                                                                        v.signed16(2), v.low8(3)};
+      return;
     case Section::adjust: {
-      if (!tables.records) return;
-      if (tables.toneCount >= ConversionTables::toneCapacity)
-        return beyondCapacity(ConversionTables::toneCapacity);
-      Scratch v{};
-      const int read = readCount(readToneColumns(text, v));
-      checkToneColumns(read, v, text, false);
       const auto tone = static_cast<std::size_t>(tables.toneCount++);
       tables.records->toneEntries[tone] = toneOf(v);
       tables.records->toneLines[tone] = valueLine();
       return;
     }
     case Section::drums: {
-      if (!inKit) {
-        if (tables.records && tables.drumKitCount < ConversionTables::drumKitCapacity) {
-          note("a NOTE line outside a kit (no \"(DRUM\" line since the last header) is ignored");
-        }
-        return;
-      }
       const auto kit = static_cast<std::size_t>(tables.drumKitCount - 1);
-      std::int16_t& count = tables.noteCount[kit];
-      if (count >= ConversionTables::noteCapacity) {
-        note("beyond the capacity of a kit (96 NOTE lines): the line is ignored");
-        return;
-      }
-      Scratch v{};
-      const int read =
-          readCount(std::sscanf(text, "%hd , %hd , %hd", asSigned(v[0]), asSigned(v[1]), asSigned(v[2])));
-      if (check != nullptr) {
-        expectValues(read, 3, text, false);
-        expectRange(signed16(v[0]), 0, 127, "source note");
-        expectRange(signed16(v[1]), -127, 127, "velocity change");
-        expectRange(signed16(v[2]), 0, 127, "destination note");
-        check->noteLines[kit].push_back(valueLine());
-      }
-      tables.drumNotes[kit][static_cast<std::size_t>(count++)] = {
-          low8(v[0]), static_cast<std::int8_t>(low8(v[1])), low8(v[2])};
+      tables.drumNotes[kit][static_cast<std::size_t>(tables.noteCount[kit]++)] = {
+          v.low8(0), static_cast<std::int8_t>(v.low8(1)), v.low8(2)};
       return;
     }
     case Section::nrpnChange:
-    case Section::rpnChange: {
-      const bool nrpn = section == Section::nrpnChange;
-      std::int16_t& count = nrpn ? tables.nrpnRuleCount : tables.rpnRuleCount;
-      const int capacity = nrpn ? ConversionTables::nrpnRuleCapacity : ConversionTables::rpnRuleCapacity;
-      if (count >= capacity) return beyondCapacity(capacity);
-      Scratch v{};
-      const int read = readCount(readParamColumns(text, v));
-      if (check != nullptr) {
-        expectValues(read, 5, text, false);
-        expectRange(signed16(v[0]), 0, 127, "parameter MSB");
-        expectRange(signed16(v[1]), 0, 127, "parameter LSB");
-        expectRange(signed16(v[4]), 0, 7, "curve");
-        (nrpn ? check->nrpnRuleLines : check->rpnRuleLines).push_back(valueLine());
-      }
-      (nrpn ? tables.nrpnRules[static_cast<std::size_t>(count)]
-            : tables.rpnRules[static_cast<std::size_t>(count)]) = paramRuleOf(v);
-      ++count;
+      tables.nrpnRules[static_cast<std::size_t>(tables.nrpnRuleCount++)] = paramRuleOf(v);
       return;
-    }
+    case Section::rpnChange:
+      tables.rpnRules[static_cast<std::size_t>(tables.rpnRuleCount++)] = paramRuleOf(v);
+      return;
     case Section::source:
-    case Section::destination: {
-      Scratch v{};
-      const int read = readCount(std::sscanf(text, "%hd , %hd", asSigned(v[0]), asSigned(v[1])));
-      const ModuleId module{low8(v[0]), low8(v[1])};
-      if (check != nullptr) {
-        expectValues(read, 2, text, false, 1);
-        const int maker = signed16(v[0]);
-        if (maker != makerGs && maker != makerKorg && maker != makerXg && maker != makerGm) {
-          note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
-        }
-        expectRange(signed16(v[1]), 0, 127, "model");
-        (section == Section::source ? check->sawSource : check->sawDestination) = true;
-      }
-      if (section == Section::source) {
-        tables.source = module;
-        if (tables.source.maker != 0x7F) tables.channel10IsRhythm = true;
-      } else {
-        tables.destination = module;
-      }
+      tables.source = {v.low8(0), v.low8(1)};
+      if (tables.source.maker != 0x7F) tables.channel10IsRhythm = true;
       return;
-    }
-    case Section::voiceReserve: {
-      Scratch v{};
-      const int read = readCount(readVoiceReserve(text, v, std::make_index_sequence<16>{}));
-      if (check != nullptr) {
-        expectValues(read, 16, text, false, 1);
-        for (int i = 0; i < read; ++i)
-          expectRange(signed16(v[static_cast<std::size_t>(i)]), 0, 127, "voices");
-      }
-      for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = low8(v[i]);
+    case Section::destination:
+      tables.destination = {v.low8(0), v.low8(1)};
       return;
-    }
-    case Section::tempoChange: {
-      // Straight into the table: a value the line does not give keeps its present value.
-      const int read = readCount(std::sscanf(text, "%hd , %hd", &tables.tempoRate, &tables.tempoOffset));
-      expectValues(read, 2, text, false, 1);
+    case Section::voiceReserve:
+      for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = v.low8(i);
       return;
-    }
-    case Section::velocity: {
-      const int read = readCount(std::sscanf(text, "%hd , %hd , %hu", &tables.velocityRate,
-                                             &tables.velocityOffset, &tables.velocityCurve));
-      if (check != nullptr) {
-        expectValues(read, 3, text, false, 1);
-        if (read >= 3) expectRange(signed16(tables.velocityCurve), 0, 7, "curve");
-      }
+    case Section::tempoChange:
+      // A value the line does not give keeps its present value.
+      if (v.read >= 1) tables.tempoRate = v.signed16(0);
+      if (v.read >= 2) tables.tempoOffset = v.signed16(1);
       return;
-    }
-    case Section::exclusive: {
-      if (tables.exclusiveRuleCount >= ConversionTables::exclusiveRuleCapacity) {
-        return beyondCapacity(ConversionTables::exclusiveRuleCapacity);
-      }
-      const int read = readCount(readCells(
-          text, tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].replacement));
-      tables.exclusiveRuleLines[static_cast<std::size_t>(tables.exclusiveRuleCount)] = valueLine();
-      if (read == 0) note("a replacement without a single cell");
-      ++tables.exclusiveRuleCount;
+    case Section::velocity:
+      if (v.read >= 1) tables.velocityRate = v.signed16(0);
+      if (v.read >= 2) tables.velocityOffset = v.signed16(1);
+      if (v.read >= 3) tables.velocityCurve = v.bits[2];
       return;
-    }
-    case Section::title: {
-      const std::size_t length = std::strlen(text);
-      tables.title.assign(text, std::min(length, std::size_t{ConversionTables::titleCapacity - 1}));
-      if (length > ConversionTables::titleCapacity - 1) {
-        note("the title is cut to its first " + std::to_string(titleText(tables).size()) + " characters");
-      }
-      return;
-    }
     case Section::excValue: {
-      Scratch v{};
-      const int read =
-          readCount(std::sscanf(text, "%hx , %hd , %hd , %hu", &v[0], asSigned(v[1]), asSigned(v[2]), &v[3]));
-      // Code 271 stands for the checksum in a replacement and has no transform.
-      if (v[0] < firstCode || v[0] >= checksumCode) {
-        char code[8];
-        std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(v[0]));
-        note("code " + std::string(code) + " (hexadecimal) is not one of 100..10E: the line is ignored");
-        return;
-      }
-      if (check != nullptr) {
-        expectValues(read, 4, text, true);
-        expectRange(signed16(v[3]), 0, 7, "curve");
-      }
-      ExcValueSlot& slot = tables.excValueSlots[v[0] - firstCode];
-      slot.rate = signed16(v[1]);
-      slot.offset = signed16(v[2]);
-      slot.curve = low8(v[3]);
+      ExcValueSlot& slot = tables.excValueSlots[v.bits[0] - firstCode];
+      slot.rate = v.signed16(1);
+      slot.offset = v.signed16(2);
+      slot.curve = v.low8(3);
       return;
     }
+    default:
+      return;
   }
+}
+
+void SettingsLoad::titleLine(const char* text) {
+  const std::size_t length = std::strlen(text);
+  tables.title.assign(text, std::min(length, std::size_t{ConversionTables::titleCapacity - 1}));
+  if (length > ConversionTables::titleCapacity - 1) {
+    note("the title is cut to its first " + std::to_string(titleText(tables).size()) + " characters");
+  }
+}
+
+// A replacement: cells the line does not supply keep their content.
+void SettingsLoad::replacementLine(const char* text) {
+  if (tables.exclusiveRuleCount >= ConversionTables::exclusiveRuleCapacity) {
+    return beyondCapacity(ConversionTables::exclusiveRuleCapacity);
+  }
+  const auto rule = static_cast<std::size_t>(tables.exclusiveRuleCount);
+  RowCells cells;
+  const int read = readCount(scanRow(text, cells, std::make_index_sequence<exclusiveLineCells>{}));
+  std::copy_n(cells.begin(), read, tables.exclusiveRules[rule].replacement.begin());
+  tables.exclusiveRuleLines[rule] = valueLine();
+  if (read == 0) note("a replacement without a single cell");
+  ++tables.exclusiveRuleCount;
 }
 
 // What a header line or the shape of a line says, for a checked load.

@@ -62,9 +62,10 @@ void appendParamRules(std::string& out, const char* key, const ParamRule* rules,
 
 }  // namespace
 
-std::string settingsTemplateText(const ConversionTables& t) {
+std::string settingsTemplateText(const ConversionTables& t, const ConversionUse& use) {
   std::string out;
-  appendf(out, ";\r\n;\r\n;  %s  \r\n;\r\n;\r\n", std::string(titleText(t)).c_str());
+  const std::string title = use.titleTaken ? std::string() : std::string(titleText(t));
+  appendf(out, ";\r\n;\r\n;  %s  \r\n;\r\n;\r\n", title.c_str());
   appendf(out, "[SOURCE]\r\nMIDI,%d,%d\r\n;\r\n[DESTINATION]\r\nMIDI,%d,%d\r\n;\r\n", signed8(t.source.maker),
           signed8(t.source.model), signed8(t.destination.maker), signed8(t.destination.model));
 
@@ -107,14 +108,14 @@ std::string settingsTemplateText(const ConversionTables& t) {
   // Only entries that exist are listed; the lists hold indices of the load in force.
   out += ";\r\n[ADJUST]\r\n;\r\n";
   if (t.records) {
-    for (const std::int16_t index : t.usedToneEntries) {
+    for (const std::int16_t index : use.toneEntries) {
       if (index < 0 || index >= t.toneCount) continue;
       appendEntry(out, "TONE    ", t.records->toneEntries[static_cast<std::size_t>(index)]);
     }
   }
   out += "[DRUMS]\r\n";
   if (t.records) {
-    for (const std::int16_t index : t.usedDrumKits) {
+    for (const std::int16_t index : use.drumKits) {
       if (index < 0 || index >= t.drumKitCount) continue;
       appendEntry(out, "(DRUM   ", t.records->drumKits[static_cast<std::size_t>(index)]);
       for (const DrumNoteEntry& note : t.notesOfKit(index)) {
@@ -127,8 +128,9 @@ std::string settingsTemplateText(const ConversionTables& t) {
   return out;
 }
 
-TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName) {
-  const std::string text = settingsTemplateText(tables);
+TemplateResult writeSettingsTemplate(const ConversionTables& tables, const ConversionUse& use,
+                                     const std::string& fileName) {
+  const std::string text = settingsTemplateText(tables, use);
   const int fd = posix::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {TemplateResult::cannotCreate, errno};
   // The whole template goes out in one write; a full disk or an I/O error may

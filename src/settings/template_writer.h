@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "io/with_reason.h"
@@ -22,8 +23,17 @@ struct TemplateKinds {
 };
 using TemplateResult = WithReason<TemplateKinds>;
 
-TemplateResult writeSettingsTemplate(const ConversionTables& tables, const std::string& fileName);
+// What a conversion took of the tables of its last load: the tone and kit
+// entries it selected, by index in order of first selection, and whether its
+// title went into the song (the template then has an empty title).
+struct ConversionUse {
+  std::span<const std::int16_t> toneEntries, drumKits;
+  bool titleTaken = false;
+};
+
+TemplateResult writeSettingsTemplate(const ConversionTables& tables, const ConversionUse& use,
+                                     const std::string& fileName);
 // The text writeSettingsTemplate writes.
-std::string settingsTemplateText(const ConversionTables& tables);
+std::string settingsTemplateText(const ConversionTables& tables, const ConversionUse& use);
 
 }  // namespace tonewarp

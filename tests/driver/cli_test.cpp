@@ -17,7 +17,7 @@
 
 #include "driver/messages.h"
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

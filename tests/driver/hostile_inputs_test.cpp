@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
+#include "support/var_len_bytes.h"
 
 namespace tonewarp {
 
@@ -53,15 +54,6 @@ const std::string warningNoHeader =
     "警告：song.mid にはヘッダチャンクが揃っていません。変換するものがないので元のまま残します。\n";
 const std::string warningNoTrack =
     "警告：song.mid にはトラックがありません。変換するものがないので元のまま残します。\n";
-
-Bytes varLen(std::uint32_t value) {
-  Bytes groups;
-  do {
-    groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
-    value >>= 7;
-  } while (value != 0);
-  return groups;
-}
 
 Bytes bigEndian32(std::uint32_t n) {
   return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
@@ -217,8 +209,8 @@ TEST(HostileInputs, BrokenFraming) {
        header1 + bytesOf("MTrk") + hex("00 00 00 10 00 FF 01 FF FF FF 7F 41 42"),
        {0, "", header1 + trackChunk(endOfTrack), warningCut(1)}},
       {"meta event of 1 MB",
-       smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack}),
-       {0, "", smfFile({hex("00 FF 01") + varLen(1 << 20) + megabyte + endOfTrack})}},
+       smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack}),
+       {0, "", smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack})}},
       // A chunk that is no track is copied through, wherever it stands.
       {"unknown chunk of 1 MB after the track",
        header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
@@ -272,7 +264,7 @@ TEST(HostileInputs, BrokenSettings) {
   const Bytes input = smfFile({hex("00 FF 03 03") + bytesOf("Old") + noteEvents + endOfTrack});
   const Bytes untitled = input;
   auto titled = [](const std::string& title) {
-    return smfFile({hex("00 FF 03") + varLen(static_cast<std::uint32_t>(title.size())) + bytesOf(title) +
+    return smfFile({hex("00 FF 03") + varLenBytes(static_cast<std::uint32_t>(title.size())) + bytesOf(title) +
                     noteEvents + endOfTrack});
   };
   std::string junk;

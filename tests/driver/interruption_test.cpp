@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

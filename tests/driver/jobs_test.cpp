@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

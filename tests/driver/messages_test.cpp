@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
@@ -80,10 +80,10 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
 
 TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
   const CommandLine none = readCommandLine({"a.mid"}, {});
-  EXPECT_FALSE(isOn(none.options.mergeRhythmToCh10));
-  EXPECT_FALSE(isOn(none.options.bankSelectException));
-  EXPECT_FALSE(isOn(none.options.pedalToNotes));
-  EXPECT_FALSE(isOn(none.options.keepMacBinary));
+  EXPECT_FALSE(none.options.mergeRhythmToCh10);
+  EXPECT_FALSE(none.options.bankSelectException);
+  EXPECT_FALSE(none.options.pedalToNotes);
+  EXPECT_FALSE(none.options.keepMacBinary);
   EXPECT_FALSE(none.writeTemplate);
   EXPECT_FALSE(none.keepGoing);
   EXPECT_FALSE(none.quiet);
@@ -96,10 +96,10 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
     SCOPED_TRACE(arguments.front());
     const CommandLine all = readCommandLine(arguments, {});
     EXPECT_EQ(all.request, Request::convert);
-    EXPECT_TRUE(isOn(all.options.mergeRhythmToCh10));
-    EXPECT_TRUE(isOn(all.options.bankSelectException));
-    EXPECT_TRUE(isOn(all.options.pedalToNotes));
-    EXPECT_TRUE(isOn(all.options.keepMacBinary));
+    EXPECT_TRUE(all.options.mergeRhythmToCh10);
+    EXPECT_TRUE(all.options.bankSelectException);
+    EXPECT_TRUE(all.options.pedalToNotes);
+    EXPECT_TRUE(all.options.keepMacBinary);
     EXPECT_TRUE(all.writeTemplate);
     EXPECT_TRUE(all.keepGoing);
     EXPECT_TRUE(all.quiet);

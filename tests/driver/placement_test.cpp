@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "driver/run_program.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <set>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

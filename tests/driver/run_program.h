@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

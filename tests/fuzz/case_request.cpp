@@ -28,7 +28,7 @@ CaseRequest::CaseRequest(const ConversionCase& c, const Bytes& smf, const std::s
     request.templateName = stem + ".GFC";
     request.templateText = &templateText;
   }
-  auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0 ? optionOn : optionOff; };
+  auto flag = [&c](std::uint8_t bit) { return (c.flags & bit) != 0; };
   request.options.mergeRhythmToCh10 = flag(caseFlag::mergeRhythm);
   request.options.bankSelectException = flag(caseFlag::bankException);
   request.options.pedalToNotes = flag(caseFlag::pedalToNotes);

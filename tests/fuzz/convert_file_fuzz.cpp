@@ -28,7 +28,7 @@
 
 #include "case_request.h"
 #include "fuzz_support.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/settings_reader.h"
 #include "table_compare.h"
@@ -44,19 +44,15 @@ constexpr std::size_t outputSlack = 128;
 // template was written from are loaded again from the same settings text (the
 // last load of a conversion, per track too, is that text), with the used
 // entries of the conversion.
-void checkTemplate(const ConverterState& converted, std::string_view settings,
-                   const std::string& templateText) {
+void checkTemplate(const UsedEntries& used, std::string_view settings, const std::string& templateText) {
   auto written = std::make_unique<ConverterState>();
   RecordStorage writtenStorage(written->tables);
   auto read = std::make_unique<ConverterState>();
   RecordStorage readStorage(read->tables);
   if (!writtenStorage.obtain() || !readStorage.obtain()) return;
   loadSettingsText(written->tables, settings);
-  written->tables.usedToneEntries = converted.tables.usedToneEntries;
-  written->tables.usedDrumKits = converted.tables.usedDrumKits;
   loadSettingsText(read->tables, templateText);
-  fuzz::compareTemplateTables(written->tables, read->tables, converted.tables.usedToneEntries,
-                              converted.tables.usedDrumKits);
+  fuzz::compareTemplateTables(written->tables, read->tables, used.toneEntries, used.drumKits);
 }
 
 }  // namespace
@@ -72,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool perTrack = (c.flags & fuzz::caseFlag::perTrack) != 0;
   auto state = std::make_unique<ConverterState>();
   fuzz::CaseRequest made(c, smf, "song");  // not const: the conversion writes into it
+  auto after = std::make_unique<MappingAfter>();
+  made.request.mappingAfter = after.get();
   const ConvertResult result = convertFile(*state, made.request);
   const fuzz::Bytes& output = made.output;
 
@@ -81,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!made.request.templateName.empty() && !isFatal(result.code)) {
-    checkTemplate(*state, c.settings, made.templateText);
+    checkTemplate(after->used, c.settings, made.templateText);
   }
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   // The input may run on a channel status across meta and exclusive events;

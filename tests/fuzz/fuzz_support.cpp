@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/smf_reader.h"
+#include "support/var_len_bytes.h"
 
 namespace tonewarp {
 
@@ -115,14 +116,8 @@ int dataBytesOf(int status) {
 }
 
 void putQuantity(Bytes& out, std::uint32_t value) {
-  std::uint8_t groups[4];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0 && n < 4);
-  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-  out.push_back(groups[0]);
+  const std::vector<std::uint8_t> bytes = varLenBytes(value);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // tests/fuzz/make_corpus.cpp
-// Writes the seed corpus of the three fuzz targets into DIR/convert_file,
-// DIR/settings_template and DIR/track_assignments:
+// Writes the seed corpus of the fuzz targets into DIR/convert_file,
+// DIR/settings_template, DIR/track_assignments and DIR/module_detection:
 //   build-fuzz/tests/fuzz/make_fuzz_corpus tests/fuzz/corpus
 // The seeds are small and made here: the byte fixtures of the tests, GS- and
 // XG-style songs with exclusive messages, settings files with every section,
-// and track assignment files. Running it again writes the same files.
+// track assignment files, and songs of each module family for the detection.
+// Running it again writes the same files.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -378,6 +379,36 @@ void trackSeeds(const std::filesystem::path& dir) {
   seed("nul", 0, std::string("[TRACK]\nT,ab\0cd\nT,\0x\n", 20));
 }
 
+void detectionSeeds(const std::filesystem::path& dir) {
+  const Bytes gm2On = hex("00 F0 05 7E 7F 09 03 F7");
+  const Bytes parts =
+      hex("00 B2 00 7F  00 C2 00  00 B0 00 08  00 20 02  00 C0 04  00 B1 00 78  00 C1 00 "
+          "00 F0 08 43 10 4C 08 0A 07 01 F7  00 F0 08 43 10 4C 30 24 0C 40 F7  00 90 3C 40  60 80 3C 00");
+  writeSeed(dir, "gs_song", gsSong);
+  writeSeed(dir, "xg_song", xgSong);
+  writeSeed(dir, "gm_then_xg", smf({gmOn + xgOn + parts + eot}));
+  writeSeed(dir, "gs_after_xg", smf({gmOn + xgOn + gsReset + gsRhythmCh2 + eot}));
+  writeSeed(dir, "gm2", smf({gm2On + hex("00 BA 00 78  00 CA 19  00 9A 24 40  30 24 00") + eot}));
+  writeSeed(dir, "korg_mode",
+            smf({hex("00 F0 07 42 30 36 4E 04 00 F7  00 F0 09 42 30 36 41 20 00 1F 00 F7 "
+                     "00 B9 00 3E  00 C9 00") +
+                 eot}));
+  writeSeed(dir, "model_16h", smf({hex("00 F0 0A 41 10 16 12 7F 00 00 01 00 F7  00 C0 05") + eot}));
+  writeSeed(dir, "banks_only", smf({parts + eot}));
+  // An RMID file: 4 + 8 + 34 bytes of RIFF, the 34-byte SMF in its data chunk.
+  const Bytes inner = smf({gm2On + eot});
+  writeSeed(dir, "rmid", text("RIFF") + hex("2E 00 00 00") + text("RMIDdata") + hex("22 00 00 00") + inner);
+  writeSeed(dir, "mac_binary", macBinary(xgSong));
+  writeSeed(dir, "cut_in_exclusive",
+            header(0, 1) + text("MTrk") + hex("00 00 00 40") + gsReset + hex("00 F0 08 43 10"));
+  // Format 2: each track its own tempo; and an SMPTE division.
+  writeSeed(dir, "format_2",
+            header(2, 2) + track(hex("00 FF 51 03 03 D0 90  60 F0 05 7E 7F 09 01 F7") + eot) +
+                track(hex("81 00 F0 08 43 10 4C 00 00 7E 00 F7") + eot));
+  writeSeed(dir, "smpte",
+            header(0, 1, 0xE728) + track(hex("87 68 F0 0A 41 10 42 12 40 00 7F 00 41 F7") + eot));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -389,5 +420,6 @@ int main(int argc, char** argv) {
   conversionSeeds(root / "convert_file");
   settingsSeeds(root / "settings_template");
   trackSeeds(root / "track_assignments");
+  detectionSeeds(root / "module_detection");
   return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "case_request.h"
 #include "fuzz_support.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 
 using namespace tonewarp;

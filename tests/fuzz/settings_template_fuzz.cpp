@@ -16,7 +16,7 @@
 
 #include "fuzz_support.h"
 #include "io/byte_streams.h"
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "settings/conversion_tables.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::int16_t> usedTones = pickEntries(first->tables.toneCount, flags, pick);
   const std::vector<std::int16_t> usedKits = pickEntries(first->tables.drumKitCount, flags, pick);
-  first->tables.usedToneEntries = usedTones;
-  first->tables.usedDrumKits = usedKits;
-  if (writeSettingsTemplate(first->tables, templatePath) != TemplateResult::written) {
+  if (writeSettingsTemplate(first->tables, {usedTones, usedKits}, templatePath) != TemplateResult::written) {
     fuzz::propertyFailed("template unwritten");
   }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mapping/handler_rig.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -18,14 +18,13 @@ constexpr std::int64_t firstEventPos = 14 + 8;  // after the header chunk and th
 std::string settings(std::initializer_list<const char*> lines) { return settingsText(lines); }
 
 TEST(ControlChange, CopiedWithoutRulesAndRecordsPartValues) {
-  ConverterState state;
   const Bytes events =
       hex("00 B0 07 64  00 B0 0A 30  00 B0 5B 28  00 B0 5D 00  00 B0 01 7F  00 B0 4A 40  00 B0 40 7F");
-  const Converted got = convertBytes(state, smfFile({events + endOfTrack}));
+  const Converted got = convertBytes(smfFile({events + endOfTrack}));
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({events + endOfTrack})));
   const std::array<std::uint8_t, 4> expected = {0x64, 0x30, 0x28, 0x00};
-  EXPECT_EQ(state.channels[0].partSource, expected);
-  EXPECT_EQ(state.channels[0].partSent, expected);
+  EXPECT_EQ(got.mapping.channels[0].partSource, expected);
+  EXPECT_EQ(got.mapping.channels[0].partSent, expected);
 }
 
 TEST(ControlChange, CcChangeRules) {
@@ -53,15 +52,14 @@ TEST(ControlChange, CcChangeRules) {
 TEST(ControlChange, BankSelectRecordsValuesAndPositions) {
   {
     SCOPED_TRACE("a rule for controller 0 changes the MSB written and looked up");
-    ConverterState state;
     const Bytes events = hex("00 B0 00 01  00 B0 20 02");
     const Converted got =
-        convertBytes(state, smfFile({events + endOfTrack}), {settings({"[CC CHANGE]", "CC#,0,100,5,0"}), {}});
+        convertBytes(smfFile({events + endOfTrack}), {settings({"[CC CHANGE]", "CC#,0,100,5,0"}), {}});
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 00 06  00 B0 20 02") + endOfTrack})));
-    EXPECT_EQ(state.channels[0].bankMsb, 6);
-    EXPECT_EQ(state.channels[0].bankLsb, 2);
-    EXPECT_EQ(state.channels[0].bankMsbPos, firstEventPos + 3);
-    EXPECT_EQ(state.channels[0].bankLsbPos, firstEventPos + 7);
+    EXPECT_EQ(got.mapping.channels[0].bankMsb, 6);
+    EXPECT_EQ(got.mapping.channels[0].bankLsb, 2);
+    EXPECT_EQ(got.mapping.channels[0].bankMsbPos, firstEventPos + 3);
+    EXPECT_EQ(got.mapping.channels[0].bankLsbPos, firstEventPos + 7);
   }
   struct ExceptionCase {
     const char* name;
@@ -81,15 +79,14 @@ TEST(ControlChange, BankSelectRecordsValuesAndPositions) {
   // clang-format on
   for (const ExceptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ConverterState state;
-    const Converted got = convertBytes(state, smfFile({c.events + endOfTrack}), {"", c.options});
+    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), {"", c.options});
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.events + endOfTrack})));  // the bytes stay
-    EXPECT_EQ(state.channels[0].bankMsb, c.bankMsb);
-    EXPECT_EQ(state.channels[0].bankLsb, c.bankLsb);
+    EXPECT_EQ(got.mapping.channels[0].bankMsb, c.bankMsb);
+    EXPECT_EQ(got.mapping.channels[0].bankLsb, c.bankLsb);
     // The positions still point at the bytes of controllers 0 and 32.
     const bool lsbFirst = c.events[2] == 0x20;
-    EXPECT_EQ(state.channels[0].bankLsbPos, firstEventPos + (lsbFirst ? 3 : 7));
-    EXPECT_EQ(state.channels[0].bankMsbPos, firstEventPos + (lsbFirst ? 7 : 3));
+    EXPECT_EQ(got.mapping.channels[0].bankLsbPos, firstEventPos + (lsbFirst ? 3 : 7));
+    EXPECT_EQ(got.mapping.channels[0].bankMsbPos, firstEventPos + (lsbFirst ? 7 : 3));
   }
 }
 
@@ -120,12 +117,11 @@ TEST(ControlChange, DataEntryRules) {
   expectTracks(cases);
 
   SCOPED_TRACE("selector state after 63 01, 62 20, 64 00");
-  ConverterState state;
-  convertBytes(state, smfFile({hex("00 B0 63 01  00 B0 62 20  00 B0 64 00") + endOfTrack}));
-  EXPECT_EQ(state.channels[0].nrpnMsb, 1);
-  EXPECT_EQ(state.channels[0].nrpnLsb, unset);
-  EXPECT_EQ(state.channels[0].rpnMsb, unset);
-  EXPECT_EQ(state.channels[0].rpnLsb, 0);
+  const Converted got = convertBytes(smfFile({hex("00 B0 63 01  00 B0 62 20  00 B0 64 00") + endOfTrack}));
+  EXPECT_EQ(got.mapping.channels[0].nrpnMsb, 1);
+  EXPECT_EQ(got.mapping.channels[0].nrpnLsb, unset);
+  EXPECT_EQ(got.mapping.channels[0].rpnMsb, unset);
+  EXPECT_EQ(got.mapping.channels[0].rpnLsb, 0);
 }
 
 TEST(ControlChange, GsSoundControllerNrpnsBecomeControllers) {
@@ -251,8 +247,9 @@ TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
     tone.partAdjust[k] = c.adjust;
     rig.addTone(tone);
     rig.select(0, 0);
-    const Bytes written = rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(c.value)},
-                                   [&](ConversionRun& run) { handleControlChange(run, 0, c.controller); });
+    const Bytes written =
+        rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(c.value)},
+                 [&](ConversionRun& run) { handleControlChange(run, 0, c.controller, rig.statusWritten); });
     EXPECT_EQ(hexOf(written), hexOf(Bytes{0x00, 0xB0, static_cast<std::uint8_t>(c.controller),
                                           static_cast<std::uint8_t>(c.expected)}));
     EXPECT_EQ(rig.channel(0).partSource[k], c.value);
@@ -263,7 +260,7 @@ TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
 TEST(ControlChange, PartControllerEntryChoice) {
   auto volume = [](HandlerRig& rig, int value) {
     return rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(value)},
-                    [](ConversionRun& run) { handleControlChange(run, 0, 7); });
+                    [&rig](ConversionRun& run) { handleControlChange(run, 0, 7, rig.statusWritten); });
   };
   {
     SCOPED_TRACE("a rhythm part takes the kit's adjustment");
@@ -274,7 +271,7 @@ TEST(ControlChange, PartControllerEntryChoice) {
     kit.partAdjust[0] = 1050;
     rig.addTone(tone);
     rig.addKit(kit);
-    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).partKind = PartKind::rhythm;
     rig.select(0, 0);
     EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 32");
   }
@@ -285,7 +282,7 @@ TEST(ControlChange, PartControllerEntryChoice) {
     tone.partAdjust[0] = 1010;
     rig.addTone(tone);
     rig.addTone(tone);
-    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).partKind = PartKind::rhythm;
     rig.select(0, 1);
     EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 64");
   }

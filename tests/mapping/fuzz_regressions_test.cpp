@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

@@ -13,53 +13,53 @@
 #include <gtest/gtest.h>
 
 #include "mapping/conversion_run.h"
-#include "support/bytes.h"
+#include "mapping/map_builder.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
 class HandlerRig {
  public:
-  explicit HandlerRig(const ConvertOptions& options = {}) : run(state_, options) {
+  explicit HandlerRig(const ConvertOptions& options = {}) : run(tables_, options) {
     if (!storage_.obtain()) ADD_FAILURE() << "no record storage";
-    resetTables(state_.tables);
-    resetChannels(state_.channels, state_.tables);
+    resetTables(tables_);
+    resetChannels(run.channels, tables_);
     releasePedals(run.held);
     if (!run.output.create(dir_.file("out.mid"))) ADD_FAILURE() << "cannot create the output";
   }
 
-  ConversionTables& tables() { return state_.tables; }
-  ChannelState& channel(int n) { return state_.channels[n]; }
+  ConversionTables& tables() { return tables_; }
+  ChannelState& channel(int n) { return run.channels[n]; }
   // The channel as after a program change that selected entry `index` (of its
   // part kind's table, which need not hold it).
   void select(int n, std::int16_t index) {
-    state_.channels[n].entryIndex = index;
-    state_.channels[n].program = 0;
+    run.channels[n].entryIndex = index;
+    run.channels[n].program = 0;
   }
 
   ToneEntry& addTone(const ToneEntry& tone = {}) {
-    state_.tables.records->toneEntries[state_.tables.toneCount] = tone;
-    return state_.tables.records->toneEntries[state_.tables.toneCount++];
+    tables_.records->toneEntries[tables_.toneCount] = tone;
+    return tables_.records->toneEntries[tables_.toneCount++];
   }
   DrumKitEntry& addKit(const DrumKitEntry& kit = {}) {
-    state_.tables.records->drumKits[state_.tables.drumKitCount] = kit;
-    return state_.tables.records->drumKits[state_.tables.drumKitCount++];
+    tables_.records->drumKits[tables_.drumKitCount] = kit;
+    return tables_.records->drumKits[tables_.drumKitCount++];
   }
   void addDrumNote(int kit, const DrumNoteEntry& note) {
-    state_.tables.drumNotes[kit][state_.tables.noteCount[kit]++] = note;
+    tables_.drumNotes[kit][tables_.noteCount[kit]++] = note;
   }
 
   // `head` is what the event loop wrote before the handler: the delta time and,
-  // when it holds one more byte than the delta time, the status byte (statusMode
-  // is set from that). `input` holds the bytes the handler reads. Returns every
-  // byte written, head included.
+  // when it holds one more byte than the delta time, the status byte
+  // (statusWritten is set from that). `input` holds the bytes the handler
+  // reads. Returns every byte written, head included.
   template <typename Handler>
   Bytes call(const Bytes& head, int deltaLength, const Bytes& input, Handler handler) {
     writeFile(dir_.file("in.mid"), input);
     if (!run.input.open(dir_.file("in.mid"))) ADD_FAILURE() << "cannot open the input";
-    run.eventDeltaPos = run.output.tell();
     for (const std::uint8_t b : head) run.output.putByte(b);
-    run.statusMode = static_cast<int>(head.size()) > deltaLength ? 1 : 0;
-    buildLoadIndexes(state_.tables);
+    statusWritten = static_cast<int>(head.size()) > deltaLength;
+    buildLoadIndexes(tables_);
     prepareChannelMaps(run);
     handler(run);
     run.output.close();
@@ -68,11 +68,12 @@ class HandlerRig {
 
  private:
   TempDir dir_;
-  ConverterState state_;
-  RecordStorage storage_{state_.tables};
+  ConversionTables tables_;
+  RecordStorage storage_{tables_};
 
  public:
   ConversionRun run;
+  bool statusWritten = false;  // the head that call() wrote holds the status byte
 };
 
 }  // namespace tonewarp

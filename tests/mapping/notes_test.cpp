@@ -6,7 +6,7 @@
 
 #include "mapping/control_change.h"
 #include "mapping/handler_rig.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -89,7 +89,7 @@ TEST(Notes, EntryIndexOutsideTheLoadedEntriesIsNoEntry) {
     rig.addTone(ToneEntry{.keyShift = 12});
     rig.addTone(ToneEntry{.keyShift = 12});
     rig.addKit(DrumKitEntry{.keyShift = 5});
-    rig.channel(0).isRhythm = rhythmPart;
+    rig.channel(0).partKind = PartKind::rhythm;
     rig.select(0, 1);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
   }
@@ -162,7 +162,7 @@ TEST(Notes, DrumNoteMap) {
     rig.addDrumNote(0, {.srcNote = 36, .velocityAdjust = 10, .dstNote = 35});
     rig.addDrumNote(0, {.srcNote = 36, .velocityAdjust = 0, .dstNote = 40});
     rig.addDrumNote(0, {.srcNote = 38, .velocityAdjust = -10, .dstNote = 42});
-    rig.channel(9).isRhythm = rhythmPart;
+    rig.channel(9).partKind = PartKind::rhythm;
     rig.select(9, 0);
     const int status = c.status | 9;
     EXPECT_EQ(hexOf(noteOn(rig, status, c.note, c.velocity)),
@@ -258,14 +258,14 @@ TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
   rig.addTone(ToneEntry{.keyShift = 12});
   rig.select(0, 0);
   rig.run.held[0].count = 0;
-  rig.run.eventDelta = 0x81;  // written as 81 01
-  const Bytes written =
-      rig.call(hex("81 01 80"), 2, hex("40"), [](ConversionRun& run) { handleNote(run, 0x80, 0x3C); });
-  EXPECT_EQ(hexOf(written), "");
+  EventEnd end = EventEnd::written;
+  const Bytes written = rig.call(hex("81 01 80"), 2, hex("40"),
+                                 [&end](ConversionRun& run) { end = handleNote(run, 0x80, 0x3C); });
+  // Nothing after the head: the event loop takes the event back.
+  EXPECT_EQ(end, EventEnd::dropped);
+  EXPECT_EQ(hexOf(written), "81 01 80");
   EXPECT_EQ(rig.run.held[0].count, 1);
   EXPECT_EQ(rig.run.held[0].notes[0], 0x48);
-  EXPECT_EQ(rig.run.pendingDelta, 0x81);
-  EXPECT_EQ(rig.run.forceStatus, optionOn);
 }
 
 TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {

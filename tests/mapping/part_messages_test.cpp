@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -108,16 +108,14 @@ TEST(PartMode, Maker42Destination) {
 // follows the F0 of an exclusive event (the caller has stepped back to it).
 class ResetMessages : public ::testing::Test {
  protected:
-  ResetMessages() {
-    resetTables(state.tables);
-    resetChannels(state.channels, state.tables);
-  }
+  ResetMessages() { resetTables(tables); }
 
   template <typename Emit>
   Bytes written(Emit emit) {
     TempDir dir;
     {
-      ConversionRun run(state, ConvertOptions{});
+      ConversionRun run(tables, ConvertOptions{});
+      resetChannels(run.channels, tables);
       EXPECT_TRUE(run.output.create(dir.file("out.mid")));
       run.output.putByte(0xF0);
       emit(run);
@@ -126,7 +124,7 @@ class ResetMessages : public ::testing::Test {
     return readFile(dir.file("out.mid"));
   }
 
-  ConverterState state;
+  ConversionTables tables;
 };
 
 constexpr std::array<std::uint8_t, 16> someReserve = {2, 2, 2, 2, 2, 2, 2, 2, 2, 8, 0, 0, 0, 0, 0, 0};
@@ -157,11 +155,11 @@ TEST_F(ResetMessages, ModuleResetByDestination) {
   // clang-format on
   for (const ResetCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state.tables.destination = c.destination;
+    tables.destination = c.destination;
     if (c.withReserve) {
-      state.tables.voiceReserve = someReserve;
+      tables.voiceReserve = someReserve;
     } else {
-      state.tables.voiceReserve.fill(unset);
+      tables.voiceReserve.fill(unset);
     }
     EXPECT_EQ(hexOf(written([](ConversionRun& run) { emitModuleReset(run); })),
               "F0 " + hexOf(hex(c.expected)));
@@ -192,7 +190,7 @@ TEST_F(ResetMessages, VoiceReserve) {
   // clang-format on
   for (const ReserveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state.tables.voiceReserve = c.values;
+    tables.voiceReserve = c.values;
     const std::string expected = c.expected.empty() ? "F0" : "F0 " + hexOf(hex(c.expected));
     EXPECT_EQ(hexOf(written([](ConversionRun& run) { emitVoiceReserve(run); })), expected);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -200,18 +200,17 @@ TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
       "[DRUMS]",
       "(DRUM,127,0,0,0,127,0,25,0,0,0,0",
   });
-  ConverterState state;
   const Bytes input = smfFile({hex("00 B0 00 7F  00 C0 00"     // MSB 127: a rhythm part, kit 25
                                    "  00 C0 00"                // the kit's bank again: stays rhythm
                                    "  00 B0 00 00  00 C0 00")  // MSB 0: normal again
                                + endOfTrack});
-  const Converted got = convertBytes(state, input, withSettings(settings));
+  const Converted got = convertBytes(input, withSettings(settings));
   EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 00 7F  00 B0 00 7F 00 20 00 00 C0 19"
                                                   "  00 B0 00 7F 00 20 00 00 C0 19"
                                                   "  00 B0 00 00  00 B0 00 00 00 20 00 00 C0 01") +
                                               endOfTrack})));
-  EXPECT_EQ(state.channels[0].isRhythm, normalPart);
-  EXPECT_EQ(state.channels[0].entryIndex, 0);
+  EXPECT_EQ(got.mapping.channels[0].partKind, PartKind::melodic);
+  EXPECT_EQ(got.mapping.channels[0].entryIndex, 0);
 }
 
 struct DetectionCase {
@@ -219,32 +218,31 @@ struct DetectionCase {
   const char* source;
   int channel;  // 9 starts as a rhythm part, 0 as a normal one
   int bankMsb, program;
-  std::uint8_t isRhythm;  // afterwards
+  PartKind partKind;  // afterwards
 };
 
 TEST(ProgramChange, RhythmDetectionBySourceModel) {
   // clang-format off
   const DetectionCase cases[] = {
-    {"42/0, MSB 0, program 9",           "MIDI,42,0",   0, 0,   9,   rhythmPart},
-    {"42/0, MSB 0, program 10",          "MIDI,42,0",   9, 0,   10,  normalPart},
-    {"42/1, MSB 62, any program",        "MIDI,42,1",   0, 62,  100, rhythmPart},
-    {"42/128 counts as model 0 or 1",    "MIDI,42,128", 0, 0,   69,  rhythmPart},
-    {"42/2, MSB 0, program 59",          "MIDI,42,2",   0, 0,   59,  rhythmPart},
-    {"42/2, MSB 0, program 69",          "MIDI,42,2",   9, 0,   69,  normalPart},
-    {"42/4, MSB 81, program 127",        "MIDI,42,4",   0, 81,  127, rhythmPart},
-    {"42/4, MSB 89, program 9",          "MIDI,42,4",   9, 89,  9,   normalPart},
-    {"42/4, MSB 120, any program",       "MIDI,42,4",   0, 120, 3,   rhythmPart},
-    {"42/40, MSB 3, program 90",         "MIDI,42,40",  0, 3,   90,  rhythmPart},
-    {"42/40, MSB 1, program 120",        "MIDI,42,40",  9, 1,   120, normalPart},
-    {"42/3 never switches to rhythm",    "MIDI,42,3",   0, 62,  9,   normalPart},
-    {"42/3 never switches to normal",    "MIDI,42,3",   9, 0,   10,  rhythmPart},
-    {"43, MSB 127",                      "MIDI,43,5",   0, 127, 0,   rhythmPart},
-    {"41 never switches",                "MIDI,41,0",   0, 127, 0,   normalPart},
+    {"42/0, MSB 0, program 9",           "MIDI,42,0",   0, 0,   9,   PartKind::rhythm},
+    {"42/0, MSB 0, program 10",          "MIDI,42,0",   9, 0,   10,  PartKind::melodic},
+    {"42/1, MSB 62, any program",        "MIDI,42,1",   0, 62,  100, PartKind::rhythm},
+    {"42/128 counts as model 0 or 1",    "MIDI,42,128", 0, 0,   69,  PartKind::rhythm},
+    {"42/2, MSB 0, program 59",          "MIDI,42,2",   0, 0,   59,  PartKind::rhythm},
+    {"42/2, MSB 0, program 69",          "MIDI,42,2",   9, 0,   69,  PartKind::melodic},
+    {"42/4, MSB 81, program 127",        "MIDI,42,4",   0, 81,  127, PartKind::rhythm},
+    {"42/4, MSB 89, program 9",          "MIDI,42,4",   9, 89,  9,   PartKind::melodic},
+    {"42/4, MSB 120, any program",       "MIDI,42,4",   0, 120, 3,   PartKind::rhythm},
+    {"42/40, MSB 3, program 90",         "MIDI,42,40",  0, 3,   90,  PartKind::rhythm},
+    {"42/40, MSB 1, program 120",        "MIDI,42,40",  9, 1,   120, PartKind::melodic},
+    {"42/3 never switches to rhythm",    "MIDI,42,3",   0, 62,  9,   PartKind::melodic},
+    {"42/3 never switches to normal",    "MIDI,42,3",   9, 0,   10,  PartKind::rhythm},
+    {"43, MSB 127",                      "MIDI,43,5",   0, 127, 0,   PartKind::rhythm},
+    {"41 never switches",                "MIDI,41,0",   0, 127, 0,   PartKind::melodic},
   };
   // clang-format on
   for (const DetectionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ConverterState state;
     const auto n = static_cast<std::uint8_t>(c.channel);
     const Bytes events = Bytes{0x00,
                                static_cast<std::uint8_t>(0xB0 | n),
@@ -253,8 +251,9 @@ TEST(ProgramChange, RhythmDetectionBySourceModel) {
                                0x00,
                                static_cast<std::uint8_t>(0xC0 | n),
                                static_cast<std::uint8_t>(c.program)};
-    convertBytes(state, smfFile({events + endOfTrack}), withSettings(settingsText({"[SOURCE]", c.source})));
-    EXPECT_EQ(state.channels[c.channel].isRhythm, c.isRhythm);
+    const Converted got =
+        convertBytes(smfFile({events + endOfTrack}), withSettings(settingsText({"[SOURCE]", c.source})));
+    EXPECT_EQ(got.mapping.channels[c.channel].partKind, c.partKind);
   }
 }
 
@@ -301,17 +300,16 @@ TEST(ProgramChange, UsedEntriesInOrderOfFirstSelection) {
       "(DRUM,0,0,0,0,0,0,0,0,0,0,0",
       "(DRUM,0,0,16,0,0,0,16,0,0,0,0",
   });
-  ConverterState state;
   const Bytes events =
       hex("00 C0 03  00 C0 01  00 C0 03  00 C1 02  00 C0 09"  // 9: no entry
           "  00 C9 10  00 C9 00  00 C9 10");
-  convertBytes(state, smfFile({events + endOfTrack}), withSettings(settings));
-  EXPECT_EQ(state.tables.usedToneEntries, (std::vector<std::int16_t>{2, 0, 1}));
-  EXPECT_EQ(state.tables.usedDrumKits, (std::vector<std::int16_t>{1, 0}));
-  EXPECT_EQ(state.channels[0].entryIndex, noEntry);
-  EXPECT_EQ(state.channels[0].program, 9);
-  EXPECT_EQ(state.channels[1].entryIndex, 1);
-  EXPECT_EQ(state.channels[9].entryIndex, 1);
+  const Converted got = convertBytes(smfFile({events + endOfTrack}), withSettings(settings));
+  EXPECT_EQ(got.mapping.used.toneEntries, (std::vector<std::int16_t>{2, 0, 1}));
+  EXPECT_EQ(got.mapping.used.drumKits, (std::vector<std::int16_t>{1, 0}));
+  EXPECT_EQ(got.mapping.channels[0].entryIndex, noEntry);
+  EXPECT_EQ(got.mapping.channels[0].program, 9);
+  EXPECT_EQ(got.mapping.channels[1].entryIndex, 1);
+  EXPECT_EQ(got.mapping.channels[9].entryIndex, 1);
 }
 
 TEST(ProgramChange, UsedEntriesHaveNoCap) {
@@ -331,11 +329,10 @@ TEST(ProgramChange, UsedEntriesHaveNoCap) {
                             0xC0,
                             static_cast<std::uint8_t>(i % 128)};
   }
-  ConverterState state;
-  convertBytes(state, smfFile({events + endOfTrack}), withSettings(settings));
+  const Converted got = convertBytes(smfFile({events + endOfTrack}), withSettings(settings));
   std::vector<std::int16_t> expected;
   for (int i = tones - 1; i >= 0; --i) expected.push_back(static_cast<std::int16_t>(i));
-  EXPECT_EQ(state.tables.usedToneEntries, expected);
+  EXPECT_EQ(got.mapping.used.toneEntries, expected);
 }
 
 }  // namespace

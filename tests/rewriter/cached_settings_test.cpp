@@ -6,7 +6,7 @@
 
 #include "rewriter/event_loop.h"
 #include "settings/settings_cache.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
@@ -134,7 +134,7 @@ TEST(Framing, StartOfFile) {
     Bytes output;
   };
   ConvertOptions keep;
-  keep.keepMacBinary = optionOn;
+  keep.keepMacBinary = true;
   // clang-format off
   const FramingCase cases[] = {
     {"header chunk alone",          header,                     {}, ResultCode::noTrack,       {}},
@@ -316,6 +316,37 @@ TEST(EventLoop, PerTrackSettings) {
   // The third track has no settings file: the conversion stops at its start.
   EXPECT_EQ(result.code, ResultCode::settingsUnreadable);
   EXPECT_EQ(result.failedName, "");
+}
+
+// In per-track mode every track loads its own settings file, and the template
+// describes the last load: the last track's tables and the entries selected
+// since that track began.
+TEST(EventLoop, PerTrackTemplateDescribesTheLastTrack) {
+  TempDir dir;
+  writeFile(dir.file("a.cfg"),
+            settingsText({"[VELOCITY]", "VELOCITY,90,0,0", "[ADJUST]", "TONE,0,0,5,0,0,0,20,0,0,0,0"}));
+  writeFile(dir.file("b.cfg"), settingsText({"[VELOCITY]", "VELOCITY,80,1,0", "[ADJUST]",
+                                             "TONE,0,0,7,0,0,0,30,0,0,0,0", "TONE,0,0,5,0,0,0,21,0,0,0,0"}));
+  const Bytes endOfTrack = hex("00 FF 2F 00");
+  writeFile(dir.file("in.mid"), smfFile({hex("00 C0 05") + endOfTrack, hex("00 C1 07") + endOfTrack}));
+  ConverterState state;
+  TrackAssignments tracks;
+  tracks.trackSettings[0] = dir.file("a.cfg");
+  tracks.trackSettings[1] = dir.file("b.cfg");
+  tracks.trackSettingsCount = 2;
+  ConvertRequest request;
+  request.inputName = dir.file("in.mid");
+  request.tempOutputName = dir.file("out.tmp");
+  request.settings.perTrack = &tracks;
+  request.templateName = dir.file("in.GFC");
+  ASSERT_EQ(convertFile(state, request).code, ResultCode::converted);
+  const std::string text = textOf(readFile(request.templateName));
+  EXPECT_NE(text.find("VELOCITY,80,1,0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("TONE    ,    0,  0,  7,     0,   0,  0, 30 ,   0,   0,   0,   0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("VELOCITY,90"), std::string::npos) << "track 0's settings are not in force any more";
+  EXPECT_EQ(text.find(", 20 ,"), std::string::npos) << "track 0's selection was made before the last load";
+  EXPECT_EQ(text.find(", 21 ,"), std::string::npos) << "an entry never selected is left out";
 }
 
 }  // namespace

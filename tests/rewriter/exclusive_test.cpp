@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {
@@ -228,7 +228,7 @@ struct RhythmCase {
   Bytes events;    // without the end-of-track event
   Bytes expected;  // without the end-of-track event
   int channel;
-  std::uint8_t isRhythm;  // of `channel` afterwards
+  PartKind partKind;  // of `channel` afterwards
 };
 
 // 41 10 42 12 40 1A 15 v s: part 1A is channel number 10.
@@ -249,36 +249,35 @@ TEST(Exclusive, RhythmPartMessages) {
   // clang-format off
   const RhythmCase cases[] = {
     {"XG destination: the part becomes a drum part", gsToXg, toRhythm,
-     toRhythm + hex("00 F0 08 43 10 4C 08 0A 07 01 F7  00 BA 00 00 00 20 00 00 CA 00"), 10, 255},
+     toRhythm + hex("00 F0 08 43 10 4C 08 0A 07 01 F7  00 BA 00 00 00 20 00 00 CA 00"), 10, PartKind::rhythm},
     {"XG destination, map 0: the part becomes normal without an XG message", gsToXg, channel9Normal,
-     channel9Normal + hex("00 B9 00 00 00 20 00 00 C9 00"), 9, 0},
+     channel9Normal + hex("00 B9 00 00 00 20 00 00 C9 00"), 9, PartKind::melodic},
     {"the maker 42 destination gets its own part messages", gsToKorg, toRhythm,
      toRhythm + hex("00 F0 07 42 30 36 4E 04 00 F7"
                     "  00 F0 09 42 30 36 41 2A 00 1F 00 F7  00 F0 09 42 30 36 41 3A 00 1F 00 F7"
-                    "  00 BA 5B 30  00 BA 00 00 00 20 00 00 CA 00"), 10, 255},
+                    "  00 BA 5B 30  00 BA 00 00 00 20 00 00 CA 00"), 10, PartKind::rhythm},
     {"GM destination: the kit of program 0 is selected", gsToGmWithKit, toRhythm,
-     toRhythm + hex("00 BA 00 7F 00 20 00 00 CA 19"), 10, 255},
-    {"GS destination: only the flag changes", gsToGs, toRhythm, toRhythm, 10, 255},
-    {"GS destination: the F7 goes on to the rules", gsToGsWithRule, toRhythm, hex("00 F0 03 7D 01 F7"), 10, 255},
+     toRhythm + hex("00 BA 00 7F 00 20 00 00 CA 19"), 10, PartKind::rhythm},
+    {"GS destination: only the flag changes", gsToGs, toRhythm, toRhythm, 10, PartKind::rhythm},
+    {"GS destination: the F7 goes on to the rules", gsToGsWithRule, toRhythm, hex("00 F0 03 7D 01 F7"), 10, PartKind::rhythm},
     {"an early F7: the rest is copied before the program change", gsToXg,
      hex("00 F0 0C 41 10 42 12 40 1A 15 02 0F F7 55 66"),
      hex("00 F0 0C 41 10 42 12 40 1A 15 02 0F F7 55 66"
-         "  00 F0 08 43 10 4C 08 0A 07 01 F7  00 BA 00 00 00 20 00 00 CA 00"), 10, 255},
+         "  00 F0 08 43 10 4C 08 0A 07 01 F7  00 BA 00 00 00 20 00 00 CA 00"), 10, PartKind::rhythm},
     {"the message is followed after other data bytes", gsToGs,
      hex("00 F0 0B 00 41 10 42 12 40 1A 15 02 0F F7"),
-     hex("00 F0 0B 00 41 10 42 12 40 1A 15 02 0F F7"), 10, 255},
+     hex("00 F0 0B 00 41 10 42 12 40 1A 15 02 0F F7"), 10, PartKind::rhythm},
     {"a broken sequence is not followed", gsToGs,
      hex("00 F0 0B 41 41 10 42 12 40 1A 15 02 0F F7"),
-     hex("00 F0 0B 41 41 10 42 12 40 1A 15 02 0F F7"), 10, 0},
+     hex("00 F0 0B 41 41 10 42 12 40 1A 15 02 0F F7"), 10, PartKind::melodic},
   };
   // clang-format on
   for (const RhythmCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ConverterState state;
-    const Converted got = convertBytes(state, smfFile({c.events + endOfTrack}), withSettings(c.settings));
+    const Converted got = convertBytes(smfFile({c.events + endOfTrack}), withSettings(c.settings));
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
-    EXPECT_EQ(state.channels[c.channel].isRhythm, c.isRhythm);
+    EXPECT_EQ(got.mapping.channels[c.channel].partKind, c.partKind);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
@@ -35,20 +35,21 @@ TEST(Framing, ATrackPastFourGibibytesIsNotFinished) {
   for (const std::int64_t extra :
        {std::int64_t{0}, std::int64_t{0x100000000} - 4, std::int64_t{0x100000000}}) {
     SCOPED_TRACE(extra);
-    ConversionRun run(state, {});
-    ASSERT_TRUE(run.output.create(dir.file("out.mid")));
-    run.output.writeBytes('M', 'T', 'r', 'k', 0, 0, 0, 0, 0x00, 0xFF, 0x2F, 0x00);
-    run.trackLengthPos = 4 - extra;
-    const TrackEnd end = finishTrack(run);
-    ASSERT_TRUE(run.output.close());
+    FileRun f(state, {});
+    OutputFile& output = f.run.output;
+    ASSERT_TRUE(output.create(dir.file("out.mid")));
+    output.writeBytes('M', 'T', 'r', 'k', 0, 0, 0, 0, 0x00, 0xFF, 0x2F, 0x00);
+    f.trackLengthPos = 4 - extra;
+    const TrackEnd end = finishTrack(f);
+    ASSERT_TRUE(output.close());
     if (extra == 0) {
       EXPECT_EQ(end, TrackEnd::finished);
-      EXPECT_EQ(run.trackIndex, 1);
+      EXPECT_EQ(f.trackIndex, 1);
       EXPECT_EQ(hexOf(readFile(dir.file("out.mid"))), "4D 54 72 6B 00 00 00 04 00 FF 2F 00");
     } else {
       // 2^32 and 2^32 + 4 bytes: neither fits, and nothing is patched or counted.
       EXPECT_EQ(end, TrackEnd::tooLong);
-      EXPECT_EQ(run.trackIndex, 0);
+      EXPECT_EQ(f.trackIndex, 0);
       EXPECT_EQ(hexOf(readFile(dir.file("out.mid"))), "4D 54 72 6B 00 00 00 00 00 FF 2F 00");
     }
   }

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "rewriter/event_loop.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
+#include "support/var_len_bytes.h"
 
 namespace tonewarp {
 
@@ -42,14 +43,6 @@ Outcome convertWith(const Bytes& song, const std::string& settings, const Conver
   got.output = converted.output;
   got.templateBytes = bytesOf(converted.templateText);
   return got;
-}
-
-void putVarLen(Bytes& out, std::uint32_t v, int minLength) {
-  std::uint8_t tmp[4];
-  int n = 0;
-  tmp[n++] = v & 0x7F;
-  while ((v >>= 7) > 0 || n < minLength) tmp[n++] = static_cast<std::uint8_t>(0x80 | (v & 0x7F));
-  while (n > 0) out.push_back(tmp[--n]);
 }
 
 // Events of every kind the loop meets, in and out of running status, on a few
@@ -168,7 +161,8 @@ class SongMaker {
   void delta(Bytes& t) {
     const unsigned r = pick(100);
     const std::uint32_t v = r < 60 ? 0 : r < 85 ? pick(128) : r < 95 ? pick(1u << 14) : pick(1u << 28);
-    putVarLen(t, v, pick(20) == 0 ? 1 + static_cast<int>(pick(4)) : 1);
+    const Bytes delta = varLenBytes(v, pick(20) == 0 ? 1 + static_cast<int>(pick(4)) : 1);
+    t.insert(t.end(), delta.begin(), delta.end());
   }
 
   std::mt19937 rng_;
@@ -243,10 +237,10 @@ void expectSame(const Bytes& song, const std::string& settings, const ConvertOpt
 
 ConvertOptions optionsOf(unsigned bits) {
   ConvertOptions o;
-  o.mergeRhythmToCh10 = (bits & 1) != 0 ? optionOn : optionOff;
-  o.bankSelectException = (bits & 2) != 0 ? optionOn : optionOff;
-  o.pedalToNotes = (bits & 4) != 0 ? optionOn : optionOff;
-  o.keepMacBinary = (bits & 8) != 0 ? optionOn : optionOff;
+  o.mergeRhythmToCh10 = (bits & 1) != 0;
+  o.bankSelectException = (bits & 2) != 0;
+  o.pedalToNotes = (bits & 4) != 0;
+  o.keepMacBinary = (bits & 8) != 0;
   return o;
 }
 

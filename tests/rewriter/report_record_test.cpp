@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mapping/conversion_report.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/track_case.h"
 
 namespace tonewarp {

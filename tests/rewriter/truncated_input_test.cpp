@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "rewriter/event_loop.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 

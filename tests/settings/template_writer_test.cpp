@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "settings/tables_text.h"
 #include "support/bytes.h"
@@ -15,18 +16,23 @@ namespace {
 
 namespace tt = tablestext;
 
-std::string writtenTemplate(const ConversionTables& tables, const TempDir& dir) {
+// The entries a conversion selected, as the template writer is given them.
+struct Used {
+  std::vector<std::int16_t> tones, kits;
+  bool titleTaken = false;
+};
+
+std::string writtenTemplate(const ConversionTables& tables, const Used& used, const TempDir& dir) {
   const std::string name = dir.file("song.GFC");
-  EXPECT_EQ(writeSettingsTemplate(tables, name), TemplateResult::written);
+  EXPECT_EQ(writeSettingsTemplate(tables, {used.tones, used.kits, used.titleTaken}, name),
+            TemplateResult::written);
   return textOf(readFile(name));
 }
 
 TEST(TemplateWriter, WorkedExample) {
   LoadedSettings s;
   ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
-  s.tables().title.clear();  // used by the rewriter
-  s.tables().usedToneEntries = {1, 0};
-  s.tables().usedDrumKits = {0};
+  const Used used{{1, 0}, {0}, true};  // the rewriter took the title
   const std::string expected = settingsText({
       ";",
       ";",
@@ -75,7 +81,7 @@ TEST(TemplateWriter, WorkedExample) {
       "; Created By TONEWARP",
       ";",
   });
-  const std::string got = writtenTemplate(s.tables(), s.dir());
+  const std::string got = writtenTemplate(s.tables(), used, s.dir());
   EXPECT_EQ(got, expected);
 
   // Read back: the same tables, except the wildcard slot, the title and the
@@ -102,41 +108,41 @@ TEST(TemplateWriter, MinimalTemplateReplacesAnOldFile) {
   LoadedSettings s;
   ASSERT_EQ(s.load(""), LoadResult::loaded);
   writeFile(s.dir().file("song.GFC"), std::string(10000, 'x'));
-  EXPECT_EQ(writtenTemplate(s.tables(), s.dir()), settingsText({";",
-                                                                ";",
-                                                                ";    ",
-                                                                ";",
-                                                                ";",
-                                                                "[SOURCE]",
-                                                                "MIDI,126,0",
-                                                                ";",
-                                                                "[DESTINATION]",
-                                                                "MIDI,126,0",
-                                                                ";",
-                                                                ";",
-                                                                "[VELOCITY]",
-                                                                "VELOCITY,100,0,0",
-                                                                ";",
-                                                                "[TEMPO CHANGE]",
-                                                                "TEMPO,100,0",
-                                                                ";",
-                                                                "[ADJUST]",
-                                                                ";",
-                                                                "[DRUMS]",
-                                                                ";",
-                                                                "; Created By TONEWARP",
-                                                                ";"}));
+  EXPECT_EQ(writtenTemplate(s.tables(), {}, s.dir()), settingsText({";",
+                                                                    ";",
+                                                                    ";    ",
+                                                                    ";",
+                                                                    ";",
+                                                                    "[SOURCE]",
+                                                                    "MIDI,126,0",
+                                                                    ";",
+                                                                    "[DESTINATION]",
+                                                                    "MIDI,126,0",
+                                                                    ";",
+                                                                    ";",
+                                                                    "[VELOCITY]",
+                                                                    "VELOCITY,100,0,0",
+                                                                    ";",
+                                                                    "[TEMPO CHANGE]",
+                                                                    "TEMPO,100,0",
+                                                                    ";",
+                                                                    "[ADJUST]",
+                                                                    ";",
+                                                                    "[DRUMS]",
+                                                                    ";",
+                                                                    "; Created By TONEWARP",
+                                                                    ";"}));
 }
 
 TEST(TemplateWriter, Lines) {
   struct LineCase {
     const char* name;
     std::string settings;
-    std::function<void(ConversionTables&)> tweak;
+    std::function<void(ConversionTables&, Used&)> tweak;
     std::string present;  // must appear in the template
     std::string absent;   // must not appear (when not empty)
   };
-  const auto useTone0 = [](ConversionTables& t) { t.usedToneEntries = {0}; };
+  const auto useTone0 = [](ConversionTables&, Used& u) { u.tones = {0}; };
   std::string tenNrpnRules;
   for (int i = 0; i < 10; ++i) tenNrpnRules += "N,1,2,3,4,5\r\n";
   // clang-format off
@@ -145,13 +151,16 @@ TEST(TemplateWriter, Lines) {
      "[ADJUST]\r\nTONE,0,0,24,0,255,0,25\r\n", useTone0,
      "\r\nTONE    ,    0,  0, 24,     0,  -1,  0, 25 ,   0,   0,   0,   0\r\n", ""},
     {"a voice reserve whose first value is 255 is not written",
-     "", [](ConversionTables& t) { t.voiceReserve.fill(2); t.voiceReserve[0] = unset; },
+     "", [](ConversionTables& t, Used&) { t.voiceReserve.fill(2); t.voiceReserve[0] = unset; },
      "MIDI,126,0\r\n;\r\n;\r\n[VELOCITY]", "VOICE RESERVE"},
     {"voice reserve values print as signed 8-bit numbers",
      "[VOICE RESERVE]\r\nV,200,1\r\n", nullptr,
      "\r\n;\r\n[VOICE RESERVE]\r\nVOICE RESERVE,-56,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n", ""},
     {"a title the rewriter has not used",
      "[TITLE]\r\nTITLE,Demo song\r\n", nullptr, ";\r\n;\r\n;  Demo song  \r\n;\r\n", ""},
+    {"a title the rewriter has used is left out",
+     "[TITLE]\r\nTITLE,Demo song\r\n", [](ConversionTables&, Used& u) { u.titleTaken = true; },
+     ";\r\n;\r\n;    \r\n;\r\n", "Demo song"},
     {"a title read with a lone LF",
      "[TITLE]\nTITLE,Demo song\n", nullptr, ";\r\n;  Demo song  \r\n;\r\n", "\n\r\n"},
     {"a title cut inside its CR LF leaves out the CR",
@@ -166,15 +175,15 @@ TEST(TemplateWriter, Lines) {
      nullptr, "\r\nNRPN No. 9, 1,  2,  3,  4,5\r\nNRPN No.10,99,-56,-300,  4,5\r\n;\r\n", ""},
     {"kits follow the list order, each with all its notes",
      "[DRUMS]\r\n(DRUM,0,0,16\r\nNOTE,35,0,36\r\n(DRUM,0,0,25\r\nNOTE,36,5,37\r\nNOTE,38,-1,39\r\n",
-     [](ConversionTables& t) { t.usedDrumKits = {1, 0}; },
+     [](ConversionTables&, Used& u) { u.kits = {1, 0}; },
      "\r\n[DRUMS]\r\n(DRUM   ,    0,  0, 25,     0,   0,  0,  0 ,   0,   0,   0,   0\r\n"
      "NOTE # 36, 36,  5, 37\r\nNOTE # 38, 38, -1, 39\r\n"
      "(DRUM   ,    0,  0, 16,     0,   0,  0,  0 ,   0,   0,   0,   0\r\nNOTE # 35, 35,  0, 36\r\n;\r\n", ""},
     {"entries never selected are left out",
-     "[ADJUST]\r\nTONE,0,0,24\r\nTONE,0,0,25\r\n", [](ConversionTables& t) { t.usedToneEntries = {1}; },
+     "[ADJUST]\r\nTONE,0,0,24\r\nTONE,0,0,25\r\n", [](ConversionTables&, Used& u) { u.tones = {1}; },
      "[ADJUST]\r\n;\r\nTONE    ,    0,  0, 25,", "  0,  0, 24,"},
     {"an index beyond the loaded entries is passed over",
-     "[ADJUST]\r\nTONE,0,0,24\r\n", [](ConversionTables& t) { t.usedToneEntries = {5, 0}; },
+     "[ADJUST]\r\nTONE,0,0,24\r\n", [](ConversionTables&, Used& u) { u.tones = {5, 0}; },
      "[ADJUST]\r\n;\r\nTONE    ,    0,  0, 24,", ""},
   };
   // clang-format on
@@ -182,8 +191,9 @@ TEST(TemplateWriter, Lines) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(s.load(c.settings), LoadResult::loaded);
-    if (c.tweak) c.tweak(s.tables());
-    const std::string got = writtenTemplate(s.tables(), s.dir());
+    Used used;
+    if (c.tweak) c.tweak(s.tables(), used);
+    const std::string got = writtenTemplate(s.tables(), used, s.dir());
     EXPECT_NE(got.find(c.present), std::string::npos) << got;
     if (!c.absent.empty()) {
       EXPECT_EQ(got.find(c.absent), std::string::npos) << got;
@@ -229,10 +239,8 @@ TEST(TemplateWriter, ReadsBackIntoTheSameTables) {
                 "(DRUM,0,0,25",
             })),
             LoadResult::loaded);
-  s.tables().usedToneEntries = {0, 1};
-  s.tables().usedDrumKits = {0, 1};
   LoadedSettings back;
-  ASSERT_EQ(back.load(writtenTemplate(s.tables(), s.dir())), LoadResult::loaded);
+  ASSERT_EQ(back.load(writtenTemplate(s.tables(), {{0, 1}, {0, 1}}, s.dir())), LoadResult::loaded);
   const ConversionTables& a = s.tables();
   const ConversionTables& b = back.tables();
   EXPECT_EQ(tt::modules(b), tt::modules(a));
@@ -251,46 +259,11 @@ TEST(TemplateWriter, Failures) {
   LoadedSettings s;
   ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
   const std::string missingDir = s.dir().file("no/such/dir/song.GFC");
-  EXPECT_EQ(writeSettingsTemplate(s.tables(), missingDir), TemplateResult::cannotCreate);
+  EXPECT_EQ(writeSettingsTemplate(s.tables(), {}, missingDir), TemplateResult::cannotCreate);
   EXPECT_FALSE(fileExists(missingDir));
   if (fileExists("/dev/full")) {
-    EXPECT_EQ(writeSettingsTemplate(s.tables(), "/dev/full"), TemplateResult::writeFailed);
+    EXPECT_EQ(writeSettingsTemplate(s.tables(), {}, "/dev/full"), TemplateResult::writeFailed);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// In per-track mode every track loads its own settings file, and the template
-// describes the last load: the last track's tables and the entries selected
-// since that track began.
-TEST(TemplateWriter, PerTrackModeDescribesTheLastTrack) {
-  TempDir dir;
-  writeFile(dir.file("a.cfg"),
-            settingsText({"[VELOCITY]", "VELOCITY,90,0,0", "[ADJUST]", "TONE,0,0,5,0,0,0,20,0,0,0,0"}));
-  writeFile(dir.file("b.cfg"), settingsText({"[VELOCITY]", "VELOCITY,80,1,0", "[ADJUST]",
-                                             "TONE,0,0,7,0,0,0,30,0,0,0,0", "TONE,0,0,5,0,0,0,21,0,0,0,0"}));
-  const Bytes endOfTrack = hex("00 FF 2F 00");
-  writeFile(dir.file("in.mid"), smfFile({hex("00 C0 05") + endOfTrack, hex("00 C1 07") + endOfTrack}));
-  ConverterState state;
-  TrackAssignments tracks;
-  tracks.trackSettings[0] = dir.file("a.cfg");
-  tracks.trackSettings[1] = dir.file("b.cfg");
-  tracks.trackSettingsCount = 2;
-  ConvertRequest request;
-  request.inputName = dir.file("in.mid");
-  request.tempOutputName = dir.file("out.tmp");
-  request.settings.perTrack = &tracks;
-  request.templateName = dir.file("in.GFC");
-  ASSERT_EQ(convertFile(state, request).code, ResultCode::converted);
-  const std::string text = textOf(readFile(request.templateName));
-  EXPECT_NE(text.find("VELOCITY,80,1,0\r\n"), std::string::npos);
-  EXPECT_NE(text.find("TONE    ,    0,  0,  7,     0,   0,  0, 30 ,   0,   0,   0,   0\r\n"),
-            std::string::npos);
-  EXPECT_EQ(text.find("VELOCITY,90"), std::string::npos) << "track 0's settings are not in force any more";
-  EXPECT_EQ(text.find(", 20 ,"), std::string::npos) << "track 0's selection was made before the last load";
-  EXPECT_EQ(text.find(", 21 ,"), std::string::npos) << "an entry never selected is left out";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // tests/support/bytes.h
 // Byte fixtures for the tests: SMF and RIFF chunk builders, a temporary
-// directory that removes itself, file helpers, and convertBytes, which runs
-// one conversion on bytes and settings text held in memory, without the disk.
+// directory that removes itself, and file helpers. Nothing here converts
+// (support/conversion.h does), so the io and settings tests link no floor
+// above their own.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "mapping/converter_state.h"
-#include "rewriter/event_loop.h"
-
 namespace tonewarp {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Shows a result code as its number in test failures.
-inline void PrintTo(ResultCode code, std::ostream* os) { *os << static_cast<int>(code); }
 
 Bytes operator+(Bytes a, const Bytes& b);
 Bytes bytesOf(const std::string& text);
@@ -61,30 +56,5 @@ void writeFile(const std::string& path, const Bytes& bytes);
 void writeFile(const std::string& path, const std::string& text);
 Bytes readFile(const std::string& path);
 bool fileExists(const std::string& path);
-
-struct Converted {
-  ConvertResult result;
-  Bytes output;
-  std::string templateText;  // when a template was asked for
-};
-
-struct ConvertSetup {
-  std::string settings;  // settings file text
-  ConvertOptions options;
-  bool writeTemplate = false;
-  bool plainPath = true;               // false: every event through the handlers
-  ConversionReport* report = nullptr;  // where the conversion records what it changes
-  // Not empty: per-track mode, in which track i loads trackSettings[i] (a
-  // settings file text of its own). The braces spare setups written as
-  // {settings, options} a missing-initializer warning.
-  std::vector<std::string> trackSettings{};
-  std::function<void(int percent)> progress{};  // empty: no progress is shown
-};
-
-// Converts `input` with the settings in memory (input, settings files, output
-// and template never reach the disk), with a fresh ConverterState (or the
-// given one, so that state can be prepared or inspected).
-Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
-Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
 
 }  // namespace tonewarp

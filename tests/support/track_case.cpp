@@ -12,9 +12,9 @@ ConvertSetup withSettings(const std::string& settings, const ConvertOptions& opt
   return setup;
 }
 
-ConvertOptions withOption(std::int16_t ConvertOptions::*option) {
+ConvertOptions withOption(bool ConvertOptions::*option) {
   ConvertOptions options;
-  options.*option = optionOn;
+  options.*option = true;
   return options;
 }
 

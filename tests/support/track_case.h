@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/bytes.h"
+#include "support/conversion.h"
 
 namespace tonewarp {
 
@@ -23,7 +23,7 @@ struct TrackCase {
 
 ConvertSetup withSettings(const std::string& settings, const ConvertOptions& options = {});
 // Options with one option on.
-ConvertOptions withOption(std::int16_t ConvertOptions::*option);
+ConvertOptions withOption(bool ConvertOptions::*option);
 
 // Converts the case's track as a format 0 file and expects it converted to
 // the expected track.

@@ -1,9 +1,7 @@
-// src/mapping/held_notes.cpp
-#include "mapping/held_notes.h"
+// src/mapping/pedal.cpp
+#include "mapping/pedal.h"
 
 #include <algorithm>
-
-#include "mapping/conversion_run.h"
 
 namespace tonewarp {
 
@@ -15,17 +13,12 @@ constexpr int ccSustain = 64;
 
 }  // namespace
 
-void releasePedals(HeldNoteTable& held) {
-  for (HeldNotes& channel : held) channel.count = unset;
-}
-
-bool holdForPedal(ConversionRun& run, int channel, int mapped, int velocity) {
+EventEnd holdForPedal(ConversionRun& run, int channel, int mapped, int velocity) {
   HeldNotes& held = run.held[channel];
   if (velocity == 0 && held.count < HeldNotes::capacity) {
     // Pedal down (count 0..126): the note-off waits for the pedal-up.
     held.notes[held.count++] = static_cast<std::uint8_t>(mapped);
-    run.dropEvent();
-    return true;
+    return EventEnd::dropped;
   }
   if (velocity != 0 && held.holding()) {
     // A held note struck again ends first, in the event's own status.
@@ -38,13 +31,13 @@ bool holdForPedal(ConversionRun& run, int channel, int mapped, int velocity) {
       --held.count;
     }
   }
-  return false;
+  return EventEnd::written;
 }
 
 // Every sustain message is written with value 0; the pedal's effect is carried
 // by the note-offs held back, written here at pedal-up with its delta time,
 // one after another at delta 0.
-void convertPedal(ConversionRun& run, int channel, int value) {
+void convertPedal(ConversionRun& run, int channel, int value, bool statusWritten) {
   HeldNotes& held = run.held[channel];
   if (value >= 64) {
     run.output.writeBytes(ccSustain, 0x00);
@@ -52,7 +45,7 @@ void convertPedal(ConversionRun& run, int channel, int value) {
     return;
   }
   if (held.holding()) {
-    if (run.statusMode == 1) run.output.seekFromEnd(-1);  // the Bn the event loop wrote
+    if (statusWritten) run.output.seekFromEnd(-1);  // the Bn the event loop wrote
     const int noteOn = noteOnStatus | channel;
     if (run.report != nullptr) run.report->heldNoteOffsAtRelease += held.count;
     for (int i = 0; i < held.count; ++i) {

@@ -1,10 +1,10 @@
-// src/mapping/channel_maps.cpp
-#include "mapping/channel_maps.h"
+// src/mapping/map_builder.cpp
+#include "mapping/map_builder.h"
 
 #include <algorithm>
 
-#include "mapping/conversion_run.h"
-#include "mapping/notes.h"
+#include "mapping/module_rules.h"
+#include "mapping/note_mapping.h"
 
 namespace tonewarp {
 
@@ -66,8 +66,10 @@ constexpr std::uint32_t kitMap = 2u << 24;
 std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& channel) {
   const ToneEntry* entry = selectedEntry(tables, channel);
   if (entry == nullptr) return identityMap;
-  if (channel.isRhythm != normalPart) return kitMap | static_cast<std::uint32_t>(channel.entryIndex);
-  return toneMap | (needsOctaveFold(tables, *entry) ? 1u << 16 : 0u) |
+  if (channel.isRhythm()) return kitMap | static_cast<std::uint32_t>(channel.entryIndex);
+  return toneMap |
+         (needsOctaveFold(tables.source, tables.destination, entry->dstBankMsb, entry->dstProgram) ? 1u << 16
+                                                                                                   : 0u) |
          static_cast<std::uint16_t>(entry->keyShift);
 }
 
@@ -139,8 +141,8 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
 // kit moves for a report: those notes are its own.
 bool notesAreHandlers(const ConversionRun& run, unsigned channel) {
   const ChannelMaps::NoteMap& map = run.maps.notes[channel];
-  return isOn(run.pedalToNotes) || run.channels[channel].program == unset || map.stale || map.adjusts ||
-         (run.report != nullptr && run.channels[channel].isRhythm != normalPart);
+  return run.options.pedalToNotes || run.channels[channel].program == unset || map.stale || map.adjusts ||
+         (run.report != nullptr && run.channels[channel].isRhythm());
 }
 
 // The first words of a status (as written) that is not a control change's,
@@ -214,11 +216,17 @@ void makeRoutes(ConversionRun& run, int n) {
 
 }  // namespace
 
+void startLoad(ConversionRun& run) {
+  resetChannels(run.channels, run.tables);
+  run.used.clear();
+  prepareChannelMaps(run);
+}
+
 void prepareChannelMaps(ConversionRun& run) {
   ChannelMaps& maps = run.maps;
   maps.controllerKind = baseControllerKinds;
-  if (isOn(run.pedalToNotes)) maps.controllerKind[64] = sustainPedalController;
-  if (run.tables.destination.maker == makerGs) {
+  if (run.options.pedalToNotes) maps.controllerKind[64] = sustainPedalController;
+  if (takesSoundControllersAsNrpn(run.tables.destination)) {
     for (const int c : {71, 72, 73, 74}) maps.controllerKind[static_cast<std::size_t>(c)] = soundController;
   }
   maps.velocityRows = rowsOf(run.tables.indexes.velocityMap.data());
@@ -243,7 +251,7 @@ void prepareChannelMaps(ConversionRun& run) {
   // The routes of status bytes: a status as read is never below 0x80.
   for (unsigned s = 0x80; s < 256; ++s) makeRoute(run, s);
   // /jv moves the messages of rhythm parts to channel 10.
-  if (isOn(run.mergeRhythmToCh10)) {
+  if (run.options.mergeRhythmToCh10) {
     for (int n = 0; n < channelCount; ++n) refreshChannelMaps(run, n);
   }
 }
@@ -262,7 +270,7 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   const ChannelState& channel = run.channels[n];
   ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(n)];
   if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
-  if (!isOn(run.mergeRhythmToCh10)) {
+  if (!run.options.mergeRhythmToCh10) {
     // Only the notes of a channel follow its state.
     classifyNotes(run, n);
     return;
@@ -270,7 +278,7 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   // /jv: a rhythm part's messages go to channel 10. Those are their
   // handlers', whatever channel 10's state, so only the channel's own routes
   // change.
-  const bool merged = channel.isRhythm == rhythmPart;
+  const bool merged = channel.isRhythm();
   for (int kind = 0x80; kind < 0xF0; kind += 0x10) {
     maps.statusOut[static_cast<std::size_t>(kind | n)] =
         static_cast<std::uint8_t>(kind | (merged ? rhythmChannel : n));

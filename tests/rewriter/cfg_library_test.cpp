@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "mapping/converter_state.h"
+#include "rewriter/converter_state.h"
 #include "settings/conversion_tables.h"
 #include "settings/settings_check.h"
 #include "settings/settings_reader.h"
-#include "support/bytes.h"
+#include "support/conversion.h"
 #include "support/smf_reader.h"
 #include "support/track_case.h"
 
@@ -595,8 +595,8 @@ TEST(CfgLibrary, TemplateReadsBack) {
     setup.writeTemplate = true;
     const Converted got = convertBytes(state, *s.song, setup);
     ASSERT_EQ(got.result.code, ResultCode::converted) << got.result.failedName;
-    const std::vector<std::int16_t> usedTones = state.tables.usedToneEntries;
-    const std::vector<std::int16_t> usedKits = state.tables.usedDrumKits;
+    const std::vector<std::int16_t> usedTones = got.mapping.used.toneEntries;
+    const std::vector<std::int16_t> usedKits = got.mapping.used.drumKits;
     EXPECT_FALSE(usedTones.empty());
     EXPECT_FALSE(usedKits.empty());
 

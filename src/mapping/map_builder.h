@@ -1,0 +1,24 @@
+// src/mapping/map_builder.h
+// The one place where the channel maps (channel_maps.h) are made from the
+// load in force: startLoad after every settings load, before any event is
+// handled (the event loop does it, the handler rig of the tests too), with
+// the channels starting afresh; refreshChannelMaps for a channel whenever its
+// selected entry, part kind or program changes (a note map that must change
+// is made at the channel's next note, by noteMapOf).
+#pragma once
+
+#include "mapping/conversion_run.h"
+
+namespace tonewarp {
+
+// The channels start afresh under the tables now loaded (resetChannels), the
+// entries used are forgotten, and every map is made for them.
+void startLoad(ConversionRun& run);
+// Makes every map afresh for the run's options, tables and channels.
+void prepareChannelMaps(ConversionRun& run);
+// Makes the maps of one channel again after its state changed.
+void refreshChannelMaps(ConversionRun& run, int channel);
+// The note map of a channel, made now if its selection called for another.
+const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
+
+}  // namespace tonewarp

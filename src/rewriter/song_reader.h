@@ -1,0 +1,110 @@
+// src/rewriter/song_reader.h
+// SongReader: a whole song held in memory, read event by event the way the
+// converter reads it, for the readers that only look (detection, survey):
+// the SMF in an RMID file's data chunk, or after a MacBinary header (any file
+// whose first byte is not "M"); the header chunk's ten bytes as far as they
+// go; then track after track, each "MTrk" chunk read up to its end-of-track
+// event (FF 2F and one byte; the chunk length is not followed), until what
+// follows an end-of-track event is not a track header. Delta times take at
+// most four bytes; a data byte where a status is due runs on the last status,
+// and after a meta or exclusive event on the track's last channel status.
+// An input that ends inside an event ends the song there: that event is not
+// returned and the track is the cut one. The reader owns nothing, allocates
+// nothing and never reads past the bytes it was given, which must outlive it.
+//
+// TempoMap turns a tick of a track into seconds from the song's tempo events
+// and its division: in formats 0 and 1 every track follows the tempo events
+// of all tracks (a format-1 song keeps them in track 0; a player applies one
+// found elsewhere to the whole song too), in format 2 each track its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tonewarp {
+
+enum class SongShape : std::uint8_t { smf, rmid, macBinary, notMidi };
+
+struct SongEvent {
+  std::int32_t track = 0;  // from 0, in file order
+  std::int64_t tick = 0;   // from the start of its track
+  // 80..EF a channel message (after running status), F0 or F7 an exclusive
+  // message, FF a meta event, F1..FE but F7 a byte the converter passes over.
+  std::uint8_t status = 0;
+  std::uint8_t data1 = 0;  // the first data byte; a meta event's type
+  std::uint8_t data2 = 0;  // the second data byte of 8x, 9x, Ax, Bx and Ex; else 0
+  // An exclusive message's bytes after its length (the F7 included), or a
+  // meta event's data; empty for every other event.
+  std::span<const std::uint8_t> body;
+};
+
+class SongReader {
+ public:
+  explicit SongReader(std::span<const std::uint8_t> file);
+
+  SongShape shape() const { return shape_; }
+  // From the header chunk; 0 where it was cut short.
+  int format() const { return format_; }
+  int declaredTracks() const { return declaredTracks_; }
+  std::uint16_t division() const { return division_; }
+
+  // The next whole event; false once the song has ended: after the last
+  // track, or where the input ended inside an event or a track header.
+  bool next(SongEvent& event);
+  // Track chunks begun so far.
+  std::int32_t tracksRead() const { return tracksRead_; }
+  // Once next() has returned false: the track the input ended in, or -1.
+  // A track header cut short counts when the header chunk declares that
+  // track; beyond the declared ones its bytes are only stray bytes.
+  static constexpr std::int32_t noCutTrack = -1;
+  std::int32_t cutTrack() const { return cutTrack_; }
+
+ private:
+  bool openTrack();
+  bool cut();
+  int byte() { return at_ < end_ ? *at_++ : -1; }
+  // The rest of a quantity whose first byte is `first` (four bytes at most);
+  // -1 when the input ends inside it.
+  std::int64_t quantity(int first);
+
+  const std::uint8_t* at_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  SongShape shape_ = SongShape::notMidi;
+  int format_ = 0;
+  int declaredTracks_ = 0;
+  std::uint16_t division_ = 0;
+  bool inTrack_ = false;
+  bool ended_ = false;
+  std::int32_t track_ = -1;
+  std::int32_t tracksRead_ = 0;
+  std::int32_t cutTrack_ = noCutTrack;
+  std::int64_t tick_ = 0;
+  std::uint8_t status_ = 0;       // the last status, running status included
+  std::uint8_t lastChannel_ = 0;  // the track's last channel status; 0: none yet
+};
+
+class TempoMap {
+ public:
+  TempoMap(int format, std::uint16_t division) : perTrack_(format == 2), division_(division) {}
+  // A tempo event: microseconds per quarter note (0 is passed over).
+  void add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter);
+  // Puts the events in order; call once all are added, before seconds().
+  void finish();
+  // The time of `tick` in `track` from the start of the song. With a
+  // division in SMPTE frames the tempo plays no part; a division of 0 gives 0.
+  double seconds(std::int32_t track, std::int64_t tick) const;
+
+ private:
+  struct Change {
+    std::int32_t track;
+    std::int64_t tick;
+    std::uint32_t tempo;
+  };
+  std::vector<Change> changes_;
+  bool perTrack_;
+  std::uint16_t division_;
+};
+
+}  // namespace tonewarp
