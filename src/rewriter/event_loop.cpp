@@ -396,7 +396,11 @@ ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
   noteTrackHeader(first, f, header, result);
   if (first == TrackHeader::copied) runEventLoop(f, request, header, result);
   if (isFatal(result.code)) return result;
-  if (f.trackIndex == 0) return {ResultCode::noTrack, request.inputName};
+  if (f.trackIndex == 0) {
+    result.code = ResultCode::noTrack;  // the track the input ended in, if any, is still told
+    result.failedName = request.inputName;
+    return result;
+  }
   if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(f, header);
   if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::rmidTooLong, request.inputName};
   return result;

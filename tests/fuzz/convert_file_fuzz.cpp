@@ -16,7 +16,8 @@
 //   at most, once per file) is the one addition not paid for by input bytes.
 // - a valid input (fuzz_support.h's strict reading) with settings that have no
 //   [EXCLUSIVE] rule (which may write any bytes) converts without a fatal code
-//   into a valid output with the same header and the same number of tracks.
+//   into a valid output with the same header and the same number of tracks
+//   (one without a track has nothing to convert).
 // - a template written after a conversion reads back into the tables it was
 //   written from, with the entries the conversion selected (table_compare.h).
 // Everything is in memory: the settings text, the SMF, the output and the
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              std::to_string(output.size()) + " bytes out");
   }
 
-  if (!made.request.templateName.empty() && !isFatal(result.code)) {
+  if (!made.request.templateName.empty() && isConverted(result.code)) {
     checkTemplate(after->used, c.settings, made.templateText);
   }
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
@@ -89,11 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads to the end are judged.
   const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks;
   if (in.valid && settingsRead && allTracksNamed && state->tables.exclusiveRuleCount == 0) {
-    if (isFatal(result.code)) {
+    // A valid file holds a whole header chunk; without a track it has
+    // nothing to convert.
+    const ResultCode expected = in.tracks == 0 ? ResultCode::noTrack : ResultCode::converted;
+    if (result.code != expected && !(expected == ResultCode::converted && isConverted(result.code))) {
       fuzz::propertyFailed(
           "a valid file failed to convert",
           "result " + std::to_string(static_cast<int>(result.code)) + " " + result.failedName);
     }
+    if (in.tracks == 0) return 0;
     const fuzz::SmfShape out = fuzz::checkSmf(output);
     if (!out.valid) fuzz::propertyFailed("a valid file converted into an invalid one", out.fault);
     if (out.tracks != in.tracks) fuzz::propertyFailed("the number of tracks changed");

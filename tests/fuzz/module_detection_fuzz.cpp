@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mapping/converter_state.h"
 #include "mapping/part_messages.h"
+#include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "rewriter/module_detection.h"
 #include "rewriter/song_survey.h"
