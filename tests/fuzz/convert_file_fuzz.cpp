@@ -21,7 +21,8 @@
 // - a template written after a conversion reads back into the tables it was
 //   written from, with the entries the conversion selected (table_compare.h).
 // Everything is in memory: the settings text, the SMF, the output and the
-// template never reach the disk.
+// template never reach the disk. The settings text is read once for a row of
+// cases that share it (case_request.h).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,19 +42,16 @@ namespace {
 constexpr std::size_t outputFactor = 32;
 constexpr std::size_t outputSlack = 128;
 
-// The records are given back when a conversion ends, so the tables the
-// template was written from are loaded again from the same settings text (the
+// The template was written from the load of the case's settings text (the
 // last load of a conversion, per track too, is that text), with the used
 // entries of the conversion.
-void checkTemplate(const UsedEntries& used, std::string_view settings, const std::string& templateText) {
-  auto written = std::make_unique<ConverterState>();
-  RecordStorage writtenStorage(written->tables);
+void checkTemplate(const UsedEntries& used, const ConversionTables& written,
+                   const std::string& templateText) {
   auto read = std::make_unique<ConverterState>();
   RecordStorage readStorage(read->tables);
-  if (!writtenStorage.obtain() || !readStorage.obtain()) return;
-  loadSettingsText(written->tables, settings);
+  if (!readStorage.obtain()) return;
   loadSettingsText(read->tables, templateText);
-  fuzz::compareTemplateTables(written->tables, read->tables, used.toneEntries, used.drumKits);
+  fuzz::compareTemplateTables(written, read->tables, used.toneEntries, used.drumKits);
 }
 
 }  // namespace
@@ -80,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!made.request.templateName.empty() && isConverted(result.code)) {
-    checkTemplate(after->used, c.settings, made.templateText);
+    checkTemplate(after->used, *made.settingsLoad().tables, made.templateText);
   }
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   // The input may run on a channel status across meta and exclusive events;
