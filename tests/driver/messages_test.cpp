@@ -60,6 +60,31 @@ TEST(ConsoleTexts, EveryRowHasEveryLanguage) {
   }
 }
 
+TEST(ConsoleTexts, EachFailureHasAMessageOfItsOwn) {
+  // A full disk is not "MIDI file ... is not right": each fatal result names
+  // what failed.
+  struct FailureCase {
+    ResultCode code;
+    const char* english;
+  };
+  // clang-format off
+  const FailureCase cases[] = {
+    {ResultCode::badFileName,        "\nFile name song.mid is not right.\n"},
+    {ResultCode::settingsUnreadable, "\nCannot read settings file song.mid.\n"},
+    {ResultCode::inputUnreadable,    "\nCannot read MIDI file song.mid.\n"},
+    {ResultCode::notAMidiFile,       "\nMIDI file song.mid is not right.\n"},
+    {ResultCode::outputUnwritable,   "\nCannot write output file song.mid.\n"},
+    {ResultCode::trackTooLong,       "\nA track of MIDI file song.mid grows past 4 GiB and cannot be written.\n"},
+    {ResultCode::rmidTooLong,        "\nMIDI file song.mid grows past the 4 GiB its RMID envelope can hold.\n"},
+    {ResultCode::templateUnwritable, "\nCannot write template file song.mid.\n"},
+  };
+  // clang-format on
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    EXPECT_EQ(formatText(consoleText(english, failureText(c.code)), "song.mid"), c.english);
+  }
+}
+
 TEST(ConsoleTexts, EnglishBannerCarriesTheVersion) {
   const std::string banner = consoleText(english, Text::title);
   EXPECT_TRUE(
