@@ -17,7 +17,6 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/ordered_jobs.h"
-#include "driver/placement.h"
 #include "driver/platform.h"
 #include "driver/report_file.h"
 #include "driver/write_plan.h"
@@ -161,57 +160,16 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
 }
 
 int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
-  WritePlan plan;
-  for (const FoundFile& input : inputs) {
-    plan.reads(NameRole::input, input.path);
-    plan.reads(NameRole::backup, backupNameOf(input.path));
-  }
+  std::vector<std::string> settingsFiles;
   if (hasExtension(line_.settingsName, ".cfg")) {
-    plan.reads(NameRole::settings, line_.settingsName);
+    settingsFiles.push_back(line_.settingsName);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
-      plan.reads(NameRole::settings, trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+      settingsFiles.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
   }
-  for (const std::string& trackFile : trackFiles_) plan.reads(NameRole::trackFile, trackFile);
-
-  // What the run writes, a dry run included: it ends as the real run would.
-  if (line_.reportJson != "-") plan.writes(NameRole::report, line_.reportJson);
-  if (line_.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line_.outputName);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string& name = inputs[i].path;
-    if (line_.outputMode == OutputMode::toOutputDir && !taken[i])
-      plan.writes(NameRole::output, inDirectory(line_.outputDir, fileNamePart(name)));
-    if (line_.outputMode == OutputMode::inPlace) plan.writes(NameRole::backup, backupNameOf(name));
-    if (line_.writeTemplate) {
-      const std::string templateName =
-          line_.outputMode == OutputMode::toOutputDir
-              ? inDirectory(line_.outputDir, templateNameOf(std::string(fileNamePart(name))))
-              : templateNameOf(name);
-      plan.writes(NameRole::templateFile, templateName);
-    }
-  }
-
+  const WritePlan plan = planOfRun(line_, inputs, taken, settingsFiles, trackFiles_);
   const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes) {
-    Text text = Text::writtenTwice;
-    if (!clash.otherWritten) {
-      switch (clash.otherRole) {
-        case NameRole::input:
-          text = Text::clashWithInput;
-          break;
-        case NameRole::backup:
-          text = Text::clashWithBackup;
-          break;
-        case NameRole::settings:
-          text = Text::clashWithSettings;
-          break;
-        default:
-          text = Text::clashWithTrackFile;
-          break;
-      }
-    }
-    printWarning(console_, text, clash.written, clash.other);
-  }
+  for (const NameClash& clash : clashes) printWarning(console_, clashText(clash), clash.written, clash.other);
   const std::vector<std::string> special = plan.notReplaceable();
   for (const std::string& name : special) printWarning(console_, Text::notReplaceable, name);
   return clashes.empty() && special.empty() ? exitSuccess : exitFatal;

@@ -38,8 +38,8 @@ bool consoleLost(const Console& console) { return std::ferror(console.out) != 0;
 // The template of a conversion is written to a temporary name beside its
 // final one and renamed into place once the output is in place, so that a
 // failed run never removes, and a run never writes through, a NAME.GFC that
-// it did not make. False when the temporary file cannot be made.
-// 0, or the errno of the call that failed.
+// it did not make. 0, or the errno of the call that failed when the
+// temporary file cannot be made.
 int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
   if (const int error = templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask);
       error != 0)

@@ -1,6 +1,8 @@
 // src/driver/write_plan.cpp
 #include "driver/write_plan.h"
 
+#include "driver/placement.h"
+
 namespace tonewarp {
 
 WritePlan::Name WritePlan::identify(NameRole role, const std::string& name) {
@@ -57,6 +59,59 @@ std::vector<std::string> WritePlan::notReplaceable() const {
       found.push_back(written.name);
   }
   return found;
+}
+
+WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
+                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
+                    const std::vector<std::string>& trackFiles) {
+  WritePlan plan;
+  for (const FoundFile& input : inputs) {
+    plan.reads(NameRole::input, input.path);
+    plan.reads(NameRole::backup, backupNameOf(input.path));
+  }
+  for (const std::string& name : settingsFiles) plan.reads(NameRole::settings, name);
+  for (const std::string& name : trackFiles) plan.reads(NameRole::trackFile, name);
+
+  if (line.reportJson != "-") plan.writes(NameRole::report, line.reportJson);
+  if (line.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line.outputName);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i].path;
+    const std::string baseName(fileNamePart(name));
+    switch (line.outputMode) {
+      case OutputMode::inPlace:
+        plan.writes(NameRole::backup, backupNameOf(name));
+        break;
+      case OutputMode::toOutputDir:
+        if (!outputTaken[i]) plan.writes(NameRole::output, inDirectory(line.outputDir, baseName));
+        break;
+      case OutputMode::toOutputName:
+        break;
+    }
+    if (!line.writeTemplate) continue;
+    plan.writes(NameRole::templateFile, line.outputMode == OutputMode::toOutputDir
+                                            ? inDirectory(line.outputDir, templateNameOf(baseName))
+                                            : templateNameOf(name));
+  }
+  return plan;
+}
+
+Text clashText(const NameClash& clash) {
+  if (clash.otherWritten) return Text::writtenTwice;
+  switch (clash.otherRole) {
+    case NameRole::input:
+      return Text::clashWithInput;
+    case NameRole::backup:
+      return Text::clashWithBackup;
+    case NameRole::settings:
+      return Text::clashWithSettings;
+    case NameRole::trackFile:
+      return Text::clashWithTrackFile;
+    case NameRole::report:
+    case NameRole::output:
+    case NameRole::templateFile:
+      break;
+  }
+  return Text::writtenTwice;
 }
 
 }  // namespace tonewarp

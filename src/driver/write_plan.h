@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/messages.h"
+#include "driver/options.h"
 #include "driver/platform.h"
 
 namespace tonewarp {
@@ -72,5 +74,16 @@ class WritePlan {
 
   std::vector<Name> read_, written_;
 };
+
+// The plan of a run of `line` over `inputs` (those `outputTaken` are skipped
+// into a folder: their outputs are not written), reading `settingsFiles`
+// and `trackFiles`. A dry run is planned as the real run: it ends as that
+// would.
+WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
+                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
+                    const std::vector<std::string>& trackFiles);
+
+// The usage error of a clash: the name written, then the other.
+Text clashText(const NameClash& clash);
 
 }  // namespace tonewarp
