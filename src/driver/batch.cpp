@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -128,7 +129,9 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
     printWarning(console_, Text::noMidiFileGiven, "");
     return exitFatal;
   }
-  std::vector<EntryId> entries;
+  // The entries listed, and the files of one name listed.
+  std::set<std::tuple<dev_t, ino_t, std::string>> entries;
+  std::set<std::pair<dev_t, ino_t>> singleNames;
   for (std::size_t i = 0; i < line_.inputPatterns.size(); ++i) {
     const std::string& pattern = line_.inputPatterns[i];
     const bool literal = i >= line_.firstLiteralInput;
@@ -144,16 +147,14 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
       }
       return exitFatal;
     }
+    // Every match lies in the pattern's folder, which was read or stat'ed.
+    EntryId folder;
+    identifyEntry(matches.front().path, folder);
     for (FoundFile& file : matches) {
-      EntryId entry;
-      identifyEntry(file.path, entry);  // the file was found in that folder: it can be reached
-      const bool listed = std::any_of(inputs.begin(), inputs.end(), [&](const FoundFile& other) {
-        const EntryId& otherEntry = entries[static_cast<std::size_t>(&other - inputs.data())];
-        return otherEntry == entry || (other.id == file.id && file.links == 1);
-      });
-      if (listed) continue;
-      entries.push_back(std::move(entry));
-      inputs.push_back(std::move(file));
+      const std::string name(fileNamePart(file.path));
+      const bool newEntry = entries.insert({folder.folder.device, folder.folder.inode, name}).second;
+      const bool newFile = file.links != 1 || singleNames.insert({file.id.device, file.id.inode}).second;
+      if (newEntry && newFile) inputs.push_back(std::move(file));
     }
   }
   return exitSuccess;

@@ -127,6 +127,14 @@ bool identifyFile(const std::string& path, FileId& id) {
   return true;
 }
 
+bool identifyFile(const std::string& path, FileId& id, mode_t& type) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  type = st.st_mode & S_IFMT;
+  return true;
+}
+
 bool identifyEntry(const std::string& path, EntryId& entry) {
   const std::string folder(directoryPart(path));
   if (!identifyFile(folder.empty() ? std::string(".") : folder, entry.folder)) return false;

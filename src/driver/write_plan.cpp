@@ -1,24 +1,47 @@
 // src/driver/write_plan.cpp
 #include "driver/write_plan.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+
 #include "driver/placement.h"
 
 namespace tonewarp {
 
-WritePlan::Name WritePlan::identify(NameRole role, const std::string& name) {
-  Name identified{role, name, std::nullopt, std::nullopt};
-  EntryId entry;
-  if (identifyEntry(name, entry)) identified.entry = entry;
-  FileId id;
-  if (identifyFile(name, id)) {
-    identified.file = id;
-    identified.special = !isRegularFile(name) && !isDirectory(name);
+WritePlan::Name WritePlan::identify(NameRole role, const std::string& name, const FileId* known) {
+  if (const auto before = identified_.find(name); before != identified_.end()) {
+    Name again = before->second;
+    again.role = role;
+    return again;
   }
+  Name identified{role, name, std::nullopt, std::nullopt};
+  const std::string folder(directoryPart(name));
+  auto [at, fresh] = folders_.try_emplace(folder);
+  if (fresh) {
+    FileId id;
+    if (identifyFile(folder.empty() ? std::string(".") : folder, id)) at->second = id;
+  }
+  if (at->second) identified.entry = EntryId{*at->second, std::string(fileNamePart(name))};
+  FileId id;
+  mode_t type = 0;
+  if (known != nullptr) {
+    identified.file = *known;
+  } else if (identifyFile(name, id, type)) {
+    identified.file = id;
+    identified.special = type != S_IFREG && type != S_IFDIR;
+  }
+  identified_.emplace(name, identified);
   return identified;
 }
 
 void WritePlan::reads(NameRole role, const std::string& name) {
   if (!name.empty()) read_.push_back(identify(role, name));
+}
+
+void WritePlan::reads(NameRole role, const std::string& name, const FileId& file) {
+  read_.push_back(identify(role, name, &file));
 }
 
 void WritePlan::writes(NameRole role, const std::string& name) {
@@ -33,20 +56,53 @@ bool WritePlan::oneFile(const Name& written, const Name& other) {
   return written.file && other.file && *written.file == *other.file;
 }
 
+std::string WritePlan::entryKeyOf(const Name& name) {
+  if (!name.entry) return "name " + name.name;  // without a folder to reach, the name as given
+  const EntryId& e = *name.entry;
+  return "entry " + std::to_string(e.folder.device) + ":" + std::to_string(e.folder.inode) + "/" + e.name;
+}
+
+std::string WritePlan::fileKeyOf(const Name& name) {
+  if (!name.file) return {};
+  return std::to_string(name.file->device) + ":" + std::to_string(name.file->inode);
+}
+
 std::vector<NameClash> WritePlan::clashes() const {
+  // Every name by the entry it stands for and by the file it reaches (the
+  // names read first, then those written, each in order), so that a name
+  // written meets only the names that may be one file with it.
+  std::vector<const Name*> all;
+  for (const Name& name : read_) all.push_back(&name);
+  for (const Name& name : written_) all.push_back(&name);
+  std::unordered_map<std::string, std::vector<std::size_t>> byEntry, byFile;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    byEntry[entryKeyOf(*all[i])].push_back(i);
+    if (const std::string key = fileKeyOf(*all[i]); !key.empty()) byFile[key].push_back(i);
+  }
   std::vector<NameClash> found;
   for (std::size_t w = 0; w < written_.size(); ++w) {
     const Name& written = written_[w];
-    for (const Name& other : read_) {
-      if (written.role == NameRole::backup && other.role == NameRole::backup) continue;
-      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, false});
+    const std::size_t self = read_.size() + w;
+    std::vector<std::size_t> met = byEntry[entryKeyOf(written)];
+    if (const std::string key = fileKeyOf(written); !key.empty()) {
+      const std::vector<std::size_t>& sameFile = byFile[key];
+      met.insert(met.end(), sameFile.begin(), sameFile.end());
     }
-    // A backup to make is a name read as well: each name written has met it.
-    if (written.role == NameRole::backup) continue;
-    for (std::size_t o = w + 1; o < written_.size(); ++o) {
-      const Name& other = written_[o];
-      if (written.role == other.role || other.role == NameRole::backup) continue;
-      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, true});
+    std::sort(met.begin(), met.end());
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    for (const std::size_t i : met) {
+      const Name& other = *all[i];
+      const bool otherWritten = i >= read_.size();
+      if (otherWritten) {
+        // A backup to make is a name read as well: each name written has
+        // met it. Names of one role are the run's own repetitions.
+        if (i <= self || written.role == NameRole::backup || other.role == NameRole::backup ||
+            written.role == other.role)
+          continue;
+      } else if (written.role == NameRole::backup && other.role == NameRole::backup) {
+        continue;
+      }
+      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, otherWritten});
     }
   }
   return found;
@@ -66,7 +122,7 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
                     const std::vector<std::string>& trackFiles) {
   WritePlan plan;
   for (const FoundFile& input : inputs) {
-    plan.reads(NameRole::input, input.path);
+    plan.reads(NameRole::input, input.path, input.id);
     plan.reads(NameRole::backup, backupNameOf(input.path));
   }
   for (const std::string& name : settingsFiles) plan.reads(NameRole::settings, name);

@@ -21,6 +21,7 @@
 // clash. Nothing here prints or writes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ struct NameClash {
 class WritePlan {
  public:
   void reads(NameRole role, const std::string& name);
+  // A regular file whose identity the listing of the inputs found.
+  void reads(NameRole role, const std::string& name, const FileId& file);
   void writes(NameRole role, const std::string& name);
   // Every clash, each written name with each name it meets, in the order the
   // written names were given.
@@ -69,10 +72,15 @@ class WritePlan {
     std::optional<FileId> file;    // when it exists
     bool special = false;          // it exists, and is no regular file and no folder
   };
-  static Name identify(NameRole role, const std::string& name);
+  // One stat of each name and of each folder, however often they come.
+  Name identify(NameRole role, const std::string& name, const FileId* known = nullptr);
   static bool oneFile(const Name& written, const Name& other);
+  static std::string entryKeyOf(const Name& name);
+  static std::string fileKeyOf(const Name& name);
 
   std::vector<Name> read_, written_;
+  std::map<std::string, Name> identified_;                // by name
+  std::map<std::string, std::optional<FileId>> folders_;  // by folder part
 };
 
 // The plan of a run of `line` over `inputs` (those `outputTaken` are skipped
