@@ -129,12 +129,12 @@ void FileJob::warn(Text text, const std::string& first, const std::string& secon
   warnAndRecord(console_, report_.get(), text, first, second);
 }
 
-void FileJob::fail(ResultCode code, const std::string& name) {
-  printFailure(console_, code, name);
+void FileJob::fail(const Failure& failure) {
+  printFailure(console_, failure.code, failure.name);
   if (report_ == nullptr) return;
   report_->result = ReportResult::failed;
-  report_->failure = code;
-  report_->failedName = name;
+  report_->failure = failure.code;
+  report_->failedName = failure.name;
 }
 
 // Nothing to convert: the file stays as it is, and the run goes on.
@@ -152,10 +152,10 @@ FileOutcome FileJob::afterFailure(ResultCode code) const {
   return FileOutcome::fatal;
 }
 
-FileOutcome FileJob::failWith(ResultCode code, const std::string& name, Text reason, int error) {
-  fail(code, name);
-  printReason(console_, reason, name, error);
-  return afterFailure(code);
+FileOutcome FileJob::failWith(const Failure& failure, Text reason) {
+  fail(failure);
+  printReason(console_, reason, failure.name, failure.systemError);
+  return afterFailure(failure.code);
 }
 
 void FileJob::discardTemps() {
@@ -165,11 +165,11 @@ void FileJob::discardTemps() {
 
 // The line on standard error that says why a conversion failed, with the
 // names the user knows.
-void FileJob::explainConversion(const ConvertResult& result, const std::string& shownName) {
-  const int error = result.systemError;
-  switch (result.code) {
+void FileJob::explainConversion(const Failure& failure) {
+  const int error = failure.systemError;
+  switch (failure.code) {
     case ResultCode::settingsUnreadable: {
-      if (result.failedName.empty()) {
+      if (failure.name.empty()) {
         if (line_.trackFileNames.empty()) {
           warn(Text::noSettingsGiven, "");
         } else {
@@ -180,20 +180,19 @@ void FileJob::explainConversion(const ConvertResult& result, const std::string& 
       // The run read every settings file before the first conversion: its
       // load tells whether the open or a read failed.
       const SettingsCache::Entry* cached =
-          setup_.settings.cache != nullptr ? setup_.settings.cache->find(result.failedName) : nullptr;
+          setup_.settings.cache != nullptr ? setup_.settings.cache->find(failure.name) : nullptr;
       const LoadResult load = cached != nullptr ? cached->result : LoadResult{LoadResult::unreadable, error};
       for (const LibraryLookup& lookup : *setup_.lookups) {
-        if (lookup.path == result.failedName) return explainLookup(console_, lookup, load, report_.get());
+        if (lookup.path == failure.name) return explainLookup(console_, lookup, load, report_.get());
       }
-      return explainLookup(console_, {result.failedName, result.failedName, {result.failedName}}, load,
-                           report_.get());
+      return explainLookup(console_, {failure.name, failure.name, {failure.name}}, load, report_.get());
     }
     case ResultCode::inputUnreadable:
       if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
       return warn(Text::notRegularFile, inputName_);
     case ResultCode::outputUnwritable:
     case ResultCode::templateUnwritable:
-      if (error != 0) printReason(console_, Text::cannotWrite, shownName, error);
+      if (error != 0) printReason(console_, Text::cannotWrite, failure.name, error);
       return;
     default:
       return;  // the message says it all
@@ -245,7 +244,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
       printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
       return FileOutcome::leftUnconverted;
     }
-    return failWith(ResultCode::outputUnwritable, target_.outputName, Text::cannotCreate, error);
+    return failWith({ResultCode::outputUnwritable, target_.outputName, error}, Text::cannotCreate);
   }
   if (inPlace) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
   stops.passed();
@@ -255,7 +254,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (!target_.templateName.empty() && !line_.dryRun) {
     if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
       temp_.discard();
-      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotCreate, error);
+      return failWith({ResultCode::templateUnwritable, target_.templateName, error}, Text::cannotCreate);
     }
     stops.passed();
   }
@@ -277,12 +276,13 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (isFatal(result_.code)) {
     // The hidden temporary files are gone by now: the message names the
     // output, or the template, as the user knows it.
-    std::string shownName = result_.failedName == temp_.name() ? target_.outputName : result_.failedName;
-    if (result_.code == ResultCode::templateUnwritable) shownName = target_.templateName;
+    Failure shown = result_.failure();
+    if (shown.name == temp_.name()) shown.name = target_.outputName;
+    if (shown.code == ResultCode::templateUnwritable) shown.name = target_.templateName;
     discardTemps();
-    fail(result_.code, shownName);
-    explainConversion(result_, shownName);
-    return afterFailure(result_.code);
+    fail(shown);
+    explainConversion(shown);
+    return afterFailure(shown.code);
   }
   if (result_.code == ResultCode::noWholeHeader) return leaveAsItIs(Text::noWholeHeader);
   if (result_.code == ResultCode::noTrack) return leaveAsItIs(Text::noTrack);
@@ -415,8 +415,8 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
              placement != Placement::placed) {
     discardTemps();
-    return failWith(ResultCode::outputUnwritable, target_.outputName, Text::cannotCreate,
-                    placement.systemError());
+    return failWith({ResultCode::outputUnwritable, target_.outputName, placement.systemError()},
+                    Text::cannotCreate);
   }
   temp_.keep();
   FileId outputId;
@@ -428,7 +428,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
-      return failWith(ResultCode::templateUnwritable, target_.templateName, Text::cannotWrite, error);
+      return failWith({ResultCode::templateUnwritable, target_.templateName, error}, Text::cannotWrite);
     }
     templateTemp_.keep();
     stops.passed();

@@ -82,12 +82,13 @@ class FileJob {
   FileOutcome placeNothing(BatchRecords& records);
   FileOutcome afterFailure(ResultCode code) const;
   void warn(Text text, const std::string& first, const std::string& second = {});
-  void fail(ResultCode code, const std::string& name);
+  void fail(const Failure& failure);
   FileOutcome leaveAsItIs(Text why);
-  // The failure of `code` concerning `name`, and the system's `reason` for it.
-  FileOutcome failWith(ResultCode code, const std::string& name, Text reason, int error);
+  // The failure, and the line that gives the system's reason for it.
+  FileOutcome failWith(const Failure& failure, Text reason);
   void discardTemps();
-  void explainConversion(const ConvertResult& result, const std::string& shownName);
+  // `failure` names the files as the user knows them.
+  void explainConversion(const Failure& failure);
   void writeCapture();
   void finishReport(FileOutcome outcome, BatchRecords& records);
 
