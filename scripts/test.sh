@@ -29,3 +29,6 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
 bash tests/fuzz/ci.sh
+
+# The browser page: the WebAssembly core against the program, and the page in Chromium.
+bash scripts/test-web.sh

@@ -45,6 +45,8 @@ Text usageErrorText(UsageError error) {
       return Text::emptyName;
     case UsageError::badJobCount:
       return Text::badJobCount;
+    case UsageError::badResetGap:
+      return Text::badResetGap;
     case UsageError::unknownOption:
     case UsageError::none:
       break;

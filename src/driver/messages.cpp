@@ -22,7 +22,7 @@ struct TextRow {
 // One row per Text, in its order. The Shift_JIS column was produced from the
 // UTF-8 column with iconv (-f UTF-8 -t SHIFT_JIS) and checked byte for byte;
 // a trail byte 0x5C appears as "\\".
-constexpr std::array<TextRow, 96> texts = {{
+constexpr std::array<TextRow, 109> texts = {{
     // title
     {"ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n",
      "\202l\202h\202c\202h\211\271\214\271\221\212\214\335\225\342\220\263\203\206\201["
@@ -459,6 +459,67 @@ constexpr std::array<TextRow, 96> texts = {{
      "\212\371\202\311\202\240\202\351\203o\203b\203N\203A\203b\203v\202\360\222u\202\253\212\267\202\246\202"
      "\304\225\317\212\267\n",
      "      --replace-backup   replace a backup that exists already, instead of leaving the file\n"},
+    // usageNoMergeRhythm
+    {"        --no-merge-rhythm GM 音源向けでもリズムパートを Ch.10 に統合しない\n",
+     "        --no-merge-rhythm GM "
+     "\211\271\214\271\214\374\202\257\202\305\202\340\203\212\203\131\203\200\203\160\201\133\203\147\202"
+     "\360 Ch.10 \202\311\223\235\215\207\202\265\202\310\202\242\n",
+     "      --no-merge-rhythm  keep rhythm parts on their channels for a GM destination too\n"},
+    // usageAddReset
+    {"        --add-reset リセットを送らない曲の頭に変換先のリセットを入れる\n",
+     "        --add-reset "
+     "\203\212\203\132\203\142\203\147\202\360\221\227\202\347\202\310\202\242\213\310\202\314\223\252\202"
+     "\311\225\317\212\267\220\346\202\314\203\212\203\132\203\142\203\147\202\360\223\374\202\352\202\351\n",
+     "      --add-reset        give a song that sends no reset the destination's reset\n"},
+    // usageResetGap
+    {"        --reset-gap=MS リセットの後に MS ミリ秒あける (0: しない)\n",
+     "        --reset-gap=MS \203\212\203\132\203\142\203\147\202\314\214\343\202\311 MS "
+     "\203\176\203\212\225\142\202\240\202\257\202\351 (0: \202\265\202\310\202\242)\n",
+     "      --reset-gap=MS     leave MS milliseconds after each reset (0, the default: off)\n"},
+    // badResetGap
+    {"tonewarp: %s には 0 から 10000 までのミリ秒数を指定してください\n",
+     "tonewarp: %s \202\311\202\315 0 \202\251\202\347 10000 "
+     "\202\334\202\305\202\314\203\176\203\212\225\142\220\224\202\360\216\167\222\350\202\265\202\304\202"
+     "\255\202\276\202\263\202\242\n",
+     "tonewarp: option %s needs a number of milliseconds from 0 to 10000\n"},
+    // reportMergedPart
+    {"  Ch.%s を Ch.10 に統合: ノート %s\n",
+     "  Ch.%s \202\360 Ch.10 \202\311\223\235\215\207: \203\155\201\133\203\147 %s\n",
+     "  channel %s merged into channel 10: %s notes\n"},
+    // reportLeftOut
+    {"  Ch.%s の統合で除いたメッセージ: %s\n",
+     "  Ch.%s "
+     "\202\314\223\235\215\207\202\305\217\234\202\242\202\275\203\201\203\142\203\132\201\133\203\127: %s\n",
+     "  channel %s, left out of the merge: %s\n"},
+    // reportControlChanges
+    {"コントロールチェンジ %s",
+     "\203\122\203\223\203\147\203\215\201\133\203\213\203\140\203\106\203\223\203\127 %s",
+     "%s control changes"},
+    // reportProgramChanges
+    {"プログラムチェンジ %s", "\203\166\203\215\203\117\203\211\203\200\203\140\203\106\203\223\203\127 %s",
+     "%s program changes"},
+    // reportPitchBends
+    {"ピッチベンド %s", "\203\163\203\142\203\140\203\170\203\223\203\150 %s", "%s pitch bends"},
+    // reportChannelPressure
+    {"チャンネルプレッシャー %s",
+     "\203\140\203\203\203\223\203\154\203\213\203\166\203\214\203\142\203\126\203\203\201\133 %s",
+     "%s channel pressure"},
+    // reportResetAdded
+    {"  リセットの追加: %s (曲の頭)\n",
+     "  \203\212\203\132\203\142\203\147\202\314\222\307\211\301: %s (\213\310\202\314\223\252)\n",
+     "  reset added at the start: %s\n"},
+    // reportResetGap
+    {"  リセットの後に動かしたイベント: %s, 計 %s ティック\n",
+     "  "
+     "\203\212\203\132\203\142\203\147\202\314\214\343\202\311\223\256\202\251\202\265\202\275\203\103\203"
+     "\170\203\223\203\147: %s, \214\166 %s \203\145\203\102\203\142\203\116\n",
+     "  events moved after a reset: %s, by %s ticks in all\n"},
+    // reportDrumEdits
+    {"  ノートに合わせたドラム音色の設定: %s\n",
+     "  "
+     "\203\155\201\133\203\147\202\311\215\207\202\355\202\271\202\275\203\150\203\211\203\200\211\271\220"
+     "\106\202\314\220\335\222\350: %s\n",
+     "  drum instrument edits moved with their notes: %s\n"},
     // outputUnwritable
     {"\n出力ファイル %s が書けません。\n",
      "\n\217o\227\315\203t\203@\203C\203\213 %s \202\252\217\221\202\257\202\334\202\271\202\361\201B\n",
@@ -562,11 +623,12 @@ constexpr const char* fourBackspaces = "\b\b\b\b";                  // over the 
 constexpr Text usageLines[] = {Text::usageHeader,     Text::usageNewMid,   Text::usageMergeRhythm,
                                Text::usageMacBinary,  Text::usageTemplate, Text::usageOutputName,
                                Text::usageBankSelect, Text::usagePedal};
-constexpr Text helpLines[] = {Text::usageOutputDir, Text::usageKeepGoing,   Text::usageQuiet,
-                              Text::usageCheck,     Text::usageReport,      Text::usageReportJson,
-                              Text::usageDryRun,    Text::usageJobs,        Text::usageReplaceBackup,
-                              Text::usageHelp,      Text::usageVersion,     Text::usageEndOfOptions,
-                              Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus};
+constexpr Text helpLines[] = {Text::usageOutputDir,     Text::usageKeepGoing,   Text::usageQuiet,
+                              Text::usageCheck,         Text::usageReport,      Text::usageReportJson,
+                              Text::usageDryRun,        Text::usageJobs,        Text::usageReplaceBackup,
+                              Text::usageNoMergeRhythm, Text::usageAddReset,    Text::usageResetGap,
+                              Text::usageHelp,          Text::usageVersion,     Text::usageEndOfOptions,
+                              Text::usageLongNames,     Text::usageEnvironment, Text::usageExitStatus};
 
 bool isJapanese(const Console& console) { return console.language != ConsoleLanguage::english; }
 

@@ -20,6 +20,9 @@ enum class OptionWord {
   pedal,
   writeTemplate,
   mergeRhythm,
+  keepRhythmApart,
+  addReset,
+  resetGap,
   macBinary,
   outputName,
   outputDir,
@@ -73,6 +76,9 @@ constexpr OptionEntry optionTable[] = {
     {Spelling::longName, "output-dir", true, OptionWord::outputDir},
     {Spelling::longName, "template", false, OptionWord::writeTemplate},
     {Spelling::longName, "merge-rhythm", false, OptionWord::mergeRhythm},
+    {Spelling::longName, "no-merge-rhythm", false, OptionWord::keepRhythmApart},
+    {Spelling::longName, "add-reset", false, OptionWord::addReset},
+    {Spelling::longName, "reset-gap", true, OptionWord::resetGap},
     {Spelling::longName, "keep-macbinary", false, OptionWord::macBinary},
     {Spelling::longName, "bank-exception", false, OptionWord::bankSelect},
     {Spelling::longName, "pedal-to-notes", false, OptionWord::pedal},
@@ -154,9 +160,20 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
     case OptionWord::writeTemplate:
       line.writeTemplate = true;
       break;
+    // The two ask the opposite: the later one decides.
     case OptionWord::mergeRhythm:
       line.options.mergeRhythmToCh10 = true;
+      line.options.keepRhythmApart = false;
       break;
+    case OptionWord::keepRhythmApart:
+      line.options.keepRhythmApart = true;
+      line.options.mergeRhythmToCh10 = false;
+      break;
+    case OptionWord::addReset:
+      line.options.addReset = true;
+      break;
+    case OptionWord::resetGap:
+      break;  // read by applyValueOption
     case OptionWord::macBinary:
       line.options.keepMacBinary = true;
       break;
@@ -192,20 +209,31 @@ void applyOption(CommandLine& line, OptionWord meaning, const std::string& value
   }
 }
 
+// A plain decimal number of at most `maxDigits` digits, or -1.
+long decimalValue(const std::string& value, std::size_t maxDigits) {
+  if (value.empty() || value.size() > maxDigits) return -1;
+  long number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 // Applies an option that takes a value, or reports why it cannot.
 void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument,
                       const std::string& value) {
   if (meaning == OptionWord::jobs) {
-    // A plain decimal number, 1 to maxJobs.
-    unsigned count = 0;
-    bool digits = !value.empty() && value.size() <= 3;
-    for (const char c : value) {
-      if (c < '0' || c > '9') digits = false;
-      if (digits) count = count * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (!digits || count < 1 || count > maxJobs)
+    const long count = decimalValue(value, 3);  // 1 to maxJobs
+    if (count < 1 || count > static_cast<long>(maxJobs))
       return reportUsageError(line, UsageError::badJobCount, argument);
-    line.jobs = count;
+    line.jobs = static_cast<unsigned>(count);
+    return;
+  }
+  if (meaning == OptionWord::resetGap) {
+    const long ms = decimalValue(value, 5);  // 0 to maxResetGapMs
+    if (ms < 0 || ms > maxResetGapMs) return reportUsageError(line, UsageError::badResetGap, argument);
+    line.options.resetGapMs = static_cast<std::int16_t>(ms);
     return;
   }
   if (value.empty()) return reportUsageError(line, UsageError::emptyName, argument);

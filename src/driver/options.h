@@ -52,6 +52,7 @@ enum class UsageError {
   unexpectedValue,  // "--quiet=1"
   emptyName,        // "-f", "--output=", "-d ''"
   badJobCount,      // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
+  badResetGap,      // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
 };
 
 enum class OutputMode {
@@ -85,7 +86,7 @@ struct CommandLine {
   bool keepGoing = false;                  // -k, --keep-going
   bool quiet = false;                      // -q, --quiet
   bool check = false;                      // --check: the settings files are checked, nothing converted
-  ConvertOptions options;                  // /jv, /b, /p, /mac
+  ConvertOptions options;                  // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
   std::vector<std::string> inputPatterns;  // every MIDI file argument, in order
   // Those from this index on came after "--": names, never patterns.
   std::size_t firstLiteralInput = static_cast<std::size_t>(-1);

@@ -67,6 +67,21 @@ std::string cutShortText(ConsoleLanguage language, const ConversionReport& r) {
   return text(language, Text::reportCutShort, std::to_string(r.cutShortInTrack + 1));
 }
 
+// What the rhythm merge left out of a part, as a list of counts ("" for nothing).
+std::string leftOutText(ConsoleLanguage language, const ConversionReport::MergedPart& part) {
+  std::string list;
+  const std::pair<Text, std::uint64_t> kinds[] = {{Text::reportControlChanges, part.controlChanges},
+                                                  {Text::reportProgramChanges, part.programChanges},
+                                                  {Text::reportPitchBends, part.pitchBends},
+                                                  {Text::reportChannelPressure, part.channelPressure}};
+  for (const auto& [kind, n] : kinds) {
+    if (n == 0) continue;
+    if (!list.empty()) list += ", ";
+    list += text(language, kind, std::to_string(n));
+  }
+  return list;
+}
+
 }  // namespace
 
 void printReport(const Console& console, const FileReport& report) {
@@ -91,6 +106,18 @@ void printReport(const Console& console, const FileReport& report) {
     if (n != 0) out += text(language, t, std::to_string(n));
   };
   count(Text::reportNotesMapped, r.notesMapped);
+  count(Text::reportDrumEdits, r.drumEditsMoved);
+  for (int channel = 0; channel < channelCount; ++channel) {
+    const ConversionReport::MergedPart& part = r.mergedParts[static_cast<std::size_t>(channel)];
+    if (!part.any()) continue;
+    out += text(language, Text::reportMergedPart, std::to_string(channel + 1), std::to_string(part.notes));
+    if (const std::string list = leftOutText(language, part); !list.empty())
+      out += text(language, Text::reportLeftOut, std::to_string(channel + 1), list);
+  }
+  if (r.resetAdded) out += text(language, Text::reportResetAdded, resetWrittenName(report.destination));
+  if (r.resetGaps != 0) {
+    out += text(language, Text::reportResetGap, std::to_string(r.resetGaps), std::to_string(r.resetGapTicks));
+  }
   if (const std::uint64_t resets = resetsOf(r); resets != 0) {
     out += text(language, Text::reportResets, std::to_string(resets), resetWrittenName(report.destination));
   }
@@ -164,9 +191,25 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   }
   object["channels"] = channels;
   object["notes_mapped"] = r.notesMapped;
+  object["drum_edits_moved"] = r.drumEditsMoved;
+  json merged = json::array();
+  for (int channel = 0; channel < channelCount; ++channel) {
+    const ConversionReport::MergedPart& part = r.mergedParts[static_cast<std::size_t>(channel)];
+    if (!part.any()) continue;
+    merged.push_back({{"channel", channel + 1},
+                      {"notes", part.notes},
+                      {"left_out",
+                       {{"control_changes", part.controlChanges},
+                        {"program_changes", part.programChanges},
+                        {"pitch_bends", part.pitchBends},
+                        {"channel_pressure", part.channelPressure}}}});
+  }
+  object["merged_parts"] = merged;
   json exclusive;
   for (std::size_t k = 0; k < r.resetsReplaced.size(); ++k) exclusive[resetKeys[k]] = r.resetsReplaced[k];
   exclusive["reset_written"] = resetsOf(r) != 0 ? json(resetWrittenName(report.destination)) : json(nullptr);
+  exclusive["reset_added"] = r.resetAdded ? json(resetWrittenName(report.destination)) : json(nullptr);
+  exclusive["reset_gap"] = {{"moved", r.resetGaps}, {"ticks", r.resetGapTicks}};
   exclusive["rhythm_part"] = r.rhythmPartMessages;
   exclusive["voice_reserve"] = r.voiceReservesReplaced;
   json rules = json::array();

@@ -106,6 +106,9 @@ struct ChannelMaps {
   // copied instead of made again. Emptied with every load.
   std::array<NoteMap, 4> madeMaps;
   unsigned nextMadeMap = 0;
+  // Rhythm parts go to channel 10 (rhythm_merge.h), under /jv or for a
+  // General MIDI destination; decided at every load.
+  bool mergeRhythm = false;
 };
 
 }  // namespace tonewarp

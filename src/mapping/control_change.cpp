@@ -3,8 +3,10 @@
 
 #include <array>
 
+#include "mapping/map_builder.h"
 #include "mapping/module_rules.h"
 #include "mapping/pedal.h"
+#include "mapping/program_change.h"
 
 namespace tonewarp {
 
@@ -14,7 +16,9 @@ constexpr int ccDataEntry = 6;
 constexpr int ccNrpnLsb = 98;
 constexpr int ccNrpnMsb = 99;
 
-// Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them.
+// Controllers 71..74 and the NRPNs (MSB 1) that a maker-41 module uses for them:
+// timbre (brightness 1/20, resonance 1/21) and envelope (attack 1/63, decay
+// 1/64, release 1/66). 1/65 is no parameter of GS or XG modules.
 struct SoundControllerNrpn {
   std::uint8_t controller;
   std::uint8_t nrpnLsb;
@@ -22,7 +26,7 @@ struct SoundControllerNrpn {
 constexpr std::uint8_t soundControllerNrpnMsb = 1;
 constexpr std::array<SoundControllerNrpn, 4> soundControllerNrpn = {{
     {71, 0x21},
-    {72, 0x65},
+    {72, 0x66},
     {73, 0x63},
     {74, 0x20},
 }};
@@ -88,6 +92,53 @@ void writeSoundControllerNrpn(ConversionRun& run, ChannelState& channel, const S
                         value);
 }
 
+// An NRPN of MSB 0x18..0x1F edits one drum instrument of a rhythm part (its
+// pitch, level, pan, effects), named by the LSB: the note number. Where the
+// part's kit moves that note, the edit goes with it.
+constexpr bool isDrumInstrumentMsb(std::uint8_t msb) { return msb >= 0x18 && msb <= 0x1F; }
+bool editsDrumInstrument(const ChannelState& channel, std::uint8_t msb) {
+  return channel.isRhythm() && isDrumInstrumentMsb(msb);
+}
+
+// The note that a drum instrument NRPN's LSB becomes: the channel's note
+// map at that note. A rhythm part that has had no program change takes its
+// kit now, as at its first note.
+int drumInstrumentNote(ConversionRun& run, int channelNumber, int note) {
+  if (note >= 128) return note;
+  if (run.channels[channelNumber].program == unset) selectEntrySilently(run, channelNumber);
+  return noteMapOf(run, channelNumber).note[static_cast<std::size_t>(note)];
+}
+
+// An NRPN LSB, mapped when it names a drum instrument.
+void writeNrpnLsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
+  ChannelState& channel = run.channels[channelNumber];
+  channel.nrpnLsb = m;
+  channel.rpnLsb = unset;
+  int written = m;
+  if (editsDrumInstrument(channel, channel.nrpnMsb)) {
+    written = drumInstrumentNote(run, channelNumber, m);
+    if (run.report != nullptr && written != m) ++run.report->drumEditsMoved;
+  }
+  run.output.writeBytes(ccNrpnLsb, written);
+}
+
+// An NRPN MSB. When it turns an LSB sent before it into a drum instrument
+// that the kit moves (or back into a plain parameter), the LSB follows it
+// again, in running status.
+void writeNrpnMsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
+  ChannelState& channel = run.channels[channelNumber];
+  const bool wasDrum = editsDrumInstrument(channel, channel.nrpnMsb);
+  channel.nrpnMsb = m;
+  channel.rpnMsb = unset;
+  run.output.writeBytes(ccNrpnMsb, m);
+  const bool isDrum = editsDrumInstrument(channel, m);
+  if (wasDrum == isDrum || channel.nrpnLsb >= 128) return;
+  const int mapped = drumInstrumentNote(run, channelNumber, channel.nrpnLsb);
+  if (mapped == channel.nrpnLsb) return;
+  if (run.report != nullptr && isDrum) ++run.report->drumEditsMoved;
+  run.output.writeBytes(0x00, ccNrpnLsb, isDrum ? mapped : channel.nrpnLsb);
+}
+
 // A bank select MSB (`msb`) or LSB with value `m` whose value byte is written
 // at `position`. /b (`exchange`): an LSB that came before its MSB is taken for
 // the MSB and the other way round. Only the values change; the positions
@@ -151,13 +202,11 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller, 
       return;
     // Each selector clears the selector of the other kind at the same position.
     case nrpnLsbController:
-      channel.nrpnLsb = m;
-      channel.rpnLsb = unset;
-      break;
+      writeNrpnLsb(run, channelNumber, m);
+      return;
     case nrpnMsbController:
-      channel.nrpnMsb = m;
-      channel.rpnMsb = unset;
-      break;
+      writeNrpnMsb(run, channelNumber, m);
+      return;
     case rpnLsbController:
       channel.rpnLsb = m;
       channel.nrpnLsb = unset;

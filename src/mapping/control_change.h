@@ -1,8 +1,10 @@
 // src/mapping/control_change.h
 // Control change mapping: [CC CHANGE] rules, bank select bookkeeping, RPN and
 // NRPN data entry rules, part controller adjustments of the selected entry, the
-// sustain pedal conversion of /p, and controllers 71..74 to and from the NRPNs
-// a GS module uses for them. What a controller number is comes from the run's
+// sustain pedal conversion of /p, controllers 71..74 to and from the NRPNs
+// a GS module uses for them, and the drum instrument NRPNs (MSB 0x18..0x1F)
+// of a rhythm part, whose LSB (a note) goes through the part's note map. What
+// a controller number is comes from the run's
 // controller kinds (channel_maps.h), from which the plain path's classes are
 // made too: it writes only the controllers that keep no state, and leaves
 // bank select, the part controllers and the rest to this handler.

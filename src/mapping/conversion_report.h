@@ -42,8 +42,21 @@ struct ConversionReport {
   std::uint16_t channelsUsed = 0;  // bit n: channel n carried channel messages
 
   std::uint64_t notesMapped = 0;  // note-ons whose number a rhythm part's kit changed
+  // Drum instrument NRPNs (MSB 0x18..0x1F) whose note a kit moved.
+  std::uint64_t drumEditsMoved = 0;
+
+  // Per channel, what the rhythm merge did with a part merged into channel
+  // 10: the note-ons it merged and the messages it left out.
+  struct MergedPart {
+    std::uint64_t notes = 0, controlChanges = 0, programChanges = 0, pitchBends = 0, channelPressure = 0;
+    bool any() const { return notes + controlChanges + programChanges + pitchBends + channelPressure != 0; }
+  };
+  std::array<MergedPart, channelCount> mergedParts{};
 
   std::array<std::uint64_t, 4> resetsReplaced{};  // by ResetKind
+  bool resetAdded = false;                        // --add-reset wrote the destination's reset
+  std::uint64_t resetGaps = 0;                    // --reset-gap: delta times grown after a reset
+  std::uint64_t resetGapTicks = 0;                // ...by this many ticks in all
   std::uint64_t rhythmPartMessages = 0;
   std::uint64_t voiceReservesReplaced = 0;
   // The [EXCLUSIVE] rules that replaced a message, with how many each.

@@ -5,6 +5,7 @@
 
 #include "mapping/module_rules.h"
 #include "mapping/note_mapping.h"
+#include "mapping/rhythm_merge.h"
 
 namespace tonewarp {
 
@@ -250,8 +251,9 @@ void prepareChannelMaps(ConversionRun& run) {
   for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   // The routes of status bytes: a status as read is never below 0x80.
   for (unsigned s = 0x80; s < 256; ++s) makeRoute(run, s);
-  // /jv moves the messages of rhythm parts to channel 10.
-  if (run.options.mergeRhythmToCh10) {
+  // The rhythm merge moves the messages of rhythm parts to channel 10.
+  maps.mergeRhythm = mergesRhythm(run);
+  if (maps.mergeRhythm) {
     for (int n = 0; n < channelCount; ++n) refreshChannelMaps(run, n);
   }
 }
@@ -270,12 +272,12 @@ void refreshChannelMaps(ConversionRun& run, int n) {
   const ChannelState& channel = run.channels[n];
   ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(n)];
   if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
-  if (!run.options.mergeRhythmToCh10) {
+  if (!maps.mergeRhythm) {
     // Only the notes of a channel follow its state.
     classifyNotes(run, n);
     return;
   }
-  // /jv: a rhythm part's messages go to channel 10. Those are their
+  // The merge: a rhythm part's messages go to channel 10. Those are their
   // handlers', whatever channel 10's state, so only the channel's own routes
   // change.
   const bool merged = channel.isRhythm();

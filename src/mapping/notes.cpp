@@ -8,6 +8,7 @@
 #include "mapping/module_rules.h"
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
+#include "mapping/rhythm_merge.h"
 #include "settings/curves.h"
 
 namespace tonewarp {
@@ -30,11 +31,16 @@ EventEnd handleNote(ConversionRun& run, int status, int note) {
                                                     map.velocityAdjust[static_cast<std::size_t>(note)]}
                                        : mapNote(run.tables, run.channels[n], note);
   velocity = noteVelocity(run.tables, velocity, mapped.velocityAdjust);
-  if (run.report != nullptr && velocity != 0 && mapped.note != note && run.channels[n].isRhythm()) {
-    ++run.report->notesMapped;
+  // A merged part's notes sound on channel 10 (written in its status): its
+  // own pedal is left out, so none of them is held for it.
+  const bool merged = isMergedStatus(run.maps, status);
+  if (run.report != nullptr && velocity != 0) {
+    if (mapped.note != note && run.channels[n].isRhythm()) ++run.report->notesMapped;
+    if (merged) ++run.report->mergedParts[static_cast<std::size_t>(n)].notes;
   }
 
-  if (run.options.pedalToNotes && holdForPedal(run, n, mapped.note, velocity) == EventEnd::dropped) {
+  if (run.options.pedalToNotes && !merged &&
+      holdForPedal(run, n, mapped.note, velocity) == EventEnd::dropped) {
     return EventEnd::dropped;
   }
   run.output.writeBytes(mapped.note, velocity);

@@ -12,8 +12,10 @@
 
 namespace tonewarp {
 
-// `status` 0x80..0x9F after the rhythm merge, `note` the first data byte. Reads
-// the velocity and writes the rest of the event, or holds it back (`dropped`).
+// `status` 0x80..0x9F as read (a merged part's own: its kit maps the note,
+// though the status written is channel 10's), `note` the first data byte.
+// Reads the velocity and writes the rest of the event, or holds it back
+// (`dropped`).
 EventEnd handleNote(ConversionRun& run, int status, int note);
 
 }  // namespace tonewarp

@@ -11,6 +11,7 @@
 #include "mapping/map_builder.h"
 #include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
+#include "mapping/rhythm_merge.h"
 
 namespace tonewarp {
 
@@ -282,7 +283,7 @@ void emitDefaultBank(ConversionRun& run, int channel) {
 
 void selectEntrySilently(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
-  state.program = 0;
+  if (state.program == unset) state.program = 0;
   const bool rhythm = state.isRhythm();
   const EntryKey key = defaultBankOf(run, state);
   const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);
@@ -305,7 +306,13 @@ bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   return rhythmMessageNeedsProgramChange(run.tables.destination);
 }
 
+// A part that the message merges into channel 10 takes its kit without a
+// message of its own: its program changes are left out of the merge.
 void appendPartProgramChange(ConversionRun& run, int channel) {
+  if (isMergedStatus(run.maps, 0xC0 | channel)) {
+    selectEntrySilently(run, channel);
+    return;
+  }
   run.output.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   ChannelState& state = run.channels[channel];

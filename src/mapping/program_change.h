@@ -32,7 +32,9 @@ void selectEntry(ConversionRun& run, int channel);
 // the entry for program 0 on the channel's default bank is selected, as a
 // program change would select it, and recorded as used. Nothing is written and
 // the bank select state stays as it is, so a later program change behaves as
-// it would have without this.
+// it would have without this. A channel that has a program (a part that a
+// GS rhythm-part message merges into channel 10) has the entry of that program
+// selected the same way.
 void selectEntrySilently(ConversionRun& run, int channel);
 
 // At the F7 of a GS rhythm-part message that sets the rhythm map of the

@@ -1,7 +1,8 @@
 // src/rewriter/event_cursor.h
 // EventCursor: the event in hand, as the rewriter writes it. It holds the
-// event's status as written (running status resolved, the rhythm merge of /jv
-// applied) and whether its status byte was written, the last channel status
+// event's status as read (running status resolved; the rhythm merge changes
+// only the byte written, so that a data byte that runs on belongs to the part
+// it did in the input) and whether its status byte was written, the last channel status
 // of the track (on which a data byte after a meta or exclusive event runs),
 // whether the next event must write its status byte, the delta time and the
 // output position of its first byte, and the delta time of dropped events
@@ -58,7 +59,11 @@ inline constexpr std::array<std::uint16_t, 256> repeatableStatusAfter = [] {
 }
 
 struct EventCursor {
-  std::uint8_t status = 0xF1;      // of the event in hand; before an event begins, the last written
+  // Of the event in hand, as read; before an event begins, the last one's.
+  // It is the last status written but for a part merged into channel 10,
+  // whose notes are written in channel 10's status: events of that status
+  // are all the handlers', so the rule below stays right for every other.
+  std::uint8_t status = 0xF1;
   std::uint8_t channelStatus = 0;  // the last channel status of the track as begun, 0 when none
   bool statusWritten = false;      // the event in hand wrote its status byte
   bool forceStatus = false;        // the next event writes its status byte
@@ -100,9 +105,11 @@ struct EventHead {
 
 // Begins the event: resolves its status (a data byte after a meta or
 // exclusive event runs on the last channel status, written again), applies
-// `statusOut` (the rhythm merge) to a channel status, writes the status byte
-// where the rule wants it, and takes the carried delta time and any forced
-// status as spent. Returns the status as read, before the merge (a channel
+// `statusOut` (the rhythm merge) to the status byte written for a note or key
+// pressure (a merged part's other messages are left out by their handler:
+// their own status is written, always), writes the status byte where the
+// rule wants it, and takes the carried delta time and any forced status as
+// spent. Returns the status as read, which the cursor keeps too (a channel
 // status says which channel the event uses).
 [[gnu::always_inline]] inline std::uint8_t beginEvent(EventCursor& cursor, OutputFile& out,
                                                       const EventHead& head,
@@ -120,7 +127,13 @@ struct EventHead {
   const std::uint8_t read = status;
   if (status < 0xF0) {
     cursor.channelStatus = status;
-    status = statusOut[status];
+    if (statusOut[status] != status) {
+      if (status < 0xB0) {
+        status = statusOut[status];
+      } else {
+        written = 1;
+      }
+    }
   }
   if (out.room() != 0) {
     // Stored whether or not it is written: the write position moves past it only when it is.
@@ -129,7 +142,7 @@ struct EventHead {
   } else if (written != 0) {
     out.putByte(status);
   }
-  cursor.status = status;
+  cursor.status = read;
   cursor.statusWritten = written != 0;
   cursor.forceStatus = false;
   cursor.dataByte1 = head.dataByte1;

@@ -13,13 +13,16 @@
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
 #include "mapping/notes.h"
+#include "mapping/part_messages.h"
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
+#include "mapping/rhythm_merge.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/file_run.h"
 #include "rewriter/framing.h"
 #include "rewriter/plain_events.h"
+#include "rewriter/reset_plan.h"
 #include "rewriter/riff_envelope.h"
 #include "settings/load_indexes.h"
 #include "settings/settings_reader.h"
@@ -205,8 +208,9 @@ void showProgress(FileRun& f, const std::function<void(int)>& progress, int& sho
 // Reads the delta time and status of one event and begins it (beginEvent):
 // its delta time written, with any carried time, and its status byte under
 // the running-status rules. False when the input ends before the event's
-// first data byte: the event is not handled at all.
-bool readEventHead(FileRun& f) {
+// first data byte: the event is not handled at all. With --reset-gap,
+// `shifter` says by how much the delta time grows.
+bool readEventHead(FileRun& f, ResetShifter* shifter) {
   InputStream& in = f.run.input;
   OutputFile& out = f.run.output;
   EventCursor& cursor = f.cursor;
@@ -216,6 +220,10 @@ bool readEventHead(FileRun& f) {
   if (first < 0) return false;
   out.putByte(first);
   std::int32_t delta = readVarLen(in, out, first);
+  if (shifter != nullptr) {
+    cursor.pendingDelta = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(cursor.pendingDelta) + shifter->shiftFor(f.trackIndex, delta), maxVarLen));
+  }
   if (cursor.pendingDelta != 0) {
     // Rewrite the delta with the carried time; the copied bytes are discarded,
     // so an overlong encoding leaves nothing behind.
@@ -245,7 +253,8 @@ struct LoopContext {
   const HeaderChunk& header;
   ConvertResult& result;
   bool counting;
-  int shown = 0;  // the driver shows 0 before the conversion starts
+  ResetShifter* shifter = nullptr;  // --reset-gap moves events
+  int shown = 0;                    // the driver shows 0 before the conversion starts
 };
 
 // The handler of the event whose delta time and status byte readEventHead wrote.
@@ -253,6 +262,10 @@ MetaStep dispatchEvent(FileRun& f, LoopContext& context) {
   ConversionRun& run = f.run;
   const std::uint8_t status = f.cursor.status;
   const std::uint8_t dataByte1 = f.cursor.dataByte1;
+  if (status < 0xF0 && isLeftOutKind(status) && isMergedStatus(run.maps, status)) {
+    endEvent(f, handleLeftOutMessage(run, status, dataByte1));
+    return MetaStep::next;
+  }
   switch (status >> 4) {
     case 0x8:
     case 0x9:
@@ -287,7 +300,7 @@ MetaStep dispatchEvent(FileRun& f, LoopContext& context) {
 // one place.
 LoopStep wholeEvent(FileRun& f, void* c) {
   LoopContext& context = *static_cast<LoopContext*>(c);
-  if (!readEventHead(f)) {
+  if (!readEventHead(f, context.shifter)) {
     closeCutTrack(f, context.request, context.result);
     return LoopStep::stop;
   }
@@ -306,10 +319,11 @@ void progressStep(FileRun& f, void* c) {
   showProgress(f, context.request.progress, context.shown);
 }
 
-void runEventLoop(FileRun& f, const ConvertRequest& request, const HeaderChunk& header,
-                  ConvertResult& result) {
-  LoopContext context{request, header, result, static_cast<bool>(request.progress)};
-  if (request.plainPath) {
+void runEventLoop(FileRun& f, const ConvertRequest& request, const HeaderChunk& header, ConvertResult& result,
+                  ResetShifter* shifter) {
+  LoopContext context{request, header, result, static_cast<bool>(request.progress), shifter};
+  // Events that move are read one by one: the plain path keeps no ticks.
+  if (request.plainPath && shifter == nullptr) {
     runPlainEvents(f, EventLoopCalls{wholeEvent, progressStep, &context}, context.counting);
     return;
   }
@@ -392,9 +406,25 @@ ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
   if (framed != ResultCode::converted) return {framed, request.inputName};
 
   ConvertResult result;
+  const ResetPlan resetPlan =
+      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs);
+  ResetShifter shifter(resetPlan);
   const TrackHeader first = copyTrackHeader(f);
   noteTrackHeader(first, f, header, result);
-  if (first == TrackHeader::copied) runEventLoop(f, request, header, result);
+  if (first == TrackHeader::copied && resetPlan.addReset) {
+    // The destination's reset at tick 0, before the track's first event; the
+    // running status stays F1, so that event is written as without it.
+    run.output.writeBytes(0x00, 0xF0);
+    emitModuleReset(run);
+    if (run.report != nullptr) run.report->resetAdded = true;
+  }
+  if (first == TrackHeader::copied) {
+    runEventLoop(f, request, header, result, resetPlan.shifts.empty() ? nullptr : &shifter);
+  }
+  if (run.report != nullptr) {
+    run.report->resetGaps = shifter.shiftsMade();
+    run.report->resetGapTicks = shifter.ticksAdded();
+  }
   if (isFatal(result.code)) return result;
   if (f.trackIndex == 0) {
     result.code = ResultCode::noTrack;  // the track the input ended in, if any, is still told

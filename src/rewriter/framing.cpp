@@ -49,12 +49,14 @@ ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header) {
   f.run.output.writeBytes('T', 'h', 'd');
   // The length, format, track count and division, unchanged, as far as they go.
   constexpr int trackCountAt = 6;
+  constexpr int divisionAt = 8;
   const std::int64_t fieldsStart = f.run.output.tell();
   int declared = 0;
   for (int i = 0; i < 10; ++i) {
     const int b = f.run.input.getByte();
     if (b < 0) return ResultCode::noWholeHeader;
     if (i == trackCountAt || i == trackCountAt + 1) declared = (declared << 8) | b;
+    if (i == divisionAt || i == divisionAt + 1) header.division = (header.division << 8) | b;
     f.run.output.putByte(b);
   }
   header.trackCountPos = fieldsStart + trackCountAt;

@@ -25,6 +25,7 @@ constexpr bool fitsChunkLength(std::int64_t length) { return length >= 0 && leng
 struct HeaderChunk {
   std::int64_t trackCountPos = -1;  // output position of the track count; -1: the header is cut short
   int declaredTracks = 0;
+  int division = 0;  // the header's division field, as read
 };
 
 // Reads the MacBinary header (dropped, or copied with /mac) and copies the

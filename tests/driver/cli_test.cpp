@@ -129,11 +129,11 @@ const std::string usageText =
 // environment and the exit status.
 std::string helpText() {
   std::string text = usageText;
-  for (const Text line :
-       {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck, Text::usageReport,
-        Text::usageReportJson, Text::usageDryRun, Text::usageJobs, Text::usageReplaceBackup, Text::usageHelp,
-        Text::usageVersion, Text::usageEndOfOptions, Text::usageLongNames, Text::usageEnvironment,
-        Text::usageExitStatus}) {
+  for (const Text line : {Text::usageOutputDir, Text::usageKeepGoing, Text::usageQuiet, Text::usageCheck,
+                          Text::usageReport, Text::usageReportJson, Text::usageDryRun, Text::usageJobs,
+                          Text::usageReplaceBackup, Text::usageNoMergeRhythm, Text::usageAddReset,
+                          Text::usageResetGap, Text::usageHelp, Text::usageVersion, Text::usageEndOfOptions,
+                          Text::usageLongNames, Text::usageEnvironment, Text::usageExitStatus}) {
     text += sjis(line);
   }
   return text;

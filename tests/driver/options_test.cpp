@@ -112,6 +112,28 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
   EXPECT_EQ(readCommandLine({"-replace-backup"}, {}).request, Request::usageError);
 }
 
+// /jv and --no-merge-rhythm ask the opposite: the later one decides.
+TEST(CommandLine, RhythmMergeAndResetOptions) {
+  const CommandLine none = readCommandLine({"a.mid"}, {});
+  EXPECT_FALSE(none.options.keepRhythmApart);
+  EXPECT_FALSE(none.options.addReset);
+  EXPECT_EQ(none.options.resetGapMs, 0);
+
+  const CommandLine apart = readCommandLine({"/jv", "--no-merge-rhythm"}, {});
+  EXPECT_TRUE(apart.options.keepRhythmApart);
+  EXPECT_FALSE(apart.options.mergeRhythmToCh10);
+  const CommandLine mergedAgain = readCommandLine({"--NO-MERGE", "/jv"}, {});
+  EXPECT_FALSE(mergedAgain.options.keepRhythmApart);
+  EXPECT_TRUE(mergedAgain.options.mergeRhythmToCh10);
+
+  const CommandLine resets = readCommandLine({"--add-reset", "--reset-gap=50"}, {});
+  EXPECT_EQ(resets.request, Request::convert);
+  EXPECT_TRUE(resets.options.addReset);
+  EXPECT_EQ(resets.options.resetGapMs, 50);
+  EXPECT_EQ(readCommandLine({"--reset-gap", "10000"}, {}).options.resetGapMs, 10000);
+  EXPECT_EQ(readCommandLine({"--reset-gap=0"}, {}).options.resetGapMs, 0);
+}
+
 TEST(CommandLine, TrackFilesInOrder) {
   const CommandLine line = readCommandLine({"one.trk", "a.mid", "/abs/two.TRK"}, {});
   EXPECT_EQ(line.trackFileNames, (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
@@ -162,6 +184,12 @@ TEST(CommandLine, UsageErrors) {
       {{"-o", ""},                 UsageError::emptyName,       "-o"},
       {{"--output-dir", ""},       UsageError::emptyName,       "--output-dir"},
       {{"-y", "-z"},               UsageError::unknownOption,   "-y"},     // the first one is reported
+      {{"--reset-gap=-5"},         UsageError::badResetGap,     "--reset-gap=-5"},
+      {{"--reset-gap=10001"},      UsageError::badResetGap,     "--reset-gap=10001"},
+      {{"--reset-gap=50ms"},       UsageError::badResetGap,     "--reset-gap=50ms"},
+      {{"--reset-gap="},           UsageError::badResetGap,     "--reset-gap="},
+      {{"--reset-gap"},            UsageError::missingValue,    "--reset-gap"},
+      {{"--add-reset=1"},          UsageError::unexpectedValue, "--add-reset=1"},
   };
   // clang-format on
   for (const UsageCase& c : cases) {

@@ -135,6 +135,41 @@ TEST(Report, TextAndJsonOfEveryFile) {
   EXPECT_EQ(after, before);
 }
 
+// A GS song for a General MIDI destination: channel 15 is merged into
+// channel 10, its pan, program change and pitch bend are left out; the song
+// has no reset of its own, so --add-reset gives it one, and --reset-gap makes
+// room after it (50 ms at 120 beats per minute and 96 ticks: 10 ticks); a
+// drum level edit of High Q on channel 10 follows the kit.
+TEST(Report, MergedPartsAddedResetAndGap) {
+  const std::string gsToGm = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,126,0", "[DRUMS]",
+                                           "(DRUM,0,0,0,0,0,0,0,0,0,0,0", "NOTE,27,0,37"});
+  const Bytes merging =
+      smfFile({hex("00 F0 0A 41 10 42 12 40 1E 15 01 0C F7  00 BE 0A 20  00 CE 18  00 EE 00 50"
+                   "  00 9E 1B 64  60 8E 1B 40  00 B9 63 1A  00 B9 62 1B  00 B9 06 40"
+                   "  00 FF 2F 00")});
+  TempDir dir;
+  fill(dir, gsToGm, merging);
+  const e2e::ProgramRun got = e2e::runIn(dir.path(),
+                                         {"a.mid", "set.cfg", "-q", "--dry-run", "--add-reset",
+                                          "--reset-gap=50", "--report", "--report-json=r.json"},
+                                         e2e::englishEnvironment);
+  EXPECT_EQ(got.exitStatus, 0);
+  for (const char* line :
+       {"  drum instrument edits moved with their notes: 1\n",
+        "  channel 15 merged into channel 10: 1 notes\n",
+        "  channel 15, left out of the merge: 1 control changes, 1 program changes, 1 pitch bends\n",
+        "  reset added at the start: GM System On\n",
+        "  events moved after a reset: 1, by 10 ticks in all\n"}) {
+    EXPECT_NE(got.out.find(line), std::string::npos) << line << got.out;
+  }
+  const nlohmann::json a = nlohmann::json::parse(textOf(readFile(dir.file("r.json"))));
+  EXPECT_EQ(a["drum_edits_moved"], 1);
+  EXPECT_EQ(a["merged_parts"], nlohmann::json::parse(R"([{"channel": 15, "notes": 1, "left_out":
+      {"control_changes": 1, "program_changes": 1, "pitch_bends": 1, "channel_pressure": 0}}])"));
+  EXPECT_EQ(a["exclusive"]["reset_added"], "GM System On");
+  EXPECT_EQ(a["exclusive"]["reset_gap"], nlohmann::json::parse(R"({"moved": 1, "ticks": 10})"));
+}
+
 TEST(Report, AJsonReportThatCannotBeWrittenFailsTheRun) {
   // /dev/full opens, and every write to it fails: the run is a failure, not
   // a success with a report cut short.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mapping/part_messages.h"
+#include "mapping/module_rules.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "rewriter/module_detection.h"

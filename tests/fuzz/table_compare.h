@@ -1,7 +1,6 @@
 // tests/fuzz/table_compare.h
-// The template round trip as a check: the tables read back from a settings
-// template against the tables it was written from, and the capacities of
-// loaded tables. A difference aborts through propertyFailed.
+// The checks of loaded tables as properties: the template round trip and the
+// capacities. A failed check aborts through propertyFailed.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +12,8 @@ namespace tonewarp {
 
 namespace fuzz {
 
-// `written` are the tables the template was written from (with their used
-// entries `usedTones` and `usedKits`), `read` what loading the template gave. Modules, rules, voice reserve,
-// exclusive rows (up to their first end mark, the part a row consists of), velocity, tempo and the used tone
-// and kit entries in the order of use, with every note of each kit. The template has no [TITLE] and no [EXC
-// VALUE]; its [SOURCE] marks channel 10 as a rhythm part. Where an exclusive row prints wider than the
-// reader's 126-byte value text, the reader cuts it and reads the rest as a new line, so from that section on
-// nothing is compared.
+// The template round trip of templateDifferences (support/table_compare.h,
+// which says what is compared); any difference aborts, naming each.
 void compareTemplateTables(const ConversionTables& written, const ConversionTables& read,
                            const std::vector<std::int16_t>& usedTones,
                            const std::vector<std::int16_t>& usedKits);

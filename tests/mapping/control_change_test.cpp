@@ -140,10 +140,11 @@ TEST(ControlChange, GsSoundControllerNrpnsBecomeControllers) {
      hex("00 B0 63 01  00 B0 62 21  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 21  00 B0 47 40")},
     {"63 gives 73", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,99,100,0,0"),
      hex("00 B0 63 01  00 B0 62 63  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 63  00 B0 49 40")},
-    {"65 gives 72", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,101,100,0,0"),
-     hex("00 B0 63 01  00 B0 62 65  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 65  00 B0 48 40")},
-    {"66 is no sound controller", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,102,100,0,0"),
-     hex("00 B0 63 01  00 B0 62 66  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 66  00 B0 06 40")},
+    // Release time is 1/66 (attack 1/63, decay 1/64); 1/65 is no parameter of its own.
+    {"66 gives 72", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,102,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 66  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 66  00 B0 48 40")},
+    {"65 is no sound controller", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,101,100,0,0"),
+     hex("00 B0 63 01  00 B0 62 65  00 B0 06 40"), hex("00 B0 63 01  00 B0 62 65  00 B0 06 40")},
     {"no rule: data entry stays", makers("MIDI,41,0", "MIDI,43,0", "NRPN,1,33,100,0,0"),
      selectAndEnter, selectAndEnter},
     {"a maker-41 destination keeps the NRPN", makers("MIDI,41,0", "MIDI,41,0", "NRPN,1,32,100,0,0"),
@@ -164,11 +165,14 @@ TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
      hex("00 B0 63 01 00 62 20 00 06 40  00 B0 06 50  00 B0 63 01 00 62 21 00 06 30")},
     {"72 and 73", gs,
      hex("00 B0 48 10  00 B0 49 20"),
-     hex("00 B0 63 01 00 62 65 00 06 10  00 B0 63 01 00 62 63 00 06 20")},
+     hex("00 B0 63 01 00 62 66 00 06 10  00 B0 63 01 00 62 63 00 06 20")},
     {"in running status", gs,
      hex("00 B0 07 64  00 4A 40"), hex("00 B0 07 64  00 63 01 00 62 20 00 06 40")},
     {"an NRPN selection already in place", gs,
-     hex("00 B0 63 01  00 B0 62 65  00 B0 48 30"), hex("00 B0 63 01  00 B0 62 65  00 B0 06 30")},
+     hex("00 B0 63 01  00 B0 62 66  00 B0 48 30"), hex("00 B0 63 01  00 B0 62 66  00 B0 06 30")},
+    {"release time after an NRPN selection of 1/65", gs,
+     hex("00 B0 63 01  00 B0 62 65  00 B0 48 30"),
+     hex("00 B0 63 01  00 B0 62 65  00 B0 63 01 00 62 66 00 06 30")},
     {"also from a maker-41 source", settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,41,0"}),
      hex("00 B1 4A 40"), hex("00 B1 63 01 00 62 20 00 06 40")},
     {"the [CC CHANGE] rule applies, the NRPN rule does not",
@@ -179,6 +183,40 @@ TEST(ControlChange, SoundControllersBecomeNrpnsForAGsDestination) {
      hex("00 B0 65 00  00 B0 64 00  00 B0 63 01 00 62 20 00 06 40  00 B0 06 04")},
     {"another destination: copied", settings({"[DESTINATION]", "MIDI,43,0"}),
      hex("00 B0 4A 40  00 B0 47 30"), hex("00 B0 4A 40  00 B0 47 30")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+// A GS or XG NRPN of MSB 0x18..0x1F edits one drum instrument, named by its
+// LSB; where the rhythm part's kit moves the note, the LSB moves with it.
+TEST(ControlChange, DrumInstrumentNrpnsFollowTheNoteMap) {
+  // GS to XG: the Standard set's High Q (27, 1B) is XG's 15 (0F); the
+  // Electronic set (program 24) keeps its notes.
+  const std::string gsToXg =
+      settings({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[DRUMS]",
+                "(DRUM,0,0,0,0,127,0,0,0,0,0,0", "NOTE,27,0,15", "(DRUM,0,0,24,0,127,0,24,0,0,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"the level of High Q goes to the note that plays it", gsToXg,
+     hex("00 B9 63 1A  00 B9 62 1B  00 B9 06 40"), hex("00 B9 63 1A  00 B9 62 0F  00 B9 06 40")},
+    {"every drum MSB, a note the kit keeps stays", gsToXg,
+     hex("00 B9 63 18  00 B9 62 1B  00 B9 63 1F  00 B9 62 24"),
+     hex("00 B9 63 18  00 B9 62 0F  00 B9 63 1F  00 B9 62 24")},
+    {"an LSB before its MSB is sent again, mapped", gsToXg,
+     hex("00 B9 62 1B  00 B9 63 1C  00 B9 06 20"),
+     hex("00 B9 62 1B  00 B9 63 1C 00 62 0F  00 B9 06 20")},
+    {"back to a plain parameter: the LSB as the source gave it", gsToXg,
+     hex("00 B9 63 1C  00 B9 62 1B  00 B9 63 01  00 B9 06 20"),
+     hex("00 B9 63 1C  00 B9 62 0F  00 B9 63 01 00 62 1B  00 B9 06 20")},
+    {"MSB 17 and 20 are no drum instrument edits", gsToXg,
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B"),
+     hex("00 B9 63 17  00 B9 62 1B  00 B9 63 20  00 B9 62 1B")},
+    {"a normal part's NRPN is not a drum edit", gsToXg,
+     hex("00 B0 63 1A  00 B0 62 1B"), hex("00 B0 63 1A  00 B0 62 1B")},
+    {"the kit of the part's program change decides", gsToXg,
+     hex("00 C9 18  00 B9 63 1A  00 B9 62 1B"),
+     hex("00 B9 00 7F 00 20 00 00 C9 18  00 B9 63 1A  00 B9 62 1B")},
   };
   // clang-format on
   expectTracks(cases);
@@ -257,47 +295,47 @@ TEST(ControlChange, PartControllersTakeTheSelectedEntrysAdjustment) {
   }
 }
 
+// Which entry a part controller takes its adjustment from: one volume event
+// of value 0x64 on channel 1.
+struct EntryChoiceCase {
+  const char* name;
+  int tones, kits;                     // entries loaded
+  std::int16_t toneAdjust, kitAdjust;  // the volume adjustment of each tone, of each kit
+  PartKind partKind;
+  std::int16_t index;     // the entry the channel selected
+  std::int16_t ruleRate;  // a [CC CHANGE] rule for volume at this rate; 0: none
+  const char* written;
+  int source, sent;  // partSource and partSent of volume afterwards
+};
+
 TEST(ControlChange, PartControllerEntryChoice) {
-  auto volume = [](HandlerRig& rig, int value) {
-    return rig.call(hex("00 B0"), 1, Bytes{static_cast<std::uint8_t>(value)},
-                    [&rig](ConversionRun& run) { handleControlChange(run, 0, 7, rig.statusWritten); });
+  // clang-format off
+  const EntryChoiceCase cases[] = {
+    {"a rhythm part takes the kit's adjustment",
+     1, 1, 1010, 1050, PartKind::rhythm,  0,  0, "00 B0 07 32", 0x64, 0x32},
+    {"an index outside the loaded kits is no entry",
+     2, 0, 1010,    0, PartKind::rhythm,  1,  0, "00 B0 07 64", 0x64, 0x64},
+    {"the [CC CHANGE] rule comes first; partSource keeps its result",
+     1, 0,   10,    0, PartKind::melodic, 0, 50, "00 B0 07 3C", 0x32, 0x3C},
   };
-  {
-    SCOPED_TRACE("a rhythm part takes the kit's adjustment");
+  // clang-format on
+  for (const EntryChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
     HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 1010;
-    DrumKitEntry kit;
-    kit.partAdjust[0] = 1050;
-    rig.addTone(tone);
-    rig.addKit(kit);
-    rig.channel(0).partKind = PartKind::rhythm;
-    rig.select(0, 0);
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 32");
-  }
-  {
-    SCOPED_TRACE("an index outside the loaded kits is no entry");
-    HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 1010;
-    rig.addTone(tone);
-    rig.addTone(tone);
-    rig.channel(0).partKind = PartKind::rhythm;
-    rig.select(0, 1);
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 64");
-  }
-  {
-    SCOPED_TRACE("the [CC CHANGE] rule comes first; partSource keeps its result");
-    HandlerRig rig;
-    ToneEntry tone;
-    tone.partAdjust[0] = 10;
-    rig.addTone(tone);
-    rig.select(0, 0);
-    rig.tables().ccRules[0] = {7, 50, 0, 0};
-    rig.tables().ccRuleCount = 1;
-    EXPECT_EQ(hexOf(volume(rig, 0x64)), "00 B0 07 3C");
-    EXPECT_EQ(rig.channel(0).partSource[0], 0x32);
-    EXPECT_EQ(rig.channel(0).partSent[0], 0x3C);
+    for (int i = 0; i < c.tones; ++i) rig.addTone(ToneEntry{.partAdjust = {c.toneAdjust, 0, 0, 0}});
+    for (int i = 0; i < c.kits; ++i) rig.addKit(DrumKitEntry{.partAdjust = {c.kitAdjust, 0, 0, 0}});
+    if (c.ruleRate != 0) {
+      rig.tables().ccRules[0] = {7, c.ruleRate, 0, 0};
+      rig.tables().ccRuleCount = 1;
+    }
+    rig.channel(0).partKind = c.partKind;
+    rig.select(0, c.index);
+    const Bytes written = rig.call(hex("00 B0"), 1, Bytes{0x64}, [&rig](ConversionRun& run) {
+      handleControlChange(run, 0, 7, rig.statusWritten);
+    });
+    EXPECT_EQ(hexOf(written), c.written);
+    EXPECT_EQ(rig.channel(0).partSource[0], c.source);
+    EXPECT_EQ(rig.channel(0).partSent[0], c.sent);
   }
 }
 

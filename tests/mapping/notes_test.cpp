@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mapping/control_change.h"
 #include "mapping/handler_rig.h"
@@ -75,22 +76,29 @@ TEST(Notes, KeyShiftOfTheSelectedTone) {
   }
 }
 
+// A selected index that is no entry of the channel's table: the note is left
+// as it is. Every tone shifts by 12, every kit by 5.
+struct NoEntryCase {
+  const char* name;
+  int tones, kits;  // entries loaded
+  PartKind partKind;
+  std::int16_t index;  // the entry the channel selected
+};
+
 TEST(Notes, EntryIndexOutsideTheLoadedEntriesIsNoEntry) {
-  {
-    SCOPED_TRACE("tone index past toneCount");
+  // clang-format off
+  const NoEntryCase cases[] = {
+    {"tone index past toneCount",                        1, 0, PartKind::melodic, 1},
+    {"rhythm part whose index is a tone's, not a kit's", 2, 1, PartKind::rhythm,  1},
+  };
+  // clang-format on
+  for (const NoEntryCase& c : cases) {
+    SCOPED_TRACE(c.name);
     HandlerRig rig;
-    rig.addTone(ToneEntry{.keyShift = 12});
-    rig.select(0, 1);
-    EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
-  }
-  {
-    SCOPED_TRACE("rhythm part whose index is a tone's, not a kit's");
-    HandlerRig rig;
-    rig.addTone(ToneEntry{.keyShift = 12});
-    rig.addTone(ToneEntry{.keyShift = 12});
-    rig.addKit(DrumKitEntry{.keyShift = 5});
-    rig.channel(0).partKind = PartKind::rhythm;
-    rig.select(0, 1);
+    for (int i = 0; i < c.tones; ++i) rig.addTone(ToneEntry{.keyShift = 12});
+    for (int i = 0; i < c.kits; ++i) rig.addKit(DrumKitEntry{.keyShift = 5});
+    rig.channel(0).partKind = c.partKind;
+    rig.select(0, c.index);
     EXPECT_EQ(hexOf(noteOn(rig, 0x90, 60, 0x40)), "00 90 3C 40");
   }
 }
@@ -268,35 +276,38 @@ TEST(Notes, HeldNoteOffRecordsTheMappedNote) {
   EXPECT_EQ(rig.run.held[0].notes[0], 0x48);
 }
 
+// Held note-offs at the end of a track, with /p.
+struct HeldAtEndCase {
+  const char* name;
+  std::vector<Bytes> tracks, expected;  // the events of each track
+  ResultCode result;
+};
+
 TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
   // clang-format off
-  const TrackCase cases[] = {
-    {"every channel in order, each in the order held, with the end's delta time", "",
-     hex("00 B1 40 7F  00 B0 40 7F  00 91 43 64  00 90 3C 64  00 90 40 64 "
-         "10 80 3C 00  00 81 43 00  00 80 40 00  20 FF 2F 00"),
-     hex("00 B1 40 00  00 B0 40 00  00 91 43 64  00 90 3C 64  00 40 64 "
-         "30 90 3C 00  00 90 40 00  00 91 43 00  00 FF 2F 00")},
-    {"the pedal down with nothing held leaves the end alone", "",
-     hex("00 B0 40 7F  10 90 3C 64  10 80 3C 00  00 90 3C 64  20 FF 2F 00"),
-     hex("00 B0 40 00  10 90 3C 64  10 90 3C 00 00 3C 64  20 FF 2F 00")},
+  const HeldAtEndCase cases[] = {
+    {"every channel in order, each in the order held, with the end's delta time",
+     {hex("00 B1 40 7F  00 B0 40 7F  00 91 43 64  00 90 3C 64  00 90 40 64 "
+          "10 80 3C 00  00 81 43 00  00 80 40 00  20 FF 2F 00")},
+     {hex("00 B1 40 00  00 B0 40 00  00 91 43 64  00 90 3C 64  00 40 64 "
+          "30 90 3C 00  00 90 40 00  00 91 43 00  00 FF 2F 00")},
+     ResultCode::converted},
+    {"the pedal down with nothing held leaves the end alone",
+     {hex("00 B0 40 7F  10 90 3C 64  10 80 3C 00  00 90 3C 64  20 FF 2F 00")},
+     {hex("00 B0 40 00  10 90 3C 64  10 90 3C 00 00 3C 64  20 FF 2F 00")},
+     ResultCode::converted},
+    {"the next track starts with the pedal up",
+     {hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")},
+     {hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")},
+     ResultCode::convertedSharedChannel},
   };
   // clang-format on
-  for (const TrackCase& c : cases) {
+  for (const HeldAtEndCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got =
-        convertBytes(smfFile({c.events}), {c.settings, withOption(&ConvertOptions::pedalToNotes)});
-    EXPECT_EQ(got.result.code, ResultCode::converted);
-    EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected})));
+    const Converted got = convertBytes(smfFile(c.tracks), {"", withOption(&ConvertOptions::pedalToNotes)});
+    EXPECT_EQ(got.result.code, c.result);
+    EXPECT_EQ(hexOf(got.output), hexOf(smfFile(c.expected)));
   }
-
-  SCOPED_TRACE("the next track starts with the pedal up");
-  const Bytes first = hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00");
-  const Bytes second = hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00");
-  const Converted got =
-      convertBytes(smfFile({first, second}), {"", withOption(&ConvertOptions::pedalToNotes)});
-  EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);
-  EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"),
-                                              hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")})));
 }
 
 TEST(Notes, AChannelHoldsAtMost127Notes) {

@@ -241,13 +241,13 @@ struct LibraryCase {
 // clang-format off
 const LibraryCase library[] = {
   {"gm2gs.cfg",   126, 0,  41, 0,  128, 34,   0, 0},
-  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34,   0, 0},
+  {"gm2xg.cfg",   126, 0,  43, 0,  128, 34, 374, 0},
   {"gs2gm.cfg",    41, 0, 126, 0,  226, 27, 252, 0},
   {"gs2xg.cfg",    41, 0,  43, 0,  226, 27, 198, 1},
   {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
   {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
-  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,   0, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 475, 0},
+  {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,  66, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 418, 0},
   {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
 };
 // clang-format on
@@ -510,12 +510,13 @@ const Bytes gsRhythmPart11 = hex("41 10 42 12 40 1A 15 02 0F F7");
 const SongCase songs[] = {
   {"gs2xg.cfg", &gsSong,
    {{0, 0, 1, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 127, 0, 16}, {10, 127, 0, 24}}, 15, xgDrumPart11},
+  // Channel 11, merged into channel 10, gets no program change of its own.
   {"gs2gm.cfg", &gsSong,
-   {{0, 0, 0, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+   {{0, 0, 0, 0}, {1, 0, 0, 48}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 37, {}},
   {"xg2gs.cfg", &xgSong,
    {{0, 8, 0, 0}, {1, 1, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 16}, {10, 0, 0, 24}}, 27, gsRhythmPart11},
   {"xg2gm.cfg", &xgSong,
-   {{0, 0, 0, 0}, {1, 0, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 37, {}},
+   {{0, 0, 0, 0}, {1, 0, 0, 124}, {2, 0, 0, 0}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 27, {}},
   {"gm2gs.cfg", &gmSong,
    {{0, 0, 0, 0}, {1, 0, 0, 5}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 35, {}},
   {"gm2xg.cfg", &gmSong,
@@ -667,7 +668,7 @@ TEST(CfgLibrary, RhythmPartWithoutProgramChangeMovesItsNotes) {
     // Surdo Mute/Open, Hi Q, Whip Slap, Scratch Push/Pull, Click Noise,
     // Metronome Click/Bell, Castanet, Sticks
     {"xg2gs.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
-    {"xg2gm.cfg", &xgNoDrumProgram, {62, 64, 37, 39, 78, 79, 37, 37, 53, 37, 37, 36}},
+    {"xg2gm.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -708,7 +709,7 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
     {"gs2xg.cfg",   &gs,   {9, 127, 0, 0}, {9, 127, 0, 16}, {15, 15}},
     {"gs2gm.cfg",   &gs,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
     {"xg2gs.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0, 16}, {27, 27}},
-    {"xg2gm.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
+    {"xg2gm.cfg",   &xg,   {9,   0, 0, 0}, {9,   0, 0,  0}, {27, 27}},
     {"gm2gs.cfg",   &gm,   {9,   0, 0, 0}, {9,   0, 0,  0}, {35, 35}},
     {"gm2xg.cfg",   &gm,   {9, 127, 0, 0}, {9, 127, 0,  0}, {35, 35}},
     {"korg2gs.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0, 16}, {36, 36}},
@@ -743,6 +744,185 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
     }
     EXPECT_EQ(noteOns(smf, 9), c.heard);
   }
+}
+
+// The drum sounds of the standard kits outside the General MIDI notes 35-81,
+// one name per sound (module facts: the GS Standard set, which General MIDI 2
+// took over, and the XG Standard Kit; XG 20 Click Noise is the nearest to
+// Square Click, XG 82-84 are not verified).
+const std::map<int, std::string> gsStandardSounds = {
+    {27, "High Q"},     {28, "Slap"},         {29, "Scratch Push"},    {30, "Scratch Pull"},
+    {31, "Sticks"},     {32, "Square Click"}, {33, "Metronome Click"}, {34, "Metronome Bell"},
+    {82, "Shaker"},     {83, "Jingle Bell"},  {84, "Bell Tree"},       {85, "Castanets"},
+    {86, "Mute Surdo"}, {87, "Open Surdo"}};
+const std::map<int, std::string> xgStandardSounds = {
+    {13, "Mute Surdo"},      {14, "Open Surdo"},     {15, "High Q"},      {16, "Slap"},
+    {17, "Scratch Push"},    {18, "Scratch Pull"},   {19, "Finger Snap"}, {20, "Square Click"},
+    {21, "Metronome Click"}, {22, "Metronome Bell"}, {23, "Seq Click L"}, {24, "Seq Click H"},
+    {25, "Brush Tap"},       {26, "Brush Swirl"},    {27, "Brush Slap"},  {28, "Brush Tap Swirl"},
+    {29, "Snare Roll"},      {30, "Castanets"},      {31, "Snare Soft"},  {32, "Sticks"},
+    {33, "Kick Soft"},       {34, "Open Rim Shot"},  {82, "Shaker"},      {83, "Jingle Bell"},
+    {84, "Bell Tree"}};
+
+std::string soundAt(const std::map<int, std::string>& sounds, int note) {
+  const auto found = sounds.find(note);
+  return found != sounds.end() ? found->second : "note " + std::to_string(note);
+}
+
+// The notes 27-34 and 82-87 that General MIDI songs use (the GS and General
+// MIDI 2 sounds) name the same sound on XG after gm2xg and are back where
+// they were after xg2gm; GS songs take the same way through gs2xg and xg2gs,
+// and a maker-42 song's standard kit through korg2xg. One note a beat on
+// channel 10, which gets no program change (its standard kit).
+TEST(CfgLibrary, DrumNotesOutsideGmRoundTripThroughXg) {
+  std::vector<int> notes;
+  for (int n = 27; n <= 34; ++n) notes.push_back(n);
+  for (int n = 82; n <= 87; ++n) notes.push_back(n);
+  Bytes hits;
+  for (const int note : notes) hits = hits + drumHits({note});
+  struct Case {
+    const char* there;
+    const char* back;  // empty: one way only
+    const char* reset;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"gm2xg.cfg",   "xg2gm.cfg", "00 F0 05 7E 7F 09 01 F7"},
+    {"gs2xg.cfg",   "xg2gs.cfg", "00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"},
+    {"korg2xg.cfg", "",          "00 F0 05 7E 7F 09 01 F7"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there);
+    const Bytes song = smfFile({hex(c.reset) + hits + hex("00 FF 2F 00")});
+    const Converted there = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/" + c.there))));
+    ASSERT_EQ(there.result.code, ResultCode::converted);
+    const std::vector<int> onXg = noteOns(parseSmf(there.output), 9);
+    ASSERT_EQ(onXg.size(), notes.size());
+    std::vector<int> backAgain;
+    if (*c.back != '\0') {
+      const Converted back =
+          convertBytes(there.output, withSettings(textOf(readFile(libraryDir + "/" + c.back))));
+      ASSERT_EQ(back.result.code, ResultCode::converted);
+      backAgain = noteOns(parseSmf(back.output), 9);
+      ASSERT_EQ(backAgain.size(), notes.size());
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(notes[i]));
+      EXPECT_EQ(soundAt(xgStandardSounds, onXg[i]), soundAt(gsStandardSounds, notes[i]));
+      if (!backAgain.empty()) {
+        EXPECT_EQ(backAgain[i], notes[i]);
+      }
+    }
+  }
+}
+
+// The NRPN LSBs (drum instrument notes) of drum level edits on a channel.
+std::vector<int> drumEditNotes(const ParsedSmf& smf, int channel) {
+  std::vector<int> notes;
+  int msb = -1;
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      if (e.status != (0xB0 | channel)) continue;
+      if (e.data[0] == 99) msb = e.data[1];
+      if (e.data[0] == 98 && msb == 0x1A) notes.push_back(e.data[1]);
+    }
+  }
+  return notes;
+}
+
+// The channels a GS module plays as rhythm parts at the end of the song:
+// channel 10, and those a "use for rhythm part" message makes so.
+std::vector<bool> gsRhythmChannels(const ParsedSmf& smf) {
+  std::vector<bool> rhythm(16, false);
+  rhythm[9] = true;
+  for (const Bytes& body : exclusiveBodies(smf)) {
+    if (body.size() >= 9 && body[0] == 0x41 && body[3] == 0x12 && body[4] == 0x40 && body[6] == 0x15) {
+      const int part = body[5];
+      const int channel = part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10);
+      if (channel >= 0 && channel < 16) rhythm[static_cast<std::size_t>(channel)] = body[7] != 0;
+    }
+  }
+  return rhythm;
+}
+
+// A GS song with rhythm parts on channels 10, 11 (Electronic set) and 16
+// (Room set), every drum note from 27 to 87 on each, a drum level edit on
+// each, and a variation tone on channel 1. Through gs2xg and back through
+// xg2gs every note keeps its part kind and its drum sound (the XG note
+// between names the same sound), and so does every drum edit; through
+// gs2gm every drum note ends on channel 10.
+TEST(CfgLibrary, GsRhythmPartsRoundTripThroughXg) {
+  Bytes body =
+      hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"
+          " 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"  // channel 11: rhythm map 2
+          " 00 F0 0A 41 10 42 12 40 1F 15 02 0A F7"  // channel 16: rhythm map 2
+          " 00 BA 00 00  00 CA 18  00 BF 00 00  00 CF 08"
+          " 00 B0 00 08  00 C0 04"  // channel 1: Detuned EP 1
+          " 00 B9 63 1A  00 B9 62 1B  00 B9 06 50"
+          " 00 BA 63 1A  00 BA 62 55  00 BA 06 50"
+          " 00 BF 63 1A  00 BF 62 1E  00 BF 06 50");
+  std::vector<int> drumNotes;
+  for (int note = 27; note <= 87; ++note) drumNotes.push_back(note);
+  for (const int channel : {9, 10, 15}) {
+    for (const int note : drumNotes) {
+      body = body +
+             Bytes{0x00, static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note), 0x64};
+      body = body +
+             Bytes{0x10, static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(note), 0x40};
+    }
+  }
+  body = body + hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00");
+  const Bytes song = smfFile({body});
+
+  const Converted toXg = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/gs2xg.cfg"))));
+  ASSERT_EQ(toXg.result.code, ResultCode::converted);
+  const Converted back = convertBytes(toXg.output, withSettings(textOf(readFile(libraryDir + "/xg2gs.cfg"))));
+  ASSERT_EQ(back.result.code, ResultCode::converted);
+  const ParsedSmf xg = parseSmf(toXg.output);
+  const ParsedSmf gs = parseSmf(back.output);
+
+  const std::map<int, ProgramPick> onXg = lastPrograms(xg);
+  const std::vector<bool> rhythmOnGs = gsRhythmChannels(gs);
+  for (const int channel : {9, 10, 15}) {
+    SCOPED_TRACE("channel " + std::to_string(channel + 1));
+    // XG plays a part whose bank MSB is 127 as drums; channel 10 has no
+    // program change and is a drum part by default.
+    if (channel != 9) {
+      ASSERT_EQ(onXg.count(channel), 1u);
+      EXPECT_EQ(onXg.at(channel).msb, 127);
+    }
+    EXPECT_TRUE(rhythmOnGs[static_cast<std::size_t>(channel)]);
+    const std::vector<int> between = noteOns(xg, channel);
+    ASSERT_EQ(between.size(), drumNotes.size());
+    EXPECT_EQ(noteOns(gs, channel), drumNotes);
+    for (std::size_t i = 0; i < drumNotes.size(); ++i) {
+      const int note = drumNotes[i];
+      if (note >= 35 && note <= 81) {
+        EXPECT_EQ(between[i], note);
+      } else {
+        EXPECT_EQ(soundAt(xgStandardSounds, between[i]), soundAt(gsStandardSounds, note)) << "note " << note;
+      }
+    }
+  }
+  EXPECT_EQ(drumEditNotes(xg, 9), std::vector<int>{15});
+  // High Q, Castanets and Scratch Pull, where XG plays them.
+  EXPECT_EQ(drumEditNotes(xg, 10), std::vector<int>{30});
+  EXPECT_EQ(drumEditNotes(xg, 15), std::vector<int>{18});
+  EXPECT_EQ(drumEditNotes(gs, 9), std::vector<int>{27});
+  EXPECT_EQ(drumEditNotes(gs, 10), std::vector<int>{85});
+  EXPECT_EQ(drumEditNotes(gs, 15), std::vector<int>{30});
+  EXPECT_FALSE(rhythmOnGs[0]);
+  EXPECT_EQ(noteOns(gs, 0), std::vector<int>{0x3C});
+  EXPECT_EQ(lastPrograms(gs).at(0).msb, 8) << "the variation tone comes back";
+
+  const Converted toGm = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/gs2gm.cfg"))));
+  ASSERT_EQ(toGm.result.code, ResultCode::converted);
+  const ParsedSmf gm = parseSmf(toGm.output);
+  EXPECT_EQ(noteOns(gm, 9).size(), 3 * drumNotes.size()) << "every drum note on channel 10";
+  EXPECT_TRUE(noteOns(gm, 10).empty());
+  EXPECT_TRUE(noteOns(gm, 15).empty());
+  EXPECT_EQ(noteOns(gm, 0), std::vector<int>{0x3C});
 }
 
 // 500001 us is 119.9998 beats per minute and 648648 us 92.5: taken through

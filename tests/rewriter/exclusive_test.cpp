@@ -256,8 +256,10 @@ TEST(Exclusive, RhythmPartMessages) {
      toRhythm + hex("00 F0 07 42 30 36 4E 04 00 F7"
                     "  00 F0 09 42 30 36 41 2A 00 1F 00 F7  00 F0 09 42 30 36 41 3A 00 1F 00 F7"
                     "  00 BA 5B 30  00 BA 00 00 00 20 00 00 CA 00"), 10, PartKind::rhythm},
-    {"GM destination: the kit of program 0 is selected", gsToGmWithKit, toRhythm,
-     toRhythm + hex("00 BA 00 7F 00 20 00 00 CA 19"), 10, PartKind::rhythm},
+    // A General MIDI destination merges the part into channel 10: its kit is
+    // chosen without a program change of its own.
+    {"GM destination: the part is merged, its kit chosen silently", gsToGmWithKit, toRhythm,
+     toRhythm, 10, PartKind::rhythm},
     {"GS destination: only the flag changes", gsToGs, toRhythm, toRhythm, 10, PartKind::rhythm},
     {"GS destination: the F7 goes on to the rules", gsToGsWithRule, toRhythm, hex("00 F0 03 7D 01 F7"), 10, PartKind::rhythm},
     {"an early F7: the rest is copied before the program change", gsToXg,

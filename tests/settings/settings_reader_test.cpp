@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/tables_text.h"
+#include "settings/loaded_settings.h"
 #include "support/bytes.h"
+#include "support/tables_text.h"
 
 namespace tonewarp {
 
@@ -19,7 +20,7 @@ namespace tt = tablestext;
 
 TEST(SettingsReader, WorkedExample) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
+  ASSERT_EQ(s.load(workedExample()), LoadResult::loaded);
   const ConversionTables& t = s.tables();
   EXPECT_EQ(tt::modules(t), "41/0>43/0");
   EXPECT_EQ(tt::rhythmChannels(s.tables()), "9");
@@ -337,7 +338,7 @@ TEST(SettingsReader, Capacities) {
 TEST(SettingsReader, WithoutRecordStorageSkipsTonesAndKits) {
   const auto tables = std::make_unique<ConversionTables>();
   TempDir dir;
-  writeFile(dir.file("s.cfg"), tt::workedExample());
+  writeFile(dir.file("s.cfg"), workedExample());
   ASSERT_EQ(loadSettings(*tables, dir.file("s.cfg")), LoadResult::loaded);
   EXPECT_EQ(tables->toneCount, 0);
   EXPECT_EQ(tables->drumKitCount, 0);
@@ -347,7 +348,7 @@ TEST(SettingsReader, WithoutRecordStorageSkipsTonesAndKits) {
 
 TEST(SettingsReader, FileThatCannotBeOpenedLeavesTablesReset) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
+  ASSERT_EQ(s.load(workedExample()), LoadResult::loaded);
   for (const std::string& name : {s.dir().file("missing.cfg"), s.dir().path()}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(s.loadFile(name), LoadResult::unreadable);

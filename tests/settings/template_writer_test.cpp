@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/tables_text.h"
+#include "settings/loaded_settings.h"
 #include "support/bytes.h"
+#include "support/table_compare.h"
+#include "support/tables_text.h"
 
 namespace tonewarp {
 
@@ -31,7 +33,7 @@ std::string writtenTemplate(const ConversionTables& tables, const Used& used, co
 
 TEST(TemplateWriter, WorkedExample) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
+  ASSERT_EQ(s.load(workedExample()), LoadResult::loaded);
   const Used used{{1, 0}, {0}, true};  // the rewriter took the title
   const std::string expected = settingsText({
       ";",
@@ -88,17 +90,9 @@ TEST(TemplateWriter, WorkedExample) {
   // order of the two tones.
   LoadedSettings back;
   ASSERT_EQ(back.load(got), LoadResult::loaded);
-  const ConversionTables& a = s.tables();
   const ConversionTables& b = back.tables();
-  EXPECT_EQ(tt::modules(b), tt::modules(a));
-  EXPECT_EQ(tt::rhythmChannels(back.tables()), "9");
-  EXPECT_EQ(tt::ccRules(b), tt::ccRules(a));
-  EXPECT_EQ(tt::nrpnRules(b), tt::nrpnRules(a));
-  EXPECT_EQ(tt::rpnRules(b), tt::rpnRules(a));
-  EXPECT_EQ(tt::voiceReserve(b), tt::voiceReserve(a));
-  EXPECT_EQ(tt::exclusiveRules(b), tt::exclusiveRules(a));
-  EXPECT_EQ(tt::values(b), tt::values(a));
-  EXPECT_EQ(tt::kits(b), tt::kits(a));
+  EXPECT_EQ(templateDifferences(s.tables(), b, used.tones, used.kits), "");
+  EXPECT_EQ(tt::rhythmChannels(b), "9");
   EXPECT_EQ(tt::excValues(b), "");
   EXPECT_EQ(b.title, "");
   EXPECT_EQ(tt::tones(b), "8/0/24>0/0/25 k12 a-10,1064,0,0; 0/0/24>0/0/25 k0 a0,0,0,0");
@@ -239,25 +233,16 @@ TEST(TemplateWriter, ReadsBackIntoTheSameTables) {
                 "(DRUM,0,0,25",
             })),
             LoadResult::loaded);
+  const Used used{{0, 1}, {0, 1}};
   LoadedSettings back;
-  ASSERT_EQ(back.load(writtenTemplate(s.tables(), {{0, 1}, {0, 1}}, s.dir())), LoadResult::loaded);
-  const ConversionTables& a = s.tables();
-  const ConversionTables& b = back.tables();
-  EXPECT_EQ(tt::modules(b), tt::modules(a));
-  EXPECT_EQ(tt::ccRules(b), tt::ccRules(a));
-  EXPECT_EQ(tt::nrpnRules(b), tt::nrpnRules(a));
-  EXPECT_EQ(tt::rpnRules(b), tt::rpnRules(a));
-  EXPECT_EQ(tt::voiceReserve(b), tt::voiceReserve(a));
-  EXPECT_EQ(tt::exclusiveRules(b), tt::exclusiveRules(a));
-  EXPECT_EQ(tt::values(b), tt::values(a));
-  EXPECT_EQ(tt::tones(b), tt::tones(a));
-  EXPECT_EQ(tt::kits(b), tt::kits(a));
-  EXPECT_EQ(tt::exclusiveRules(a), "F0 41 100 10E 10F F7 > F0 FFFF 00 F7; F7 > ");
+  ASSERT_EQ(back.load(writtenTemplate(s.tables(), used, s.dir())), LoadResult::loaded);
+  EXPECT_EQ(templateDifferences(s.tables(), back.tables(), used.tones, used.kits), "");
+  EXPECT_EQ(tt::exclusiveRules(s.tables()), "F0 41 100 10E 10F F7 > F0 FFFF 00 F7; F7 > ");
 }
 
 TEST(TemplateWriter, Failures) {
   LoadedSettings s;
-  ASSERT_EQ(s.load(tt::workedExample()), LoadResult::loaded);
+  ASSERT_EQ(s.load(workedExample()), LoadResult::loaded);
   const std::string missingDir = s.dir().file("no/such/dir/song.GFC");
   EXPECT_EQ(writeSettingsTemplate(s.tables(), {}, missingDir), TemplateResult::cannotCreate);
   EXPECT_FALSE(fileExists(missingDir));

@@ -1,16 +1,15 @@
-// tests/settings/tables_text.h
+// tests/support/tables_text.h
 // Compact text forms of loaded tables, so that a test compares a whole table
 // with one expected line and a failure shows what was read. Entries are
-// separated by "; ".
+// separated by "; ". Each entry and rule has a form of its own too, which
+// the template comparison (table_compare.h) names in a difference. Needs
+// nothing but the settings floor.
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "settings/conversion_tables.h"
-#include "settings/settings_reader.h"
-#include "support/bytes.h"
 
 namespace tonewarp {
 
@@ -37,6 +36,12 @@ inline std::string tones(const ConversionTables& t) {
   return out;
 }
 
+// "35>36 v0": source note > destination note, velocity adjustment.
+inline std::string noteText(const DrumNoteEntry& n) {
+  return std::to_string(n.srcNote) + ">" + std::to_string(n.dstNote) + " v" +
+         std::to_string(n.velocityAdjust);
+}
+
 // A kit and its notes: "0/0/16>0/0/16 k0 a0,0,0,0 [35>36 v0, 40>38 v-10]".
 inline std::string kits(const ConversionTables& t) {
   std::string out;
@@ -45,8 +50,7 @@ inline std::string kits(const ConversionTables& t) {
     std::string kit = entryText(t.records->drumKits[static_cast<std::size_t>(k)]) + " [";
     bool first = true;
     for (const DrumNoteEntry& n : t.notesOfKit(k)) {
-      kit += (first ? "" : ", ") + std::to_string(n.srcNote) + ">" + std::to_string(n.dstNote) + " v" +
-             std::to_string(n.velocityAdjust);
+      kit += (first ? "" : ", ") + noteText(n);
       first = false;
     }
     out = joined(out, kit + "]");
@@ -54,24 +58,28 @@ inline std::string kits(const ConversionTables& t) {
   return out;
 }
 
+// "7 80 0 0": controller, rate, offset, curve.
+inline std::string ccRuleText(const CcRule& r) {
+  return std::to_string(r.controller) + " " + std::to_string(r.rate) + " " + std::to_string(r.offset) + " " +
+         std::to_string(r.curve);
+}
+
 inline std::string ccRules(const ConversionTables& t) {
   std::string out;
-  for (int i = 0; i < t.ccRuleCount; ++i) {
-    const CcRule& r = t.ccRules[static_cast<std::size_t>(i)];
-    out = joined(out, std::to_string(r.controller) + " " + std::to_string(r.rate) + " " +
-                          std::to_string(r.offset) + " " + std::to_string(r.curve));
-  }
+  for (int i = 0; i < t.ccRuleCount; ++i)
+    out = joined(out, ccRuleText(t.ccRules[static_cast<std::size_t>(i)]));
   return out;
+}
+
+// "0 1 8 100 0": parameter MSB, LSB, rate, offset, curve.
+inline std::string paramRuleText(const ParamRule& r) {
+  return std::to_string(r.paramMsb) + " " + std::to_string(r.paramLsb) + " " + std::to_string(r.rate) + " " +
+         std::to_string(r.offset) + " " + std::to_string(r.curve);
 }
 
 inline std::string paramRules(const ParamRule* rules, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) {
-    const ParamRule& r = rules[i];
-    out = joined(out, std::to_string(r.paramMsb) + " " + std::to_string(r.paramLsb) + " " +
-                          std::to_string(r.rate) + " " + std::to_string(r.offset) + " " +
-                          std::to_string(r.curve));
-  }
+  for (int i = 0; i < count; ++i) out = joined(out, paramRuleText(rules[i]));
   return out;
 }
 inline std::string nrpnRules(const ConversionTables& t) {
@@ -111,12 +119,15 @@ inline std::string cells(const std::array<std::uint16_t, exclusiveCells>& row) {
   return out;
 }
 
-// "pattern > replacement" per rule.
+// "F0 41 10 F7 > F0 43 10 F7": pattern > replacement.
+inline std::string exclusiveRuleText(const ExclusiveRule& r) {
+  return cells(r.pattern) + " > " + cells(r.replacement);
+}
+
 inline std::string exclusiveRules(const ConversionTables& t) {
   std::string out;
   for (int i = 0; i < t.exclusiveRuleCount; ++i) {
-    const ExclusiveRule& r = t.exclusiveRules[static_cast<std::size_t>(i)];
-    out = joined(out, cells(r.pattern) + " > " + cells(r.replacement));
+    out = joined(out, exclusiveRuleText(t.exclusiveRules[static_cast<std::size_t>(i)]));
   }
   return out;
 }
@@ -160,66 +171,6 @@ inline std::string rhythmChannels(const ConversionTables& tables) {
   return tables.channel10IsRhythm ? "9" : "";
 }
 
-// The settings file of the reader's worked example, with CR LF line ends.
-inline std::string workedExample() {
-  return settingsText({
-      ";  Example",
-      "[SOURCE]",
-      "MIDI,41,0",
-      "[DESTINATION]",
-      "MIDI,43,0",
-      "[CC CHANGE]",
-      "CC#  7,  7, 80,  0,0",
-      "CC# 11, 11,100, 10,2",
-      "[NRPN CHANGE]",
-      "NRPN No. 0, 1,  8,100,  0,0",
-      "[RPN CHANGE]",
-      "RPN No. 0, 0,  0, 50,  0,0",
-      "[VOICE RESERVE] parts 1-16",
-      "VOICE RESERVE,2,2,2,2,2,2,2,2,2,8",
-      "[EXCLUSIVE]",
-      "(No.0  ,F0,7D,01,100,F7",
-      " No.0  ,F0,7D,02,100,F7",
-      "[EXC VALUE]",
-      "EXC VALUE,100,50,0,0",
-      "[VELOCITY]",
-      "VELOCITY,90,5,0",
-      "[TEMPO CHANGE]",
-      "TEMPO,110",
-      "[TITLE]",
-      "TITLE,Demo song",
-      "[ADJUST]",
-      "TONE    ,    0,  0, 24,     0,   0,  0, 25 ,   0,   0,   0,   0",
-      "TONE    ,    8,  0, 24,   -10,   0,  0, 25 ,  12,1064,   0,   0",
-      "[DRUMS]",
-      "(DRUM   ,    0,  0, 16,     0,   0,  0, 16 ,   0,   0,   0,   0",
-      "NOTE # 35, 35,  0, 36",
-      "NOTE # 40, 40,-10, 38",
-      ";",
-  });
-}
-
 }  // namespace tablestext
-
-// Tables with record storage held, loaded from settings text written to a
-// temporary file.
-class LoadedSettings {
- public:
-  LoadedSettings() : tables_(std::make_unique<ConversionTables>()), storage_(*tables_) { storage_.obtain(); }
-
-  LoadResult load(const std::string& text) {
-    writeFile(path(), text);
-    return loadSettings(*tables_, path());
-  }
-  LoadResult loadFile(const std::string& fileName) { return loadSettings(*tables_, fileName); }
-  std::string path() const { return dir_.file("settings.cfg"); }
-  const TempDir& dir() const { return dir_; }
-  ConversionTables& tables() { return *tables_; }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<ConversionTables> tables_;
-  RecordStorage storage_;
-};
 
 }  // namespace tonewarp

@@ -1,0 +1,37 @@
+// src/mapping/rhythm_merge.h
+// The rhythm merge: with /jv, and for a General MIDI destination (which plays
+// drums on channel 10 only) unless --no-merge-rhythm, every rhythm part on
+// another channel plays through channel 10. Its notes and key pressure go to
+// channel 10, each note mapped by the part's own kit; its channel-wide
+// messages (control changes, RPN and NRPN data among them, program changes,
+// pitch bend and channel pressure) are left out, so that a merged part never
+// sets the volume, pan or effects of the whole kit. A left-out message still
+// tells the part's own state what it says: bank select and program change
+// choose its kit, and a program change that makes it a normal part again is
+// kept, on its own channel, since the part leaves the merge with it.
+// Whether a status is merged comes from the run's channel maps (statusOut);
+// nothing here keeps state of its own.
+#pragma once
+
+#include "mapping/conversion_run.h"
+
+namespace tonewarp {
+
+// Whether the run merges rhythm parts under its options and the tables loaded.
+bool mergesRhythm(const ConversionRun& run);
+
+// Whether an event of this status (0x80..0xEF, as read) belongs to a merged part.
+inline bool isMergedStatus(const ChannelMaps& maps, int status) {
+  return maps.statusOut[static_cast<std::size_t>(status)] != status;
+}
+// Whether such an event is left out (its kind is channel-wide), not merged.
+constexpr bool isLeftOutKind(int status) { return (status & 0xF0) >= 0xB0; }
+
+// A left-out message of a merged part: on entry its delta time and its own
+// status byte are written and `dataByte1` is read. Reads the rest of the
+// event and keeps what it tells the part's state; the event is to be taken
+// back (`dropped`), but a program change that makes the part normal again
+// stays as its handler wrote it.
+EventEnd handleLeftOutMessage(ConversionRun& run, int status, int dataByte1);
+
+}  // namespace tonewarp

@@ -1,0 +1,121 @@
+// tests/mapping/rhythm_merge_test.cpp
+// The rhythm merge: a General MIDI destination merges rhythm parts into
+// channel 10 without being asked (/jv asks for it anywhere, --no-merge-rhythm
+// keeps them apart); a merged part's notes and key pressure go to channel 10
+// through its own kit, and its channel-wide messages are left out.
+#include <gtest/gtest.h>
+
+#include "support/bytes.h"
+#include "support/track_case.h"
+
+namespace tonewarp {
+
+namespace {
+
+// Channel number 14 (MIDI channel 15) becomes a rhythm part (GS part 1E, map 1).
+const Bytes channel15Rhythm = hex("00 F0 0A 41 10 42 12 40 1E 15 01 0C F7");
+
+// GS to General MIDI; the Standard set plays High Q (27) as 37, the
+// Electronic set (program 24) as 39, so a note tells which kit mapped it.
+const std::string gsToGm = settingsText({
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,126,0",
+    "[DRUMS]",
+    "(DRUM Standard,0,0,0,0,0,0,0,0,0,0,0",
+    "NOTE,27,0,37",
+    "(DRUM Electronic,0,0,24,0,0,0,0,0,0,0,0",
+    "NOTE,27,0,39",
+});
+const std::string xgToGs = settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,41,0"});
+
+struct MergeCase {
+  const char* name;
+  std::string settings;
+  ConvertOptions options;
+  Bytes events;    // one track, without its end-of-track event
+  Bytes expected;  // the converted track, without its end-of-track event
+};
+
+ConvertOptions keptApart() { return withOption(&ConvertOptions::keepRhythmApart); }
+ConvertOptions merged() { return withOption(&ConvertOptions::mergeRhythmToCh10); }
+
+TEST(RhythmMerge, MergedPartsAndWhatIsLeftOut) {
+  // clang-format off
+  const MergeCase cases[] = {
+    {"a GM destination merges channel 15 into channel 10", gsToGm, {},
+     channel15Rhythm + hex("00 9E 1B 64  60 8E 1B 40"),
+     channel15Rhythm + hex("00 99 25 64  60 89 25 00")},
+    {"--no-merge-rhythm keeps it on channel 15, with its program change", gsToGm, keptApart(),
+     channel15Rhythm + hex("00 9E 1B 64  60 8E 1B 40"),
+     channel15Rhythm + hex("00 BE 00 00 00 20 00 00 CE 00  00 9E 25 64  60 8E 25 00")},
+    // Pan, volume, the program change (which still picks the part's kit:
+    // Electronic), pitch bend and channel pressure of channel 15 go; their
+    // delta times go on to the next event. Channel 10's own pan stays.
+    {"channel-wide messages of a merged part are left out", gsToGm, {},
+     channel15Rhythm + hex("00 B9 0A 40  00 BE 0A 20  10 BE 07 64  00 CE 18  00 EE 00 50  00 DE 40"
+                           "  00 AE 1B 30  08 9E 1B 64  00 99 1B 64  60 8E 1B 40  00 89 1B 40"),
+     channel15Rhythm + hex("00 B9 0A 40  10 A9 1B 30  08 99 27 64  00 99 25 64  60 89 27 00  00 89 25 00")},
+    {"RPN and NRPN data of a merged part are left out", gsToGm, {},
+     channel15Rhythm + hex("00 BE 63 1A  00 BE 62 1B  00 BE 06 40  00 BE 65 00  00 BE 64 00  00 BE 06 0C"
+                           "  00 9E 1B 64"),
+     channel15Rhythm + hex("00 99 25 64")},
+    // The running status of the input is the merged part's: its notes keep
+    // the part's kit, on channel 10's running status.
+    {"a note in running status after a merged note is the part's", gsToGm, {},
+     channel15Rhythm + hex("00 CE 18  00 9E 1B 64  10 1B 00  00 99 1B 64  10 1B 00"),
+     channel15Rhythm + hex("00 99 27 64  10 27 00  00 99 25 64  10 25 00")},
+    // /jv for a GS destination: the program change that makes channel 11 an
+    // XG drum part comes before the merge and is kept; the one that makes it
+    // normal again is kept too, with its part message, and the part is no
+    // longer merged.
+    {"/jv: a program change that ends the merge is kept", xgToGs, merged(),
+     hex("00 BA 00 7F  00 CA 00  00 BA 07 50  00 9A 24 64  00 BA 00 00  00 CA 05  00 9A 3C 64"),
+     hex("00 BA 00 7F  00 BA 00 7F 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"
+         "  00 F0 0A 41 10 42 12 40 1A 14 01 11 F7  00 CA 00"
+         "  00 99 24 64"
+         "  00 BA 00 00 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 00 11 F7  00 CA 05"
+         "  00 9A 3C 64")},
+    {"without /jv a GS destination keeps the part apart", xgToGs, {},
+     hex("00 BA 00 7F  00 CA 00  00 BA 07 50  00 9A 24 64"),
+     hex("00 BA 00 7F  00 BA 00 7F 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"
+         "  00 F0 0A 41 10 42 12 40 1A 14 01 11 F7  00 CA 00"
+         "  00 BA 07 50  00 9A 24 64")},
+  };
+  // clang-format on
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool plainPath : {true, false}) {
+      SCOPED_TRACE(plainPath ? "plain path" : "handlers only");
+      ConvertSetup setup = withSettings(c.settings, c.options);
+      setup.plainPath = plainPath;
+      const Converted got = convertBytes(smfFile({c.events + endOfTrack}), setup);
+      EXPECT_EQ(got.result.code, ResultCode::converted);
+      EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
+    }
+  }
+}
+
+// The report says which parts were merged and what of them was left out.
+TEST(RhythmMerge, ReportTellsWhatWasMergedAndLeftOut) {
+  const Bytes events =
+      channel15Rhythm +
+      hex("00 BE 0A 20  00 BE 07 64  00 CE 18  00 EE 00 50  00 DE 40  00 9E 1B 64  60 8E 1B 40"
+          "  00 99 1B 64  60 89 1B 40");
+  ConversionReport report;
+  ConvertSetup setup = withSettings(gsToGm);
+  setup.report = &report;
+  ASSERT_EQ(convertBytes(smfFile({events + endOfTrack}), setup).result.code, ResultCode::converted);
+  const ConversionReport::MergedPart& part = report.mergedParts[14];
+  EXPECT_EQ(part.notes, 1u);
+  EXPECT_EQ(part.controlChanges, 2u);
+  EXPECT_EQ(part.programChanges, 1u);
+  EXPECT_EQ(part.pitchBends, 1u);
+  EXPECT_EQ(part.channelPressure, 1u);
+  EXPECT_FALSE(report.mergedParts[9].any()) << "channel 10 itself is not merged";
+}
+
+}  // namespace
+
+}  // namespace tonewarp
