@@ -61,12 +61,14 @@ inline int fsync(int fd) { return detail::failed(SystemCall::fsync, fd) ? -1 : :
 inline int rename(const char* from, const char* to) {
   return detail::failed(SystemCall::rename, -1, from) ? -1 : ::rename(from, to);
 }
+#ifdef RENAME_NOREPLACE  // Linux; the browser build has no such call, and needs none
 // rename() that fails with EEXIST instead of replacing an existing target.
 inline int renameNoReplace(const char* from, const char* to) {
   return detail::failed(SystemCall::rename, -1, from)
              ? -1
              : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
+#endif
 inline int link(const char* from, const char* to) {
   return detail::failed(SystemCall::link, -1, from) ? -1 : ::link(from, to);
 }
