@@ -10,11 +10,6 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j
 
-# With no locale at all, show the Japanese console texts in UTF-8.
-if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then
-  export LC_ALL=C.UTF-8
-fi
-
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tonewarp-demo.XXXXXX")"
 cp examples/demo.mid "$scratch/"
 cfg="$PWD/examples/demo.cfg"

@@ -20,6 +20,7 @@
 #include "driver/ordered_jobs.h"
 #include "driver/platform.h"
 #include "driver/report_file.h"
+#include "driver/settings_list.h"
 #include "driver/write_plan.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
@@ -35,16 +36,38 @@ constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were
 
 Text usageErrorText(UsageError error) {
   switch (error) {
+    case UsageError::gluedNameNotMidi:
+      return Text::gluedNameNotMidi;
     case UsageError::ambiguousOption:
       return Text::ambiguousOption;
     case UsageError::missingValue:
       return Text::missingValue;
+    case UsageError::valueIsOption:
+      return Text::valueIsOption;
     case UsageError::unexpectedValue:
       return Text::unexpectedValue;
     case UsageError::emptyName:
       return Text::emptyName;
+    case UsageError::emptyArgument:
+      return Text::emptyArgument;
     case UsageError::badJobCount:
       return Text::badJobCount;
+    case UsageError::noSuchArgument:
+      return Text::noSuchArgument;
+    case UsageError::secondSettings:
+      return Text::secondSettings;
+    case UsageError::checkNeedsSettings:
+      return Text::checkNeedsSettings;
+    case UsageError::checkTakesSettings:
+      return Text::checkTakesSettings;
+    case UsageError::standardInputTwice:
+      return Text::standardInputTwice;
+    case UsageError::standardInputUnnamed:
+      return Text::standardInputUnnamed;
+    case UsageError::standardOutputTaken:
+      return Text::standardOutputTaken;
+    case UsageError::outputIsFolder:
+      return Text::outputIsFolder;
     case UsageError::badResetGap:
       return Text::badResetGap;
     case UsageError::unknownOption:
@@ -52,6 +75,13 @@ Text usageErrorText(UsageError error) {
       break;
   }
   return Text::unknownOption;
+}
+
+// A usage error: its line, and where the help is. Nothing has been converted.
+int usageError(const Console& console, Text text, const std::vector<std::string>& marks) {
+  printDiagnostic(console, text, marks);
+  printDiagnostic(console, Text::tryHelp, {});
+  return exitFatal;
 }
 
 class Batch {
@@ -69,11 +99,14 @@ class Batch {
   int loadTrackFiles();
   int checkOutputDir() const;
   int listInputs(std::vector<FoundFile>& inputs);
+  int checkSettings(const SettingsCache& cache) const;
   // Every name the run writes against the files it reads and each other.
   int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
   int openJsonReport();
   // Into a folder, an input whose output name an earlier input has: skipped.
   std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
+  // Into a folder, an input whose output is there before the run.
+  std::vector<bool> outputsThere(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
   bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
                   const BatchSetup& setup, bool& someUnconverted);
@@ -95,8 +128,7 @@ int Batch::loadTrackFiles() {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
     if (const LoadResult load = loadTrackAssignments(trackAssignments_, lookup.path);
         load != LoadResult::loaded) {
-      printFailure(console_, ResultCode::badFileName, trackFileName);
-      explainLookup(console_, lookup, load, nullptr);
+      explainLookup(console_, lookup, load);
       return exitFatal;
     }
     trackFiles_.push_back(lookup.path);
@@ -127,8 +159,7 @@ int Batch::checkOutputDir() const {
 // (a file system that ignores case) is listed once.
 int Batch::listInputs(std::vector<FoundFile>& inputs) {
   if (line_.inputPatterns.empty()) {
-    printFailure(console_, ResultCode::badFileName, "");
-    printWarning(console_, Text::noMidiFileGiven, "");
+    printDiagnostic(console_, Text::noMidiFileGiven, {});
     return exitFatal;
   }
   // The entries listed, and the files of one name listed.
@@ -136,16 +167,19 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
   std::set<std::pair<dev_t, ino_t>> singleNames;
   for (std::size_t i = 0; i < line_.inputPatterns.size(); ++i) {
     const std::string& pattern = line_.inputPatterns[i];
+    if (pattern == "-") {  // standard input: no file to find
+      inputs.push_back({pattern, {}, defaultFilePermissions(fileCreationMask())});
+      continue;
+    }
     const bool literal = i >= line_.firstLiteralInput;
     std::vector<FoundFile> matches = findMatchingFileIds(pattern, literal);
     if (matches.empty()) {
       const int error = whyNothingMatches(pattern, literal);
       const bool asPattern = isPattern(pattern, literal);
-      printFailure(console_, ResultCode::badFileName, pattern);
       if (error != 0) {
         printReason(console_, Text::cannotOpen, asPattern ? folderNameOf(pattern) : pattern, error);
       } else {
-        printWarning(console_, asPattern ? Text::noMatch : Text::notRegularFile, pattern);
+        printDiagnostic(console_, asPattern ? Text::noMatch : Text::notRegularFile, {pattern});
       }
       return exitFatal;
     }
@@ -159,7 +193,25 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
       if (newEntry && newFile) inputs.push_back(std::move(file));
     }
   }
+  // One output name takes one input: more would each overwrite the last.
+  if (line_.outputMode == OutputMode::toOutputName && inputs.size() > 1) {
+    return usageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
+  }
   return exitSuccess;
+}
+
+// The settings are read once, before the first file: one that cannot be read
+// (or none at all) ends the run before anything is converted.
+int Batch::checkSettings(const SettingsCache& cache) const {
+  if (!hasExtension(line_.settingsName, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
+    printDiagnostic(console_, Text::noSettingsGiven, {});
+    return exitFatal;
+  }
+  if (!hasExtension(line_.settingsName, ".cfg")) return exitSuccess;  // per track: each file tells
+  const SettingsCache::Entry* entry = cache.find(line_.settingsName);
+  if (entry == nullptr || entry->result == LoadResult::loaded) return exitSuccess;
+  explainLookup(console_, lookups_.front(), entry->result);
+  return exitFatal;
 }
 
 int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
@@ -172,10 +224,19 @@ int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bo
   }
   const WritePlan plan = planOfRun(line_, inputs, taken, settingsFiles, trackFiles_);
   const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes) printWarning(console_, clashText(clash), clash.written, clash.other);
+  for (const NameClash& clash : clashes)
+    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
   const std::vector<std::string> special = plan.notReplaceable();
-  for (const std::string& name : special) printWarning(console_, Text::notReplaceable, name);
+  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
   return clashes.empty() && special.empty() ? exitSuccess : exitFatal;
+}
+
+std::vector<bool> Batch::outputsThere(const std::vector<FoundFile>& inputs) const {
+  std::vector<bool> there(inputs.size(), false);
+  if (line_.outputMode != OutputMode::toOutputDir) return there;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    there[i] = pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
+  return there;
 }
 
 std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) const {
@@ -201,6 +262,7 @@ int Batch::openJsonReport() {
 
 bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
                        const BatchSetup& setup, bool& someUnconverted) {
+  const std::vector<bool> there = outputsThere(inputs);
   auto note = [&someUnconverted](FileOutcome outcome) {
     if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
     return outcome != FileOutcome::fatal;
@@ -226,7 +288,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
         // Memory that cannot be had ends the run at this file, in its turn,
         // on whichever thread it was prepared.
         try {
-          files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i]);
+          files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i], there[i]);
           files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
         } catch (const std::bad_alloc&) {
           files[i].reset();
@@ -234,7 +296,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
       },
       [&](std::size_t i) {
         if (!files[i]) {
-          fatalError(console_, ResultCode::outOfMemory, "");
+          printDiagnostic(console_, Text::outOfMemory, {});
           return goOn = false;
         }
         goOn = note(files[i]->finish(records_, stops_));
@@ -253,9 +315,6 @@ int Batch::run() {
 
   std::vector<FoundFile> inputs;
   if (const int status = listInputs(inputs); status != exitSuccess) return status;
-  const std::vector<bool> taken = outputsTaken(inputs);
-  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
-  if (const int status = openJsonReport(); status != exitSuccess) return status;
 
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names. Each settings file
@@ -273,7 +332,15 @@ int Batch::run() {
       cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
     }
   }
-  if (!cached) return fatalError(console_, ResultCode::outOfMemory, "");
+  if (!cached) {
+    printDiagnostic(console_, Text::outOfMemory, {});
+    return exitFatal;
+  }
+  if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
+  const std::vector<bool> taken = outputsTaken(inputs);
+  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
+  if (const int status = openJsonReport(); status != exitSuccess) return status;
+  printBanner(console_);  // once the run is sure to convert
 
   setup.line = &line_;
   setup.lookups = &lookups_;
@@ -295,65 +362,62 @@ int Batch::run() {
 }
 
 void reportIgnored(const Console& console, const CommandLine& line) {
-  for (const IgnoredArgument& ignored : line.ignored) {
-    const bool word = ignored.kind == IgnoredArgument::Kind::optionWord;
-    printWarning(console, word ? Text::ignoredOptionWord : Text::ignoredFile, ignored.argument);
-  }
+  for (const IgnoredArgument& ignored : line.ignored)
+    printDiagnostic(console, Text::ignoredFile, {ignored.argument});
 }
 
 int runWithConsole(Console console, int argc, char** argv) {
   // Everything of the run lives here, on the heap: the tables are large.
   const std::unique_ptr<ConverterState> state(new (std::nothrow) ConverterState);
-  if (state == nullptr) return fatalError(console, ResultCode::outOfMemory, "");
-
+  if (state == nullptr) {
+    printDiagnostic(console, Text::outOfMemory, {});
+    return exitFatal;
+  }
   if (argc < 2) {
-    printBanner(console);
     printUsage(console);
-    return exitSuccess;
+    return exitFatal;
   }
   const Environment environment = readEnvironment();
-  const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment);
-  // Help and version are shown in any case; --quiet keeps the banner back from
-  // a run, and a check has none: its lines are for editors and scripts.
-  console.quiet = line.quiet && line.request != Request::help && line.request != Request::version;
-  // With the JSON report on standard output, the console texts go to standard error.
-  if (line.reportJson == "-" && line.request == Request::convert) {
-    console.out = stderr;
-    console.escapeOut = console.escapeErr;
-  }
-  if (line.check && line.request == Request::convert) {
-    reportIgnored(console, line);
-    return runCheck(console, line, environment);
-  }
-  printBanner(console);
+  const CommandLine line =
+      readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment, probeNamedFile);
   switch (line.request) {
+    case Request::usageError:
+      return usageError(console, usageErrorText(line.usageError), line.errorMarks);
     case Request::help:
-      printHelp(console);
+      printHelp(console, optionHelp());
       return exitSuccess;
     case Request::version:
+      printVersion(console);
       return exitSuccess;
-    case Request::usageError:
-      printWarning(console, usageErrorText(line.usageError), line.errorArgument);
-      printWarning(console, Text::tryHelp, "");
-      return exitFatal;
+    case Request::listSettings:
+      return listSettings(console, environment.libraryDirs);
     case Request::convert:
       break;
   }
+  if (line.check) return runCheck(console, line, environment);
+  // With the converted song or the JSON report on standard output, the
+  // console's lines go to standard error; the banner and the progress are
+  // shown on a terminal only, and never beside the song.
+  const bool outputTaken = line.songToStandardOutput() || line.reportJson == "-";
+  if (outputTaken) {
+    console.out = stderr;
+    console.escapeOut = console.escapeErr;
+  }
+  console.progress = !line.quiet && !outputTaken && isTerminal(console.out);
   reportIgnored(console, line);
   Batch batch(console, *state, line, environment);
   return batch.run();
 }
 
-// The first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not
-// empty chooses the language; the locale's character set the Japanese encoding.
-ConsoleLanguage consoleLanguage() {
-  std::string locale;
-  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    locale = environmentValue(variable);
-    if (!locale.empty()) break;
-  }
-  if (!localeMeansJapanese(locale)) return ConsoleLanguage::english;
-  return consoleUsesUtf8() ? ConsoleLanguage::japaneseUtf8 : ConsoleLanguage::japaneseShiftJis;
+// The language and character set of the console, from the locale variables.
+ConsoleLocale consoleLocale() {
+  LocaleVariables variables;
+  variables.lcAll = environmentValue("LC_ALL");
+  variables.lcMessages = environmentValue("LC_MESSAGES");
+  variables.lang = environmentValue("LANG");
+  variables.language = environmentValue("LANGUAGE");
+  variables.lcCtype = environmentValue("LC_CTYPE");
+  return chooseConsoleLocale(variables, localeCodeset());
 }
 
 }  // namespace
@@ -361,15 +425,18 @@ ConsoleLanguage consoleLanguage() {
 int runTonewarp(int argc, char** argv) {
   installInterruptHandling();
   Console console;
-  console.language = consoleLanguage();
+  const ConsoleLocale locale = consoleLocale();
+  console.language = locale.language;
+  console.charset = locale.charset;
   console.escapeOut = isTerminal(console.out);
   console.escapeErr = isTerminal(console.err);
-  // Memory that cannot be had ends the run with message 5, as at start-up;
-  // the conversion itself reports it as its result.
+  // Memory that cannot be had ends the run, as at start-up; the conversion
+  // itself reports it as its result.
   try {
     return runWithConsole(console, argc, argv);
   } catch (const std::bad_alloc&) {
-    return fatalError(console, ResultCode::outOfMemory, "");
+    printDiagnostic(console, Text::outOfMemory, {});
+    return exitFatal;
   }
 }
 

@@ -49,7 +49,7 @@ class Checker {
  private:
   void report(const std::string& shownName, const std::string& path, const SettingsFindings& findings);
   void unreadable(const std::string& name, int error);
-  std::string shown(const std::string& name) const { return console_.escapeOut ? escapedName(name) : name; }
+  std::string shown(const std::string& name) const { return console_.shownOut(name); }
   void put(const std::string& text) const { std::fwrite(text.data(), 1, text.size(), console_.out); }
 
   const Console& console_;
@@ -59,7 +59,8 @@ class Checker {
 };
 
 void Checker::unreadable(const std::string& name, int error) {
-  put(shown(name) + ": cannot be read: " + std::strerror(error != 0 ? error : ENOENT) + "\n");
+  std::fflush(console_.out);
+  printReason(console_, Text::cannotOpen, name, error != 0 ? error : ENOENT);
   status_ = exitUnreadable;
 }
 

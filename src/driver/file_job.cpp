@@ -16,17 +16,20 @@ namespace tonewarp {
 
 namespace {
 
+const std::string standardStreamName = "-";
+
 bool contains(const std::vector<FileId>& ids, const FileId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
-  return std::any_of(inputs.begin(), inputs.end(), [&id](const FoundFile& input) { return input.id == id; });
+  return std::any_of(inputs.begin(), inputs.end(),
+                     [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
 }
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  for (const std::string& name : names) text.append(text.empty() ? "" : ", ").append(name);
   return text;
 }
 
@@ -48,28 +51,38 @@ int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, m
   return 0;
 }
 
-// A warning on standard error, recorded in the file's report when there is one.
-void warnAndRecord(const Console& console, FileReport* report, Text text, const std::string& first,
-                   const std::string& second = {}) {
-  printWarning(console, text, first, second);
-  if (report != nullptr) report->warnings.push_back({text, first, second});
+// Standard input, read to its end: 0, or the errno of the read that failed.
+int readStandardInput(std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t block = 64 * 1024;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + block);
+    const ssize_t n = posix::read(STDIN_FILENO, bytes.data() + had, block);
+    const int error = n < 0 ? errno : 0;
+    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (error == EINTR) continue;
+    if (n < 0) return error;
+    if (n == 0) return 0;
+  }
 }
 
 }  // namespace
 
-void explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load, FileReport* report) {
+std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load) {
+  std::vector<Diagnostic> printed;
   if (load.systemError() != 0) {
     const Text reason = load == LoadResult::readFailed ? Text::cannotRead : Text::cannotOpen;
-    printReason(console, reason, lookup.given, load.systemError());
+    printed.push_back({reason, {lookup.given, systemReason(load.systemError())}});
   } else if (pathExists(lookup.path)) {
-    warnAndRecord(console, report, Text::notRegularFile, lookup.given);
+    printed.push_back({Text::notRegularFile, {lookup.given}});
   }
-  if (lookup.tried.size() > 1)
-    warnAndRecord(console, report, Text::placesTried, lookup.given, joined(lookup.tried));
+  if (lookup.tried.size() > 1) printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
+  for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
+  return printed;
 }
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-                 bool outputTaken)
+                 bool outputTaken, bool outputExisted)
     : setup_(setup),
       line_(*setup.line),
       input_(input),
@@ -77,7 +90,8 @@ FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console&
       realConsole_(console),
       console_(console),
       target_(targetOf()),
-      outputTaken_(outputTaken) {
+      outputTaken_(outputTaken),
+      outputExisted_(outputExisted) {
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
     report_->input = inputName_;
@@ -107,12 +121,13 @@ FileJob::~FileJob() {
 
 FileJob::Target FileJob::targetOf() const {
   Target target;
+  const bool standardInput = inputName_ == "-";
   switch (line_.outputMode) {
     case OutputMode::inPlace:
-      target = {inputName_, templateNameOf(inputName_)};
+      target = {inputName_, templateNameOf(inputName_), standardInput};
       break;
     case OutputMode::toOutputName:
-      target = {line_.outputName, templateNameOf(inputName_)};
+      target = {line_.outputName, templateNameOf(inputName_), line_.outputName == "-"};
       break;
     case OutputMode::toOutputDir: {
       const std::string_view baseName = fileNamePart(inputName_);
@@ -121,41 +136,45 @@ FileJob::Target FileJob::targetOf() const {
       break;
     }
   }
-  if (!line_.writeTemplate) target.templateName.clear();
+  if (!line_.writeTemplate || standardInput) target.templateName.clear();
   return target;
 }
 
-void FileJob::warn(Text text, const std::string& first, const std::string& second) {
-  warnAndRecord(console_, report_.get(), text, first, second);
+void FileJob::endLine(LineEnd end) {
+  if (lineEnded_) return;
+  lineEnded_ = true;
+  if (console_.progress) printLineEnd(console_, inputName_, end, lineStarted_);
 }
 
-void FileJob::fail(const Failure& failure) {
-  printFailure(console_, failure.code, failure.name);
+void FileJob::diagnose(Text text, std::vector<std::string> marks) {
+  printDiagnostic(console_, text, marks);
   if (report_ == nullptr) return;
-  report_->result = ReportResult::failed;
-  report_->failure = failure.code;
-  report_->failedName = failure.name;
+  if (!report_->message && report_->result != ReportResult::converted) {
+    report_->message = Diagnostic{text, std::move(marks)};
+  } else {
+    report_->warnings.push_back({text, std::move(marks)});
+  }
 }
 
-// Nothing to convert: the file stays as it is, and the run goes on.
-FileOutcome FileJob::leaveAsItIs(Text why) {
-  discardTemps();
-  printConversionLeft(console_);
-  warn(why, inputName_);
+FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks) {
+  endLine(LineEnd::left);
+  if (report_ != nullptr) {
+    report_->result = ReportResult::skipped;
+    report_->code = code;
+  }
+  diagnose(text, std::move(marks));
   return FileOutcome::leftUnconverted;
 }
 
-// After the message of a failed file: the run ends, or with --keep-going
-// goes on (a settings file that cannot be read ends it in any case).
-FileOutcome FileJob::afterFailure(ResultCode code) const {
-  if (line_.keepGoing && code != ResultCode::settingsUnreadable) return FileOutcome::leftUnconverted;
+FileOutcome FileJob::fail(const char* code, Text text, std::vector<std::string> marks, bool endsRun) {
+  endLine(LineEnd::failed);
+  if (report_ != nullptr) {
+    report_->result = ReportResult::failed;
+    report_->code = code;
+  }
+  diagnose(text, std::move(marks));
+  if (line_.keepGoing && !endsRun) return FileOutcome::leftUnconverted;
   return FileOutcome::fatal;
-}
-
-FileOutcome FileJob::failWith(const Failure& failure, Text reason) {
-  fail(failure);
-  printReason(console_, reason, failure.name, failure.systemError);
-  return afterFailure(failure.code);
 }
 
 void FileJob::discardTemps() {
@@ -163,39 +182,57 @@ void FileJob::discardTemps() {
   templateTemp_.discard();
 }
 
-// The line on standard error that says why a conversion failed, with the
-// names the user knows.
-void FileJob::explainConversion(const Failure& failure) {
+// What failed, with the names the user knows: the hidden temporary files are
+// gone by now, so the output or the template is named as given.
+FileOutcome FileJob::failConversion(const Failure& failure) {
   const int error = failure.systemError;
   switch (failure.code) {
     case ResultCode::settingsUnreadable: {
       if (failure.name.empty()) {
-        if (line_.trackFileNames.empty()) {
-          warn(Text::noSettingsGiven, "");
-        } else {
-          warn(Text::trackWithoutSettings, inputName_);
-        }
-        return;
+        return fail("settings_unreadable", Text::trackWithoutSettings, {inputName_}, true);
+      }
+      LibraryLookup lookup{failure.name, failure.name, {failure.name}};
+      for (const LibraryLookup& known : *setup_.lookups) {
+        if (known.path == failure.name) lookup = known;
       }
       // The run read every settings file before the first conversion: its
       // load tells whether the open or a read failed.
       const SettingsCache::Entry* cached =
           setup_.settings.cache != nullptr ? setup_.settings.cache->find(failure.name) : nullptr;
       const LoadResult load = cached != nullptr ? cached->result : LoadResult{LoadResult::unreadable, error};
-      for (const LibraryLookup& lookup : *setup_.lookups) {
-        if (lookup.path == failure.name) return explainLookup(console_, lookup, load, report_.get());
+      endLine(LineEnd::failed);
+      std::vector<Diagnostic> printed = explainLookup(console_, lookup, load);
+      if (report_ != nullptr) {
+        report_->result = ReportResult::failed;
+        report_->code = "settings_unreadable";
+        if (!printed.empty()) report_->message = printed.front();
+        for (std::size_t i = 1; i < printed.size(); ++i) report_->warnings.push_back(printed[i]);
       }
-      return explainLookup(console_, {failure.name, failure.name, {failure.name}}, load, report_.get());
+      return FileOutcome::fatal;
     }
     case ResultCode::inputUnreadable:
-      if (error != 0) return printReason(console_, Text::cannotRead, inputName_, error);
-      return warn(Text::notRegularFile, inputName_);
+      if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
+      return fail("input_unreadable", Text::notRegularFile, {inputName_});
     case ResultCode::outputUnwritable:
+      return fail("output_unwritable", Text::cannotWrite,
+                  {failure.name, systemReason(error != 0 ? error : EIO)});
+    case ResultCode::trackTooLong:
+      return fail("output_unwritable", Text::outputTooLong, {target_.outputName});
+    case ResultCode::rmidTooLong:
+      return fail("output_unwritable", Text::rmidTooLong, {target_.outputName});
+    case ResultCode::notAMidiFile:
+      return fail("not_midi", Text::notMidiFile, {inputName_});
+    case ResultCode::noHeaderChunk:
+      return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
+    case ResultCode::outOfMemory:
+      return fail("out_of_memory", Text::outOfMemory, {});
     case ResultCode::templateUnwritable:
-      if (error != 0) printReason(console_, Text::cannotWrite, failure.name, error);
-      return;
+      if (error != 0) {
+        return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
+      }
+      return fail("template_unwritable", Text::templateUnwritable, {target_.templateName});
     default:
-      return;  // the message says it all
+      return fail("not_midi", Text::notMidiFile, {inputName_});
   }
 }
 
@@ -205,17 +242,15 @@ void FileJob::explainConversion(const Failure& failure) {
 // two names of one file, on a file system that ignores case, once the first
 // is written).
 FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
-  if (line_.outputMode == OutputMode::inPlace) return FileOutcome::converted;
+  if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   FileId outputId;
   if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
   if (isListed(*setup_.inputs, outputId)) {
-    warn(Text::outputIsInput, target_.outputName, inputName_);
-    return FileOutcome::leftUnconverted;
+    return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
   }
   if (outputsWritten != nullptr &&
       contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
-    warn(Text::sameOutputName, inputName_, target_.outputName);
-    return FileOutcome::leftUnconverted;
+    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   }
   return FileOutcome::converted;
 }
@@ -226,35 +261,50 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
 }
 
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
-  if (outputTaken_) {
-    warn(Text::sameOutputName, inputName_, target_.outputName);
-    return FileOutcome::leftUnconverted;
-  }
+  if (outputTaken_) return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
-
-  // The temporary output is made beside the file it will replace, so that a
-  // rename puts it there; in place it gets the input's permission bits, and
-  // its owner and group as far as the process may give them.
-  const bool inPlace = line_.outputMode == OutputMode::inPlace;
-  mode_t mode = input_.mode;  // in place: the input's, as the listing found them
-  if (!inPlace && !permissionsOf(target_.outputName, mode)) mode = defaultFilePermissions(setup_.umask);
-  if (const int error = temp_.createBeside(target_.outputName, mode, setup_.umask); error != 0) {
-    if (inPlace) {
-      warn(Text::noTemporaryFile, inputName_);
-      printReason(console_, Text::cannotCreateIn, folderNameOf(inputName_), error);
-      return FileOutcome::leftUnconverted;
-    }
-    return failWith({ResultCode::outputUnwritable, target_.outputName, error}, Text::cannotCreate);
+  if (outputExisted_ && !line_.force) {
+    return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
-  if (inPlace) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
-  stops.passed();
 
-  printConversionStart(console_, inputName_);
-  if (consoleLost(console_)) return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+  const bool standardInput = inputName_ == "-";
+  if (const int error = standardInput ? readStandardInput(inputBytes_) : 0; error != 0) {
+    return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
+  }
+  int outputFd = -1;
+  if (!target_.standardOutput) {
+    // The temporary output is made beside the file it will replace, so that a
+    // rename puts it there; in place it gets the input's permission bits, and
+    // its owner and group as far as the process may give them.
+    const bool inPlace = line_.outputMode == OutputMode::inPlace;
+    mode_t mode = input_.mode;  // in place: the input's, as the listing found them
+    if (!inPlace && !permissionsOf(target_.outputName, mode)) mode = defaultFilePermissions(setup_.umask);
+    if (const int error = temp_.createBeside(target_.outputName, mode, setup_.umask); error != 0) {
+      if (inPlace)
+        return leave("no_temporary_file", Text::noTemporaryFile, {inputName_, systemReason(error)});
+      return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
+    }
+    if (inPlace && !standardInput) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
+    outputFd = temp_.releaseDescriptor();
+    stops.passed();
+  }
+
+  // The line with its percentage, live on the terminal; a captured file's
+  // line is written whole when it ends.
+  const bool live = console_.progress && console_.out == realConsole_.out;
+  if (live) {
+    printLineStart(console_, inputName_);
+    lineStarted_ = true;
+    if (consoleLost(console_)) {
+      if (outputFd >= 0) ::close(outputFd);
+      return FileOutcome::fatal;  // the temporary files go with their TempOutputs
+    }
+  }
   if (!target_.templateName.empty() && !line_.dryRun) {
     if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
+      if (outputFd >= 0) ::close(outputFd);
       temp_.discard();
-      return failWith({ResultCode::templateUnwritable, target_.templateName, error}, Text::cannotCreate);
+      return fail("template_unwritable", Text::cannotCreate, {target_.templateName, systemReason(error)});
     }
     stops.passed();
   }
@@ -266,34 +316,50 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   request.buffers = &buffers;
+  if (standardInput) request.inputBytes = &inputBytes_;
+  if (target_.standardOutput) request.outputBytes = &outputBytes_;
   if (report_ != nullptr) request.report = &report_->conversion;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
-  request.progress = [this, &flushed, &stops](int percent) {
-    if (!console_.quiet) printProgress(console_, percent, flushed);
+  request.progress = [this, live, &flushed, &stops](int percent) {
+    if (live) printProgress(console_, percent, flushed);
     stops.passed();
   };
-  result_ = convertFile(state, request, temp_.releaseDescriptor());
+  result_ = convertFile(state, request, outputFd);
   if (isFatal(result_.code)) {
-    // The hidden temporary files are gone by now: the message names the
-    // output, or the template, as the user knows it.
     Failure shown = result_.failure();
-    if (shown.name == temp_.name()) shown.name = target_.outputName;
-    if (shown.code == ResultCode::templateUnwritable) shown.name = target_.templateName;
+    if (target_.standardOutput && (shown.name.empty() || shown.name == temp_.name())) {
+      shown.name = standardStreamName;
+    } else if (shown.name == temp_.name()) {
+      shown.name = target_.outputName;
+    }
     discardTemps();
-    fail(shown);
-    explainConversion(shown);
-    return afterFailure(shown.code);
+    return failConversion(shown);
   }
-  if (result_.code == ResultCode::noWholeHeader) return leaveAsItIs(Text::noWholeHeader);
-  if (result_.code == ResultCode::noTrack) return leaveAsItIs(Text::noTrack);
+  // Nothing to convert: the file stays as it is, and the run goes on.
+  if (result_.code == ResultCode::noWholeHeader || result_.code == ResultCode::noTrack) {
+    discardTemps();
+    return leave("nothing_to_convert",
+                 result_.code == ResultCode::noTrack ? Text::noTrack : Text::noWholeHeader, {inputName_});
+  }
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
-  printConversionDone(console_);
-  if (consoleLost(console_)) return FileOutcome::fatal;
-  if (result_.cutTrack != ConvertResult::noCutTrack) {
-    warn(Text::inputCutShort, inputName_, std::to_string(result_.cutTrack + 1));
-  }
   return FileOutcome::converted;
+}
+
+// What the conversion and its placing found, once the file is converted:
+// said after its line.
+void FileJob::warnAboutConversion() {
+  if (staleBackup_) diagnose(Text::staleBackup, {inputName_, backupNameOf(inputName_)});
+  if (!ownerLost_.empty()) diagnose(Text::ownerNotKept, {inputName_, ownerLost_});
+  if (result_.cutTrack != ConvertResult::noCutTrack) {
+    diagnose(Text::inputCutShort, {inputName_, std::to_string(result_.cutTrack + 1)});
+  }
+  if (result_.code == ResultCode::convertedSharedChannel) {
+    const ChannelRisk& risk = result_.channelRisk;
+    diagnose(Text::sharedChannel,
+             {inputName_, std::to_string(risk.channel + 1), std::to_string(risk.selectingTrack + 1),
+              std::to_string(risk.tick), std::to_string(risk.playingTrack + 1)});
+  }
 }
 
 void FileJob::writeCapture() {
@@ -320,11 +386,10 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   }
   if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
-    if (outcome == FileOutcome::converted && !ownerLost_.empty())
-      warn(Text::ownerNotKept, inputName_, ownerLost_);
-    if (outcome == FileOutcome::converted && result_.code == ResultCode::convertedSharedChannel) {
-      printSharedChannelWarning(console_, inputName_);
-    }
+  }
+  if (outcome == FileOutcome::converted) {
+    endLine(LineEnd::done);
+    warnAboutConversion();
   }
   if (report_ != nullptr) finishReport(outcome, records);
   return outcome;
@@ -344,30 +409,34 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
       report.result = ReportResult::failed;
       break;
   }
-  if (line_.report) printReport(console_, report);
+  if (line_.report) printReport(console_, report, console_.progress);
   if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
 }
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
   temp_.discard();
-  if (line_.outputMode != OutputMode::inPlace) return FileOutcome::converted;
+  if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   // The checks of placeInPlace, on names alone.
   const std::string backupName = backupNameOf(inputName_);
   if (records.wouldBackUp.count(backupName) != 0) {
-    warn(Text::backupMadeThisRun, inputName_, backupName);
-    return FileOutcome::leftUnconverted;
+    return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
   }
   if (isStaleBackup(backupName, inputName_, input_.id)) {
-    if (!line_.replaceBackup) warn(Text::staleBackup, inputName_, backupName);
+    staleBackup_ = !line_.replaceBackup;
   } else if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
-    if (isRegularFile(backupName)) {
-      warn(Text::backupExists, inputName_, backupName);
-    } else {
-      warn(Text::backupFailed, inputName_, backupName);
-    }
-    return FileOutcome::leftUnconverted;
+    if (isRegularFile(backupName))
+      return leave("backup_exists", Text::backupExists, {inputName_, backupName});
+    return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(EISDIR)});
   }
   records.wouldBackUp.insert(backupName);
+  return FileOutcome::converted;
+}
+
+// The converted song, whole, to standard output (nothing else goes there).
+FileOutcome FileJob::writeStandardOutput() {
+  std::fflush(stdout);
+  if (const int error = writeWhole(STDOUT_FILENO, outputBytes_.data(), outputBytes_.size()); error != 0)
+    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(error)});
   return FileOutcome::converted;
 }
 
@@ -376,6 +445,7 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
 // that a stop never removes a file that has its final name nor leaves one
 // that has not.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
+  if (target_.standardOutput) return writeStandardOutput();
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
     discardTemps();
     return checked;
@@ -386,37 +456,32 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (line_.outputMode == OutputMode::inPlace) {
     const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
                                              line_.replaceBackup, operations, &input_.id);
+    const std::string reason = systemReason(placement.systemError());
     const std::string backupName = backupNameOf(inputName_);
     switch (placement.kind()) {
       case Placement::placed:
         break;
       case Placement::placedBesideStaleBackup:
-        warn(Text::staleBackup, inputName_, backupName);
+        staleBackup_ = true;
         break;
       case Placement::backupExists:
         discardTemps();
-        warn(Text::backupExists, inputName_, backupName);
-        return FileOutcome::leftUnconverted;
+        return leave("backup_exists", Text::backupExists, {inputName_, backupName});
       case Placement::backupMadeThisRun:
         discardTemps();
-        warn(Text::backupMadeThisRun, inputName_, backupName);
-        return FileOutcome::leftUnconverted;
+        return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
       case Placement::replaceFailed:
         discardTemps();
-        warn(Text::replaceFailed, inputName_);
-        printReason(console_, Text::cannotReplace, inputName_, placement.systemError());
-        return FileOutcome::leftUnconverted;
+        return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
       case Placement::backupFailed:
         discardTemps();
-        warn(Text::backupFailed, inputName_, backupName);
-        printReason(console_, Text::systemReason, backupName, placement.systemError());
-        return FileOutcome::leftUnconverted;
+        return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
     }
   } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
              placement != Placement::placed) {
     discardTemps();
-    return failWith({ResultCode::outputUnwritable, target_.outputName, placement.systemError()},
-                    Text::cannotCreate);
+    return fail("output_unwritable", Text::cannotCreate,
+                {target_.outputName, systemReason(placement.systemError())});
   }
   temp_.keep();
   FileId outputId;
@@ -428,7 +493,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
-      return failWith({ResultCode::templateUnwritable, target_.templateName, error}, Text::cannotWrite);
+      return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
     }
     templateTemp_.keep();
     stops.passed();

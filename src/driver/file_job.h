@@ -1,11 +1,15 @@
 // src/driver/file_job.h
 // One listed file on its way through the batch. prepare() converts it into a
 // hidden temporary output beside its target (and its template beside the
-// template's name) and prints its progress line; finish() puts the result in
-// place, or tells what that would do in a dry run, prints what remains of the
-// file's lines and its report. In a serial run both print to the console; with
-// --jobs, prepare() runs on a thread of its own and prints into a capture that
-// finish() writes out, so that the console lines come in input order.
+// template's name), or into memory when the song goes to standard output, and
+// shows its progress on a terminal; finish() puts the result in place, or
+// tells what that would do in a dry run, ends the file's line with what became
+// of it ("done", "failed", "left as it was") and prints its report. Every
+// diagnostic of the file goes to standard error after its line has ended. In
+// a serial run both print to the console; with --jobs, prepare() runs on a
+// thread of its own and prints into a capture that finish() writes out, so
+// that the console lines come in input order. The input "-" is standard input,
+// read whole into memory.
 // Everything a FileJob does to the batch's shared records happens in finish(),
 // which the batch runs for one file at a time, in input order.
 #pragma once
@@ -30,8 +34,8 @@ namespace tonewarp {
 
 // Why a settings or track assignment file could not be read, on standard
 // error: the system's reason, or that it is no regular file, and every place
-// it was looked for; each warning also goes into `report` when there is one.
-void explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load, FileReport* report);
+// it was looked for. Returns the diagnostics printed, in order.
+std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load);
 
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
@@ -59,9 +63,10 @@ class FileJob {
  public:
   // `console` is where the file's lines go; `capture`: into memory, to be
   // written to it by finish(). `outputTaken`: an earlier input of the run
-  // has the same output name (into a folder), so this one is skipped.
+  // has the same output name (into a folder), so this one is skipped;
+  // `outputExisted`: its output was in the folder before the run.
   FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-          bool outputTaken);
+          bool outputTaken, bool outputExisted);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -72,23 +77,29 @@ class FileJob {
 
  private:
   struct Target {
-    std::string outputName;    // the result's final name: the input's own in place
-    std::string templateName;  // empty: none
+    std::string outputName;       // the result's final name: the input's own in place
+    std::string templateName;     // empty: none
+    bool standardOutput = false;  // the song goes to standard output
   };
   Target targetOf() const;
   FileOutcome checkOutput(const std::vector<FileId>* outputsWritten);
   FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   FileOutcome place(BatchRecords& records, StopPoints& stops);
   FileOutcome placeNothing(BatchRecords& records);
-  FileOutcome afterFailure(ResultCode code) const;
-  void warn(Text text, const std::string& first, const std::string& second = {});
-  void fail(const Failure& failure);
-  FileOutcome leaveAsItIs(Text why);
-  // The failure, and the line that gives the system's reason for it.
-  FileOutcome failWith(const Failure& failure, Text reason);
-  void discardTemps();
+  FileOutcome writeStandardOutput();
+  // The end of the file's line, once: over its percentage, or a whole line.
+  void endLine(LineEnd end);
+  // A diagnostic of the file on standard error, after its line, and in its report.
+  void diagnose(Text text, std::vector<std::string> marks);
+  // The file is left as it was, for the reason `text` gives.
+  FileOutcome leave(const char* code, Text text, std::vector<std::string> marks);
+  // The file failed: the run ends, or with --keep-going goes on (not when
+  // `endsRun`, a settings file that every later file would fail on too).
+  FileOutcome fail(const char* code, Text text, std::vector<std::string> marks, bool endsRun = false);
   // `failure` names the files as the user knows them.
-  void explainConversion(const Failure& failure);
+  FileOutcome failConversion(const Failure& failure);
+  void warnAboutConversion();
+  void discardTemps();
   void writeCapture();
   void finishReport(FileOutcome outcome, BatchRecords& records);
 
@@ -105,9 +116,13 @@ class FileJob {
   std::unique_ptr<FileReport> report_;  // when a report is asked for
   TempOutput temp_, templateTemp_;
   ConvertResult result_;
-  std::string ownerLost_;  // in place: what of the input's owner and group its result could not take
-  const bool outputTaken_;
+  const bool outputTaken_, outputExisted_;
+  std::string ownerLost_;     // in place: what of the input's owner and group its result could not take
+  bool staleBackup_ = false;  // in place: the backup name was a second name of the input
   FileOutcome prepared_ = FileOutcome::fatal;
+  bool lineStarted_ = false;  // its line is on the console, with a percentage
+  bool lineEnded_ = false;
+  std::vector<std::uint8_t> inputBytes_, outputBytes_;  // standard input, standard output
 };
 
 }  // namespace tonewarp

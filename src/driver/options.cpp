@@ -14,199 +14,24 @@ namespace tonewarp {
 
 namespace {
 
-enum class OptionWord {
-  newMid,
-  bankSelect,
-  pedal,
-  writeTemplate,
-  mergeRhythm,
-  keepRhythmApart,
-  addReset,
-  resetGap,
-  macBinary,
-  outputName,
-  outputDir,
-  keepGoing,
-  quiet,
-  check,
-  replaceBackup,
-  report,
-  reportJson,
-  dryRun,
-  jobs,
-  help,
-  version,
+enum class Value { none, name, number };
+
+// One option: how it is written and what it does. `apply` takes the value
+// (empty for an option without one) and says whether it can be used.
+struct OptionRow {
+  std::string_view longName;  // after "--": ASCII case ignored, a beginning that names it alone is enough
+  char letter;                // after "-", exact, bundled with others ("-kq"); 0: none
+  std::string_view oldWords;  // after "/" or "-", "|" between words, ASCII case ignored; the
+                              // whole word ("cfg"), or with a value its first letter ("f" in /fNAME)
+  Value value;
+  std::string_view valueName;  // in the help: "NAME", "DIR", "N"
+  Text help;
+  UsageError (*apply)(CommandLine& line, const std::string& value);
 };
 
-enum class Spelling {
-  word,      // after "/" or "-", ASCII case ignored; the whole text must match
-  letter,    // after "-" only, exact; a value follows in the same or the next argument
-  longName,  // after "--", ASCII case ignored; a unique beginning is enough
-};
-
-struct OptionEntry {
-  Spelling spelling;
-  std::string_view name;
-  bool takesValue;
-  OptionWord meaning;
-};
-
-// Every option. Words are tried in this order and the first match decides; an
-// unmatched word whose first letter is "f" or "F" is /f (below). A new option
-// adds its rows here and its effect to applyOption.
-constexpr OptionEntry optionTable[] = {
-    {Spelling::word, "n", false, OptionWord::newMid},
-    {Spelling::word, "b", false, OptionWord::bankSelect},
-    {Spelling::word, "p", false, OptionWord::pedal},
-    {Spelling::word, "cfg", false, OptionWord::writeTemplate},
-    {Spelling::word, "jv", false, OptionWord::mergeRhythm},
-    {Spelling::word, "mac", false, OptionWord::macBinary},
-    {Spelling::word, "h", false, OptionWord::help},
-    {Spelling::word, "?", false, OptionWord::help},
-    {Spelling::word, "v", false, OptionWord::version},
-
-    {Spelling::letter, "o", true, OptionWord::outputName},
-    {Spelling::letter, "d", true, OptionWord::outputDir},
-    {Spelling::letter, "j", true, OptionWord::jobs},
-    {Spelling::letter, "k", false, OptionWord::keepGoing},
-    {Spelling::letter, "q", false, OptionWord::quiet},
-
-    {Spelling::longName, "new", false, OptionWord::newMid},
-    {Spelling::longName, "output", true, OptionWord::outputName},
-    {Spelling::longName, "output-dir", true, OptionWord::outputDir},
-    {Spelling::longName, "template", false, OptionWord::writeTemplate},
-    {Spelling::longName, "merge-rhythm", false, OptionWord::mergeRhythm},
-    {Spelling::longName, "no-merge-rhythm", false, OptionWord::keepRhythmApart},
-    {Spelling::longName, "add-reset", false, OptionWord::addReset},
-    {Spelling::longName, "reset-gap", true, OptionWord::resetGap},
-    {Spelling::longName, "keep-macbinary", false, OptionWord::macBinary},
-    {Spelling::longName, "bank-exception", false, OptionWord::bankSelect},
-    {Spelling::longName, "pedal-to-notes", false, OptionWord::pedal},
-    {Spelling::longName, "keep-going", false, OptionWord::keepGoing},
-    {Spelling::longName, "quiet", false, OptionWord::quiet},
-    {Spelling::longName, "check", false, OptionWord::check},
-    {Spelling::longName, "replace-backup", false, OptionWord::replaceBackup},
-    {Spelling::longName, "report", false, OptionWord::report},
-    {Spelling::longName, "report-json", true, OptionWord::reportJson},
-    {Spelling::longName, "dry-run", false, OptionWord::dryRun},
-    {Spelling::longName, "jobs", true, OptionWord::jobs},
-    {Spelling::longName, "help", false, OptionWord::help},
-    {Spelling::longName, "version", false, OptionWord::version},
-};
-
-const OptionEntry* findWord(std::string_view text) {
-  for (const OptionEntry& entry : optionTable) {
-    if (entry.spelling == Spelling::word && equalsIgnoringCase(text, entry.name)) return &entry;
-  }
-  return nullptr;
-}
-
-const OptionEntry* findLetter(char letter) {
-  for (const OptionEntry& entry : optionTable) {
-    if (entry.spelling == Spelling::letter && entry.name.size() == 1 && entry.name[0] == letter)
-      return &entry;
-  }
-  return nullptr;
-}
-
-// The long option `name` names: itself, or the one option that begins so.
-// Null when none does; `ambiguous` tells when several do.
-const OptionEntry* findLongName(std::string_view name, bool& ambiguous) {
-  ambiguous = false;
-  if (name.empty()) return nullptr;
-  const OptionEntry* found = nullptr;
-  for (const OptionEntry& entry : optionTable) {
-    if (entry.spelling != Spelling::longName) continue;
-    if (equalsIgnoringCase(name, entry.name)) return &entry;
-    if (entry.name.size() > name.size() && equalsIgnoringCase(name, entry.name.substr(0, name.size()))) {
-      if (found != nullptr && found->meaning != entry.meaning) ambiguous = true;
-      found = &entry;
-    }
-  }
-  return ambiguous ? nullptr : found;
-}
-
-bool isOutputNameWord(std::string_view argument) {
-  return argument.size() >= 2 && (argument[1] == 'f' || argument[1] == 'F');
-}
-
-void reportUsageError(CommandLine& line, UsageError error, const std::string& argument) {
-  if (line.request != Request::convert) return;  // the first one decides
-  line.request = Request::usageError;
-  line.usageError = error;
-  line.errorArgument = argument;
-}
-
-void applyOption(CommandLine& line, OptionWord meaning, const std::string& value) {
-  switch (meaning) {
-    case OptionWord::newMid:
-      line.outputMode = OutputMode::toOutputName;
-      line.outputName = line.newMidDir + "NEW.MID";
-      break;
-    case OptionWord::outputName:
-      line.outputMode = OutputMode::toOutputName;
-      line.outputName = value;  // as given, not joined with newMidDir
-      break;
-    case OptionWord::outputDir:
-      line.outputMode = OutputMode::toOutputDir;
-      line.outputDir = value;
-      break;
-    case OptionWord::bankSelect:
-      line.options.bankSelectException = true;
-      break;
-    case OptionWord::pedal:
-      line.options.pedalToNotes = true;
-      break;
-    case OptionWord::writeTemplate:
-      line.writeTemplate = true;
-      break;
-    // The two ask the opposite: the later one decides.
-    case OptionWord::mergeRhythm:
-      line.options.mergeRhythmToCh10 = true;
-      line.options.keepRhythmApart = false;
-      break;
-    case OptionWord::keepRhythmApart:
-      line.options.keepRhythmApart = true;
-      line.options.mergeRhythmToCh10 = false;
-      break;
-    case OptionWord::addReset:
-      line.options.addReset = true;
-      break;
-    case OptionWord::resetGap:
-      break;  // read by applyValueOption
-    case OptionWord::macBinary:
-      line.options.keepMacBinary = true;
-      break;
-    case OptionWord::keepGoing:
-      line.keepGoing = true;
-      break;
-    case OptionWord::quiet:
-      line.quiet = true;
-      break;
-    case OptionWord::check:
-      line.check = true;
-      break;
-    case OptionWord::replaceBackup:
-      line.replaceBackup = true;
-      break;
-    case OptionWord::report:
-      line.report = true;
-      break;
-    case OptionWord::reportJson:
-      line.reportJson = value;
-      break;
-    case OptionWord::dryRun:
-      line.dryRun = true;
-      break;
-    case OptionWord::jobs:
-      break;  // read by applyValueOption
-    case OptionWord::help:
-      if (line.request == Request::convert) line.request = Request::help;
-      break;
-    case OptionWord::version:
-      if (line.request == Request::convert) line.request = Request::version;
-      break;
-  }
+UsageError setRequest(CommandLine& line, Request request) {
+  if (line.request == Request::convert) line.request = request;
+  return UsageError::none;
 }
 
 // A plain decimal number of at most `maxDigits` digits, or -1.
@@ -220,133 +45,423 @@ long decimalValue(const std::string& value, std::size_t maxDigits) {
   return number;
 }
 
-// Applies an option that takes a value, or reports why it cannot.
-void applyValueOption(CommandLine& line, OptionWord meaning, const std::string& argument,
-                      const std::string& value) {
-  if (meaning == OptionWord::jobs) {
-    const long count = decimalValue(value, 3);  // 1 to maxJobs
-    if (count < 1 || count > static_cast<long>(maxJobs))
-      return reportUsageError(line, UsageError::badJobCount, argument);
-    line.jobs = static_cast<unsigned>(count);
-    return;
-  }
-  if (meaning == OptionWord::resetGap) {
-    const long ms = decimalValue(value, 5);  // 0 to maxResetGapMs
-    if (ms < 0 || ms > maxResetGapMs) return reportUsageError(line, UsageError::badResetGap, argument);
-    line.options.resetGapMs = static_cast<std::int16_t>(ms);
-    return;
-  }
-  if (value.empty()) return reportUsageError(line, UsageError::emptyName, argument);
-  applyOption(line, meaning, value);
+UsageError setJobs(CommandLine& line, const std::string& value) {
+  const long count = decimalValue(value, 3);  // 1 to maxJobs
+  if (count < 1 || count > static_cast<long>(maxJobs)) return UsageError::badJobCount;
+  line.jobs = static_cast<unsigned>(count);
+  return UsageError::none;
 }
 
-void applyFileName(CommandLine& line, const std::string& argument) {
-  if (hasExtension(argument, ".cfg")) {
-    line.settingsName = argument;
-    line.checkNames.push_back(argument);
-  } else if (hasMidiExtension(argument)) {
-    line.inputPatterns.push_back(argument);
-  } else if (hasExtension(argument, ".trk")) {
-    line.trackFileNames.push_back(argument);
-    line.checkNames.push_back(argument);
-  } else {
-    line.ignored.push_back({IgnoredArgument::Kind::unknownFile, argument});
+UsageError setResetGap(CommandLine& line, const std::string& value) {
+  const long ms = decimalValue(value, 5);  // 0 to maxResetGapMs
+  if (ms < 0 || ms > maxResetGapMs) return UsageError::badResetGap;
+  line.options.resetGapMs = static_cast<std::int16_t>(ms);
+  return UsageError::none;
+}
+
+// Every option, in the order of the help. A new option is one row here (its
+// help text is a row of the message table); a value of a new kind gets its
+// check in its `apply`.
+constexpr OptionRow optionTable[] = {
+    {"new", 0, "n", Value::none, "", Text::helpNew,
+     [](CommandLine& line, const std::string&) {
+       line.outputMode = OutputMode::toOutputName;
+       line.outputName = line.newMidDir + "NEW.MID";
+       return UsageError::none;
+     }},
+    {"output", 'o', "f", Value::name, "NAME", Text::helpOutput,
+     [](CommandLine& line, const std::string& value) {
+       line.outputMode = OutputMode::toOutputName;
+       line.outputName = value;  // as given, not joined with newMidDir
+       return UsageError::none;
+     }},
+    {"output-dir", 'd', "", Value::name, "DIR", Text::helpOutputDir,
+     [](CommandLine& line, const std::string& value) {
+       line.outputMode = OutputMode::toOutputDir;
+       line.outputDir = value;
+       return UsageError::none;
+     }},
+    {"force", 0, "", Value::none, "", Text::helpForce,
+     [](CommandLine& line, const std::string&) {
+       line.force = true;
+       return UsageError::none;
+     }},
+    {"template", 0, "cfg", Value::none, "", Text::helpTemplate,
+     [](CommandLine& line, const std::string&) {
+       line.writeTemplate = true;
+       return UsageError::none;
+     }},
+    // --merge-rhythm and --no-merge-rhythm ask the opposite: the later one decides.
+    {"merge-rhythm", 0, "jv", Value::none, "", Text::helpMergeRhythm,
+     [](CommandLine& line, const std::string&) {
+       line.options.mergeRhythmToCh10 = true;
+       line.options.keepRhythmApart = false;
+       return UsageError::none;
+     }},
+    {"no-merge-rhythm", 0, "", Value::none, "", Text::helpNoMergeRhythm,
+     [](CommandLine& line, const std::string&) {
+       line.options.keepRhythmApart = true;
+       line.options.mergeRhythmToCh10 = false;
+       return UsageError::none;
+     }},
+    {"bank-exception", 0, "b", Value::none, "", Text::helpBankException,
+     [](CommandLine& line, const std::string&) {
+       line.options.bankSelectException = true;
+       return UsageError::none;
+     }},
+    {"pedal-to-notes", 0, "p", Value::none, "", Text::helpPedal,
+     [](CommandLine& line, const std::string&) {
+       line.options.pedalToNotes = true;
+       return UsageError::none;
+     }},
+    {"keep-macbinary", 0, "mac", Value::none, "", Text::helpMacBinary,
+     [](CommandLine& line, const std::string&) {
+       line.options.keepMacBinary = true;
+       return UsageError::none;
+     }},
+    {"add-reset", 0, "", Value::none, "", Text::helpAddReset,
+     [](CommandLine& line, const std::string&) {
+       line.options.addReset = true;
+       return UsageError::none;
+     }},
+    {"reset-gap", 0, "", Value::number, "MS", Text::helpResetGap, setResetGap},
+    {"keep-going", 'k', "", Value::none, "", Text::helpKeepGoing,
+     [](CommandLine& line, const std::string&) {
+       line.keepGoing = true;
+       return UsageError::none;
+     }},
+    {"quiet", 'q', "", Value::none, "", Text::helpQuiet,
+     [](CommandLine& line, const std::string&) {
+       line.quiet = true;
+       return UsageError::none;
+     }},
+    {"jobs", 'j', "", Value::number, "N", Text::helpJobs, setJobs},
+    {"replace-backup", 0, "", Value::none, "", Text::helpReplaceBackup,
+     [](CommandLine& line, const std::string&) {
+       line.replaceBackup = true;
+       return UsageError::none;
+     }},
+    {"dry-run", 0, "", Value::none, "", Text::helpDryRun,
+     [](CommandLine& line, const std::string&) {
+       line.dryRun = true;
+       return UsageError::none;
+     }},
+    {"report", 0, "", Value::none, "", Text::helpReport,
+     [](CommandLine& line, const std::string&) {
+       line.report = true;
+       return UsageError::none;
+     }},
+    {"report-json", 0, "", Value::name, "FILE", Text::helpReportJson,
+     [](CommandLine& line, const std::string& value) {
+       line.reportJson = value;
+       return UsageError::none;
+     }},
+    {"check", 0, "", Value::none, "", Text::helpCheck,
+     [](CommandLine& line, const std::string&) {
+       line.check = true;
+       return UsageError::none;
+     }},
+    {"list-settings", 0, "", Value::none, "", Text::helpListSettings,
+     [](CommandLine& line, const std::string&) { return setRequest(line, Request::listSettings); }},
+    {"help", 'h', "h|?", Value::none, "", Text::helpHelp,
+     [](CommandLine& line, const std::string&) { return setRequest(line, Request::help); }},
+    {"version", 'V', "v", Value::none, "", Text::helpVersion,
+     [](CommandLine& line, const std::string&) { return setRequest(line, Request::version); }},
+};
+
+// The old words of a row, one by one.
+std::vector<std::string_view> wordsOf(const OptionRow& row) {
+  std::vector<std::string_view> words;
+  for (std::string_view rest = row.oldWords; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    words.push_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
   }
+  return words;
+}
+
+// The row whose whole old word `text` is (an option without a value).
+const OptionRow* findWord(std::string_view text) {
+  for (const OptionRow& row : optionTable) {
+    if (row.value != Value::none) continue;
+    for (const std::string_view word : wordsOf(row)) {
+      if (equalsIgnoringCase(text, word)) return &row;
+    }
+  }
+  return nullptr;
+}
+
+// The row whose old word takes a value glued to it: "f" of /fNAME.
+const OptionRow* findGluedWord(char first) {
+  for (const OptionRow& row : optionTable) {
+    if (row.value == Value::none) continue;
+    for (const std::string_view word : wordsOf(row)) {
+      if (word.size() == 1 && equalsIgnoringCase(std::string_view(&first, 1), word)) return &row;
+    }
+  }
+  return nullptr;
+}
+
+const OptionRow* findLetter(char letter) {
+  for (const OptionRow& row : optionTable) {
+    if (row.letter != 0 && row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+// The long option `name` names: itself, or the one option that begins so.
+// Null when none does; `candidates` then lists them when several do.
+const OptionRow* findLongName(std::string_view name, std::string& candidates) {
+  candidates.clear();
+  if (name.empty()) return nullptr;
+  const OptionRow* found = nullptr;
+  int count = 0;
+  for (const OptionRow& row : optionTable) {
+    if (equalsIgnoringCase(name, row.longName)) return &row;
+    if (row.longName.size() > name.size() && equalsIgnoringCase(name, row.longName.substr(0, name.size()))) {
+      candidates += (count++ == 0 ? "--" : " --") + std::string(row.longName);
+      found = &row;
+    }
+  }
+  return count == 1 ? found : nullptr;
+}
+
+bool hasWildcardCharacters(std::string_view name) {
+  return fileNamePart(name).find_first_of("*?") != std::string_view::npos;
 }
 
 // Reads the arguments one after the other; an option's value may take the next.
 class ArgumentReader {
  public:
-  ArgumentReader(CommandLine& line, const std::vector<std::string>& arguments)
-      : line_(line), arguments_(arguments) {}
+  ArgumentReader(CommandLine& line, const std::vector<std::string>& arguments, const FileProbe& probe)
+      : line_(line), arguments_(arguments), probe_(probe) {}
 
   void readAll() {
     bool optionsEnded = false;
     for (next_ = 0; next_ < arguments_.size();) {
       const std::string& argument = arguments_[next_++];
-      if (optionsEnded) {
-        applyFileName(line_, argument);
+      if (argument.empty()) {
+        fail(UsageError::emptyArgument, {});
+      } else if (optionsEnded || argument == "-") {
+        readFileName(argument);
       } else if (argument == "--") {
         optionsEnded = true;
         line_.firstLiteralInput = line_.inputPatterns.size();
       } else if (argument.rfind("--", 0) == 0) {
         readLongOption(argument);
-      } else if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) {
-        readShortOption(argument);
+      } else if (argument[0] == '-') {
+        readDashWord(argument);
+      } else if (argument[0] == '/') {
+        readSlashWord(argument);
       } else {
-        applyFileName(line_, argument);
+        readFileName(argument);
       }
     }
+    checkTheWhole();
   }
 
  private:
-  // The next argument as an option's value; false at the end of the line.
-  bool takeValue(std::string& value) {
-    if (next_ >= arguments_.size()) return false;
-    value = arguments_[next_++];
+  // The first request or usage error decides; the rest of the line is still read (for nothing).
+  void fail(UsageError error, std::vector<std::string> marks) {
+    if (line_.request != Request::convert) return;
+    line_.request = Request::usageError;
+    line_.usageError = error;
+    line_.errorMarks = std::move(marks);
+  }
+
+  void apply(const OptionRow& row, const std::string& given, const std::string& value) {
+    if (row.value == Value::name && value.empty()) return fail(UsageError::emptyName, {given});
+    if (const UsageError error = row.apply(line_, value); error != UsageError::none) fail(error, {given});
+  }
+
+  // The next argument as the value of `given`; false when there is none, or
+  // when it is an option (a value that begins with "-" is given after "=").
+  bool takeValue(const OptionRow& row, const std::string& given, std::string& value) {
+    if (next_ >= arguments_.size()) {
+      fail(UsageError::missingValue, {given});
+      return false;
+    }
+    const std::string& candidate = arguments_[next_];
+    if (candidate.size() > 1 && candidate[0] == '-') {
+      fail(UsageError::valueIsOption, {given, candidate, "--" + std::string(row.longName), candidate});
+      return false;
+    }
+    value = candidate;
+    ++next_;
     return true;
   }
 
   void readLongOption(const std::string& argument) {
     const std::string_view body = std::string_view(argument).substr(2);
     const std::size_t equals = body.find('=');
-    bool ambiguous = false;
-    const OptionEntry* entry = findLongName(body.substr(0, equals), ambiguous);
-    if (entry == nullptr) {
-      return reportUsageError(line_, ambiguous ? UsageError::ambiguousOption : UsageError::unknownOption,
-                              argument);
+    std::string candidates;
+    const OptionRow* row = findLongName(body.substr(0, equals), candidates);
+    if (row == nullptr) {
+      if (!candidates.empty()) return fail(UsageError::ambiguousOption, {argument, candidates});
+      return fail(UsageError::unknownOption, {argument});
     }
-    if (!entry->takesValue) {
-      if (equals != std::string_view::npos)
-        return reportUsageError(line_, UsageError::unexpectedValue, argument);
-      return applyOption(line_, entry->meaning, {});
+    if (row->value == Value::none) {
+      if (equals != std::string_view::npos) return fail(UsageError::unexpectedValue, {argument});
+      return apply(*row, argument, {});
     }
     std::string value;
     if (equals != std::string_view::npos) {
       value = std::string(body.substr(equals + 1));
-    } else if (!takeValue(value)) {
-      return reportUsageError(line_, UsageError::missingValue, argument);
-    }
-    applyValueOption(line_, entry->meaning, argument, value);
-  }
-
-  // "-" or "/" followed by a word, a letter or an /f name.
-  void readShortOption(const std::string& argument) {
-    const bool dash = argument[0] == '-';
-    if (const OptionEntry* word = findWord(std::string_view(argument).substr(1))) {
-      return applyOption(line_, word->meaning, {});
-    }
-    if (dash && argument.size() >= 2) {
-      if (const OptionEntry* letter = findLetter(argument[1])) {
-        if (!letter->takesValue) {
-          if (argument.size() == 2) return applyOption(line_, letter->meaning, {});
-        } else {
-          std::string value = argument.substr(2);
-          if (value.empty() && !takeValue(value))
-            return reportUsageError(line_, UsageError::missingValue, argument);
-          return applyValueOption(line_, letter->meaning, argument, value);
-        }
-      }
-    }
-    // "/" begins an /f name only without a further "/": "/fdir/b.MID" is a path.
-    if (isOutputNameWord(argument) && (dash || argument.find('/', 1) == std::string::npos)) {
-      return applyValueOption(line_, OptionWord::outputName, argument, argument.substr(2));
-    }
-    if (dash) return reportUsageError(line_, UsageError::unknownOption, argument);
-    // A path holds a further "/" or a dot ("/home/me/a.mid", "/x.cfg"); the rest is a word.
-    if (argument.find_first_of("/.", 1) == std::string::npos) {
-      line_.ignored.push_back({IgnoredArgument::Kind::optionWord, argument});
+    } else if (!takeValue(*row, argument, value)) {
       return;
     }
-    applyFileName(line_, argument);
+    apply(*row, argument, value);
+  }
+
+  // An output name glued to the old word "f": one of a MIDI file only, so
+  // that a typed word ("-force") never becomes a file.
+  void readGluedName(const OptionRow& row, const std::string& argument) {
+    const std::string name = argument.substr(2);
+    if (name.empty()) return fail(UsageError::emptyName, {argument});
+    if (!hasMidiExtension(name)) return fail(UsageError::gluedNameNotMidi, {argument, name, name});
+    apply(row, argument, name);
+  }
+
+  // "-" and an old word, letters of short options, or /f and a name.
+  void readDashWord(const std::string& argument) {
+    const std::string_view body = std::string_view(argument).substr(1);
+    if (const OptionRow* word = findWord(body)) return apply(*word, argument, {});
+    if (findLetter(body[0]) != nullptr) return readLetters(argument);
+    if (const OptionRow* glued = findGluedWord(body[0])) return readGluedName(*glued, argument);
+    fail(UsageError::unknownOption, {argument});
+  }
+
+  // "-kq", "-qo x.mid", "-j4": each letter an option; one that takes a value
+  // takes the rest of the word, or the next argument.
+  void readLetters(const std::string& argument) {
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+      const OptionRow* row = findLetter(argument[i]);
+      if (row == nullptr) return fail(UsageError::unknownOption, {argument});
+      const std::string given = std::string("-") + argument[i];
+      if (row->value == Value::none) {
+        apply(*row, given, {});
+        continue;
+      }
+      std::string value = argument.substr(i + 1);
+      if (value.empty() && !takeValue(*row, given, value)) return;
+      return apply(*row, given, value);
+    }
+  }
+
+  // "/" and an old word or /f and a name; a path holds a further "/" or a dot.
+  void readSlashWord(const std::string& argument) {
+    const std::string_view body = std::string_view(argument).substr(1);
+    if (body.empty()) return fail(UsageError::unknownOption, {argument});
+    if (const OptionRow* word = findWord(body)) return apply(*word, argument, {});
+    const bool path = body.find('/') != std::string_view::npos;
+    if (const OptionRow* glued = findGluedWord(body[0]); glued != nullptr && !path) {
+      return readGluedName(*glued, argument);
+    }
+    if (path || body.find('.') != std::string_view::npos) return readFileName(argument);
+    fail(UsageError::unknownOption, {argument});
+  }
+
+  void takeSettings(const std::string& name) {
+    line_.settingsArguments.push_back(name);
+    line_.settingsName = name;
+    line_.checkNames.push_back(name);
+  }
+
+  void readFileName(const std::string& argument) {
+    if (argument == "-") {
+      if (line_.standardInput) return fail(UsageError::standardInputTwice, {});
+      line_.standardInput = true;
+      line_.inputPatterns.push_back(argument);
+    } else if (hasExtension(argument, ".cfg")) {
+      takeSettings(argument);
+    } else if (hasMidiExtension(argument)) {
+      line_.inputPatterns.push_back(argument);
+    } else if (hasExtension(argument, ".trk")) {
+      line_.trackFileNames.push_back(argument);
+      line_.checkNames.push_back(argument);
+    } else {
+      readOtherName(argument);
+    }
+  }
+
+  // A name without an extension the program knows: its file decides.
+  void readOtherName(const std::string& argument) {
+    switch (probe_ ? probe_(argument) : NamedFile::absent) {
+      case NamedFile::midi:
+        line_.inputPatterns.push_back(argument);
+        return;
+      case NamedFile::folder:
+      case NamedFile::other:
+        line_.ignored.push_back({argument});
+        return;
+      case NamedFile::absent:
+        break;
+    }
+    if (hasWildcardCharacters(argument)) {
+      line_.ignored.push_back({argument});  // patterns select by extension
+    } else if (fileNamePart(argument).find('.') == std::string_view::npos) {
+      takeSettings(argument + ".cfg");  // "gs2xg": the settings file gs2xg.cfg
+    } else {
+      fail(UsageError::noSuchArgument, {argument});
+    }
+  }
+
+  // What only the whole line tells.
+  void checkTheWhole() {
+    if (line_.request != Request::convert) return;
+    if (line_.check) {
+      if (!line_.inputPatterns.empty()) return fail(UsageError::checkTakesSettings, {line_.inputPatterns[0]});
+      if (!line_.ignored.empty()) return fail(UsageError::checkTakesSettings, {line_.ignored[0].argument});
+      if (line_.checkNames.empty() && line_.settingsName.empty())
+        return fail(UsageError::checkNeedsSettings, {});
+      return;
+    }
+    if (line_.settingsArguments.size() > 1) {
+      return fail(UsageError::secondSettings, {line_.settingsArguments[1], line_.settingsArguments[0]});
+    }
+    if (line_.standardInput && line_.outputMode == OutputMode::toOutputDir) {
+      return fail(UsageError::standardInputUnnamed, {"--output-dir"});
+    }
+    if (line_.standardInput && line_.writeTemplate)
+      return fail(UsageError::standardInputUnnamed, {"--template"});
+    if (line_.songToStandardOutput() && line_.reportJson == "-") {
+      return fail(UsageError::standardOutputTaken, {"--report-json=-"});
+    }
+    if (line_.outputMode == OutputMode::toOutputName && line_.outputName != "-") {
+      const std::string& name = line_.outputName;
+      if (name.back() == '/' || (probe_ && probe_(name) == NamedFile::folder)) {
+        return fail(UsageError::outputIsFolder, {name, name});
+      }
+    }
   }
 
   CommandLine& line_;
   const std::vector<std::string>& arguments_;
+  const FileProbe& probe_;
   std::size_t next_ = 0;
 };
 
 }  // namespace
+
+std::vector<HelpEntry> optionHelp() {
+  std::vector<HelpEntry> entries;
+  for (const OptionRow& row : optionTable) {
+    HelpEntry entry;
+    // Appended piece by piece: GCC 12 takes "literal" + string for an overlap (-Wrestrict).
+    entry.spelling = row.letter != 0 ? std::string{'-', row.letter, ',', ' '} : std::string(4, ' ');
+    entry.spelling.append("--").append(row.longName);
+    if (row.value != Value::none) entry.spelling.append("=").append(row.valueName);
+    entry.description = row.help;
+    for (const std::string_view word : wordsOf(row)) {
+      if (!entry.oldWord.empty()) entry.oldWord.append(", ");
+      entry.oldWord.append("/").append(word);
+      if (row.value != Value::none) entry.oldWord.append(row.valueName);
+    }
+    entries.push_back(entry);
+  }
+  entries.push_back({"    --", Text::helpEndOfOptions, ""});
+  return entries;
+}
 
 std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
                                              const std::string& configured) {
@@ -371,15 +486,33 @@ Environment readEnvironment() {
   return environment;
 }
 
-CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
+CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
+                            const FileProbe& probe) {
   CommandLine line;
   line.settingsName = environment.settings;
   line.newMidDir = environment.newMidDir;
   if (!line.newMidDir.empty() && line.newMidDir.back() != '/' && line.newMidDir.back() != '\\') {
     line.newMidDir += '/';
   }
-  ArgumentReader(line, arguments).readAll();
+  ArgumentReader(line, arguments, probe).readAll();
   return line;
+}
+
+NamedFile probeNamedFile(const std::string& name) {
+  if (isDirectory(name)) return NamedFile::folder;
+  if (!pathExists(name)) return NamedFile::absent;
+  if (!isRegularFile(name)) return NamedFile::other;
+  constexpr std::size_t macBinaryHeaderSize = 128;
+  const std::string start = fileStart(name, macBinaryHeaderSize + 4);
+  auto at = [&start](std::size_t offset, std::string_view id) {
+    return start.size() >= offset + id.size() && start.compare(offset, id.size(), id) == 0;
+  };
+  if (at(0, "MThd") || (at(0, "RIFF") && at(8, "RMID"))) return NamedFile::midi;
+  // A MacBinary header begins with a zero byte, and the file it wraps follows its 128 bytes.
+  if (start.size() == macBinaryHeaderSize + 4 && start[0] == '\0' && at(macBinaryHeaderSize, "MThd")) {
+    return NamedFile::midi;
+  }
+  return NamedFile::other;
 }
 
 bool hasMidiExtension(const std::string& name) {

@@ -1,26 +1,39 @@
 // src/driver/options.h
 // The command line and the environment, read into one CommandLine record that
-// lives for the whole run. Reading is pure: it looks at the texts only, opens
-// nothing and prints nothing; what it ignores and the first usage error are
-// recorded for the driver to report. Arguments are read left to right:
-// - "--" ends the options; every later argument is a file name, taken as it
+// lives for the whole run. Reading looks at the texts, and asks `probe` only
+// about a name it cannot place by its extension; it prints nothing. What it
+// passes over and the first usage error are recorded for the driver to report.
+// Every option is one row of the option table in options.cpp: its long name,
+// its letter, its old word, the value it takes, its help line and its effect.
+// Arguments are read left to right:
+// - "--" ends the options: every later argument is a file name, taken as it
 //   is (never as a pattern);
 // - "--NAME", "--NAME=VALUE": a long option (ASCII case ignored; a beginning
-//   that names one option alone is enough), its value after "=" or in the next
-//   argument;
-// - "-" or "/" and an option word of the old interface ("n", "cfg", ...; ASCII
-//   case ignored), or an /f name;
-// - "-X": a short option (-o NAME, -d DIR, -j N, -k, -q), the value in the same
-//   argument or the next one;
-// - any other "-" argument is a usage error; any other "/" argument is an
-//   absolute path when it holds a further "/" or a dot, else an unknown word;
+//   that names one option alone is enough), its value after "=" or in the
+//   next argument;
+// - "-" or "/" and a whole old word ("n", "cfg", "jv", ...; ASCII case
+//   ignored), or "f" and an output name glued to it ("/fOUT.MID", "-fOUT.MID"),
+//   which must have a MIDI extension;
+// - "-X...": letters of short options, bundled ("-kq"); one that takes a value
+//   takes the rest of the word or the next argument ("-ox.mid", "-o x.mid");
+// - any other "-" word is a usage error, and so is a "/" word that is no path
+//   (a path holds a further "/" or a dot);
+// - "-" is standard input; "" is a usage error;
 // - every other argument is a file name, taken by its extension (".mid",
-//   ".midi", ".kar", ".smf", ".rmi", ".cfg", ".trk", ASCII case ignored) or ignored.
+//   ".midi", ".kar", ".smf", ".rmi", ".cfg", ".trk", ASCII case ignored); a
+//   name with none of them is a MIDI file when `probe` finds one there
+//   ("g.mi_"), a settings name NAME.cfg when it has no extension and names no
+//   file ("gs2xg"), passed over when it names another file, and a usage error
+//   when it names nothing.
+// A value taken from the next argument may not look like an option ("-q");
+// "--opt=VALUE" and "./-q" pass anything.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "driver/messages.h"
 #include "settings/convert_options.h"
 
 namespace tonewarp {
@@ -41,42 +54,54 @@ Environment readEnvironment();
 std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
                                              const std::string& configured);
 
-// The first help, version or usage error decides.
-enum class Request { convert, help, version, usageError };
+// The first help, version, listing or usage error decides.
+enum class Request { convert, help, version, listSettings, usageError };
 
 enum class UsageError {
   none,
-  unknownOption,    // "-x", "--frobnicate"
-  ambiguousOption,  // "--keep": more than one long option begins so
-  missingValue,     // "-o" at the end of the line
-  unexpectedValue,  // "--quiet=1"
-  emptyName,        // "-f", "--output=", "-d ''"
-  badJobCount,      // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
-  badResetGap,      // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
+  unknownOption,         // "-x", "--frobnicate", "/x"
+  gluedNameNotMidi,      // "-force": an output name after "f" that no MIDI file has
+  ambiguousOption,       // "--re": more than one long option begins so
+  missingValue,          // "-o" at the end of the line
+  valueIsOption,         // "--report-json -q": the next argument is an option
+  unexpectedValue,       // "--quiet=1"
+  emptyName,             // "-o ''", "--output=", "-f"
+  emptyArgument,         // ""
+  badJobCount,           // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
+  noSuchArgument,        // "x.cgf": no such file, and no name of a kind the program takes
+  secondSettings,        // "a.cfg b.cfg": one settings file is used
+  checkNeedsSettings,    // "--check" and no settings or track file
+  checkTakesSettings,    // "--check a.mid"
+  standardInputTwice,    // "- -"
+  standardInputUnnamed,  // "-" with -d or --template: no name to make one from
+  standardOutputTaken,   // the converted song and --report-json=- both to standard output
+  outputIsFolder,        // "-o out/": use -d
+  badResetGap,           // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
 };
 
 enum class OutputMode {
-  inPlace,       // the default: the result takes the input's name
-  toOutputName,  // /n, /f, -o, --new, --output
+  inPlace,       // the default: the result takes the input's name (standard output for "-")
+  toOutputName,  // /n, /f, -o, --new, --output ("-": standard output)
   toOutputDir,   // -d, --output-dir: the input's base name in outputDir
 };
 
 // An argument that is neither taken nor an error; the run goes on without it.
 struct IgnoredArgument {
-  enum class Kind { optionWord, unknownFile } kind;  // "/nx"; "song", "a.GFC"
-  std::string argument;
+  std::string argument;  // "notes.txt", "songs/*.txt"
 };
 
 struct CommandLine {
   Request request = Request::convert;
   UsageError usageError = UsageError::none;
-  std::string errorArgument;  // the argument of the usage error, as given
+  std::vector<std::string> errorMarks;  // the names its message shows: the argument first, as given
 
-  std::string settingsName;                     // SMF_CONFIG, replaced by each ".cfg" argument
+  std::string settingsName;                     // SMF_CONFIG, replaced by the settings argument
+  std::vector<std::string> settingsArguments;   // every settings argument, as it is looked up
   std::string newMidDir;                        // SMF_NEWMIDDIR with "/" appended when it needs one
   OutputMode outputMode = OutputMode::inPlace;  // the last of /n, /f, -o, -d decides
   std::string outputName;                       // with toOutputName
   std::string outputDir;                        // with toOutputDir
+  bool force = false;                           // --force: -d replaces files in its folder
   bool writeTemplate = false;                   // /cfg, --template
   bool replaceBackup = false;                   // --replace-backup: an existing backup may be removed
   bool report = false;                          // --report: a summary of each file after its line
@@ -86,17 +111,39 @@ struct CommandLine {
   bool keepGoing = false;                  // -k, --keep-going
   bool quiet = false;                      // -q, --quiet
   bool check = false;                      // --check: the settings files are checked, nothing converted
+  bool standardInput = false;              // "-": the song is read from standard input
   ConvertOptions options;                  // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
-  std::vector<std::string> inputPatterns;  // every MIDI file argument, in order
+  std::vector<std::string> inputPatterns;  // every MIDI file argument, in order ("-" for standard input)
   // Those from this index on came after "--": names, never patterns.
   std::size_t firstLiteralInput = static_cast<std::size_t>(-1);
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
-  std::vector<std::string> checkNames;      // every ".cfg" and ".trk" argument, in order
+  std::vector<std::string> checkNames;      // every settings and track argument, in order
   std::vector<IgnoredArgument> ignored;     // in order
+
+  // The converted song goes to standard output: "-" in place, or "-o -".
+  bool songToStandardOutput() const {
+    return (standardInput && outputMode == OutputMode::inPlace) ||
+           (outputMode == OutputMode::toOutputName && outputName == "-");
+  }
 };
 
+// What a name that the reader cannot place by its extension leads to.
+enum class NamedFile {
+  absent,  // nothing of that name
+  midi,    // a file that holds a MIDI song (MThd, RIFF RMID, or MacBinary around one)
+  folder,
+  other,  // a file of any other content, or one that cannot be read
+};
+using FileProbe = std::function<NamedFile(const std::string& name)>;
+// The probe of the program: the file system, and the first bytes of a file.
+NamedFile probeNamedFile(const std::string& name);
+
 // `arguments` excludes the program name.
-CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment);
+CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
+                            const FileProbe& probe);
+
+// The help lines of the options, in the table's order, "--" last.
+std::vector<HelpEntry> optionHelp();
 
 // ".mid", ".midi", ".kar", ".smf" or ".rmi", ASCII case ignored.
 bool hasMidiExtension(const std::string& name);

@@ -189,14 +189,6 @@ bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 namespace {
 
-bool namesUtf8(std::string_view codeset) {
-  std::string letters;
-  for (const char c : codeset) {
-    if (c != '-' && c != '_') letters += lowerAscii(c);
-  }
-  return letters == "utf8";
-}
-
 // "ja_JP.UTF-8@variant" -> "UTF-8"
 std::string_view codesetOfLocaleName(std::string_view name) {
   const std::size_t dot = name.find('.');
@@ -207,21 +199,37 @@ std::string_view codesetOfLocaleName(std::string_view name) {
 
 }  // namespace
 
-bool consoleUsesUtf8() {
-  bool utf8 = false;
+std::string localeCodeset() {
+  std::string codeset;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = namesUtf8(nl_langinfo(CODESET));
+    codeset = nl_langinfo(CODESET);
   } else {
     // A locale that is not installed: its name still says what the terminal speaks.
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
       const std::string value = environmentValue(variable);
       if (value.empty()) continue;
-      utf8 = namesUtf8(codesetOfLocaleName(value));
+      codeset = codesetOfLocaleName(value);
       break;
     }
   }
   std::setlocale(LC_CTYPE, "C");
-  return utf8;
+  return codeset;
+}
+
+std::string fileStart(const std::string& path, std::size_t count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, bytes.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
 }
 
 TempOutput::~TempOutput() { discard(); }

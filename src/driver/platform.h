@@ -95,9 +95,14 @@ std::string executablePath();
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
 
-// True when the locale of the environment (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
-// The locale is consulted for this alone and set back to "C" at once.
-bool consoleUsesUtf8();
+// The character set of the environment's LC_CTYPE locale (LC_ALL, LC_CTYPE,
+// LANG) as the C library names it ("UTF-8", "ANSI_X3.4-1968"), or as the
+// locale's name gives it when that locale is not installed. The locale is
+// consulted for this alone and set back to "C" at once.
+std::string localeCodeset();
+// Up to `count` bytes from the start of a file; fewer (none) when it is
+// shorter or cannot be read.
+std::string fileStart(const std::string& path, std::size_t count);
 
 // A hidden temporary file, ".tonewarp-XXXXXX" in the directory of another
 // file, made anew (O_EXCL) under a name of six random characters, as mkstemp

@@ -1,6 +1,7 @@
 // src/driver/report.cpp
 #include "driver/report.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ std::string keyText(const ProgramKey& key) {
 
 json keyJson(const ProgramKey& key) { return json::array({key.bankMsb, key.bankLsb, key.program}); }
 
-constexpr const char* resetNames[] = {"GS reset", "GS reset (model 1)", "XG System On", "GM System On"};
-constexpr const char* resetKeys[] = {"gs_reset", "gs_model1_reset", "xg_system_on", "gm_system_on"};
+constexpr const char* resetNames[] = {"GS reset", "GS reset (model 1)", "XG System On", "GM System On",
+                                      "GM2 System On"};
+constexpr const char* resetKeys[] = {"gs_reset", "gs_model1_reset", "xg_system_on", "gm_system_on",
+                                     "gm2_system_on"};
+static_assert(std::size(resetNames) == resetKindCount && std::size(resetKeys) == resetKindCount);
 
 std::uint64_t resetsOf(const ConversionReport& r) {
   std::uint64_t total = 0;
@@ -43,16 +47,18 @@ const char* resetWrittenName(const ModuleId& destination) {
   return resetNames[static_cast<std::size_t>(resetKindFor(destination))];
 }
 
+// A diagnostic in a language, as one line without the program's name.
+std::string diagnosticLine(ConsoleLanguage language, const Diagnostic& d) {
+  std::string line = formatText(consoleText(language, d.text), d.marks);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  constexpr std::string_view name = "tonewarp: ";
+  if (line.compare(0, name.size(), name) == 0) line.erase(0, name.size());
+  return line;
+}
+
 std::string withoutLineEnds(std::string s) {
   while (!s.empty() && (s.front() == '\n')) s.erase(0, 1);
   while (!s.empty() && (s.back() == '\n')) s.pop_back();
-  return s;
-}
-
-// A warning under its file's report: without the program's name in front.
-std::string withoutProgramName(std::string s) {
-  constexpr std::string_view name = "tonewarp: ";
-  if (s.compare(0, name.size(), name) == 0) s.erase(0, name.size());
   return s;
 }
 
@@ -76,7 +82,7 @@ std::string leftOutText(ConsoleLanguage language, const ConversionReport::Merged
                                                   {Text::reportChannelPressure, part.channelPressure}};
   for (const auto& [kind, n] : kinds) {
     if (n == 0) continue;
-    if (!list.empty()) list += ", ";
+    if (!list.empty()) list += consoleText(language, Text::reportListSeparator);
     list += text(language, kind, std::to_string(n));
   }
   return list;
@@ -84,9 +90,15 @@ std::string leftOutText(ConsoleLanguage language, const ConversionReport::Merged
 
 }  // namespace
 
-void printReport(const Console& console, const FileReport& report) {
+void printReport(const Console& console, const FileReport& report, bool named) {
   const ConsoleLanguage language = console.language;
   std::string out;
+  if (!named) {
+    const Text outcome = report.result == ReportResult::converted ? Text::lineDone
+                         : report.result == ReportResult::failed  ? Text::lineFailed
+                                                                  : Text::lineLeft;
+    out += text(language, Text::reportFile, console.shownOut(report.input), consoleText(language, outcome));
+  }
   const ConversionReport& r = report.conversion;
   for (int channel = 0; channel < channelCount; ++channel) {
     for (const ChannelSelection& s : r.selections[static_cast<std::size_t>(channel)]) {
@@ -128,7 +140,7 @@ void printReport(const Console& console, const FileReport& report) {
   }
   count(Text::reportTempo, r.tempoChanged);
   if (r.titleReplaced) {
-    out += text(language, Text::reportTitle, r.title);
+    out += text(language, Text::reportTitle, console.shownOut(r.title));
   }
   if (r.heldNoteOffsAtRelease + r.heldNoteOffsAtTrackEnd != 0) {
     out += text(language, Text::reportHeldNotes, std::to_string(r.heldNoteOffsAtRelease),
@@ -137,10 +149,15 @@ void printReport(const Console& console, const FileReport& report) {
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels)
     out += sharedChannelText(language, shared);
   if (r.cutShortInTrack >= 0) out += cutShortText(language, r);
-  for (const FileReport::Warning& w : report.warnings) {
-    out += text(language, Text::reportWarning,
-                withoutProgramName(withoutLineEnds(text(language, w.text, w.first, w.second))));
-  }
+  // The names in a diagnostic as the console shows them.
+  auto shown = [&console](Diagnostic d) {
+    for (std::string& mark : d.marks) mark = console.shownOut(mark);
+    return d;
+  };
+  if (report.message)
+    out += text(language, Text::reportWarning, diagnosticLine(language, shown(*report.message)));
+  for (const Diagnostic& w : report.warnings)
+    out += text(language, Text::reportWarning, diagnosticLine(language, shown(w)));
   if (out.empty() && report.converted) out += text(language, Text::reportNothing);
   std::fwrite(out.data(), 1, out.size(), console.out);
   std::fflush(console.out);
@@ -153,18 +170,14 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["input"] = report.input;
   object["output"] = report.output.empty() ? json(nullptr) : json(report.output);
   object["result"] = static_cast<int>(report.result);
-  object["message"] =
-      report.result == ReportResult::failed
-          ? json(withoutLineEnds(text(language, failureText(report.failure), report.failedName)))
-          : json(nullptr);
+  object["code"] = report.code;
+  object["message"] = report.message ? json(diagnosticLine(language, *report.message)) : json(nullptr);
   json warnings = json::array();
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
     warnings.push_back(withoutLineEnds(sharedChannelText(language, shared)));
   }
   if (r.cutShortInTrack >= 0) warnings.push_back(withoutLineEnds(cutShortText(language, r)));
-  for (const FileReport::Warning& w : report.warnings) {
-    warnings.push_back(withoutLineEnds(text(language, w.text, w.first, w.second)));
-  }
+  for (const Diagnostic& w : report.warnings) warnings.push_back(diagnosticLine(language, w));
   object["warnings"] = warnings;
 
   json channels = json::array();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,26 +21,30 @@ namespace tonewarp {
 
 enum class ReportResult { converted = 0, failed = 1, skipped = 2 };
 
+// A diagnostic as printed: its text and its marks.
+struct Diagnostic {
+  Text text;
+  std::vector<std::string> marks;
+};
+
 struct FileReport {
   std::string input;
   std::string output;  // empty: none placed (a dry run, a failure)
   ReportResult result = ReportResult::converted;
-  // A failure's message: its code and name (failed only).
-  ResultCode failure = ResultCode::converted;
-  std::string failedName;
-  // The warnings printed for the file, as their texts and names.
-  struct Warning {
-    Text text;
-    std::string first, second;
-  };
-  std::vector<Warning> warnings;
+  // Why: a stable word for scripts ("converted", "not_midi", "backup_exists",
+  // ...; the manual page lists them), and the diagnostic that failed the file
+  // or left it as it was.
+  std::string code = "converted";
+  std::optional<Diagnostic> message;
+  std::vector<Diagnostic> warnings;  // every other diagnostic printed for the file
   ConversionReport conversion;
   bool converted = false;  // the conversion ran to its end: `conversion` holds it
   ModuleId destination;    // the destination of the last settings load
 };
 
-// The lines of --report, after the file's console line.
-void printReport(const Console& console, const FileReport& report);
+// The lines of --report, after the file's console line; `named`: that line was
+// shown, else a line that names the file and its outcome comes first.
+void printReport(const Console& console, const FileReport& report, bool named);
 // One JSON object and a line end: the input's line of --report-json.
 std::string jsonLine(const FileReport& report, ConsoleLanguage language);
 

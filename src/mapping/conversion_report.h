@@ -53,10 +53,10 @@ struct ConversionReport {
   };
   std::array<MergedPart, channelCount> mergedParts{};
 
-  std::array<std::uint64_t, 4> resetsReplaced{};  // by ResetKind
-  bool resetAdded = false;                        // --add-reset wrote the destination's reset
-  std::uint64_t resetGaps = 0;                    // --reset-gap: delta times grown after a reset
-  std::uint64_t resetGapTicks = 0;                // ...by this many ticks in all
+  std::array<std::uint64_t, resetKindCount> resetsReplaced{};  // by ResetKind
+  bool resetAdded = false;                                     // --add-reset wrote the destination's reset
+  std::uint64_t resetGaps = 0;                                 // --reset-gap: delta times grown after a reset
+  std::uint64_t resetGapTicks = 0;                             // ...by this many ticks in all
   std::uint64_t rhythmPartMessages = 0;
   std::uint64_t voiceReservesReplaced = 0;
   // The [EXCLUSIVE] rules that replaced a message, with how many each.

@@ -84,6 +84,7 @@ ResetKind resetKindFor(const ModuleId& destination) {
   if (destination.maker == makerXg) return ResetKind::xgSystemOn;
   if (destination.maker == makerGs && destination.model == 0) return ResetKind::gsReset;
   if (destination.maker == makerGs && destination.model == 1) return ResetKind::gsModel1Reset;
+  if (isGm2(destination)) return ResetKind::gm2SystemOn;
   return ResetKind::gmSystemOn;
 }
 

@@ -48,6 +48,8 @@ void emitPartMode(ConversionRun& run, int channel) {
     } else if (source != makerKorg && destination == makerKorg) {
       if (state.program != destinationProgramWithoutKorgDrums) emitKorgPartMode(run, channel, 0x1F, 0x1F);
     }
+    // A General MIDI level 2 destination needs no message: the kit's bank
+    // select MSB 120 makes the part a rhythm part on any channel.
     return;
   }
   if (source != makerGs && destination == makerGs) {
@@ -55,7 +57,8 @@ void emitPartMode(ConversionRun& run, int channel) {
   } else if (source != makerKorg && destination == makerKorg) {
     emitKorgPartMode(run, channel, 0x0F, 0x30);
   }
-  // An XG destination needs nothing when a part becomes normal again.
+  // An XG destination needs nothing when a part becomes normal again, nor
+  // does a General MIDI level 2 one (the tone's bank select MSB 121 says so).
 }
 
 void emitGsRhythmPart(ConversionRun& run, int channel, int map) {
@@ -107,6 +110,9 @@ void emitModuleReset(ConversionRun& run) {
       break;
     case ResetKind::gmSystemOn:
       writeBody(gmSystemOnBody);
+      break;
+    case ResetKind::gm2SystemOn:
+      writeBody(gm2SystemOnBody);
       break;
   }
 }

@@ -8,7 +8,7 @@ namespace tonewarp {
 
 bool mergesRhythm(const ConversionRun& run) {
   if (run.options.mergeRhythmToCh10) return true;
-  return run.tables.destination.maker == makerGm && !run.options.keepRhythmApart;
+  return playsRhythmOnChannel10Only(run.tables.destination) && !run.options.keepRhythmApart;
 }
 
 namespace {

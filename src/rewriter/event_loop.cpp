@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "io/mapped_file.h"
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
@@ -17,6 +18,7 @@
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
+#include "rewriter/channel_use.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/file_run.h"
@@ -393,6 +395,14 @@ class MappingCopy {
   MappingAfter* after_;
 };
 
+// The whole input once more, for the judgement of its shared channels: the
+// caller's bytes, or the file mapped, so that memory does not grow with it.
+ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
+  if (request.inputBytes != nullptr) return judgeChannelUse(*request.inputBytes);
+  const MappedFile file(request.inputName);
+  return judgeChannelUse(file.bytes());
+}
+
 // The file from its first byte: the RMID envelope if any, the header chunk,
 // the chunks and their events. The result says whether there was anything
 // to convert; the streams stay open.
@@ -480,6 +490,9 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   if (run.input.readFailed())
     return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   if (result.code != ResultCode::converted) return result;
+  // A channel found in two tracks: whether its notes can have been converted
+  // under another selection than a player's, from a reading in time.
+  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(request) : ChannelRisk{};
   run.input.close();
   if (!run.output.close())
     return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
@@ -493,7 +506,8 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
       return {ResultCode::templateUnwritable, request.templateName, written.systemError()};
     }
   }
-  result.code = f.channels.shared ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.code = risk.found ? ResultCode::convertedSharedChannel : ResultCode::converted;
+  result.channelRisk = risk;
   if (run.report != nullptr) finishReport(f, result);
   return result;
 }

@@ -7,7 +7,9 @@
 // (tempo, title, end of track) or handed to its handler. The output is written
 // as the input is read, with one event in hand; each track's length is patched
 // when its end-of-track event has been written. Memory does not grow with the
-// input or its number of tracks. An input that ends inside a track has that
+// input or its number of tracks; a song in which a channel was found in two
+// tracks is read once more at the end, from the file mapped, to judge whether
+// that can matter (rewriter/channel_use.h). An input that ends inside a track has that
 // track closed where its last whole event ended. An RMID file is converted as
 // the SMF in its data chunk and written back as RMID. Chunks that are no
 // track, before, between or after the tracks, are copied through unchanged.
@@ -27,6 +29,7 @@
 #include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
 #include "mapping/used_entries.h"
+#include "rewriter/channel_use.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/result_code.h"
 #include "settings/convert_options.h"
@@ -110,6 +113,9 @@ struct ConvertResult {
   // succeeded; the driver warns. noCutTrack otherwise.
   static constexpr std::int64_t noCutTrack = -1;
   std::int64_t cutTrack = noCutTrack;
+  // With convertedSharedChannel: the channel whose selection changes in one
+  // track while another plays it, and the two tracks.
+  ChannelRisk channelRisk{};
 
   Failure failure() const { return {code, failedName, systemError}; }
 };

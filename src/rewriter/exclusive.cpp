@@ -98,9 +98,11 @@ class VoiceReserveRecogniser {
   bool alive_ = true;
 };
 
-// The four reset bodies, in the order they are tested.
+// The reset bodies, in the order they are tested; GM2 System On only when
+// `withGm2` (recognisesGm2Reset).
 class ResetRecogniser {
  public:
+  explicit ResetRecogniser(bool withGm2) : alive_(withGm2 ? 0x1F : 0x0F) {}
   // The body that `b`, the data byte at `index`, completes (its ResetKind
   // as a number), or -1.
   int step(int index, int b) {
@@ -110,6 +112,7 @@ class ResetRecogniser {
     if (follow(1, gsModel1ResetBody.data(), gsModel1ResetBody.size(), index, b)) completed = 1;
     if (follow(2, xgSystemOnBody.data(), xgSystemOnBody.size(), index, b)) completed = 2;
     if (follow(3, gmSystemOnBody.data(), gmSystemOnBody.size(), index, b)) completed = 3;
+    if (follow(4, gm2SystemOnBody.data(), gm2SystemOnBody.size(), index, b)) completed = 4;
     return completed;
   }
 
@@ -123,7 +126,7 @@ class ResetRecogniser {
     }
     return index + 1 == static_cast<int>(size);
   }
-  unsigned alive_ = 0x0F;
+  unsigned alive_;
 };
 
 // The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
@@ -247,6 +250,7 @@ class Watchers {
       : run_(f.run),
         captured_(f.captured),
         rules_(f.run.tables, f.captured),
+        resets_(recognisesGm2Reset(f.run.tables.source, f.run.tables.destination)),
         haveVoiceReserve_(f.run.tables.voiceReserve[0] != unset) {}
 
   enum class Act {

@@ -49,7 +49,7 @@ ModuleFamily familyOfModule(const ModuleId& module) {
     case makerXg:
       return ModuleFamily::xg;
     case makerGm:
-      return ModuleFamily::gm;
+      return isGm2(module) ? ModuleFamily::gm2 : ModuleFamily::gm;
     default:
       return ModuleFamily::unknown;
   }

@@ -35,8 +35,9 @@ std::string_view familyName(ModuleFamily family);
 std::optional<ModuleFamily> familyOfCode(std::string_view code);
 
 // The family of a settings file's module by its maker code: 41 GS, 42 korg,
-// 43 XG, 126 General MIDI; unknown for any other maker. No maker code of the
-// settings format names General MIDI level 2 or the model-16h module yet.
+// 43 XG, 126 General MIDI (General MIDI level 2 with model 2); unknown for
+// any other maker. No maker code of the settings format names the model-16h
+// module yet.
 ModuleFamily familyOfModule(const ModuleId& module);
 
 }  // namespace tonewarp

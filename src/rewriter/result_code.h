@@ -15,9 +15,10 @@
 namespace tonewarp {
 
 enum class ResultCode : std::int16_t {
-  noTrack = -4,                 // a whole header chunk, but not one track chunk
-  noWholeHeader = -3,           // "MThd" and less than the rest of its chunk
-  convertedSharedChannel = -2,  // converted; a channel carries messages in several tracks
+  noTrack = -4,        // a whole header chunk, but not one track chunk
+  noWholeHeader = -3,  // "MThd" and less than the rest of its chunk
+  // converted; a channel's selection changes in one track while another plays it
+  convertedSharedChannel = -2,
   converted = -1,
   badFileName = 0,         // raised by the driver only
   settingsUnreadable = 1,  // a settings file cannot be opened or read

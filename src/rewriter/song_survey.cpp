@@ -23,6 +23,7 @@ constexpr std::size_t selectionCapacity = 256;
 // shipped tables name it.
 constexpr ModuleId xgSource{makerXg, 0};
 constexpr ModuleId korgSource{makerKorg, 4};
+constexpr ModuleId gm2Source{makerGm, modelGm2};
 
 struct Channel {
   std::uint8_t bankMsb = unset, bankLsb = unset, program = unset;
@@ -41,9 +42,7 @@ bool rhythmAfterProgram(ModuleFamily rules, const Channel& channel, std::uint8_t
       kind = partSwitchOf(korgSource, channel.bankMsb, program);
       break;
     case ModuleFamily::gm2:
-      // General MIDI level 2 is no settings source yet, so its rule lives here.
-      if (channel.bankMsb == 120) kind = PartSwitch::toRhythm;
-      if (channel.bankMsb == 121) kind = PartSwitch::toMelodic;
+      kind = partSwitchOf(gm2Source, channel.bankMsb, program);
       break;
     default:
       break;

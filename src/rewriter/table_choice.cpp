@@ -10,18 +10,23 @@ namespace {
 
 using enum ModuleFamily;
 
-// The library. General MIDI level 2 tables (gm2 as source or destination)
-// take their rows here when they are shipped; chooseShippedTable finds them
-// by their families.
-constexpr std::array<ShippedTable, 9> library = {{
+// The library; chooseShippedTable finds a table by its families. The General
+// MIDI level 2 files spell "to" (gm2togs.cfg), since gm2gs.cfg is GM to GS.
+constexpr std::array<ShippedTable, 15> library = {{
     {"gm2gs.cfg", gm, gs},
     {"gm2xg.cfg", gm, xg},
+    {"gmtogm2.cfg", gm, gm2},
+    {"gm2togm.cfg", gm2, gm},
+    {"gm2togs.cfg", gm2, gs},
+    {"gm2toxg.cfg", gm2, xg},
     {"gs2gm.cfg", gs, gm},
+    {"gstogm2.cfg", gs, gm2},
     {"gs2xg.cfg", gs, xg},
     {"korg2gm.cfg", korg, gm},
     {"korg2gs.cfg", korg, gs},
     {"korg2xg.cfg", korg, xg},
     {"xg2gm.cfg", xg, gm},
+    {"xgtogm2.cfg", xg, gm2},
     {"xg2gs.cfg", xg, gs},
 }};
 

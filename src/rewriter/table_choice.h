@@ -45,9 +45,8 @@ struct TableChoice {
 
 // The shipped table for a song of family `detected` played on `destination`.
 // The same family is alreadyMade. Mixed and unknown songs have noTable to
-// any destination, and neither has the model-16h family to another family;
-// nor has General MIDI level 2, as source or destination, until the library
-// holds its tables (they go into the list).
+// any destination, and neither has the model-16h family to another family,
+// nor maker 42 to General MIDI level 2.
 TableChoice chooseShippedTable(ModuleFamily detected, ModuleFamily destination);
 
 // True when the song clearly contradicts `source` (the contract above).

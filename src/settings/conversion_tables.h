@@ -45,6 +45,11 @@ struct ModuleId {
   std::uint8_t model = 0;
 };
 
+// General MIDI level 2 is maker 126 with model 2, a family of its own; every
+// other model of maker 126 is plain General MIDI (level 1).
+constexpr std::uint8_t modelGm2 = 2;
+constexpr bool isGm2(const ModuleId& module) { return module.maker == makerGm && module.model == modelGm2; }
+
 // One TONE line of [ADJUST] or "(DRUM" line of [DRUMS]. A partAdjust value
 // below 1000 is added to the incoming controller value; 1000 or more sets it to
 // the value minus 1000. A tone's keyShift below 1000 is added to every note,

@@ -6,7 +6,9 @@
 #include "settings/settings_check.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -133,6 +135,27 @@ void judgeTables(const ConversionTables& t, SettingsFindings& check) {
     check.add(0, "no [DESTINATION] line: the destination is taken to be maker 126, model 0");
 }
 
+// The findings on the lines after a header that names no section, up to the
+// next header, go into the header's finding.
+void foldUnknownSections(SettingsFindings& check) {
+  for (std::size_t h = 0; h < check.headers.size(); ++h) {
+    if (check.headers[h].known) continue;
+    const std::uint32_t from = check.headers[h].line;
+    const std::uint32_t to =
+        h + 1 < check.headers.size() ? check.headers[h + 1].line : std::numeric_limits<std::uint32_t>::max();
+    std::set<std::uint32_t> lines;
+    SettingsFinding* header = nullptr;
+    for (SettingsFinding& f : check.findings) {
+      if (f.line == from && header == nullptr) header = &f;
+      if (f.line > from && f.line < to) lines.insert(f.line);
+    }
+    if (header == nullptr || lines.empty()) continue;
+    header->reason += " (and " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+                      " of the unknown section)";
+    std::erase_if(check.findings, [&](const SettingsFinding& f) { return f.line > from && f.line < to; });
+  }
+}
+
 }  // namespace
 
 LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, SettingsFindings& findings) {
@@ -142,6 +165,7 @@ LoadResult checkSettings(ConversionTables& tables, const std::string& fileName, 
   judgeTables(tables, findings);
   std::stable_sort(findings.findings.begin(), findings.findings.end(),
                    [](const SettingsFinding& a, const SettingsFinding& b) { return a.line < b.line; });
+  foldUnknownSections(findings);
   return result;
 }
 

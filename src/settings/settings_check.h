@@ -6,10 +6,12 @@
 // entry or rule that an earlier line shadows, an exclusive pattern that can
 // never match, a line that swallows the next ones (a missing comma, an empty
 // line), a line cut at the reader's limit, and a missing [SOURCE] or
-// [DESTINATION]. The reader records each as it reads (it knows why it skipped
-// or cut a line); the shadows and patterns are judged once the load is
-// complete. Nothing here changes what a load puts into the tables, and a load
-// that is not checked records nothing.
+// [DESTINATION]. A header that names no section leaves the one before it in
+// force, so its lines find fault as lines of the wrong section: the findings
+// of those lines are folded into the header's own ("... and 451 lines of the
+// unknown section"), since only the header is the cause. The reader records each as it reads (it knows why it
+// skipped or cut a line); the shadows and patterns are judged once the load is complete. Nothing here changes
+// what a load puts into the tables, and a load that is not checked records nothing.
 #pragma once
 
 #include <array>
@@ -36,6 +38,12 @@ struct SettingsFindings {
   std::vector<std::uint32_t> ccRuleLines, nrpnRuleLines, rpnRuleLines;
   std::array<std::vector<std::uint32_t>, ConversionTables::drumKitCapacity> noteLines;
   bool sawSource = false, sawDestination = false;
+  // Every header line, and whether it named a section.
+  struct Header {
+    std::uint32_t line;
+    bool known;
+  };
+  std::vector<Header> headers;
 
   void add(std::uint32_t line, std::string reason) { findings.push_back({line, std::move(reason)}); }
 };

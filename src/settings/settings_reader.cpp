@@ -469,6 +469,11 @@ void SettingsLoad::checkLine(const Values& v, const char* text) const {
         note("maker " + std::to_string(maker) + " is none of 41, 42, 43 and 126");
       }
       expectRange(v.signed16(1), 0, 127, "model");
+      if (const int model = v.signed16(1);
+          maker == makerGm && model > 0 && model <= 127 && model != modelGm2) {
+        note("maker 126 takes model 0 (General MIDI) or 2 (General MIDI level 2); model " +
+             std::to_string(model) + " reads as General MIDI");
+      }
       (section == Section::source ? check->sawSource : check->sawDestination) = true;
       return;
     }
@@ -605,6 +610,7 @@ void readLines(ConversionTables& tables, LineReader& reader, SettingsFindings* c
       bool matched = false;
       load.section = sectionOf(reader.piece(), load.section, matched);
       checkLineShape(load, line, matched);
+      if (check != nullptr) check->headers.push_back({line.number, matched});
     } else {
       checkLineShape(load, line, true);
       if (line.first == '(') {

@@ -40,22 +40,36 @@ TEST(Check, FindingsSummaryAndExitStatus) {
       "    CC,7,100,0,9\n"
       "faulty.cfg: 2 findings; 2 tones, 0 kits with 0 notes, 1 CC rule, 0 NRPN rules, 0 RPN rules, "
       "0 exclusive rules\n";
+  const std::string tryHelp = "Try 'tonewarp --help' for more information.\n";
   struct {
     const char* name;
     std::vector<std::string> arguments;
     int status;
-    std::string out;
+    std::string out, err;
   } cases[] = {
-      {"a clean file", {"clean.cfg", "song.mid"}, 0, cleanChecked},
-      {"findings with their lines", {"faulty.cfg"}, 1, faultyChecked},
+      {"a clean file", {"clean.cfg"}, 0, cleanChecked, ""},
+      {"findings with their lines", {"faulty.cfg"}, 1, faultyChecked, ""},
       {"a track file and the files it names, each once",
        {"tracks.trk", "clean.cfg"},
        1,
-       "tracks.trk: 0 findings; 2 tracks\n" + cleanChecked + faultyChecked},
+       "tracks.trk: 0 findings; 2 tracks\n" + cleanChecked + faultyChecked,
+       ""},
       {"a file that cannot be read",
        {"missing.cfg", "clean.cfg"},
        2,
-       "missing.cfg: cannot be read: No such file or directory\n" + cleanChecked},
+       cleanChecked,
+       "tonewarp: missing.cfg: cannot open: No such file or directory\n"},
+      // A check that would check nothing, or a song, is a usage error.
+      {"nothing to check",
+       {},
+       1,
+       "",
+       "tonewarp: --check: no settings or track file (.cfg, .trk) named\n" + tryHelp},
+      {"a song",
+       {"clean.cfg", "song.mid"},
+       1,
+       "",
+       "tonewarp: song.mid: --check reads settings and track files (.cfg, .trk) only\n" + tryHelp},
   };
   const std::vector<std::string> before = e2e::listing(dir.path());
   for (const auto& c : cases) {
@@ -63,7 +77,7 @@ TEST(Check, FindingsSummaryAndExitStatus) {
     const e2e::ProgramRun got = check(dir, c.arguments);
     EXPECT_EQ(got.exitStatus, c.status);
     EXPECT_EQ(got.out, c.out);
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.err, c.err);
   }
   EXPECT_EQ(e2e::listing(dir.path()), before) << "a check writes nothing";
   EXPECT_EQ(readFile(dir.file("song.mid")), smfFile({hex("00 FF 2F 00")}));

@@ -24,12 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "driver/messages.h"
 #include "driver/run_program.h"
 #include "support/conversion.h"
 
 namespace tonewarp {
 
 namespace {
+
+// The console's texts: Japanese in UTF-8, the locale of the runs here.
+std::string japanese(Text text, const std::vector<std::string>& marks) {
+  return formatText(consoleText(ConsoleLanguage::japaneseUtf8, text), marks);
+}
+// The start of every warning about a file left as it was.
+std::string leftAsItWas(const std::string& name) { return "tonewarp: " + name + ": 元のまま残しました"; }
 
 using e2e::contains;
 using e2e::ProgramRun;
@@ -200,9 +208,8 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
       sawSecondName = sawSecondName || stale;
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      EXPECT_EQ(contains(later.err, "：" + name + " のバックアップ " + backupOf(name) + " が既に"), placed)
-          << name;
-      EXPECT_EQ(contains(later.err, "注意：" + name + " のバックアップ"), stale) << name;
+      EXPECT_EQ(contains(later.err, leftAsItWas(name)), placed) << name;
+      EXPECT_EQ(contains(later.err, "tonewarp: " + name + ": 注意：バックアップ"), stale) << name;
     }
     EXPECT_EQ(later.exitStatus, anyPlaced ? 2 : 0) << later.out << later.err;
     for (const auto& [name, bytes] : leftovers) EXPECT_EQ(readFile(dir.file(name)), bytes) << name;
@@ -269,7 +276,7 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
   std::map<std::string, Bytes> originals;
   for (unsigned i = 0; i < 9; ++i) originals[nameOf("r", i)] = songOf(200 + i, 3000 + 500 * i);
   const std::map<std::string, Bytes> once = convertedOnce(originals);
-  const std::string existsText = " が既にあります。";
+  const std::string existsText = " が既にあります（";
   {
     SCOPED_TRACE("a second run in place, then one with --replace-backup");
     TempDir dir;
@@ -278,8 +285,7 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     const ProgramRun second = convertBatch(dir);
     EXPECT_EQ(second.exitStatus, 2);
     for (const auto& [name, original] : originals) {
-      EXPECT_TRUE(contains(second.err, "警告：" + name + " のバックアップ " + backupOf(name) + existsText))
-          << name;
+      EXPECT_TRUE(contains(second.err, japanese(Text::backupExists, {name, backupOf(name)}))) << name;
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
     }
@@ -303,15 +309,20 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     e2e::StartedProgram b = e2e::startProgram(second, options);
     const ProgramRun runA = e2e::finishProgram(a);
     const ProgramRun runB = e2e::finishProgram(b);
-    // Each file is placed once: whichever run links its backup first places
-    // it, and the other leaves it with a warning.
+    // Each file is converted from its original once or twice, never from a
+    // result: whichever run links its backup first places it, and the other
+    // leaves it with a warning, or, when it finds the backup linked and the
+    // result not yet renamed, puts its own conversion of the same original
+    // in place beside that backup, with a note.
     for (const auto& [name, original] : originals) {
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      const int warnings =
-          (contains(runA.err, "：" + name + " ") ? 1 : 0) + (contains(runB.err, "：" + name + " ") ? 1 : 0);
+      auto said = [&name](const std::string& err) {
+        return (contains(err, leftAsItWas(name)) ? 1 : 0) +
+               (contains(err, "tonewarp: " + name + ": 注意：") ? 1 : 0);
+      };
       const bool shared = name == nameOf("r", 3) || name == nameOf("r", 4) || name == nameOf("r", 5);
-      EXPECT_EQ(warnings, shared ? 1 : 0) << name;
+      EXPECT_EQ(said(runA.err) + said(runB.err), shared ? 1 : 0) << name;
     }
     EXPECT_EQ(runA.exitStatus, contains(runA.err, existsText) ? 2 : 0) << runA.err;
     EXPECT_EQ(runB.exitStatus, contains(runB.err, existsText) ? 2 : 0) << runB.err;
@@ -320,9 +331,12 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
 }
 
 TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
-  // With SIGPIPE ignored, the failed writes end the run with status 1 before
-  // anything is placed, and the temporary file goes.
+  // Standard output carries the report asked for. With SIGPIPE ignored, the
+  // failed write of the first file's report ends the run with status 1
+  // before anything more is placed, and the temporary file goes. Without a
+  // report nothing is written there, and the run converts every file.
   const std::map<std::string, Bytes> originals = {{"a.mid", songOf(1, 2000)}, {"b.mid", songOf(2, 2000)}};
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
   for (const e2e::Console console : {e2e::Console::closedPipe, e2e::Console::full}) {
     SCOPED_TRACE(console == e2e::Console::closedPipe ? "a closed pipe" : "/dev/full");
     TempDir dir;
@@ -330,11 +344,19 @@ TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
     RunOptions options;
     options.workDir = dir.path();
     options.console = console;
-    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "/cfg"}, options);
+    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "--report"}, options);
     EXPECT_EQ(got.signal, 0);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mid", "b.mid", "gs2xg.cfg"}));
-    for (const auto& [name, original] : originals) EXPECT_EQ(readFile(dir.file(name)), original) << name;
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
+    EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
+    EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
+
+    TempDir silent;
+    writeBatch(silent, originals);
+    options.workDir = silent.path();
+    const ProgramRun quiet = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+    EXPECT_EQ(quiet.exitStatus, 0);
+    for (const auto& [name, result] : once) EXPECT_EQ(readFile(silent.file(name)), result) << name;
   }
 }
 
@@ -350,11 +372,11 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    // The message names the output as the user knows it, never the hidden
-    // temporary file, and says that it cannot be written; the line after it
-    // says why, though the song is larger than the streams' buffers.
-    EXPECT_TRUE(contains(got.out, "\n出力ファイル song.mid が書けません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: song.mid に書き込めません: File too large\n");
+    // The diagnostic names the output as the user knows it, never the hidden
+    // temporary file, and gives the reason taken at the write that failed,
+    // though the song is larger than the streams' buffers.
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"song.mid", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
@@ -367,8 +389,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg", "-fout.mid"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\n出力ファイル out.mid が書けません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: out.mid に書き込めません: File too large\n");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"out.mid", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "out.mid", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
     EXPECT_EQ(readFile(dir.file("out.mid")), bytesOf("earlier output"));
@@ -386,8 +407,7 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     tight.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "many.cfg", "/cfg"}, tight);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_TRUE(contains(got.out, "\nテンプレートファイル song.GFC が書けません。\n")) << got.out;
-    EXPECT_EQ(got.err, "tonewarp: song.GFC に書き込めません: File too large\n");
+    EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"song.GFC", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"many.cfg", "song.mid"}));
     EXPECT_EQ(readFile(dir.file("song.mid")), small);
   }
@@ -428,8 +448,6 @@ class Permissions : public ::testing::Test {
   std::string program_;
 };
 
-const std::string warningEnd = "変換せずに元のまま残します。\n";
-
 TEST_F(Permissions, ReadOnlyDirectory) {
   const std::string dir = makeDir("readonly", 0755, true);
   const Bytes song = songOf(1, 2000);
@@ -438,8 +456,7 @@ TEST_F(Permissions, ReadOnlyDirectory) {
   chmod(dir.c_str(), 0555);
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid と同じディレクトリに一時ファイルが作れません。" + warningEnd +
-                         "tonewarp: . にファイルが作れません: Permission denied\n");
+  EXPECT_EQ(got.err, japanese(Text::noTemporaryFile, {"song.mid", "Permission denied"}));
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
   chmod(dir.c_str(), 0755);
@@ -455,8 +472,7 @@ TEST_F(Permissions, BackupThatIsADirectory) {
   writeFile(dir + "/song.mi_/keep", bytesOf("x"));
   const ProgramRun got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err, "警告：song.mid のバックアップ song.mi_ が作れません。" + warningEnd +
-                         "tonewarp: song.mi_: Is a directory\n");
+  EXPECT_EQ(got.err, japanese(Text::backupFailed, {"song.mid", "song.mi_", "Is a directory"}));
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
 }
@@ -494,12 +510,8 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   makeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg), false);
   const ProgramRun got = runAsScratchUser(dir, {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err,
-            "警告：old.mid のバックアップ old.mi_ が既にあります。変換せずに元のまま残します。"
-            "元に戻すにはバックアップを元の名前に改名し、古いバックアップを置き換えて変換するには "
-            "--replace-backup を付けてください。\n"
-            "警告：song.mid を変換後のファイルで置き換えられません。元のまま残します。\n"
-            "tonewarp: song.mid を置き換えられません: Operation not permitted\n");
+  EXPECT_EQ(got.err, japanese(Text::backupExists, {"old.mid", "old.mi_"}) +
+                         japanese(Text::replaceFailed, {"song.mid", "Operation not permitted"}));
   EXPECT_EQ(e2e::listing(dir),
             (std::vector<std::string>{"gs2xg.cfg", "old.mi_", "old.mid", "own.mi_", "own.mid", "song.mid"}));
   EXPECT_EQ(readFile(dir + "/song.mid"), song);
@@ -511,8 +523,7 @@ TEST_F(Permissions, InputThatCannotBeReplacedAndBackupThatExists) {
   // Asked to replace it, the run still cannot remove root's old backup.
   const ProgramRun replacing = runAsScratchUser(dir, {"old.mid", "gs2xg.cfg", "--replace-backup"});
   EXPECT_EQ(replacing.exitStatus, 2);
-  EXPECT_EQ(replacing.err, "警告：old.mid のバックアップ old.mi_ が作れません。" + warningEnd +
-                               "tonewarp: old.mi_: Operation not permitted\n");
+  EXPECT_EQ(replacing.err, japanese(Text::backupFailed, {"old.mid", "old.mi_", "Operation not permitted"}));
   EXPECT_EQ(readFile(dir + "/old.mi_"), bytesOf("an earlier backup"));
 }
 
@@ -660,8 +671,7 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   writeFile(dir.file("gs2xg.cfg"), gsToXg);
   const ProgramRun got = e2e::runIn(dir.path(), {"*.mid", "gs2xg.cfg"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.err,
-            "警告：a.mid のバックアップ a.mi_ はこの実行で作ったものです。変換せずに元のまま残します。\n");
+  EXPECT_EQ(got.err, japanese(Text::backupMadeThisRun, {"a.mid", "a.mi_"}));
   EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.miD", "a.mi_", "a.mid", "gs2xg.cfg"}));
   EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
   EXPECT_NE(readFile(dir.file("a.miD")), upper);
@@ -684,9 +694,7 @@ TEST(FileSafety, ABackupThatIsASecondNameOfTheInputIsKept) {
     if (dryRun) arguments.push_back("--dry-run");
     const ProgramRun got = e2e::runIn(dir.path(), arguments);
     EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
-    EXPECT_EQ(got.err,
-              "注意：song.mid のバックアップ song.mi_ "
-              "は中断された実行が残した同じファイルの別名でした。そのままバックアップとして使います。\n");
+    EXPECT_EQ(got.err, japanese(Text::staleBackup, {"song.mid", "song.mi_"}));
     EXPECT_EQ(readFile(dir.file("song.mi_")), song);
     EXPECT_EQ(readFile(dir.file("song.mid")) == song, dryRun);
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/messages.h"
 #include "driver/run_program.h"
 #include "support/conversion.h"
 #include "support/var_len_bytes.h"
@@ -31,45 +32,33 @@ const Bytes endOfTrack = hex("00 FF 2F 00");
 const Bytes noteEvents = hex("00 90 3C 40  60 80 3C 00");
 const Bytes header1 = headerChunk(0, 1);
 
-std::string messageBadMidi(const std::string& name) {
-  return "\nMIDファイル " + name + " が正しくありません。\n";
+// The console's texts: Japanese in UTF-8, the locale of the runs here.
+std::string japanese(Text text, const std::vector<std::string>& marks) {
+  return formatText(consoleText(ConsoleLanguage::japaneseUtf8, text), marks);
 }
-std::string messageNoHeader(const std::string& name) { return "\nファイルエラー " + name + " 。\n"; }
-std::string messageBadName(const std::string& name) {
-  return "\nファイル名 " + name + " が正しくありません。\n";
-}
-std::string messageSettings(const std::string& name) {
-  return "\nコンフィグファイル " + name + " が読めません。\n";
-}
-std::string messageUnreadable(const std::string& name) {
-  return "\nMIDファイル " + name + " が読めません。\n";
-}
-const std::string messageShared = "このFORMAT 1 SMFは正しく変換されなかった可能性があります。\n";
+std::string messageBadMidi(const std::string& name) { return japanese(Text::notMidiFile, {name}); }
+std::string messageNoHeader(const std::string& name) { return japanese(Text::noHeaderChunk, {name}); }
 std::string warningCut(int track) {
-  return "警告：song.mid はトラック " + std::to_string(track) +
-         " の途中で切れています。そこまでを変換しました。\n";
+  return japanese(Text::inputCutShort, {"song.mid", std::to_string(track)});
 }
-const std::string messageDone = "コンバート終了\n";
-const std::string warningNoHeader =
-    "警告：song.mid にはヘッダチャンクが揃っていません。変換するものがないので元のまま残します。\n";
-const std::string warningNoTrack =
-    "警告：song.mid にはトラックがありません。変換するものがないので元のまま残します。\n";
+const std::string warningNoHeader = japanese(Text::noWholeHeader, {"song.mid"});
+const std::string warningNoTrack = japanese(Text::noTrack, {"song.mid"});
 
 Bytes bigEndian32(std::uint32_t n) {
   return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
-// What a case expects. A status of 0 means converted in place: the console
-// shows the end of the conversion, song.mi_ holds the original and song.mid
-// the result (compared when `output` is given). Any other status means the
-// input is untouched and the directory as it was (2: nothing to convert).
-// Standard error holds `warning` alone.
+// What a case expects. A status of 0 means converted in place: song.mi_ holds
+// the original and song.mid the result (compared when `output` is given). Any
+// other status means the input is untouched and the directory as it was (2:
+// nothing to convert). Standard error holds the failure's `message`, then
+// `error`; standard output, a file, holds nothing.
 struct Expected {
   Expected(int status, std::string text, std::optional<Bytes> result = std::nullopt, std::string why = {})
       : exitStatus(status), message(std::move(text)), output(std::move(result)), error(std::move(why)) {}
   int exitStatus;
-  std::string message;  // expected in standard output; empty: only the end of the conversion
+  std::string message;  // the failure's line on standard error; empty: none
   std::optional<Bytes> output;
   std::string error;  // standard error, all of it
 };
@@ -94,13 +83,10 @@ class Scene {
   void check(const ProgramRun& got, const Expected& expected) const {
     EXPECT_FALSE(got.timedOut);
     EXPECT_EQ(got.exitStatus, expected.exitStatus) << got.out << got.err;
-    EXPECT_EQ(got.err, expected.error);
-    if (!expected.message.empty()) {
-      EXPECT_TRUE(contains(got.out, expected.message)) << got.out;
-    }
+    EXPECT_EQ(got.err, expected.message + expected.error);
+    EXPECT_EQ(got.out, "");
     const Bytes now = readFile(dir_.file("song.mid"));
     if (expected.exitStatus == 0) {
-      EXPECT_TRUE(contains(got.out, messageDone)) << got.out;
       std::vector<std::string> after = before_;
       after.push_back("song.mi_");
       std::sort(after.begin(), after.end());
@@ -113,7 +99,6 @@ class Scene {
         EXPECT_TRUE(now == *expected.output);
       }
     } else {
-      EXPECT_FALSE(contains(got.out, messageDone)) << got.out;
       EXPECT_EQ(e2e::listing(dir_.path()), before_);
       EXPECT_EQ(now, input_);
     }
@@ -256,8 +241,8 @@ TEST(HostileInputs, ThousandTracks) {
                      endOfTrack);
   }
   const Bytes input = smfFile(tracks);
-  // Every channel is used by many tracks: converted, with the FORMAT 1 warning.
-  runInputCases({{"1000 tracks", input, {0, messageShared, input}}});
+  // Every channel is used by many tracks, and none changes its tone: converted, without a warning.
+  runInputCases({{"1000 tracks", input, {0, "", input}}});
 }
 
 TEST(HostileInputs, BrokenSettings) {
@@ -317,39 +302,35 @@ TEST(HostileInputs, TrackAssignmentFiles) {
     SCOPED_TRACE("a track file naming a directory");
     Scene scene(input, "dir.trk", settingsText({"[TRACK]", "T,sub"}));
     mkdir(scene.dir().file("sub").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageSettings("sub"), std::nullopt,
-                                                     "tonewarp: sub は通常のファイルではありません。\n"});
+    scene.check(scene.run({"song.mid", "dir.trk"}), {1, japanese(Text::notRegularFile, {"sub"})});
   }
   {
     SCOPED_TRACE("a track file naming a missing file");
     Scene scene(input, "gone.trk", settingsText({"[TRACK]", "T,missing.cfg"}));
     scene.check(scene.run({"song.mid", "gone.trk"}),
-                {1, messageSettings("missing.cfg"), std::nullopt,
-                 "tonewarp: missing.cfg が開けません: No such file or directory\n"
-                 "tonewarp: missing.cfg を探した場所: missing.cfg, /nonexistent/missing.cfg\n"});
+                {1, japanese(Text::cannotOpen, {"missing.cfg", "No such file or directory"}), std::nullopt,
+                 japanese(Text::placesTried, {"missing.cfg", "missing.cfg, /nonexistent/missing.cfg"})});
   }
   {
     SCOPED_TRACE("a missing track file");
     Scene scene(input);
     scene.check(scene.run({"song.mid", "none.trk"}),
-                {1, messageBadName("none.trk"), std::nullopt,
-                 "tonewarp: none.trk が開けません: No such file or directory\n"
-                 "tonewarp: none.trk を探した場所: none.trk, /nonexistent/none.trk\n"});
+                {1, japanese(Text::cannotOpen, {"none.trk", "No such file or directory"}), std::nullopt,
+                 japanese(Text::placesTried, {"none.trk", "none.trk, /nonexistent/none.trk"})});
   }
   {
     SCOPED_TRACE("a track file that is a directory");
     Scene scene(input);
     mkdir(scene.dir().file("dir.trk").c_str(), 0755);
-    scene.check(scene.run({"song.mid", "dir.trk"}), {1, messageBadName("dir.trk"), std::nullopt,
-                                                     "tonewarp: dir.trk は通常のファイルではありません。\n"});
+    scene.check(scene.run({"song.mid", "dir.trk"}), {1, japanese(Text::notRegularFile, {"dir.trk"})});
   }
 }
 
 TEST(HostileInputs, InputsThatAreNoFiles) {
   for (const std::string pattern : {"song.mid", "*.mid"}) {
     SCOPED_TRACE(pattern);
-    const std::string why = pattern == "song.mid" ? "tonewarp: song.mid は通常のファイルではありません。\n"
-                                                  : "tonewarp: *.mid に合うファイルがありません。\n";
+    const std::string why = pattern == "song.mid" ? japanese(Text::notRegularFile, {"song.mid"})
+                                                  : japanese(Text::noMatch, {"*.mid"});
     {
       SCOPED_TRACE("a directory");
       TempDir dir;
@@ -359,7 +340,7 @@ TEST(HostileInputs, InputsThatAreNoFiles) {
       options.workDir = dir.path();
       const ProgramRun got = e2e::runProgram({pattern, "plain.cfg"}, options);
       EXPECT_EQ(got.exitStatus, 1);
-      EXPECT_TRUE(contains(got.out, messageBadName(pattern))) << got.out;
+      EXPECT_EQ(got.out, "");
       EXPECT_EQ(got.err, why);
       EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"plain.cfg", "song.mid"}));
     }
@@ -374,7 +355,7 @@ TEST(HostileInputs, InputsThatAreNoFiles) {
       const ProgramRun got = e2e::runProgram({pattern, "plain.cfg"}, options);
       EXPECT_FALSE(got.timedOut);
       EXPECT_EQ(got.exitStatus, 1);
-      EXPECT_TRUE(contains(got.out, messageBadName(pattern))) << got.out;
+      EXPECT_EQ(got.out, "");
       EXPECT_EQ(got.err, why);
       EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"plain.cfg", "song.mid"}));
     }
@@ -407,8 +388,8 @@ TEST(HostileInputs, UnreadableInput) {
   options.unprivileged = true;
   const ProgramRun got = e2e::runProgram({"song.mid", "plain.cfg"}, options);
   EXPECT_EQ(got.exitStatus, 1);
-  EXPECT_TRUE(contains(got.out, messageUnreadable("song.mid"))) << got.out;
-  EXPECT_EQ(got.err, "tonewarp: song.mid が読めません: Permission denied\n");
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, japanese(Text::cannotRead, {"song.mid", "Permission denied"}));
   EXPECT_EQ(e2e::listing(dir), (std::vector<std::string>{"plain.cfg", "song.mid"}));
   chmod((dir + "/song.mid").c_str(), 0644);
   EXPECT_EQ(readFile(dir + "/song.mid"), input);

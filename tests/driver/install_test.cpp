@@ -38,6 +38,8 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
   const std::string manual = textOf(readFile(prefix.path() + "/share/man/man1/tonewarp.1"));
   EXPECT_TRUE(contains(manual, TONEWARP_CONFIGURED_LIBRARY)) << TONEWARP_CONFIGURED_LIBRARY;
   EXPECT_FALSE(contains(manual, "@"));
+  // The bash completion goes where bash-completion looks for it.
+  EXPECT_TRUE(fileExists(prefix.path() + "/share/bash-completion/completions/tonewarp"));
   // A settings file only this installation has: found there and nowhere else.
   writeFile(library + "/only-here.cfg", settingsText({"[TITLE]", "TITLE,Installed"}));
 
@@ -64,8 +66,8 @@ TEST(Install, FindsItsSettingsLibraryBesideItself) {
   if (std::string(TONEWARP_CONFIGURED_LIBRARY) != library)
     tried += ", " TONEWARP_CONFIGURED_LIBRARY "/missing.cfg";
   EXPECT_EQ(missing.err,
-            "tonewarp: cannot open missing.cfg: No such file or directory\n"
-            "tonewarp: places tried for missing.cfg: " +
+            "tonewarp: missing.cfg: cannot open: No such file or directory\n"
+            "tonewarp: missing.cfg: looked for in: " +
                 tried + "\n");
 }
 

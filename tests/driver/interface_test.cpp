@@ -49,10 +49,14 @@ bool isAscii(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-std::string en(Text text, const std::string& first = {}, const std::string& second = {}) {
-  return formatText(consoleText(ConsoleLanguage::english, text), first, second);
+std::string en(Text text, const std::vector<std::string>& marks = {}) {
+  return formatText(consoleText(ConsoleLanguage::english, text), marks);
 }
-std::string doneLine(const std::string& name) { return name + " converting   0%\b\b\b\bdone\n"; }
+const std::string tryHelp = en(Text::tryHelp);
+// A file's line on a terminal: the percentage, then "done" over it.
+std::string doneLine(const std::string& name) {
+  return name + ": converting   0%" + std::string(15, '\b') + "done" + std::string(11, ' ') + "\n";
+}
 
 // A song behind a 128-byte MacBinary header, in which every conversion option
 // shows. Channel 2 sends bank LSB 8 before MSB 0 (/b takes them the other way
@@ -65,9 +69,14 @@ const Bytes song = Bytes(128, 0x00) + smfFile({hex("00 B1 20 08  00 B1 00 00  00
 const std::string settings = settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
                                            "TONE,8,0,0,0,0,0,5,0,0,0,0", "TONE,0,8,0,0,0,0,7,0,0,0,0"});
 const Bytes broken = hex("4D 5A 00 06 00 00 00 01");  // M followed by Z: no header chunk
-// Two tracks on one channel: converted, with the FORMAT 1 warning.
+// Two tracks on one channel, the second changing its tone at bar 20 while the
+// first plays: converted, with the warning that names them.
 const Bytes sharedChannel =
-    smfFile({hex("00 90 3C 40  60 80 3C 40  00 FF 2F 00"), hex("00 90 3E 40  60 80 3E 40  00 FF 2F 00")});
+    smfFile({hex("00 90 3C 40  60 80 3C 40  B9 00 90 3E 40  60 80 3E 40  00 FF 2F 00"),
+             hex("B9 00 C0 07  00 FF 2F 00")});
+std::string sharedWarning(const std::string& name) {
+  return en(Text::sharedChannel, {name, "1", "2", "7296", "1"});
+}
 
 class Interface : public ::testing::Test {
  protected:
@@ -140,14 +149,14 @@ TEST_F(Interface, EnglishWritesOnlyAscii) {
   };
   // clang-format off
   const EnglishCase cases[] = {
-      {"no arguments",       {},                                                   0},
+      {"no arguments",       {},                                                   1},
       {"help",               {"--help"},                                           0},
       {"version",            {"--version"},                                        0},
       {"a usage error",      {"-x"},                                               1},
-      {"ignored arguments",  {"/nx", "notes.txt", "--", "-q"},                     1},
-      {"a conversion",       {"song.mid", "set.cfg", "-o", "out.mid", "--template"}, 0},
-      {"the FORMAT 1 warning", {"duo.mid", "set.cfg", "-o", "out.mid"},            0},
-      {"failures and warnings", {"*.mid", "set.cfg", "-k", "-d", "sub", "/bad"}, 2},
+      {"ignored arguments",  {"set.cfg", "--", "-q"},                              1},
+      {"a conversion",       {"song.mid", "set.cfg", "-o", "out.mid", "--template", "--report"}, 0},
+      {"the shared channel warning", {"duo.mid", "set.cfg", "-o", "out.mid"},      0},
+      {"failures and warnings", {"*.mid", "set.cfg", "-k", "-d", "sub", "--report"}, 2},
       {"no settings",        {"song.mid", "-o", "out.mid"},                        1},
       {"no output folder",   {"song.mid", "set.cfg", "-d", "gone"},                1},
   };
@@ -156,41 +165,33 @@ TEST_F(Interface, EnglishWritesOnlyAscii) {
     SCOPED_TRACE(c.name);
     const ProgramRun got = run(c.arguments);
     EXPECT_EQ(got.exitStatus, c.status) << got.out << got.err;
-    EXPECT_EQ(got.out.substr(0, bannerLine.size()), bannerLine);
     EXPECT_TRUE(isAscii(got.out)) << got.out;
     EXPECT_TRUE(isAscii(got.err)) << got.err;
     EXPECT_EQ(got.out.find("MS-DOS"), std::string::npos);
+    EXPECT_EQ(got.out.find('\b'), std::string::npos);  // no progress off a terminal
   }
+  // Off a terminal a conversion shows nothing, and a warning goes to standard error.
   const ProgramRun converted = run({"song.mid", "set.cfg", "-o", "out.mid"});
-  EXPECT_EQ(converted.out, bannerLine + doneLine("song.mid"));
+  EXPECT_EQ(converted.out + converted.err, "");
   const ProgramRun shared = run({"duo.mid", "set.cfg", "-o", "out.mid"});
-  EXPECT_EQ(shared.out,
-            bannerLine + doneLine("duo.mid") + "This FORMAT 1 SMF may not have been converted correctly.\n");
+  EXPECT_EQ(shared.out, "");
+  EXPECT_EQ(shared.err, sharedWarning("duo.mid"));
   const ProgramRun version = run({"--version"});
-  EXPECT_EQ(version.out, bannerLine);
+  EXPECT_EQ(version.out, en(Text::versionLines));
 }
 
+// The console bytes on a terminal in each language: the title, then the
+// name, the word and the percentage, and the end written back over them.
 TEST_F(Interface, LocaleChoosesTheLanguage) {
   put("song.mid");
   putSettings();
-  // Today's bytes: the Shift_JIS title, credits, an empty line, then the
-  // name, 変換中, the percentage, eleven backspaces and コンバート終了.
-  const std::string shiftJisRun =
-      "\x82l\x82h\x82"
-      "c\x82h\x89\xB9\x8C\xB9\x91\x8A\x8C\xDD\x95\xE2\x90\xB3\x83\x86\x81[\x83"
-      "e\x83"
-      "B\x83\x8A"
-      "\x83"
-      "e\x83"
-      "B \x81u\x82s\x82n\x82m\x82"
-      "d\x82v\x82`\x82q\x82o\x81v v2.15 for MS-DOS\n"
-      "Copyright (C) 2026 TONEWARP project\n\n"
-      "song.mid \x95\xCF\x8A\xB7\x92\x86   "
-      "0%\b\b\b\b\b\b\b\b\b\b\b\x83R\x83\x93\x83o\x81[\x83g\x8FI\x97\xB9\n";
-  const std::string utf8Run =
-      "ＭＩＤＩ音源相互補正ユーティリティ 「ＴＯＮＥＷＡＲＰ」 v2.15 for MS-DOS\n"
-      "Copyright (C) 2026 TONEWARP project\n\n"
-      "song.mid 変換中   0%\b\b\b\b\b\b\b\b\b\b\bコンバート終了\n";
+  // 変換中, a blank and "  0%": eleven columns, and コンバート終了 over them.
+  const std::string shiftJisRun = std::string(consoleText(ConsoleLanguage::japaneseShiftJis, Text::title)) +
+                                  "song.mid \x95\xCF\x8A\xB7\x92\x86   "
+                                  "0%\b\b\b\b\b\b\b\b\b\b\b\x83R\x83\x93\x83o\x81[\x83g\x8FI\x97\xB9\n";
+  const std::string utf8Run = "tonewarp " TONEWARP_VERSION
+                              " - MIDI音源相互補正ユーティリティ「TONEWARP」\n"
+                              "song.mid 変換中   0%\b\b\b\b\b\b\b\b\b\b\bコンバート終了\n";
   const std::string englishRun = bannerLine + doneLine("song.mid");
   struct LocaleCase {
     std::vector<std::string> variables;
@@ -198,50 +199,56 @@ TEST_F(Interface, LocaleChoosesTheLanguage) {
   };
   // clang-format off
   const LocaleCase cases[] = {
-      {{"LC_ALL=C"},                                   shiftJisRun},
-      {{"LANG=POSIX"},                                 shiftJisRun},
-      {{},                                             shiftJisRun},   // no locale at all
+      {{"LC_ALL=C"},                                   englishRun},
+      {{"LANG=POSIX"},                                 englishRun},
+      {{},                                             englishRun},   // no locale at all
+      {{"LC_ALL=C.UTF-8"},                             englishRun},
       {{"LANG=ja_JP.SJIS"},                            shiftJisRun},
-      {{"LC_ALL=C.UTF-8"},                             utf8Run},
       {{"LANG=ja_JP.UTF-8"},                           utf8Run},
       {{"LANG=en_US.UTF-8"},                           englishRun},
       {{"LC_ALL=de_DE.UTF-8", "LANG=ja_JP.UTF-8"},     englishRun},   // LC_ALL before LANG
-      {{"LC_MESSAGES=fr_FR", "LANG=C.UTF-8"},          englishRun},
-      {{"LANGUAGE=en", "LC_ALL=C.UTF-8"},              englishRun},   // LANGUAGE first
+      {{"LC_MESSAGES=fr_FR", "LANG=ja_JP.UTF-8"},      englishRun},
+      {{"LANGUAGE=en", "LC_ALL=ja_JP.UTF-8"},          englishRun},   // LANGUAGE first...
       {{"LANGUAGE=ja", "LC_ALL=en_US.UTF-8"},          utf8Run},
+      {{"LANGUAGE=ja", "LC_ALL=C.UTF-8"},              englishRun},   // ...unless the locale is C
       {{"LANGUAGE=", "LC_ALL=", "LANG=en_GB.UTF-8"},   englishRun},   // empty values do not count
   };
   // clang-format on
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(c.variables.empty() ? "none" : c.variables.front());
-    const ProgramRun got = run({"song.mid", "set.cfg", "-o", "out.mid"}, c.variables);
+    e2e::RunOptions options;
+    options.workDir = dir.path();
+    options.environment = environmentWith(c.variables);
+    options.console = e2e::Console::terminal;
+    const ProgramRun got = e2e::runProgram({"song.mid", "set.cfg", "-o", "out.mid"}, options);
     EXPECT_EQ(got.exitStatus, 0);
-    EXPECT_EQ(got.out, c.out);
-    EXPECT_EQ(got.err, "");
+    std::string written = got.out;  // the terminal turned each line end into CR LF
+    for (std::size_t at = written.find("\r\n"); at != std::string::npos; at = written.find("\r\n", at))
+      written.erase(at, 1);
+    EXPECT_EQ(written, c.out);
   }
 }
 
 TEST_F(Interface, UsageErrorsConvertNothing) {
   put("song.mid");
   putSettings();
-  const std::string tryHelp = "Try 'tonewarp --help' for more information.\n";
   struct UsageCase {
     std::vector<std::string> arguments;
     std::string error;
   };
   // clang-format off
   const UsageCase cases[] = {
-      {{"song.mid", "set.cfg", "-x"},              "tonewarp: unknown option -x\n"},
-      {{"--try-run", "song.mid", "set.cfg"},       "tonewarp: unknown option --try-run\n"},
-      {{"song.mid", "set.cfg", "--keep"},          "tonewarp: option --keep is ambiguous\n"},
-      {{"song.mid", "set.cfg", "-o"},              "tonewarp: option -o needs a value\n"},
-      {{"song.mid", "set.cfg", "--output-dir"},    "tonewarp: option --output-dir needs a value\n"},
-      {{"song.mid", "set.cfg", "--quiet=yes"},     "tonewarp: option --quiet=yes takes no value\n"},
-      {{"song.mid", "set.cfg", "-f"},              "tonewarp: option -f needs a name\n"},
-      {{"song.mid", "set.cfg", "/f"},              "tonewarp: option /f needs a name\n"},
-      {{"song.mid", "set.cfg", "--output="},       "tonewarp: option --output= needs a name\n"},
-      {{"song.mid", "set.cfg", "-d", ""},          "tonewarp: option -d needs a name\n"},
-      {{"song.mid", "set.cfg", "-q", "-z"},        "tonewarp: unknown option -z\n"},
+      {{"song.mid", "set.cfg", "-x"},              en(Text::unknownOption, {"-x"})},
+      {{"--try-run", "song.mid", "set.cfg"},       en(Text::unknownOption, {"--try-run"})},
+      {{"song.mid", "set.cfg", "--keep"},          en(Text::ambiguousOption, {"--keep", "--keep-macbinary --keep-going"})},
+      {{"song.mid", "set.cfg", "-o"},              en(Text::missingValue, {"-o"})},
+      {{"song.mid", "set.cfg", "--output-dir"},    en(Text::missingValue, {"--output-dir"})},
+      {{"song.mid", "set.cfg", "--quiet=yes"},     en(Text::unexpectedValue, {"--quiet=yes"})},
+      {{"song.mid", "set.cfg", "-f"},              en(Text::emptyName, {"-f"})},
+      {{"song.mid", "set.cfg", "/f"},              en(Text::emptyName, {"/f"})},
+      {{"song.mid", "set.cfg", "--output="},       en(Text::emptyName, {"--output="})},
+      {{"song.mid", "set.cfg", "-d", ""},          en(Text::emptyName, {"-d"})},
+      {{"song.mid", "set.cfg", "-q", "-z"},        en(Text::unknownOption, {"-z"})},
   };
   // clang-format on
   const Files before = e2e::filesUnder(dir.path());
@@ -249,28 +256,27 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
     SCOPED_TRACE(c.error);
     const ProgramRun got = run(c.arguments);
     EXPECT_EQ(got.exitStatus, 1);
+    EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.error + tryHelp);
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);
   }
   // The same in Japanese.
-  const ProgramRun japanese = run({"song.mid", "set.cfg", "-x"}, {"LC_ALL=C.UTF-8"});
+  const ProgramRun japanese = run({"song.mid", "set.cfg", "-x"}, {"LC_ALL=ja_JP.UTF-8"});
   EXPECT_EQ(japanese.exitStatus, 1);
   EXPECT_EQ(japanese.err,
-            "tonewarp: -x というオプションはありません。\n使い方は tonewarp --help で表示します。\n");
+            "tonewarp: -x: そのようなオプションはありません\n詳しくは「tonewarp --help」で表示します。\n");
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
 TEST_F(Interface, IgnoredArgumentsAreNamed) {
   put("song.mid");
   put("Karaoke.KAR");
+  put("notes.txt", bytesOf("a text, no song"));
   putSettings();
-  const ProgramRun got = run({"song.mid", "gs2xg", "/nx", "Karaoke.KAR", "notes.txt", "set.cfg"});
+  const ProgramRun got = run({"song.mid", "Karaoke.KAR", "notes.txt", "set.cfg"});
   EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
-  EXPECT_EQ(got.out, bannerLine + doneLine("song.mid") + doneLine("Karaoke.KAR"));
-  EXPECT_EQ(got.err,
-            "tonewarp: ignored: gs2xg is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
-            "tonewarp: ignored: /nx is no option\n"
-            "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n");
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, en(Text::ignoredFile, {"notes.txt"}));
   EXPECT_EQ(readFile(path("Karaoke.KA_")), song);
 }
 
@@ -284,15 +290,48 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   const Files before = e2e::filesUnder(dir.path());
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(unguarded.exitStatus, 1);
-  EXPECT_EQ(unguarded.out, bannerLine);
-  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, "victim.mid", "victim.mid"));
+  EXPECT_EQ(unguarded.out, "");
+  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, {"victim.mid", "victim.mid"}));
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(guarded.exitStatus, 0) << guarded.out << guarded.err;
-  EXPECT_EQ(guarded.out, bannerLine + doneLine("-fvictim.mid") + doneLine("victim.mid"));
+  EXPECT_EQ(guarded.out + guarded.err, "");
   EXPECT_EQ(readFile(path("-fvictim.mi_")), song);
   EXPECT_EQ(readFile(path("victim.mi_")), song);
+}
+
+TEST_F(Interface, OneOutputNameAndManyInputsIsAUsageError) {
+  // One output name and several inputs: refused before anything is read
+  // (an output that names an input is write_plan_test.cpp's).
+  struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  // clang-format off
+  const RefusedCase cases[] = {
+      {"another input",        {"a.mid", "b.mid", "-o", "b.mid"},
+       en(Text::oneOutputManyInputs, {"b.mid", "2"}) + tryHelp},
+      {"/n with NEW.MID among the inputs", {"*.mid", "/n"},
+       en(Text::oneOutputManyInputs, {"NEW.MID", "3"}) + tryHelp},
+  };
+  // clang-format on
+  put("a.mid");
+  put("b.mid", sharedChannel);
+  put("NEW.MID", bytesOf("an earlier result, converted again"));
+  putSettings();
+  const Files before = e2e::filesUnder(dir.path());
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("set.cfg");
+    const ProgramRun got = run(arguments);
+    EXPECT_EQ(got.exitStatus, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, c.error);
+    EXPECT_EQ(e2e::filesUnder(dir.path()), before);
+  }
 }
 
 TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
@@ -309,12 +348,12 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
   const Bytes convertedSong = convertBytes(song, withSettings(settings)).output;
   const Bytes convertedShared = convertBytes(sharedChannel, withSettings(settings)).output;
 
-  const ProgramRun got = run({"in/*.mid", "other/a.mid", "set.cfg", "--output-dir=out", "--template"});
+  // out/B.MID was there before: only --force replaces it.
+  const ProgramRun got =
+      run({"in/*.mid", "other/a.mid", "set.cfg", "--output-dir=out", "--template", "--force"});
   EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-  EXPECT_EQ(got.out, bannerLine + doneLine("in/B.MID") + en(Text::sharedChannel) + doneLine("in/a.mid"));
-  EXPECT_EQ(
-      got.err,
-      "tonewarp: warning: other/a.mid skipped: its output out/a.mid was written from an earlier input\n");
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, sharedWarning("in/B.MID") + en(Text::sameOutputName, {"other/a.mid", "out/a.mid"}));
   Files files = e2e::filesUnder(dir.path());
   EXPECT_EQ(files["out/a.mid"], convertedSong);
   EXPECT_EQ(files["out/B.MID"], convertedShared);
@@ -332,11 +371,11 @@ TEST_F(Interface, OutputDirLeavesTheInputsAlone) {
   const Files before = e2e::filesUnder(dir.path());
   const ProgramRun missing = run({"in/a.mid", "set.cfg", "-d", "gone"});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_EQ(missing.out, bannerLine);
-  EXPECT_EQ(missing.err, "tonewarp: cannot write into folder gone: No such file or directory\n");
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, en(Text::outputDirUnusable, {"gone", "No such file or directory"}));
   const ProgramRun file = run({"in/a.mid", "set.cfg", "-dplain"});
   EXPECT_EQ(file.exitStatus, 1);
-  EXPECT_EQ(file.err, "tonewarp: cannot write into folder plain: Not a directory\n");
+  EXPECT_EQ(file.err, en(Text::outputDirUnusable, {"plain", "Not a directory"}));
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
@@ -349,14 +388,14 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     writeFile(dir.file("d.mid"), song);
     writeFile(dir.file("set.cfg"), settings);
   };
-  const std::string started = " converting   0%";
   {
     SCOPED_TRACE("without --keep-going the first failure ends the run");
     TempDir dir;
     folder(dir);
     const ProgramRun got = runIn(dir.path(), {"*.mid", "set.cfg", "/cfg"});
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(got.out, bannerLine + doneLine("a.mid") + "b.mid" + started + en(Text::noHeaderChunk, "b.mid"));
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, en(Text::noHeaderChunk, {"b.mid"}));
     EXPECT_EQ(readFile(dir.file("d.mid")), song);
   }
   for (const char* option : {"-k", "--keep-going"}) {
@@ -365,9 +404,8 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     folder(dir);
     const ProgramRun got = runIn(dir.path(), {"*.mid", "set.cfg", "/cfg", option});
     EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
-    EXPECT_EQ(got.out, bannerLine + doneLine("a.mid") + "b.mid" + started + en(Text::noHeaderChunk, "b.mid") +
-                           "c.mid" + started + en(Text::badMidiFile, "c.mid") + doneLine("d.mid"));
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, en(Text::noHeaderChunk, {"b.mid"}) + en(Text::notMidiFile, {"c.mid"}));
     // The broken files keep their bytes and get no template; nothing hidden is left.
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.GFC", "a.mi_", "a.mid", "b.mid", "c.mid",
                                                                   "d.GFC", "d.mi_", "d.mid", "set.cfg"}));
@@ -376,16 +414,15 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     EXPECT_EQ(readFile(dir.file("d.mid")), converted);
   }
   {
-    SCOPED_TRACE("a settings file that cannot be read ends the run all the same");
+    SCOPED_TRACE("a settings file that cannot be read ends the run before the first file");
     TempDir dir;
     folder(dir);
     const ProgramRun got = runIn(dir.path(), {"*.mid", "missing.cfg", "-k"});
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(got.out, bannerLine + "a.mid" + started + en(Text::settingsUnreadable, "missing.cfg"));
-    EXPECT_EQ(
-        got.err,
-        "tonewarp: cannot open missing.cfg: No such file or directory\n"
-        "tonewarp: places tried for missing.cfg: missing.cfg, /nonexistent-tonewarp-library/missing.cfg\n");
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, en(Text::cannotOpen, {"missing.cfg", "No such file or directory"}) +
+                           en(Text::placesTried,
+                              {"missing.cfg", "missing.cfg, /nonexistent-tonewarp-library/missing.cfg"}));
     EXPECT_EQ(readFile(dir.file("a.mid")), song);
   }
 }
@@ -402,29 +439,28 @@ TEST(Quiet, ShowsOnlyFailuresAndWarnings) {
   EXPECT_EQ(success.err, "");
   EXPECT_TRUE(fileExists(dir.file("result.smf")));
 
-  // Without a progress line the messages neither open with a line end nor
-  // leave the FORMAT 1 warning without its file's name.
+  // Each diagnostic names its file.
+  writeFile(dir.file("notes.txt"), bytesOf("a text"));
   const ProgramRun mixed = runIn(dir.path(), {"*.mid", "set.cfg", "--quiet", "-k", "-d", "out", "notes.txt"});
   EXPECT_EQ(mixed.exitStatus, 1);
   EXPECT_EQ(mixed.out, "");
-  EXPECT_EQ(mixed.err,
-            "tonewarp: ignored: notes.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n"
-            "tonewarp: cannot write into folder out: No such file or directory\n");
+  EXPECT_EQ(mixed.err, en(Text::ignoredFile, {"notes.txt"}) +
+                           en(Text::outputDirUnusable, {"out", "No such file or directory"}));
   ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
   const ProgramRun failures = runIn(dir.path(), {"*.mid", "set.cfg", "--quiet", "-k", "-d", "out"});
   EXPECT_EQ(failures.exitStatus, 2);
-  EXPECT_EQ(failures.out,
-            "File error b.mid: no MIDI header chunk.\n"
-            "duo.mid: This FORMAT 1 SMF may not have been converted correctly.\n");
-  EXPECT_EQ(failures.err, "");
+  EXPECT_EQ(failures.out, "");
+  EXPECT_EQ(failures.err, en(Text::noHeaderChunk, {"b.mid"}) + sharedWarning("duo.mid"));
   EXPECT_EQ(e2e::listing(dir.file("out")), (std::vector<std::string>{"a.mid", "duo.mid"}));
 
-  const ProgramRun japanese = runIn(dir.path(), {"b.mid", "set.cfg", "-q", "-d", "out"}, {"LC_ALL=C.UTF-8"});
+  const ProgramRun japanese =
+      runIn(dir.path(), {"b.mid", "set.cfg", "-q", "-d", "out"}, {"LC_ALL=ja_JP.UTF-8"});
   EXPECT_EQ(japanese.exitStatus, 1);
-  EXPECT_EQ(japanese.out, "ファイルエラー b.mid 。\n");
+  EXPECT_EQ(japanese.err,
+            "tonewarp: b.mid: MIDI ファイルではありません（M で始まりますが MThd ではありません）\n");
 
   // --help and --version are shown in any case.
-  EXPECT_EQ(runIn(dir.path(), {"-q", "--version"}).out, bannerLine);
+  EXPECT_EQ(runIn(dir.path(), {"-q", "--version"}).out, en(Text::versionLines));
 }
 
 // Runs the program with standard output and error on a terminal (a pseudo
@@ -476,15 +512,12 @@ TEST(Terminal, ControlCharactersInNamesAreEscaped) {
   const std::string name = "red\033[31m.mid";
   writeFile(dir.file(name), song);
   writeFile(dir.file("set.cfg"), settings);
+  writeFile(dir.file("bell\007.txt"), bytesOf("a text"));
   const std::string shown = runOnTerminal(dir.path(), {name, "set.cfg", "-o", "out.mid", "bell\007.txt"});
-  EXPECT_EQ(
-      shown,
-      bannerLine +
-          "tonewarp: ignored: bell\\007.txt is not a MIDI, settings or track file (.mid, .cfg, .trk)\n" +
-          doneLine("red\\033[31m.mid"));
+  EXPECT_EQ(shown, en(Text::ignoredFile, {"bell\\007.txt"}) + bannerLine + doneLine("red\\033[31m.mid"));
   // Into a file or a pipe the names go as they are.
-  const ProgramRun piped = runIn(dir.path(), {name, "set.cfg", "-o", "out.mid"});
-  EXPECT_EQ(piped.out, bannerLine + doneLine(name));
+  const ProgramRun piped = runIn(dir.path(), {name, "set.cfg", "-o", "out.mid", "--report"});
+  EXPECT_EQ(piped.out.rfind(name + ": done\n", 0), 0u) << piped.out;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/conversion.h"
+#include <map>
+
+#include "support/bytes.h"
 
 namespace tonewarp {
 
@@ -14,6 +16,20 @@ Environment environmentWith(const std::string& settings, const std::string& newM
   environment.settings = settings;
   environment.newMidDir = newMidDir;
   return environment;
+}
+
+// The files the reader may ask about: anything else is absent.
+const std::map<std::string, NamedFile> files = {
+    {"g.mi_", NamedFile::midi},   {"old/song.bak", NamedFile::midi}, {"notes.txt", NamedFile::other},
+    {"songs", NamedFile::folder}, {"outdir", NamedFile::folder},     {"gs2xg", NamedFile::other},
+};
+NamedFile probe(const std::string& name) {
+  const auto found = files.find(name);
+  return found == files.end() ? NamedFile::absent : found->second;
+}
+
+CommandLine read(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+  return readCommandLine(arguments, environment, probe);
 }
 
 struct OptionsCase {
@@ -43,34 +59,40 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
       {"/n joins SMF_NEWMIDDIR",   {"/n"},                        outDir,      named,   "/srv/out/NEW.MID", "",        {}},
       {"... with its own slash",   {"/n"},                        outDirSlash, named,   "/srv/out/NEW.MID", "",        {}},
       {"/f is not joined",         {"/fOUT.MID"},                 outDir,      named,   "OUT.MID",          "",        {}},
-      {"/free is /f ree",          {"/free"},                     none,        named,   "ree",              "",        {}},
       {"-f takes an absolute name", {"-f/tmp/out.mid"},           none,        named,   "/tmp/out.mid",     "",        {}},
+      {"/f with any MIDI kind",    {"/fx.KAR"},                   none,        named,   "x.KAR",            "",        {}},
       {"-o and its value",         {"-o", "x.mid", "a.mid"},      outDir,      named,   "x.mid",            "",        {"a.mid"}},
       {"-o with the value joined", {"-ox.mid"},                   none,        named,   "x.mid",            "",        {}},
+      {"-o, any name",             {"-o", "x.txt"},               none,        named,   "x.txt",            "",        {}},
+      {"-o - is standard output",  {"-o", "-"},                   none,        named,   "-",                "",        {}},
       {"--output=NAME",            {"--output=-x.mid"},           none,        named,   "-x.mid",           "",        {}},
-      {"--output NAME",            {"--output", "--new"},         none,        named,   "--new",            "",        {}},
+      {"--output NAME",            {"--output", "./-q"},          none,        named,   "./-q",             "",        {}},
       {"-d DIR",                   {"-d", "out", "a.mid"},        none,        dir,     "out",              "",        {"a.mid"}},
       {"--output-dir=DIR",         {"--output-dir=/o/"},          none,        dir,     "/o/",              "",        {}},
       {"a unique beginning",       {"--output-d", "o", "--templ"}, none,       dir,     "o",                "",        {}},
       {"a later /f replaces /n",   {"/n", "/fX.MID"},             none,        named,   "X.MID",            "",        {}},
       {"a later -d replaces -o",   {"-o", "X.MID", "-d", "o"},    none,        dir,     "o",                "",        {}},
       {"a later /n replaces -d",   {"-d", "o", "/n"},             none,        named,   "NEW.MID",          "",        {}},
-      {"/nx is ignored",           {"/nx", "a.mid"},              none,        inPlace, "",                 "",        {"a.mid"}},
+      {"letters bundle",           {"-kqo", "x.mid"},             none,        named,   "x.mid",            "",        {}},
+      {"... the value glued on",   {"-qdout"},                    none,        dir,     "out",              "",        {}},
       {"absolute paths are files", {"/home/me/a.mid", "/x.cfg"},  none,        inPlace, "",                 "/x.cfg",  {"/home/me/a.mid"}},
       {"/f.../x is a path",        {"/fdir/b.MID"},               none,        inPlace, "",                 "",        {"/fdir/b.MID"}},
       {"SMF_CONFIG by default",    {"a.mid"},                     defaults,    inPlace, "",                 "env.cfg", {"a.mid"}},
-      {"a .cfg replaces it",       {"A.CFG", "a.mid", "b.cfg"},   defaults,    inPlace, "",                 "b.cfg",   {"a.mid"}},
+      {"a .cfg replaces it",       {"a.mid", "b.cfg"},            defaults,    inPlace, "",                 "b.cfg",   {"a.mid"}},
+      {"a name without extension is NAME.cfg", {"a.mid", "gs2xg.x/xg2gs"}, none, inPlace, "",             "gs2xg.x/xg2gs.cfg", {"a.mid"}},
       {"every MIDI file adds a pattern", {"b.MID", "x.smf", "*.Mid", "dir/a.mid", "k.KAR", "m.midi"}, none, inPlace, "", "",
        {"b.MID", "x.smf", "*.Mid", "dir/a.mid", "k.KAR", "m.midi"}},
-      {"-- ends the options",      {"--", "-fvictim.mid", "/n", "--new"}, none, inPlace, "",                 "",        {"-fvictim.mid"}},
+      {"a named file of MIDI content", {"g.mi_", "old/song.bak"}, none,       inPlace, "",                 "",        {"g.mi_", "old/song.bak"}},
+      {"- is standard input",      {"-", "x.cfg"},                none,        inPlace, "",                 "x.cfg",   {"-"}},
+      {"-- ends the options",      {"--", "-fvictim.mid", "--new.mid"}, none, inPlace, "",             "",        {"-fvictim.mid", "--new.mid"}},
       {"options before -- count",  {"/n", "--", "-o.mid"},        none,        named,   "NEW.MID",          "",        {"-o.mid"}},
       {".rmi is a MIDI file too",  {"a.rmi", "*.RMI", "b.Mid"},   none,        inPlace, "",                 "",        {"a.rmi", "*.RMI", "b.Mid"}},
   };
   // clang-format on
   for (const OptionsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandLine line = readCommandLine(c.arguments, c.environment);
-    EXPECT_EQ(line.request, Request::convert);
+    const CommandLine line = read(c.arguments, c.environment);
+    EXPECT_EQ(line.request, Request::convert) << (line.errorMarks.empty() ? "" : line.errorMarks[0]);
     EXPECT_EQ(line.outputMode, c.outputMode);
     EXPECT_EQ(c.outputMode == dir ? line.outputDir : line.outputName, c.output);
     EXPECT_EQ(line.settingsName, c.settingsName);
@@ -79,7 +101,7 @@ TEST(CommandLine, OutputsPatternsAndSettings) {
 }
 
 TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
-  const CommandLine none = readCommandLine({"a.mid"}, {});
+  const CommandLine none = read({"a.mid"});
   EXPECT_FALSE(none.options.mergeRhythmToCh10);
   EXPECT_FALSE(none.options.bankSelectException);
   EXPECT_FALSE(none.options.pedalToNotes);
@@ -87,14 +109,16 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
   EXPECT_FALSE(none.writeTemplate);
   EXPECT_FALSE(none.keepGoing);
   EXPECT_FALSE(none.quiet);
+  EXPECT_FALSE(none.force);
 
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"/JV", "-b", "/P", "-MAC", "/Cfg", "-k", "-q"},
+       {std::vector<std::string>{"/JV", "-b", "/P", "-MAC", "/Cfg", "-k", "-q", "--force"},
         std::vector<std::string>{"--merge-rhythm", "--bank-exception", "--pedal-to-notes", "--keep-macbinary",
-                                 "--template", "--keep-going", "--quiet"},
-        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--t", "--keep-g", "--Q"}}) {
+                                 "--template", "--keep-going", "--quiet", "--FORCE"},
+        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--t", "--keep-g", "--Q", "--fo"},
+        std::vector<std::string>{"-jv", "/b", "-p", "/mac", "-cfg", "-qk", "--force"}}) {
     SCOPED_TRACE(arguments.front());
-    const CommandLine all = readCommandLine(arguments, {});
+    const CommandLine all = read(arguments);
     EXPECT_EQ(all.request, Request::convert);
     EXPECT_TRUE(all.options.mergeRhythmToCh10);
     EXPECT_TRUE(all.options.bankSelectException);
@@ -103,105 +127,160 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
     EXPECT_TRUE(all.writeTemplate);
     EXPECT_TRUE(all.keepGoing);
     EXPECT_TRUE(all.quiet);
+    EXPECT_TRUE(all.force);
     EXPECT_EQ(all.outputMode, OutputMode::inPlace);
+    EXPECT_EQ(all.jobs, 1u);
   }
-
-  EXPECT_FALSE(readCommandLine({"a.mid"}, {}).replaceBackup);
-  EXPECT_TRUE(readCommandLine({"a.mid", "--replace-backup"}, {}).replaceBackup);
-  EXPECT_TRUE(readCommandLine({"--REPLACE-BACKUP"}, {}).replaceBackup);
-  EXPECT_EQ(readCommandLine({"-replace-backup"}, {}).request, Request::usageError);
+  EXPECT_EQ(read({"-j4"}).jobs, 4u);
+  EXPECT_EQ(read({"-kj", "12"}).jobs, 12u);
+  EXPECT_EQ(read({"--jobs=64"}).jobs, 64u);
+  EXPECT_TRUE(read({"a.mid", "--replace-backup"}).replaceBackup);
+  EXPECT_EQ(read({"--report-json=-q"}).reportJson, "-q");  // after "=", anything
+  EXPECT_EQ(read({"--report-json", "-"}).reportJson, "-");
 }
 
 // /jv and --no-merge-rhythm ask the opposite: the later one decides.
 TEST(CommandLine, RhythmMergeAndResetOptions) {
-  const CommandLine none = readCommandLine({"a.mid"}, {});
+  const CommandLine none = read({"a.mid"});
   EXPECT_FALSE(none.options.keepRhythmApart);
   EXPECT_FALSE(none.options.addReset);
   EXPECT_EQ(none.options.resetGapMs, 0);
 
-  const CommandLine apart = readCommandLine({"/jv", "--no-merge-rhythm"}, {});
+  const CommandLine apart = read({"/jv", "--no-merge-rhythm"});
   EXPECT_TRUE(apart.options.keepRhythmApart);
   EXPECT_FALSE(apart.options.mergeRhythmToCh10);
-  const CommandLine mergedAgain = readCommandLine({"--NO-MERGE", "/jv"}, {});
+  const CommandLine mergedAgain = read({"--NO-MERGE", "/jv"});
   EXPECT_FALSE(mergedAgain.options.keepRhythmApart);
   EXPECT_TRUE(mergedAgain.options.mergeRhythmToCh10);
 
-  const CommandLine resets = readCommandLine({"--add-reset", "--reset-gap=50"}, {});
+  const CommandLine resets = read({"--add-reset", "--reset-gap=50"});
   EXPECT_EQ(resets.request, Request::convert);
   EXPECT_TRUE(resets.options.addReset);
   EXPECT_EQ(resets.options.resetGapMs, 50);
-  EXPECT_EQ(readCommandLine({"--reset-gap", "10000"}, {}).options.resetGapMs, 10000);
-  EXPECT_EQ(readCommandLine({"--reset-gap=0"}, {}).options.resetGapMs, 0);
+  EXPECT_EQ(read({"--reset-gap", "10000"}).options.resetGapMs, 10000);
+  EXPECT_EQ(read({"--reset-gap=0"}).options.resetGapMs, 0);
 }
 
 TEST(CommandLine, TrackFilesInOrder) {
-  const CommandLine line = readCommandLine({"one.trk", "a.mid", "/abs/two.TRK"}, {});
+  const CommandLine line = read({"one.trk", "a.mid", "/abs/two.TRK"});
   EXPECT_EQ(line.trackFileNames, (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
 }
 
+// A name with none of the extensions the program knows: a file of another
+// kind is passed over (a shell pattern meets such files), and so is a pattern.
 TEST(CommandLine, IgnoredArgumentsAreRecordedInOrder) {
-  using Kind = IgnoredArgument::Kind;
-  const CommandLine line =
-      readCommandLine({"gs2xg", "/nx", "a.mid", "A.GFC", "/tmp", "song.mid.bak", "", "--", "/n"}, {});
+  const CommandLine line = read({"notes.txt", "a.mid", "songs", "songs/*.txt", "--", "gs2xg"});
   EXPECT_EQ(line.request, Request::convert);
-  const std::vector<std::pair<Kind, std::string>> expected = {
-      {Kind::unknownFile, "gs2xg"}, {Kind::optionWord, "/nx"},           {Kind::unknownFile, "A.GFC"},
-      {Kind::optionWord, "/tmp"},   {Kind::unknownFile, "song.mid.bak"}, {Kind::unknownFile, ""},
-      {Kind::unknownFile, "/n"},  // after "--", a file name
-  };
-  ASSERT_EQ(line.ignored.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(line.ignored[i].kind, expected[i].first);
-    EXPECT_EQ(line.ignored[i].argument, expected[i].second);
-  }
+  std::vector<std::string> ignored;
+  for (const IgnoredArgument& i : line.ignored) ignored.push_back(i.argument);
+  EXPECT_EQ(ignored, (std::vector<std::string>{"notes.txt", "songs", "songs/*.txt", "gs2xg"}));
+  EXPECT_EQ(line.settingsName, "");  // gs2xg is a file here, of no MIDI content
 }
 
+// Each bad word, with what it gives: a usage error (nothing is converted) and
+// the names its message shows.
 TEST(CommandLine, UsageErrors) {
   struct UsageCase {
     std::vector<std::string> arguments;
     UsageError error;
-    std::string argument;
+    std::vector<std::string> marks;
   };
+  using E = UsageError;
   // clang-format off
   const UsageCase cases[] = {
-      {{"a.mid", "-x"},            UsageError::unknownOption,   "-x"},
-      {{"--try-run", "a.mid"},     UsageError::unknownOption,   "--try-run"},
-      {{"-"},                      UsageError::unknownOption,   "-"},
-      {{"-help"},                  UsageError::unknownOption,   "-help"},  // no word, no long option
-      {{"-kq"},                    UsageError::unknownOption,   "-kq"},    // letters are given one by one
-      {{"-K"},                     UsageError::unknownOption,   "-K"},     // and exactly
-      {{"--=x"},                   UsageError::unknownOption,   "--=x"},
-      {{"--keep"},                 UsageError::ambiguousOption, "--keep"},
-      {{"--out=x.mid"},            UsageError::ambiguousOption, "--out=x.mid"},
-      {{"a.mid", "-o"},            UsageError::missingValue,    "-o"},
-      {{"--output-dir"},           UsageError::missingValue,    "--output-dir"},
-      {{"--quiet=yes"},            UsageError::unexpectedValue, "--quiet=yes"},
-      {{"--new=X.MID"},            UsageError::unexpectedValue, "--new=X.MID"},
-      {{"-f"},                     UsageError::emptyName,       "-f"},
-      {{"/f"},                     UsageError::emptyName,       "/f"},
-      {{"--output="},              UsageError::emptyName,       "--output="},
-      {{"-o", ""},                 UsageError::emptyName,       "-o"},
-      {{"--output-dir", ""},       UsageError::emptyName,       "--output-dir"},
-      {{"-y", "-z"},               UsageError::unknownOption,   "-y"},     // the first one is reported
-      {{"--reset-gap=-5"},         UsageError::badResetGap,     "--reset-gap=-5"},
-      {{"--reset-gap=10001"},      UsageError::badResetGap,     "--reset-gap=10001"},
-      {{"--reset-gap=50ms"},       UsageError::badResetGap,     "--reset-gap=50ms"},
-      {{"--reset-gap="},           UsageError::badResetGap,     "--reset-gap="},
-      {{"--reset-gap"},            UsageError::missingValue,    "--reset-gap"},
-      {{"--add-reset=1"},          UsageError::unexpectedValue, "--add-reset=1"},
+      {{"a.mid", "-x"},              E::unknownOption,    {"-x"}},
+      {{"a.mid", "/x"},              E::unknownOption,    {"/x"}},
+      {{"/nx", "a.mid"},             E::unknownOption,    {"/nx"}},
+      {{"/version"},                 E::unknownOption,    {"/version"}},
+      {{"--try-run", "a.mid"},       E::unknownOption,    {"--try-run"}},
+      {{"-replace-backup"},          E::unknownOption,    {"-replace-backup"}},
+      {{"-kx"},                      E::unknownOption,    {"-kx"}},         // every letter must be one
+      {{"-K"},                       E::unknownOption,    {"-K"}},          // exactly
+      {{"--=x"},                     E::unknownOption,    {"--=x"}},
+      {{"a.mid", "-force"},          E::gluedNameNotMidi, {"-force", "orce", "orce"}},
+      {{"/free"},                    E::gluedNameNotMidi, {"/free", "ree", "ree"}},
+      {{"-fout"},                    E::gluedNameNotMidi, {"-fout", "out", "out"}},
+      {{"--keep"},                   E::ambiguousOption,  {"--keep", "--keep-macbinary --keep-going"}},
+      {{"--out=x.mid"},              E::ambiguousOption,  {"--out=x.mid", "--output --output-dir"}},
+      {{"a.mid", "-o"},              E::missingValue,     {"-o"}},
+      {{"--output-dir"},             E::missingValue,     {"--output-dir"}},
+      {{"--report-json", "-q"},      E::valueIsOption,    {"--report-json", "-q", "--report-json", "-q"}},
+      {{"-o", "--new", "a.mid"},     E::valueIsOption,    {"-o", "--new", "--output", "--new"}},
+      {{"-qo", "-k"},                E::valueIsOption,    {"-o", "-k", "--output", "-k"}},
+      {{"--quiet=yes"},              E::unexpectedValue,  {"--quiet=yes"}},
+      {{"--new=X.MID"},              E::unexpectedValue,  {"--new=X.MID"}},
+      {{"-f"},                       E::emptyName,        {"-f"}},
+      {{"/f"},                       E::emptyName,        {"/f"}},
+      {{"--output="},                E::emptyName,        {"--output="}},
+      {{"-o", ""},                   E::emptyName,        {"-o"}},
+      {{"--output-dir", ""},         E::emptyName,        {"--output-dir"}},
+      {{"--report-json="},           E::emptyName,        {"--report-json="}},
+      {{"a.mid", ""},                E::emptyArgument,    {}},
+      {{"-j", "0"},                  E::badJobCount,      {"-j"}},
+      {{"--jobs=65"},                E::badJobCount,      {"--jobs=65"}},
+      {{"x.cgf", "a.mid"},           E::noSuchArgument,   {"x.cgf"}},
+      {{"a.mid", "a.cfg", "b.cfg"},  E::secondSettings,   {"b.cfg", "a.cfg"}},
+      {{"a.mid", "gs2xg.cfg", "x"},  E::secondSettings,   {"x.cfg", "gs2xg.cfg"}},
+      {{"--check"},                  E::checkNeedsSettings, {}},
+      {{"--check", "x.cfg", "a.mid"}, E::checkTakesSettings, {"a.mid"}},
+      {{"notes.txt", "--check", "x.cfg"}, E::checkTakesSettings, {"notes.txt"}},
+      {{"-", "-"},                   E::standardInputTwice, {}},
+      {{"-", "-d", "out"},           E::standardInputUnnamed, {"--output-dir"}},
+      {{"-", "--template", "-o", "x.mid"}, E::standardInputUnnamed, {"--template"}},
+      {{"-", "--report-json=-"},     E::standardOutputTaken, {"--report-json=-"}},
+      {{"a.mid", "-o", "-", "--report-json", "-"}, E::standardOutputTaken, {"--report-json=-"}},
+      {{"a.mid", "-o", "out/"},      E::outputIsFolder,   {"out/", "out/"}},
+      {{"a.mid", "-o", "outdir"},    E::outputIsFolder,   {"outdir", "outdir"}},
+      {{"-y", "-z"},                 E::unknownOption,    {"-y"}},          // the first one is reported
+      {{"--reset-gap=-5"},           E::badResetGap,      {"--reset-gap=-5"}},
+      {{"--reset-gap=10001"},        E::badResetGap,      {"--reset-gap=10001"}},
+      {{"--reset-gap=50ms"},         E::badResetGap,      {"--reset-gap=50ms"}},
+      {{"--reset-gap="},             E::badResetGap,      {"--reset-gap="}},
+      {{"--reset-gap"},              E::missingValue,     {"--reset-gap"}},
+      {{"--add-reset=1"},            E::unexpectedValue,  {"--add-reset=1"}},
   };
   // clang-format on
   for (const UsageCase& c : cases) {
-    SCOPED_TRACE(c.arguments.front() + " " + c.argument);
-    const CommandLine line = readCommandLine(c.arguments, {});
-    EXPECT_EQ(line.request, Request::usageError);
-    EXPECT_EQ(line.usageError, c.error);
-    EXPECT_EQ(line.errorArgument, c.argument);
+    std::string line;
+    for (const std::string& a : c.arguments) line += a + " ";
+    SCOPED_TRACE(line);
+    const CommandLine got = read(c.arguments);
+    EXPECT_EQ(got.request, Request::usageError);
+    EXPECT_EQ(got.usageError, c.error);
+    EXPECT_EQ(got.errorMarks, c.marks);
   }
 }
 
-TEST(CommandLine, HelpAndVersion) {
+TEST(CommandLine, CheckTakesSeveralSettingsFiles) {
+  const CommandLine line = read({"--check", "a.cfg", "b.cfg", "t.trk"});
+  EXPECT_EQ(line.request, Request::convert);
+  EXPECT_EQ(line.checkNames, (std::vector<std::string>{"a.cfg", "b.cfg", "t.trk"}));
+  EXPECT_EQ(read({"--check"}, environmentWith("env.cfg", "")).request, Request::convert);  // SMF_CONFIG
+}
+
+TEST(CommandLine, StandardInputAndOutput) {
+  // clang-format off
+  const struct { std::vector<std::string> arguments; bool input, songOut; } cases[] = {
+      {{"a.mid"},                  false, false},
+      {{"-"},                      true,  true},
+      {{"-", "-o", "x.mid"},       true,  false},
+      {{"-", "--new"},             true,  false},
+      {{"a.mid", "-o", "-"},       false, true},
+      {{"a.mid", "-o-"},           false, true},
+      {{"a.mid", "--output=-"},    false, true},
+      {{"--", "-"},                true,  true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CommandLine line = read(c.arguments);
+    EXPECT_EQ(line.request, Request::convert);
+    EXPECT_EQ(line.standardInput, c.input);
+    EXPECT_EQ(line.songToStandardOutput(), c.songOut);
+  }
+}
+
+TEST(CommandLine, HelpVersionAndListing) {
   struct RequestCase {
     std::vector<std::string> arguments;
     Request request;
@@ -211,17 +290,39 @@ TEST(CommandLine, HelpAndVersion) {
       {{"--help"}, Request::help},       {{"-h"}, Request::help},       {{"/?"}, Request::help},
       {{"--HELP"}, Request::help},       {{"/H"}, Request::help},       {{"--he"}, Request::help},
       {{"--version"}, Request::version}, {{"-V"}, Request::version},    {{"-v"}, Request::version},
-      {{"--vers"}, Request::version},
+      {{"--vers"}, Request::version},    {{"-qV"}, Request::version},
+      {{"--list-settings"}, Request::listSettings}, {{"--list"}, Request::listSettings},
       {{"a.mid", "-V", "--help"}, Request::version},                    // the first one decides
       {{"--help", "-x"}, Request::help},
       {{"-x", "--help"}, Request::usageError},
-      {{"/version"}, Request::convert},                                 // an unknown word, ignored
-      {{"--", "--help"}, Request::convert},
+      {{"--", "--help.mid"}, Request::convert},
   };
   // clang-format on
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    EXPECT_EQ(readCommandLine(c.arguments, {}).request, c.request);
+    EXPECT_EQ(read(c.arguments).request, c.request);
+  }
+}
+
+// The probe of the program, on real files.
+TEST(CommandLine, NamedFilesAreTakenByContent) {
+  TempDir dir;
+  writeFile(dir.file("plain.mi_"), smfFile({hex("00 FF 2F 00")}));
+  writeFile(dir.file("rmid.bak"), riff("RMID", riffChunk("data", smfFile({hex("00 FF 2F 00")}))));
+  writeFile(dir.file("mac.bin"), Bytes(128, 0x00) + smfFile({hex("00 FF 2F 00")}));
+  writeFile(dir.file("text.mi_"), std::string("MThx hello"));
+  writeFile(dir.file("short"), std::string("MT"));
+  writeFile(dir.file("riff.wav"), riff("WAVE", riffChunk("data", Bytes(4, 0))));
+  // clang-format off
+  const struct { std::string name; NamedFile kind; } cases[] = {
+      {"plain.mi_", NamedFile::midi},  {"rmid.bak", NamedFile::midi},   {"mac.bin", NamedFile::midi},
+      {"text.mi_", NamedFile::other},  {"short", NamedFile::other},     {"riff.wav", NamedFile::other},
+      {"missing", NamedFile::absent},  {"", NamedFile::folder},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(probeNamedFile(dir.file(c.name)), c.kind);
   }
 }
 

@@ -19,12 +19,11 @@ namespace tonewarp {
 
 namespace {
 
-using e2e::contains;
 using e2e::ProgramRun;
 using Files = std::map<std::string, Bytes>;
 
-std::string en(Text text, const std::string& first = {}, const std::string& second = {}) {
-  return formatText(consoleText(ConsoleLanguage::english, text), first, second);
+std::string en(Text text, const std::vector<std::string>& marks) {
+  return formatText(consoleText(ConsoleLanguage::english, text), marks);
 }
 
 const Bytes endOfTrack = hex("00 FF 2F 00");
@@ -64,36 +63,36 @@ TEST(InjectedFaults, EachFailsTheFileItHits) {
     std::vector<std::string> arguments;
     std::string fault;  // TONEWARP_TEST_FAIL
     int exitStatus;
-    std::string message;  // in standard output
-    std::string error;    // all of standard error
+    std::string error;  // all of standard error
   };
+  const std::string eio = "Input/output error", enospc = "No space left on device";
   // clang-format off
   const FaultCase cases[] = {
     {"the settings file's first read, EIO",  {"song.mid", "gs2xg.cfg"}, "read@gs2xg.cfg:1:EIO", 1,
-     en(Text::settingsUnreadable, "gs2xg.cfg"), en(Text::cannotRead, "gs2xg.cfg", "Input/output error")},
+     en(Text::cannotRead, {"gs2xg.cfg", eio})},
     {"... ENOSPC",                           {"song.mid", "gs2xg.cfg"}, "read@gs2xg.cfg:1:ENOSPC", 1,
-     en(Text::settingsUnreadable, "gs2xg.cfg"), en(Text::cannotRead, "gs2xg.cfg", "No space left on device")},
+     en(Text::cannotRead, {"gs2xg.cfg", enospc})},
     {"a read in the middle of the settings", {"song.mid", "long.cfg"}, "read@long.cfg:2:EIO", 1,
-     en(Text::settingsUnreadable, "long.cfg"), en(Text::cannotRead, "long.cfg", "Input/output error")},
+     en(Text::cannotRead, {"long.cfg", eio})},
     {"a settings file a track file names",   {"song.mid", "tracks.trk"}, "read@gs2xg.cfg:1:EIO", 1,
-     en(Text::settingsUnreadable, "gs2xg.cfg"), en(Text::cannotRead, "gs2xg.cfg", "Input/output error")},
+     en(Text::cannotRead, {"gs2xg.cfg", eio})},
     {"the track file",                       {"song.mid", "tracks.trk"}, "read@tracks.trk:1:EIO", 1,
-     en(Text::badFileName, "tracks.trk"), en(Text::cannotRead, "tracks.trk", "Input/output error")},
+     en(Text::cannotRead, {"tracks.trk", eio})},
     {"the input's open",                     {"song.mid", "gs2xg.cfg"}, "open@song.mid:1:EIO", 1,
-     en(Text::inputUnreadable, "song.mid"), en(Text::cannotRead, "song.mid", "Input/output error")},
+     en(Text::cannotRead, {"song.mid", eio})},
     {"the input's first read",               {"song.mid", "gs2xg.cfg"}, "read@song.mid:1:EIO", 1,
-     en(Text::inputUnreadable, "song.mid"), en(Text::cannotRead, "song.mid", "Input/output error")},
+     en(Text::cannotRead, {"song.mid", eio})},
     {"a read in the middle of the input",    {"big.mid", "gs2xg.cfg"}, "read@big.mid:2:EIO", 1,
-     en(Text::inputUnreadable, "big.mid"), en(Text::cannotRead, "big.mid", "Input/output error")},
+     en(Text::cannotRead, {"big.mid", eio})},
     {"one input of two, going on",           {"song.mid", "other.mid", "gs2xg.cfg", "-k"}, "read@song.mid:1:EIO", 2,
-     en(Text::inputUnreadable, "song.mid"), en(Text::cannotRead, "song.mid", "Input/output error")},
+     en(Text::cannotRead, {"song.mid", eio})},
     // Writes: the output of a song larger than the buffers, and the template.
     {"a write of the output, ENOSPC",        {"big.mid", "gs2xg.cfg"}, "write:1:ENOSPC", 1,
-     en(Text::outputUnwritable, "big.mid"), en(Text::cannotWrite, "big.mid", "No space left on device")},
+     en(Text::cannotWrite, {"big.mid", enospc})},
     {"... into -o",                          {"big.mid", "gs2xg.cfg", "-o", "out.mid"}, "write:1:ENOSPC", 1,
-     en(Text::outputUnwritable, "out.mid"), en(Text::cannotWrite, "out.mid", "No space left on device")},
+     en(Text::cannotWrite, {"out.mid", enospc})},
     {"a write of the template",              {"song.mid", "gs2xg.cfg", "/cfg"}, "write:2:ENOSPC", 1,
-     en(Text::templateUnwritable, "song.GFC"), en(Text::cannotWrite, "song.GFC", "No space left on device")},
+     en(Text::cannotWrite, {"song.GFC", enospc})},
   };
   // clang-format on
   for (const FaultCase& c : cases) {
@@ -108,7 +107,7 @@ TEST(InjectedFaults, EachFailsTheFileItHits) {
     options.environment.push_back("TONEWARP_TEST_FAIL=" + c.fault);
     const ProgramRun got = e2e::runProgram(c.arguments, options);
     EXPECT_EQ(got.exitStatus, c.exitStatus) << got.out << got.err;
-    EXPECT_TRUE(contains(got.out, c.message)) << got.out;
+    EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.error);
     Files after = e2e::filesUnder(dir.path());
     EXPECT_EQ(e2e::listing(dir.path()).size(), after.size());  // no hidden file left

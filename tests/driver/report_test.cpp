@@ -78,6 +78,46 @@ const Bytes reportSong =
     smfFile({hex("00 FF 51 03 07 A1 20  00 F0 0A 41 10 42 12 40 00 7F 00 41 F7 "
                  "00 C0 05  00 C0 07  00 99 1B 40  00 89 1B 00  00 FF 2F 00")});
 
+// A GM2 song: its rhythm part on channel 11 (bank MSB 120) is reported as a
+// rhythm part with its kit, and its reset by the name of the one written.
+TEST(Report, NamesGm2RhythmPartsAndResets) {
+  const Bytes gm2Song =
+      smfFile({hex("00 F0 05 7E 7F 09 03 F7  00 BA 00 78  00 BA 20 00  00 CA 19 "
+                   "00 9A 1B 40  00 8A 1B 00  00 FF 2F 00")});
+  const std::string gm2ToXg = settingsText({"[SOURCE]", "MIDI,126,2", "[DESTINATION]", "MIDI,43,0", "[DRUMS]",
+                                            "(DRUM,120,0,25,0,127,0,25,0,0,0,0"});  // line 6
+  const std::string gsToGm2 = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,126,2"});
+  struct {
+    const char* name;
+    std::string settings;
+    Bytes song;
+    std::string text;
+    const char* resetKey;
+    const char* resetWritten;
+  } cases[] = {
+      {"GM2 to XG", gm2ToXg, gm2Song,
+       "  channel 11 (rhythm part): 120/0/25 -> 127/0/25 (line 6)\n"
+       "  resets replaced: 1 (XG System On)\n",
+       "gm2_system_on", "XG System On"},
+      {"GS to GM2", gsToGm2, reportSong, "  resets replaced: 1 (GM2 System On)\n", "gs_reset",
+       "GM2 System On"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("set.cfg"), c.settings);
+    writeFile(dir.file("a.mid"), c.song);
+    const e2e::ProgramRun got =
+        e2e::runIn(dir.path(), {"a.mid", "set.cfg", "-q", "--dry-run", "--report", "--report-json=r.json"},
+                   e2e::englishEnvironment);
+    EXPECT_EQ(got.exitStatus, 0);
+    EXPECT_NE(got.out.find(c.text), std::string::npos) << got.out;
+    const nlohmann::json record = nlohmann::json::parse(textOf(readFile(dir.file("r.json"))));
+    EXPECT_EQ(record["exclusive"][c.resetKey], 1);
+    EXPECT_EQ(record["exclusive"]["reset_written"], c.resetWritten);
+  }
+}
+
 TEST(Report, TextAndJsonOfEveryFile) {
   TempDir dir;
   fill(dir, reportSettings, reportSong);
@@ -105,6 +145,7 @@ TEST(Report, TextAndJsonOfEveryFile) {
   EXPECT_EQ(a["input"], "a.mid");
   EXPECT_TRUE(a["output"].is_null()) << "a dry run places nothing";
   EXPECT_EQ(a["result"], 0);
+  EXPECT_EQ(a["code"], "converted");
   EXPECT_TRUE(a["message"].is_null());
   EXPECT_EQ(a["warnings"], nlohmann::json::array());
   EXPECT_EQ(a["channels"], nlohmann::json::parse(R"([
@@ -122,12 +163,15 @@ TEST(Report, TextAndJsonOfEveryFile) {
   const nlohmann::json& b = lines[1];
   EXPECT_EQ(b["input"], "b.mid");
   EXPECT_EQ(b["result"], 2) << "its backup exists: skipped";
-  ASSERT_EQ(b["warnings"].size(), 1u);
-  EXPECT_NE(b["warnings"][0].get<std::string>().find("its backup b.mi_ exists already"), std::string::npos);
+  EXPECT_EQ(b["code"], "backup_exists");
+  EXPECT_NE(b["message"].get<std::string>().find("b.mid: left as it was: its backup b.mi_ exists already"),
+            std::string::npos);
+  EXPECT_EQ(b["warnings"], nlohmann::json::array());
 
   const nlohmann::json& c = lines[2];
   EXPECT_EQ(c["result"], 1);
-  EXPECT_EQ(c["message"], "MIDI file c.mid is not right.");
+  EXPECT_EQ(c["code"], "not_midi");
+  EXPECT_EQ(c["message"], "c.mid: not a MIDI file (no MThd header)");
   EXPECT_EQ(c["channels"], nlohmann::json::array());
 
   std::map<std::string, Bytes> after = e2e::filesUnder(dir.path());

@@ -1,10 +1,12 @@
 // tests/driver/run_program.h
 // Runs the built program (TONEWARP_PROGRAM, or its test build
 // TONEWARP_TEST_PROGRAM, which obeys the test hooks of io/test_hooks.h) as a
-// child process for the end-to-end tests: in a given directory, with an explicit environment, its
+// child process for the end-to-end tests: in a given directory, with an
+// explicit environment, its standard input a file (or /dev/null), its
 // standard output and error captured (or its standard output a pipe nobody
-// reads, or /dev/full), optionally as the unprivileged user 65534 or under a
-// file size limit. The child starts with SIGPIPE and SIGXFSZ at their
+// reads, or /dev/full, or both a terminal: a pseudo-terminal whose bytes are
+// captured as they come), optionally as the unprivileged user 65534 or under
+// a file size limit. The child starts with SIGPIPE and SIGXFSZ at their
 // defaults, so that a test sees whether the program itself ignores them.
 // fork and exec, no shell: arguments reach the program as they are. Two
 // programs can run at once (startProgram, then finishProgram for each). The
@@ -14,7 +16,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,11 +44,11 @@ namespace e2e {
 constexpr uid_t scratchUid = 65534;  // nobody
 constexpr gid_t scratchGid = 65534;
 
-enum class Console { captured, closedPipe, full };
+enum class Console { captured, closedPipe, full, terminal };
 
-// The child's environment unless a test gives another: the C locale in UTF-8
-// (the console in Japanese), PATH and a settings library that does not exist.
-inline const std::vector<std::string> defaultEnvironment = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+// The child's environment unless a test gives another: a Japanese locale in
+// UTF-8, PATH and a settings library that does not exist.
+inline const std::vector<std::string> defaultEnvironment = {"LC_ALL=ja_JP.UTF-8", "PATH=/usr/bin:/bin",
                                                             "TONEWARP_SETTINGS_DIR=/nonexistent"};
 // The same with the console in English.
 inline const std::vector<std::string> englishEnvironment = {"LANG=en_US.UTF-8", "PATH=/usr/bin:/bin",
@@ -80,6 +85,7 @@ struct RunOptions {
   bool unprivileged = false;             // as root: run as scratchUid / scratchGid
   rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE of the child
   Console console = Console::captured;   // what standard output is
+  std::string inputFile;                 // standard input; empty: /dev/null
   std::chrono::seconds timeout{60};      // a hang guard: SIGKILL after this long
 };
 
@@ -87,7 +93,7 @@ struct ProgramRun {
   int exitStatus = -1;  // -1 when the child ended by a signal
   int signal = 0;       // the signal that ended it, if any
   bool timedOut = false;
-  std::string out, err;
+  std::string out, err;  // on a terminal: `out` holds both, as the terminal got them
 };
 
 inline std::string readText(const std::string& path) { return textOf(readFile(path)); }
@@ -97,7 +103,26 @@ struct StartedProgram {
   pid_t pid = -1;
   std::unique_ptr<TempDir> capture;  // its standard output and error
   std::chrono::seconds timeout{60};
+  int terminal = -1;  // the master side of its terminal, if it has one
 };
+
+// Everything the child writes to its terminal, until it has ended and closed
+// it (EIO on the master side then), or the guard runs out.
+inline std::string readTerminal(int master, std::chrono::steady_clock::time_point deadline) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
 
 // SIGCHLD held back in this process while it lives, so that a child's end is
 // waited for with sigtimedwait and never missed.
@@ -135,6 +160,15 @@ inline StartedProgram startProgram(const std::vector<std::string>& arguments, co
 
   int unread[2] = {-1, -1};  // a pipe whose reading end is closed before the child runs
   if (options.console == Console::closedPipe && pipe(unread) != 0) return started;
+  int terminal[2] = {-1, -1};  // the master side, read by finishProgram, and the child's side
+  if (options.console == Console::terminal) {
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 200;
+    if (openpty(&terminal[0], &terminal[1], nullptr, nullptr, &size) != 0) return started;
+    started.terminal = terminal[0];
+  }
+  const std::string inputPath = options.inputFile.empty() ? std::string("/dev/null") : options.inputFile;
   const ChildSignalHeld held;  // the child unblocks it before exec
   const pid_t pid = fork();
   if (pid == 0) {
@@ -145,11 +179,18 @@ inline StartedProgram startProgram(const std::vector<std::string>& arguments, co
       out = unread[1];
     } else if (options.console == Console::full) {
       out = open("/dev/full", O_WRONLY);
+    } else if (options.console == Console::terminal) {
+      close(terminal[0]);
+      setsid();
+      ioctl(terminal[1], TIOCSCTTY, 0);
+      out = terminal[1];
     } else {
       out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     }
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int in = open("/dev/null", O_RDONLY);
+    const int err = options.console == Console::terminal
+                        ? terminal[1]
+                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int in = open(inputPath.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(125);
     if (options.fileSizeLimit != RLIM_INFINITY) {
@@ -169,6 +210,7 @@ inline StartedProgram startProgram(const std::vector<std::string>& arguments, co
     close(unread[0]);
     close(unread[1]);
   }
+  if (options.console == Console::terminal) close(terminal[1]);
   started.pid = pid;
   return started;
 }
@@ -178,6 +220,12 @@ inline ProgramRun finishProgram(StartedProgram& started) {
   if (started.pid < 0) return run;
   const ChildSignalHeld held;
   const auto deadline = std::chrono::steady_clock::now() + started.timeout;
+  std::string terminalBytes;
+  if (started.terminal >= 0) {
+    terminalBytes = readTerminal(started.terminal, deadline);
+    close(started.terminal);
+    started.terminal = -1;
+  }
   int status = 0;
   bool killed = false;
   while (waitpid(started.pid, &status, WNOHANG) != started.pid) {
@@ -200,6 +248,7 @@ inline ProgramRun finishProgram(StartedProgram& started) {
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.out = readText(started.capture->file("stdout"));
   run.err = readText(started.capture->file("stderr"));
+  if (!terminalBytes.empty()) run.out = terminalBytes;
   return run;
 }
 

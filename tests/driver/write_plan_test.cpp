@@ -30,10 +30,9 @@ using Files = std::map<std::string, Bytes>;
 
 const Bytes song = smfFile({hex("00 90 3C 40  60 80 3C 00  00 FF 2F 00")});
 const std::string settings = settingsText({"[DESTINATION]", "MIDI,43,0"});
-const std::string bannerLine = consoleText(ConsoleLanguage::english, Text::title);
 
 std::string en(Text text, const std::string& first = {}, const std::string& second = {}) {
-  return formatText(consoleText(ConsoleLanguage::english, text), first, second);
+  return formatText(consoleText(ConsoleLanguage::english, text), {first, second});
 }
 
 // a.mid and b.mid to convert, an earlier backup of b.mid, a hard and a
@@ -83,15 +82,13 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
      en(Text::clashWithInput, "./a.mid", "a.mid")},
     {"-o a hard link of the input",        {"a.mid", "mine.cfg", "-fhard.mid"},
      en(Text::clashWithInput, "hard.mid", "a.mid")},
-    {"-o another input",                   {"a.mid", "b.mid", "mine.cfg", "-o", "b.mid"},
-     en(Text::clashWithInput, "b.mid", "b.mid")},
     {"-o a backup",                        {"b.mid", "mine.cfg", "-o", "b.mi_"},
      en(Text::clashWithBackup, "b.mi_", "b.mi_")},
     {"-o the settings file",               {"a.mid", "mine.cfg", "-o", "mine.cfg"},
      en(Text::clashWithSettings, "mine.cfg", "mine.cfg")},
     {"-o a track file",                    {"a.mid", "mine.cfg", "tracks.trk", "-o", "tracks.trk"},
      en(Text::clashWithTrackFile, "tracks.trk", "tracks.trk")},
-    {"/n with NEW.MID among the inputs",   {"NEW.MID", "a.mid", "mine.cfg", "/n"},
+    {"/n with NEW.MID the input",          {"NEW.MID", "mine.cfg", "/n"},
      en(Text::clashWithInput, "NEW.MID", "NEW.MID")},
     {"-d the inputs' own folder",          {"a.mid", "b.mid", "mine.cfg", "-d", "."},
      en(Text::clashWithInput, "./a.mid", "a.mid") + en(Text::clashWithInput, "./b.mid", "b.mid")},
@@ -113,7 +110,7 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
     const Files before = e2e::filesUnder(dir.path());
     const ProgramRun got = e2e::runIn(dir.path(), c.arguments, e2e::englishEnvironment);
     EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(got.out, bannerLine);
+    EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.error);
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);
     EXPECT_EQ(e2e::listing(dir.path()).size(), before.size());  // no hidden file left
@@ -152,17 +149,18 @@ TEST(WritePlan, NamesThatARenameWouldReplaceWithAFile) {
 }
 
 TEST(WritePlan, NamesThatAreNoClash) {
-  // Hard links given as inputs each take their own backup; the run's own
-  // repetitions (one -o for every input) and a backup that is a second name
-  // of its input are no clash.
+  // Hard links given as inputs are two inputs, each with an output of its
+  // own; their templates in a folder and the report are no clash either.
   TempDir dir;
   fill(dir);
+  ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
   const ProgramRun got =
-      e2e::runIn(dir.path(), {"a.mid", "hard.mid", "mine.cfg", "-o", "out.mid", "--report-json=r.json"},
+      e2e::runIn(dir.path(), {"a.mid", "hard.mid", "mine.cfg", "-d", "out", "/cfg", "--report-json=r.json"},
                  e2e::englishEnvironment);
   EXPECT_EQ(got.exitStatus, 0) << got.err;
-  EXPECT_TRUE(fileExists(dir.file("out.mid")));
-  EXPECT_TRUE(fileExists(dir.file("r.json")));
+  for (const char* name : {"out/a.mid", "out/hard.mid", "out/a.GFC", "out/hard.GFC", "r.json"}) {
+    EXPECT_TRUE(fileExists(dir.file(name))) << name;
+  }
 }
 
 TEST(WritePlan, TheReportTakesItsNameWhenTheRunEnds) {

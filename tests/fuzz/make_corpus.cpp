@@ -195,6 +195,33 @@ const std::string korgToGs = lines({
 
 const std::string gmToGs = lines({"[DESTINATION]", "MIDI,41,0", "[VOICE RESERVE]", "VOICE RESERVE,4,4,4,4"});
 
+// General MIDI level 2: rhythm parts by bank MSB 120, variations under 121.
+const std::string gm2ToXg = lines({
+    "[SOURCE]",
+    "MIDI,126,2",
+    "[DESTINATION]",
+    "MIDI,43,0",
+    "[ADJUST]",
+    "TONE    ,    0,  0,  4,     0,   0,  0,  4 ,   0,   0,   0,   0",
+    "TONE    ,  121,  3,  4,     0,   0, 64,  4 ,   0,   0,   0,   0",
+    "[DRUMS]",
+    "(DRUM   ,  120,  0, 25,     0, 127,  0, 25 ,   0,   0,   0,   0",
+    "NOTE # 27, 27,  0, 15",
+    "(DRUM   ,  120,  0, -1,     0, 127,  0,  0 ,   0,   0,   0,   0",
+});
+
+const std::string gsToGm2 = lines({
+    "[SOURCE]",
+    "MIDI,41,0",
+    "[DESTINATION]",
+    "MIDI,126,2",
+    "[ADJUST]",
+    "TONE    ,    0,  0,  4,     0, 121,  0,  4 ,   0,   0,   0,   0",
+    "TONE    ,   24,  0,  4,     0, 121,  3,  4 ,   0,   0,   0,   0",
+    "[DRUMS]",
+    "(DRUM   ,    0,  0, -1,     0, 120,  0,  0 ,   0,   0,   0,   0",
+});
+
 const std::string withRules = lines({
     "[SOURCE]",
     "MIDI,41,0",
@@ -216,6 +243,7 @@ const std::string withRules = lines({
 const Bytes gsReset = hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7");
 const Bytes xgOn = hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
 const Bytes gmOn = hex("00 F0 05 7E 7F 09 01 F7");
+const Bytes gm2On = hex("00 F0 05 7E 7F 09 03 F7");
 const Bytes gsRhythmCh2 = hex("00 F0 0A 41 10 42 12 40 12 15 02 17 F7");
 const Bytes gsVoiceReserve =
     hex("00 F0 19 41 10 42 12 40 01 10 02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00 15 F7");
@@ -234,6 +262,14 @@ const Bytes xgSong = smf({
     xgOn + hex("00 FF 01 05 58 47 20 6F 6E  00 FF 51 03 06 1A 80") + eot,
     hex("00 B0 00 00  00 B0 20 20  00 C0 30  00 90 3C 50  40 3C 00 "
         "00 B1 00 7F  00 C1 00  00 91 23 64  40 23 00  00 B1 00 00  00 C1 05  00 91 40 40  40 80 40 00") +
+        eot,
+});
+
+const Bytes gm2Song = smf({
+    gm2On +
+        hex("00 B0 00 79  00 B0 20 03  00 C0 04  00 90 3C 50  40 3C 00 "
+            "00 BA 00 78  00 BA 20 00  00 CA 19  00 9A 1B 64  40 1B 00 "
+            "00 C9 19  00 99 24 64  40 80 24 00  00 BA 00 79  00 CA 00  00 9A 3C 40  40 3C 00") +
         eot,
 });
 
@@ -282,6 +318,9 @@ void conversionSeeds(const std::filesystem::path& dir) {
   seed("korg_to_gs", 0, korgToGs,
        smf({hex("00 C0 09  00 C0 01  00 90 24 40  00 C0 09  00 B0 00 3E  00 C0 00  00 90 24 00") + eot}));
   seed("gm_on_to_gs", 0, gmToGs, smf({gmOn + gsVoiceReserve + gsRhythmCh2 + hex("00 C2 00") + eot}));
+  seed("gm2_song_to_xg", 0, gm2ToXg, gm2Song);
+  seed("gm2_song_jv", flag::mergeRhythm | flag::writeTemplate, gm2ToXg, gm2Song);
+  seed("gs_song_to_gm2", 0, gsToGm2, gsSong);
   seed("pedal", flag::pedalToNotes, gsToXg, pedalSong);
   seed("pedal_jv", flag::pedalToNotes | flag::mergeRhythm, xgToGs, pedalSong);
   seed("sound_controllers", 0, xgToGs, soundControllers);
@@ -326,6 +365,9 @@ void conversionSeeds(const std::filesystem::path& dir) {
        hex("00 00 60  00 B0 40 7F  00 90 3C 40  10 3C 00  00 B0 40 00  00 90 3C 40  10 80 3C 00  00 F2"));
   seed("shaped_korg", flag::shapeSmf, gsToKorg,
        hex("01 01 E0  00 C0 0E  00 90 48 40  00 C0 04  00 90 50 40  00 C9 00  00 99 24 40  00 F3  00 C0 00"));
+  seed("shaped_gm2", flag::shapeSmf, gm2ToXg,
+       hex("01 00 60  00 F0 05 7E 7F 09 03 F7  00 BA 00 78  00 CA 19  00 9A 1B 40  00 1B 00 "
+           "00 B0 00 79  00 20 03  00 C0 04  00 C9 00  00 99 24 40"));
   seed("shaped_xg_jv", flag::shapeSmf | flag::mergeRhythm, xgToGs,
        hex("01 00 60  00 F0 08 43 10 4C 00 00 7E 00 F7  00 B1 00 7F  00 C1 00  00 91 24 40  00 24 00"));
 }
@@ -341,6 +383,7 @@ void settingsSeeds(const std::filesystem::path& dir) {
   seed("xg_to_gs", 0, 0, xgToGs);
   seed("with_rules", 0, 0, withRules);
   seed("korg", 0x02, 0, gsToKorg + korgToGs);
+  seed("gm2", 0x04, 1, gm2ToXg + gsToGm2);
   std::string wide = "[EXCLUSIVE]\r\n(No.0  ";
   for (int i = 0; i < 32; ++i) wide += ",10E";
   wide += "\r\n No.0  ,F0,F7\r\n[VELOCITY]\r\nVELOCITY,1,2,3\r\n";

@@ -299,7 +299,7 @@ TEST(Notes, HeldNotesAreWrittenAtTrackEnd) {
     {"the next track starts with the pedal up",
      {hex("00 B0 40 7F  10 80 3C 00  00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")},
      {hex("00 B0 40 00  10 90 3C 00 00 FF 2F 00"), hex("00 90 3C 64  10 80 3C 00  00 FF 2F 00")},
-     ResultCode::convertedSharedChannel},
+     ResultCode::converted},  // channel 1 in both tracks, selected by neither
   };
   // clang-format on
   for (const HeldAtEndCase& c : cases) {

@@ -70,6 +70,41 @@ TEST(PartMode, XgDestination) {
                    "  00 B2 00 00  00 B2 00 00 00 20 00 00 C2 00")});
 }
 
+// A General MIDI level 2 destination takes the part kind from the bank select
+// MSB 120 or 121 of the entry: no message, whichever way the part changes,
+// whatever the source. A GM2 source takes the destination's messages like any.
+TEST(PartMode, Gm2DestinationAndSource) {
+  const std::string toGm2 =
+      settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,126,2", "[ADJUST]",
+                    "TONE,0,0,5,0,121,0,5,0,0,0,0", "[DRUMS]", "(DRUM,127,0,5,0,120,0,5,0,0,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"XG to GM2: channel 11 becomes a rhythm part by MSB 120 alone, and normal by MSB 121",
+     toGm2,
+     hex("00 BA 00 7F  00 CA 05  00 BA 00 00  00 CA 05"),
+     hex("00 BA 00 7F  00 BA 00 78 00 20 00 00 CA 05"
+         "  00 BA 00 00  00 BA 00 79 00 20 00 00 CA 05")},
+    {"GM2 to GS: channel 11 becomes a rhythm part with map 2, then normal",
+     sourceAndDestination("MIDI,126,2", "MIDI,41,0"),
+     hex("00 BA 00 78  00 CA 05  00 BA 00 79  00 CA 05"),
+     hex("00 BA 00 78  00 BA 00 78 00 20 00"
+         "  00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"
+         "  00 F0 0A 41 10 42 12 40 1A 14 01 11 F7  00 CA 05"
+         "  00 BA 00 79  00 BA 00 79 00 20 00"
+         "  00 F0 0A 41 10 42 12 40 1A 15 00 11 F7  00 CA 05")},
+    {"GM2 to XG: channel 11 gets the XG drum part message",
+     sourceAndDestination("MIDI,126,2", "MIDI,43,0"),
+     hex("00 BA 00 78  00 CA 05"),
+     hex("00 BA 00 78  00 BA 00 78 00 20 00  00 F0 08 43 10 4C 08 0A 07 01 F7  00 CA 05")},
+    {"GM2 to GM: nothing (one maker)",
+     sourceAndDestination("MIDI,126,2", "MIDI,126,0"),
+     hex("00 BA 00 78  00 CA 05"),
+     hex("00 BA 00 78  00 BA 00 78 00 20 00 00 CA 05")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) expectTrack(c);
+}
+
 TEST(PartMode, Maker42Destination) {
   const std::string xgToKorg = sourceAndDestination("MIDI,43,0", "MIDI,42,0");
   // clang-format off
@@ -151,6 +186,8 @@ TEST_F(ResetMessages, ModuleResetByDestination) {
     {"maker 41 model 2: GM System On",         {41, 2},   true,  gmSystemOn},
     {"maker 42: GM System On",                 {42, 0},   true,  gmSystemOn},
     {"maker 126: GM System On",                {126, 0},  true,  gmSystemOn},
+    {"maker 126 model 2: GM2 System On",       {126, 2},  true,  "05 7E 7F 09 03 F7"},
+    {"maker 126 model 3: GM System On",        {126, 3},  true,  gmSystemOn},
   };
   // clang-format on
   for (const ResetCase& c : cases) {

@@ -75,7 +75,8 @@ TEST(ProgramChange, BankSelectPatchedAcrossTrackBoundary) {
   const std::string settings = settingsText({"[ADJUST]", "TONE,3,1,5,0,8,2,20,0,0,0,0"});
   const Bytes input = smfFile({hex("00 B0 00 03  00 B0 20 01") + endOfTrack, hex("00 C0 05") + endOfTrack});
   const Converted got = convertBytes(input, withSettings(settings));
-  EXPECT_EQ(got.result.code, ResultCode::convertedSharedChannel);  // channel 1 in both tracks
+  // Channel 1 in both tracks, selected before any note: no warning.
+  EXPECT_EQ(got.result.code, ResultCode::converted);
   EXPECT_EQ(hexOf(got.output),
             hexOf(smfFile({hex("00 B0 00 08  00 B0 20 02") + endOfTrack, hex("00 C0 14") + endOfTrack})));
 }
@@ -100,6 +101,12 @@ TEST(ProgramChange, DefaultBankBySourceMaker) {
      withSource("MIDI,43,0"), hex("00 C9 05"), hex("00 B9 00 7F 00 20 00 00 C9 05")},
     {"maker 41, rhythm part: MSB 0, and a GS source never switches parts",
      withSource("MIDI,41,0"), hex("00 C9 05"), hex("00 B9 00 00 00 20 00 00 C9 05")},
+    {"GM2, normal part: MSB 121, stays normal",
+     withSource("MIDI,126,2"), hex("00 C0 05"), hex("00 B0 00 79 00 20 00 00 C0 05")},
+    {"GM2, rhythm part: MSB 120, stays rhythm",
+     withSource("MIDI,126,2"), hex("00 C9 05"), hex("00 B9 00 78 00 20 00 00 C9 05")},
+    {"maker 126 of another model is plain GM: 0/0",
+     withSource("MIDI,126,3"), hex("00 C9 05"), hex("00 B9 00 00 00 20 00 00 C9 05")},
     {"defaults go through [CC CHANGE]; an entry's source bank does not",
      settingsText({"[CC CHANGE]", "CC#,0,100,10,0", "CC#,32,100,3,0",
                    "[ADJUST]", "TONE,10,3,5,0,1,0,7,0,0,0,0"}),
@@ -239,6 +246,12 @@ TEST(ProgramChange, RhythmDetectionBySourceModel) {
     {"42/3 never switches to normal",    "MIDI,42,3",   9, 0,   10,  PartKind::rhythm},
     {"43, MSB 127",                      "MIDI,43,5",   0, 127, 0,   PartKind::rhythm},
     {"41 never switches",                "MIDI,41,0",   0, 127, 0,   PartKind::melodic},
+    {"GM2, MSB 120 on channel 1",        "MIDI,126,2",  0, 120, 25,  PartKind::rhythm},
+    {"GM2, MSB 121 on channel 10",       "MIDI,126,2",  9, 121, 0,   PartKind::melodic},
+    {"GM2, MSB 0 keeps a rhythm part",   "MIDI,126,2",  9, 0,   0,   PartKind::rhythm},
+    {"GM2, MSB 127 keeps a normal part", "MIDI,126,2",  0, 127, 0,   PartKind::melodic},
+    {"GM2, MSB 126 is not a rhythm bank","MIDI,126,2",  0, 126, 0,   PartKind::melodic},
+    {"126/0 never switches",             "MIDI,126,0",  0, 120, 0,   PartKind::melodic},
   };
   // clang-format on
   for (const DetectionCase& c : cases) {

@@ -29,6 +29,13 @@ const std::string gsToGm = settingsText({
     "NOTE,27,0,39",
 });
 const std::string xgToGs = settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,41,0"});
+// General MIDI level 2 plays a rhythm part on any channel: as a destination it
+// merges nothing; as a source its rhythm parts (bank MSB 120) are merged for a
+// General MIDI destination.
+const std::string gsToGm2 = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,126,2", "[DRUMS]",
+                                          "(DRUM Standard,0,0,0,0,120,0,0,0,0,0,0"});
+const std::string gm2ToGm = settingsText({"[SOURCE]", "MIDI,126,2", "[DESTINATION]", "MIDI,126,0", "[DRUMS]",
+                                          "(DRUM Analog,120,0,25,0,0,0,0,0,0,0,0", "NOTE,27,0,37"});
 
 struct MergeCase {
   const char* name;
@@ -77,6 +84,14 @@ TEST(RhythmMerge, MergedPartsAndWhatIsLeftOut) {
          "  00 99 24 64"
          "  00 BA 00 00 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 00 11 F7  00 CA 05"
          "  00 9A 3C 64")},
+    {"a GM2 destination keeps channel 15 apart, a rhythm part by bank MSB 120", gsToGm2, {},
+     channel15Rhythm + hex("00 9E 1B 64  60 8E 1B 40"),
+     channel15Rhythm + hex("00 BE 00 78 00 20 00 00 CE 00  00 9E 1B 64  60 8E 1B 00")},
+    // The program change that makes the part a rhythm part comes before the
+    // merge and is kept, as for XG drum parts; the notes go to channel 10.
+    {"a GM2 rhythm part on channel 11 is merged for a GM destination", gm2ToGm, {},
+     hex("00 BA 00 78  00 CA 19  00 9A 1B 64  60 8A 1B 40"),
+     hex("00 BA 00 78  00 BA 00 00 00 20 00 00 CA 00  00 99 25 64  60 89 25 00")},
     {"without /jv a GS destination keeps the part apart", xgToGs, {},
      hex("00 BA 00 7F  00 CA 00  00 BA 07 50  00 9A 24 64"),
      hex("00 BA 00 7F  00 BA 00 7F 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"

@@ -241,14 +241,20 @@ struct LibraryCase {
 // clang-format off
 const LibraryCase library[] = {
   {"gm2gs.cfg",   126, 0,  41, 0,  128, 34,   0, 0},
+  {"gm2togm.cfg", 126, 2, 126, 0,  256, 10, 112, 0},
+  {"gm2togs.cfg", 126, 2,  41, 0,  256, 10,   0, 0},
+  {"gm2toxg.cfg", 126, 2,  43, 0,  256, 10,  88, 0},
   {"gm2xg.cfg",   126, 0,  43, 0,  128, 34, 374, 0},
+  {"gmtogm2.cfg", 126, 0, 126, 2,  128, 34,   0, 0},
   {"gs2gm.cfg",    41, 0, 126, 0,  226, 27, 252, 0},
   {"gs2xg.cfg",    41, 0,  43, 0,  226, 27, 198, 1},
+  {"gstogm2.cfg",  41, 0, 126, 2,  226, 27,   0, 1},
   {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
   {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
   {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,  66, 0},
   {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 418, 0},
   {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
+  {"xgtogm2.cfg",  43, 1, 126, 2,  244, 25, 418, 0},
 };
 // clang-format on
 
@@ -420,10 +426,12 @@ bool containsBody(const std::vector<Bytes>& bodies, const Bytes& wanted) {
 const Bytes gsReset = hex("41 10 42 12 40 00 7F 00 41 F7");
 const Bytes xgSystemOn = hex("43 10 4C 00 00 7E 00 F7");
 const Bytes gmSystemOn = hex("7E 7F 09 01 F7");
+const Bytes gm2SystemOn = hex("7E 7F 09 03 F7");
 
-const Bytes& resetOf(int maker) {
-  if (maker == makerGs) return gsReset;
-  if (maker == makerXg) return xgSystemOn;
+const Bytes& resetOf(const ModuleId& module) {
+  if (module.maker == makerGs) return gsReset;
+  if (module.maker == makerXg) return xgSystemOn;
+  if (isGm2(module)) return gm2SystemOn;
   return gmSystemOn;
 }
 
@@ -461,6 +469,17 @@ const Bytes gmSong = smfFile({hex(
     " 00 C9 10"                                // ch 10: program 16
     " 00 90 3C 64  00 99 23 64"
     " 60 80 3C 40  00 89 23 40"
+    " 00 FF 2F 00")});
+// Rhythm parts on channels 10 and 11 by bank MSB 120, variations by LSB.
+const Bytes gm2Song = smfFile({hex(
+    "00 F0 05 7E 7F 09 03 F7"                  // GM2 System On
+    " 00 B0 00 79  00 B0 20 03  00 C0 04"      // ch 1: 60's E.Piano (LSB 3)
+    " 00 B1 00 79  00 B1 20 01  00 C1 05"      // ch 2: Detuned EP2 (LSB 1)
+    " 00 C2 18"                                // ch 3: program 24, no bank select
+    " 00 B9 00 78  00 B9 20 00  00 C9 19"      // ch 10: Analog kit 25
+    " 00 BA 00 78  00 BA 20 00  00 CA 20"      // ch 11 becomes a rhythm part: Jazz
+    " 00 90 3C 64  00 99 1B 64"                // a note, and High Q on ch 10
+    " 60 80 3C 40  00 89 1B 40"
     " 00 FF 2F 00")});
 const Bytes korgSong = smfFile({hex(
     "00 F0 05 7E 7F 09 01 F7"                  // GM System On
@@ -527,6 +546,18 @@ const SongCase songs[] = {
    {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 127, 0, 16}, {10, 127, 0, 24}}, 36, xgDrumPart11},
   {"korg2gm.cfg", &korgSong,
    {{0, 0, 0, 0}, {1, 0, 0, 16}, {2, 0, 0, 24}, {9, 0, 0, 0}, {10, 0, 0, 0}}, 36, {}},
+  {"gstogm2.cfg", &gsSong,
+   {{0, 121, 1, 0}, {1, 121, 0, 48}, {2, 121, 0, 24}, {9, 120, 0, 16}, {10, 120, 0, 24}}, 27, {}},
+  {"xgtogm2.cfg", &xgSong,
+   {{0, 121, 1, 0}, {1, 121, 1, 124}, {2, 121, 0, 0}, {9, 120, 0, 16}, {10, 120, 0, 24}}, 27, {}},
+  {"gmtogm2.cfg", &gmSong,
+   {{0, 121, 0, 0}, {1, 121, 0, 5}, {2, 121, 0, 24}, {9, 120, 0, 0}}, 35, {}},
+  {"gm2togs.cfg", &gm2Song,
+   {{0, 24, 0, 4}, {1, 8, 0, 5}, {2, 0, 0, 24}, {9, 0, 0, 25}, {10, 0, 0, 32}}, 27, gsRhythmPart11},
+  {"gm2toxg.cfg", &gm2Song,
+   {{0, 0, 64, 4}, {1, 0, 32, 5}, {2, 0, 0, 24}, {9, 127, 0, 25}, {10, 127, 0, 32}}, 15, xgDrumPart11},
+  {"gm2togm.cfg", &gm2Song,
+   {{0, 0, 0, 4}, {1, 0, 0, 5}, {2, 0, 0, 24}, {9, 0, 0, 0}}, 37, {}},
 };
 // clang-format on
 
@@ -563,9 +594,11 @@ TEST(CfgLibrary, EveryFileConvertsASongOfItsSource) {
     if (::testing::Test::HasFailure()) return;
 
     const std::vector<Bytes> bodies = exclusiveBodies(smf);
-    EXPECT_TRUE(containsBody(bodies, resetOf(c->destinationMaker))) << "the destination's reset";
-    for (const Bytes* other : {&gsReset, &xgSystemOn, &gmSystemOn}) {
-      if (*other != resetOf(c->destinationMaker)) {
+    const ModuleId destination{static_cast<std::uint8_t>(c->destinationMaker),
+                               static_cast<std::uint8_t>(c->destinationModel)};
+    EXPECT_TRUE(containsBody(bodies, resetOf(destination))) << "the destination's reset";
+    for (const Bytes* other : {&gsReset, &xgSystemOn, &gmSystemOn, &gm2SystemOn}) {
+      if (*other != resetOf(destination)) {
         EXPECT_FALSE(containsBody(bodies, *other)) << "a reset of another family is left: " << hexOf(*other);
       }
     }
@@ -655,6 +688,10 @@ TEST(CfgLibrary, RhythmPartWithoutProgramChangeMovesItsNotes) {
   const Bytes xgNoDrumProgram =
       smfFile({hex("00 F0 05 7E 7F 09 01 F7  00 F0 08 43 10 4C 00 00 7E 00 F7") +
                drumHits({13, 14, 15, 16, 17, 18, 20, 21, 22, 30, 32, 36}) + hex("00 FF 2F 00")});
+  // A GM2 channel 10 without bank select takes the kit of the default rhythm bank 120.
+  const Bytes gm2NoDrumProgram =
+      smfFile({hex("00 F0 05 7E 7F 09 03 F7") +
+               drumHits({27, 28, 29, 30, 31, 32, 33, 34, 36, 82, 85, 86, 87}) + hex("00 FF 2F 00")});
   struct Case {
     const char* file;
     const Bytes* song;
@@ -669,6 +706,12 @@ TEST(CfgLibrary, RhythmPartWithoutProgramChangeMovesItsNotes) {
     // Metronome Click/Bell, Castanet, Sticks
     {"xg2gs.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
     {"xg2gm.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
+    // GM2 kits place these notes as GS sets do.
+    {"xgtogm2.cfg", &xgNoDrumProgram, {86, 87, 27, 28, 29, 30, 32, 33, 34, 85, 31, 36}},
+    {"gm2toxg.cfg", &gm2NoDrumProgram, {15, 16, 17, 18, 32, 20, 21, 22, 36, 82, 30, 13, 14}},
+    {"gm2togm.cfg", &gm2NoDrumProgram, {37, 39, 78, 79, 37, 37, 37, 53, 36, 69, 37, 62, 64}},
+    {"gm2togs.cfg", &gm2NoDrumProgram, {27, 28, 29, 30, 31, 32, 33, 34, 36, 82, 85, 86, 87}},
+    {"gstogm2.cfg", &gsNoDrumProgram, {27, 28, 29, 30, 31, 32, 33, 34, 36}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -698,6 +741,7 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
       song("00 F0 05 7E 7F 09 01 F7  00 F0 08 43 10 4C 00 00 7E 00 F7", "00 B9 00 7F  00 B9 20 00", 15);
   const Bytes gm = song("00 F0 05 7E 7F 09 01 F7", "", 35);
   const Bytes korg = song("00 F0 05 7E 7F 09 01 F7", "", 36);  // the default drum bank 62
+  const Bytes gm2 = song("00 F0 05 7E 7F 09 03 F7", "00 B9 00 78  00 B9 20 00", 27);
   struct Case {
     const char* file;
     const Bytes* song;
@@ -715,6 +759,12 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
     {"korg2gs.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0, 16}, {36, 36}},
     {"korg2xg.cfg", &korg, {9, 127, 0, 0}, {9, 127, 0, 16}, {36, 36}},
     {"korg2gm.cfg", &korg, {9,   0, 0, 0}, {9,   0, 0,  0}, {36, 36}},
+    {"gstogm2.cfg", &gs,   {9, 120, 0, 0}, {9, 120, 0, 16}, {27, 27}},
+    {"xgtogm2.cfg", &xg,   {9, 120, 0, 0}, {9, 120, 0, 16}, {27, 27}},
+    {"gmtogm2.cfg", &gm,   {9, 120, 0, 0}, {9, 120, 0,  0}, {35, 35}},
+    {"gm2togs.cfg", &gm2,  {9,   0, 0, 0}, {9,   0, 0, 16}, {27, 27}},
+    {"gm2toxg.cfg", &gm2,  {9, 127, 0, 0}, {9, 127, 0, 16}, {15, 15}},
+    {"gm2togm.cfg", &gm2,  {9,   0, 0, 0}, {9,   0, 0,  0}, {37, 37}},
   };
   // clang-format on
   for (const LibraryCase& c : library) {
@@ -790,6 +840,7 @@ TEST(CfgLibrary, DrumNotesOutsideGmRoundTripThroughXg) {
     {"gm2xg.cfg",   "xg2gm.cfg", "00 F0 05 7E 7F 09 01 F7"},
     {"gs2xg.cfg",   "xg2gs.cfg", "00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"},
     {"korg2xg.cfg", "",          "00 F0 05 7E 7F 09 01 F7"},
+    {"gm2toxg.cfg", "xgtogm2.cfg", "00 F0 05 7E 7F 09 03 F7"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -923,6 +974,138 @@ TEST(CfgLibrary, GsRhythmPartsRoundTripThroughXg) {
   EXPECT_TRUE(noteOns(gm, 10).empty());
   EXPECT_TRUE(noteOns(gm, 15).empty());
   EXPECT_EQ(noteOns(gm, 0), std::vector<int>{0x3C});
+}
+
+// What a module hears: each note-on with its channel and the bank and program
+// in force on the channel (bank select values as of its last program change).
+struct HeardNote {
+  int channel, note, msb, lsb, program;
+  bool operator==(const HeardNote&) const = default;
+};
+
+std::vector<HeardNote> heardNotes(const ParsedSmf& smf) {
+  std::vector<HeardNote> heard;
+  int msb[16], lsb[16], pendingMsb[16], pendingLsb[16], program[16];
+  for (int* field : {msb, lsb, pendingMsb, pendingLsb, program}) std::fill(field, field + 16, -1);
+  for (const auto& track : smf.tracks) {
+    for (const Event& e : track) {
+      const int channel = e.status & 0x0F;
+      if ((e.status & 0xF0) == 0xB0 && e.data[0] == 0) pendingMsb[channel] = e.data[1];
+      if ((e.status & 0xF0) == 0xB0 && e.data[0] == 32) pendingLsb[channel] = e.data[1];
+      if ((e.status & 0xF0) == 0xC0) {
+        msb[channel] = pendingMsb[channel];
+        lsb[channel] = pendingLsb[channel];
+        program[channel] = e.data[0];
+      }
+      if ((e.status & 0xF0) == 0x90 && e.data[1] != 0)
+        heard.push_back({channel, e.data[0], msb[channel], lsb[channel], program[channel]});
+    }
+  }
+  return heard;
+}
+
+std::string heardText(const std::vector<HeardNote>& notes) {
+  std::string text;
+  for (const HeardNote& n : notes) {
+    text += "ch" + std::to_string(n.channel + 1) + " " + std::to_string(n.note) + " @" +
+            std::to_string(n.msb) + "/" + std::to_string(n.lsb) + "/" + std::to_string(n.program) + "\n";
+  }
+  return text;
+}
+
+// A GM2 song through GS and through XG and back: every note plays on the part
+// kind, kit or tone (variation included) and drum sound it had; through
+// General MIDI and back, as much of it as General MIDI holds. Rhythm parts on
+// channels 10, 11 and 16 and parts that change kind; the drum notes that GS
+// and GM2 place alike and XG elsewhere. (The GM2 SFX kit is left out: an XG
+// source takes its SFX Kit bank, MSB 126, for a normal part.)
+TEST(CfgLibrary, Gm2RoundTripKeepsPartKindsKitsAndSounds) {
+  Bytes events = hex("00 F0 05 7E 7F 09 03 F7");
+  auto select = [&events](int channel, int msb, int lsb, int program) {
+    const auto n = static_cast<std::uint8_t>(channel);
+    events = events + Bytes{0x00,
+                            static_cast<std::uint8_t>(0xB0 | n),
+                            0x00,
+                            static_cast<std::uint8_t>(msb),
+                            0x00,
+                            static_cast<std::uint8_t>(0xB0 | n),
+                            0x20,
+                            static_cast<std::uint8_t>(lsb),
+                            0x00,
+                            static_cast<std::uint8_t>(0xC0 | n),
+                            static_cast<std::uint8_t>(program)};
+  };
+  auto play = [&events](int channel, std::initializer_list<int> notes) {
+    const auto n = static_cast<std::uint8_t>(channel);
+    for (const int note : notes) {
+      events =
+          events + Bytes{0x00, static_cast<std::uint8_t>(0x90 | n), static_cast<std::uint8_t>(note), 0x64,
+                         0x30, static_cast<std::uint8_t>(0x80 | n), static_cast<std::uint8_t>(note), 0x40};
+    }
+  };
+  const std::initializer_list<int> drums = {27, 28, 29, 30, 31, 32, 33, 34, 36,
+                                            38, 42, 82, 83, 84, 85, 86, 87};
+  select(0, 121, 3, 4);  // 60's E.Piano
+  select(1, 121, 1, 5);  // Detuned EP2
+  select(2, 121, 0, 24);
+  select(3, 121, 2, 0);    // Piano 1d
+  select(9, 120, 0, 25);   // Analog
+  select(10, 120, 0, 0);   // channel 11: Standard
+  select(15, 120, 0, 40);  // channel 16: Brush
+  play(0, {60, 64});
+  play(1, {62});
+  play(2, {40});
+  play(3, {72});
+  play(9, drums);
+  play(10, drums);
+  play(15, {36, 38, 85});
+  for (const int kit : {8, 16, 24, 32, 48}) {
+    select(10, 120, 0, kit);
+    play(10, {27, 36, 86});
+  }
+  select(10, 121, 0, 48);  // channel 11 turns melodic, then rhythm again
+  play(10, {60});
+  select(10, 120, 0, 25);
+  play(10, {33, 34});
+  select(9, 121, 1, 16);  // channel 10 melodic: Detuned Or1
+  play(9, {48});
+  const Bytes song = smfFile({events + hex("00 FF 2F 00")});
+
+  const std::vector<HeardNote> original = heardNotes(parseSmf(song));
+  for (const auto& [there, back] :
+       {std::pair{"gm2togs.cfg", "gstogm2.cfg"}, {"gm2toxg.cfg", "xgtogm2.cfg"}}) {
+    SCOPED_TRACE(std::string(there) + " and " + back);
+    const ParsedSmf away = convertWithLibrary(there, song);
+    if (away.tracks.empty()) continue;
+    const Bytes awayBytes =
+        convertBytes(song, withSettings(textOf(readFile(libraryDir + "/" + there)))).output;
+    const ParsedSmf home = convertWithLibrary(back, awayBytes);
+    EXPECT_EQ(heardText(heardNotes(home)), heardText(original));
+  }
+
+  // Through General MIDI, which has one kit, no variations and drums on
+  // channel 10 only: every rhythm part comes back on channel 10 with the GM2
+  // Standard kit, its notes 27-34 and 82-87 at the nearest General MIDI notes
+  // (but in the Orchestra kit, whose notes are kept), and every melodic part
+  // keeps its channel and program. A melodic channel 10 has no General MIDI
+  // counterpart and is left out of the comparison.
+  const std::map<int, int> nearestGm = {{27, 37}, {28, 39}, {29, 78}, {30, 79}, {31, 37}, {32, 37}, {33, 37},
+                                        {34, 53}, {82, 69}, {83, 54}, {84, 74}, {85, 37}, {86, 62}, {87, 64}};
+  std::vector<HeardNote> throughGm;
+  for (const HeardNote& n : original) {
+    if (n.msb == 121 && n.channel == 9) continue;
+    if (n.msb == 120) {
+      const auto moved = nearestGm.find(n.note);
+      const int note = moved != nearestGm.end() && n.program != 48 ? moved->second : n.note;
+      throughGm.push_back({9, note, 120, 0, 0});
+    } else {
+      throughGm.push_back({n.channel, n.note, 121, 0, n.program});
+    }
+  }
+  const Bytes onGm = convertBytes(song, withSettings(textOf(readFile(libraryDir + "/gm2togm.cfg")))).output;
+  std::vector<HeardNote> home = heardNotes(convertWithLibrary("gmtogm2.cfg", onGm));
+  std::erase_if(home, [](const HeardNote& n) { return n.channel == 9 && n.note == 48; });
+  EXPECT_EQ(heardText(home), heardText(throughGm));
 }
 
 // 500001 us is 119.9998 beats per minute and 648648 us 92.5: taken through

@@ -212,27 +212,29 @@ TEST(Framing, TrackChunks) {
   }
 }
 
-TEST(EventLoop, ChannelUsedByTwoTracksGivesTheWarning) {
+TEST(EventLoop, ChannelUsedByTwoTracksIsFound) {
   const Bytes ch0 = hex("00 90 3C 40") + endOfTrack;
   const Bytes ch1 = hex("00 91 3C 40") + endOfTrack;
   const Bytes meta = hex("00 FF 03 01 41") + endOfTrack;
   struct ShareCase {
     const char* name;
     Bytes input;
-    ResultCode result;
+    bool shared;
   };
   // clang-format off
   const ShareCase cases[] = {
-    {"two tracks share channel 1",   smfFile({meta, ch0, ch0}), ResultCode::convertedSharedChannel},
-    {"each channel in one track",    smfFile({meta, ch0, ch1}), ResultCode::converted},
-    {"format 0",                     smfFile({ch0}),            ResultCode::converted},
+    {"two tracks share channel 1",   smfFile({meta, ch0, ch0}), true},
+    {"each channel in one track",    smfFile({meta, ch0, ch1}), false},
+    {"format 0",                     smfFile({ch0}),            false},
     {"a track the input ends in is counted",
-     smfFile({ch0}) + bytesOf("MTrk") + hex("00 00 00 04 00 90 3C 40"), ResultCode::convertedSharedChannel},
+     smfFile({ch0}) + bytesOf("MTrk") + hex("00 00 00 04 00 90 3C 40"), true},
   };
   // clang-format on
   for (const ShareCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(convertBytes(c.input).result.code, c.result);
+    EXPECT_EQ(sharesAChannel(c.input), c.shared);
+    // No track changes a selection: nothing warrants the warning.
+    EXPECT_EQ(convertBytes(c.input).result.code, ResultCode::converted);
   }
 }
 

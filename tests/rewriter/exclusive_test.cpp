@@ -222,6 +222,32 @@ TEST(Exclusive, ResetRecognisers) {
   expectTracks(cases);
 }
 
+// GM2 System On is a reset only where General MIDI level 2 is the source or
+// the destination; between the other families it is copied, as it always was.
+TEST(Exclusive, Gm2SystemOn) {
+  const Bytes gm2On = hex("00 F0 05 7E 7F 09 03 F7");
+  const Bytes xgOn = hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
+  const std::string gm2ToXg = settingsText({"[SOURCE]", "MIDI,126,2", "[DESTINATION]", "MIDI,43,0"});
+  const std::string gsToGm2 = settingsText({gsSource, "[DESTINATION]", "MIDI,126,2"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"GM2 source: GM2 System On becomes XG System On", gm2ToXg, gm2On, xgOn},
+    {"GM2 destination: a GS reset becomes GM2 System On", gsToGm2,
+     hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7"), gm2On},
+    {"GM2 destination: GM System On becomes GM2 System On", gsToGm2, hex("00 F0 05 7E 7F 09 01 F7"), gm2On},
+    {"GM2 destination: its own reset is written again", gsToGm2, hex("30 F0 05 7E 7F 09 03 F7"),
+     hex("30 F0 05 7E 7F 09 03 F7")},
+    {"GM2 to plain GM: GM System On", settingsText({"[SOURCE]", "MIDI,126,2", "[DESTINATION]", "MIDI,126,0"}),
+     gm2On, hex("00 F0 05 7E 7F 09 01 F7")},
+    {"GS to XG: GM2 System On is copied", gsToXg, gm2On, gm2On},
+    {"GM to GS: GM2 System On is copied", toGs, gm2On, gm2On},
+    {"GM2 System On cut short is copied", gm2ToXg, hex("00 F0 04 7E 7F 09 03  00 FF 01 01 41"),
+     hex("00 F0 04 7E 7F 09 03  00 FF 01 01 41")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
 struct RhythmCase {
   const char* name;
   std::string settings;
@@ -288,9 +314,8 @@ TEST(Exclusive, RhythmPartMessages) {
 TEST(Exclusive, AppendedProgramChangeUsesTheChannel) {
   const Bytes first = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7") + endOfTrack;
   const Bytes second = hex("00 DA 10") + endOfTrack;  // channel pressure on channel number 10
-  EXPECT_EQ(convertBytes(smfFile({first, second}), withSettings(gsToXg)).result.code,
-            ResultCode::convertedSharedChannel);
-  EXPECT_EQ(convertBytes(smfFile({first, second}), withSettings(toGs)).result.code, ResultCode::converted);
+  EXPECT_TRUE(sharesAChannel(smfFile({first, second}), withSettings(gsToXg)));
+  EXPECT_FALSE(sharesAChannel(smfFile({first, second}), withSettings(toGs)));
 }
 
 TEST(Exclusive, CapturesLastTheWholeRun) {

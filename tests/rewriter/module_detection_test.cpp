@@ -291,8 +291,13 @@ TEST(TableChoice, ChoosesTheShippedTableForEachFamilyAndDestination) {
     {xg,   xg, TableChoiceKind::alreadyMade, ""},
     {gm,   gm, TableChoiceKind::alreadyMade, ""},
     {gm2,  gm2, TableChoiceKind::alreadyMade, ""},
-    {gm2,  xg, TableChoiceKind::noTable,     ""},
-    {gs,   gm2, TableChoiceKind::noTable,    ""},
+    {gm2,  xg, TableChoiceKind::convert,     "gm2toxg.cfg"},
+    {gm2,  gs, TableChoiceKind::convert,     "gm2togs.cfg"},
+    {gm2,  gm, TableChoiceKind::convert,     "gm2togm.cfg"},
+    {gs,   gm2, TableChoiceKind::convert,    "gstogm2.cfg"},
+    {xg,   gm2, TableChoiceKind::convert,    "xgtogm2.cfg"},
+    {gm,   gm2, TableChoiceKind::convert,    "gmtogm2.cfg"},
+    {korg, gm2, TableChoiceKind::noTable,    ""},
     {gs,   korg, TableChoiceKind::noTable,   ""},
     {maker41Model16, gs, TableChoiceKind::noTable, ""},
     {mixed, xg, TableChoiceKind::noTable,    ""},
@@ -334,6 +339,7 @@ TEST(TableChoice, TheListOfShippedTablesIsTheLibrary) {
 
 TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
   const ModuleId gsSource{makerGs, 0}, xgSource{makerXg, 1}, gmSource{makerGm, 0}, korgSource{makerKorg, 4};
+  const ModuleId gm2Source{makerGm, modelGm2};
   struct GuardCase {
     const char* name;
     Bytes events;
@@ -355,6 +361,10 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
     {"GS reset with XG part messages (mixed), GS table", gsReset + xgPartMode, gsSource, false},
     {"GM2 System On, GS table",             gm2On,                  gsSource,   true},
     {"GM2 System On, GM table",             gm2On,                  gmSource,   true},
+    {"GM2 System On, GM2 table",            gm2On,                  gm2Source,  false},
+    {"GM2 System On and GM System On, GM2 table", gmOn + gm2On,     gm2Source,  false},
+    {"GS reset, GM2 table",                 gsReset,                gm2Source,  true},
+    {"GM System On alone, GM2 table",       gmOn,                   gm2Source,  false},
     {"model-16h data set, GS table",        model16,                gsSource,   true},
     {"maker-42 mode change, maker-42 table", korgMode,              korgSource, false},
     {"XG song, a source maker no family has", xgOn,                 ModuleId{0x7F, 0}, false},

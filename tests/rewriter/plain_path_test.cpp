@@ -362,8 +362,7 @@ TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
     SCOPED_TRACE(c.name);
     const Bytes song = smfFile({hex("00 C3 05") + c.event + c.event + endOfTrack,
                                 c.event + c.event + endOfTrack, filler + endOfTrack});
-    const Outcome plain = convertWith(song, "", ConvertOptions{}, false, true);
-    EXPECT_EQ(plain.result.code, ResultCode::convertedSharedChannel);
+    EXPECT_TRUE(sharesAChannel(song));
     expectSame(song, "", ConvertOptions{}, false);
   }
 }

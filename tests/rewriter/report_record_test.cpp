@@ -55,7 +55,7 @@ TEST(ReportRecords, EveryFieldOfASmallSong) {
   ConversionReport report;
   ConvertSetup setup = withPedal;
   setup.report = &report;
-  ASSERT_EQ(convertBytes(smallSong, setup).result.code, ResultCode::convertedSharedChannel);
+  ASSERT_EQ(convertBytes(smallSong, setup).result.code, ResultCode::converted);
 
   using Selections = std::vector<ChannelSelection>;
   auto key = [](int msb, int lsb, int program) {
@@ -68,7 +68,7 @@ TEST(ReportRecords, EveryFieldOfASmallSong) {
   EXPECT_EQ(report.selections[10], (Selections{{key(0, 0, 0), true, true, key(127, 0, 0), 8, 1}}));
   EXPECT_EQ(report.channelsUsed, (1u << 0) | (1u << 9) | (1u << 10));
   EXPECT_EQ(report.notesMapped, 1u);
-  EXPECT_EQ(report.resetsReplaced, (std::array<std::uint64_t, 4>{1, 0, 0, 0}));
+  EXPECT_EQ(report.resetsReplaced, (std::array<std::uint64_t, resetKindCount>{1, 0, 0, 0, 0}));
   EXPECT_EQ(report.rhythmPartMessages, 1u);
   EXPECT_EQ(report.voiceReservesReplaced, 1u);
   ASSERT_EQ(report.exclusiveRules.size(), 1u);

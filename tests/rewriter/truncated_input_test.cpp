@@ -187,22 +187,22 @@ TEST(TruncatedInput, TheCutTrackCountsInTheChannelCheck) {
   struct ShareCase {
     const char* name;
     Bytes cutEvents;
-    ResultCode result;
+    bool shared;
   };
   // clang-format off
   const ShareCase cases[] = {
-    {"a whole event on the first track's channel", hex("00 90 3E 40  00"), ResultCode::convertedSharedChannel},
-    {"an unfinished event on that channel",        hex("00 90"),           ResultCode::convertedSharedChannel},
-    {"... in running status after a meta event",   hex("00 91 3E 40  00 FF 01 00  00 3E"), ResultCode::converted},
-    {"an unfinished event on another channel",     hex("00 91 3E"),        ResultCode::converted},
-    {"no status byte before the end",              hex("00"),              ResultCode::converted},
+    {"a whole event on the first track's channel", hex("00 90 3E 40  00"), true},
+    {"an unfinished event on that channel",        hex("00 90"),           true},
+    {"... in running status after a meta event",   hex("00 91 3E 40  00 FF 01 00  00 3E"), false},
+    {"an unfinished event on another channel",     hex("00 91 3E"),        false},
+    {"no status byte before the end",              hex("00"),              false},
   };
   // clang-format on
   for (const ShareCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Converted got = convertBytes(headerChunk(1, 2) + trackChunk(first) + second + c.cutEvents);
-    EXPECT_EQ(got.result.code, c.result);
-    EXPECT_EQ(got.result.cutTrack, 1);
+    const Bytes song = headerChunk(1, 2) + trackChunk(first) + second + c.cutEvents;
+    EXPECT_EQ(sharesAChannel(song), c.shared);
+    EXPECT_EQ(convertBytes(song).result.cutTrack, 1);
   }
 }
 

@@ -99,6 +99,27 @@ TEST(SettingsCheck, OneLineOfEachDefect) {
       "36: code 10F (hexadecimal) is not one of 100..10E: the line is ignored\n");
 }
 
+// Maker 126 is plain General MIDI with model 0 and General MIDI level 2 with
+// model 2; any other model reads as plain General MIDI, which the check says.
+TEST(SettingsCheck, ModelsOfMaker126) {
+  struct {
+    const char* line;
+    std::string findings;
+  } cases[] = {
+      {"MIDI,126,0", ""},
+      {"MIDI,126", ""},
+      {"MIDI,126,2", ""},
+      {"MIDI,126,3",
+       "2: maker 126 takes model 0 (General MIDI) or 2 (General MIDI level 2); model 3 reads as General "
+       "MIDI\n"},
+      {"MIDI,126,130", "2: model 130 is outside 0..127\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(findingsOf(settingsText({"[SOURCE]", c.line, "[DESTINATION]", "MIDI,41,0"})), c.findings);
+  }
+}
+
 TEST(SettingsCheck, CapacitiesAndWholeFile) {
   std::string tones = "[ADJUST]\r\n";
   for (int n = 0; n <= 960; ++n)
@@ -114,6 +135,31 @@ TEST(SettingsCheck, CapacitiesAndWholeFile) {
       "a new line\n"
       "6: the title is cut to its first 69 characters\n"
       "6: no comma before the end of the file: the line stores nothing\n");
+}
+
+// A header typo keeps the section before it in force: every line of the
+// unknown section then finds fault as a line of that section. Only the header
+// is the cause, so the findings up to the next header are folded into its own.
+TEST(SettingsCheck, AnUnknownSectionIsOneFinding) {
+  const std::string text =
+      modules + settingsText({
+                    "[ADJUSTS]",                    // 5: a typo of [ADJUST]
+                    "TONE,0,0,5,0,1,0,10,0,0,0,0",  // 6: too many values for [DESTINATION]
+                    "TONE,0,0,6,0,1,0,11,0,0,0,0",  // 7
+                    "TONE,0,0,7",                   // 8
+                    "[CC CHANGE]",                  // 9
+                    "CC,7,80,0,9",                  // 10: its own fault
+                });
+  const std::string folded = findingsOf(text);
+  EXPECT_EQ(folded.find("6: "), std::string::npos) << folded;
+  EXPECT_EQ(folded.find("8: "), std::string::npos) << folded;
+  EXPECT_NE(folded.find("5: the header matches no section"), std::string::npos) << folded;
+  EXPECT_NE(folded.find(" (and 3 lines of the unknown section)\n"), std::string::npos) << folded;
+  EXPECT_NE(folded.find("10: curve 9 is outside 0..7\n"), std::string::npos) << folded;
+  // A header with nothing after it stays as it was.
+  EXPECT_EQ(findingsOf(modules + settingsText({"[ADJUSTS]", "[ADJUST]", "TONE,0,0,5,0,1,0,10,0,0,0,0"})),
+            "5: the header matches no section (names are upper case, the \"]\" right after the name): "
+            "[DESTINATION] stays in force\n");
 }
 
 TEST(SettingsCheck, CleanFileHasNoFindingsAndLoadsTheSame) {

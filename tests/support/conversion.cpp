@@ -43,4 +43,11 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   return got;
 }
 
+bool sharesAChannel(const Bytes& input, ConvertSetup setup) {
+  ConversionReport report;
+  setup.report = &report;
+  convertBytes(input, setup);
+  return !report.sharedChannels.empty();
+}
+
 }  // namespace tonewarp

@@ -42,5 +42,8 @@ struct ConvertSetup {
 // given one, whose tables and captured values carry from one call to the next).
 Converted convertBytes(const Bytes& input, const ConvertSetup& setup = {});
 Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertSetup& setup = {});
+// Whether the conversion found a channel that carries messages in two tracks
+// (the report's list of shared channels), whether or not that warrants a warning.
+bool sharesAChannel(const Bytes& input, ConvertSetup setup = {});
 
 }  // namespace tonewarp
