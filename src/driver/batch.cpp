@@ -17,7 +17,6 @@
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
-#include "driver/ordered_jobs.h"
 #include "driver/placing_jobs.h"
 #include "driver/platform.h"
 #include "driver/report_file.h"

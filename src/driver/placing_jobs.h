@@ -25,6 +25,9 @@
 
 namespace tonewarp {
 
+// The most threads a run uses (--jobs).
+constexpr unsigned maxJobs = 64;
+
 // What a prepare or a placement leaves of an item for the run.
 enum class ItemStep {
   place,  // prepared: to be placed (from prepare only)
