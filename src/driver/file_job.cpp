@@ -18,10 +18,6 @@ namespace {
 
 const std::string standardStreamName = "-";
 
-bool contains(const std::vector<FileId>& ids, const FileId& id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
   return std::any_of(inputs.begin(), inputs.end(),
                      [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
@@ -241,7 +237,7 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
 // (the batch tells by their names beforehand; `outputsWritten` also catches
 // two names of one file, on a file system that ignores case, once the first
 // is written).
-FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
+FileOutcome FileJob::checkOutput(const FileIds* outputsWritten) {
   if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   FileId outputId;
   if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
@@ -249,7 +245,7 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
     return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
   }
   if (outputsWritten != nullptr &&
-      contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
+      outputsWritten->contains(outputId)) {  // only outputs into a folder are listed
     return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   }
   return FileOutcome::converted;
@@ -377,14 +373,33 @@ void FileJob::writeCapture() {
   console_.err = realConsole_.err;
 }
 
+bool FileJob::placesEarly() const {
+  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput;
+}
+
+FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
+  placed_ = place(records, stops);
+  placedEarly_ = true;
+  return placed_;
+}
+
+void FileJob::tellPlacedBeforeStop() {
+  if (placedEarly_ && placed_ == FileOutcome::converted) {
+    printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
+  }
+}
+
 FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   writeCapture();
   FileOutcome outcome = prepared_;
-  if (outcome == FileOutcome::converted && consoleLost(console_)) {
+  if (placedEarly_) {
+    // In place already: a console lost now is told by the run's end.
+    outcome = placed_;
+    if (outcome == FileOutcome::converted && consoleLost(console_)) return FileOutcome::fatal;
+  } else if (outcome == FileOutcome::converted && consoleLost(console_)) {
     discardTemps();
     return FileOutcome::fatal;
-  }
-  if (outcome == FileOutcome::converted) {
+  } else if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
   }
   if (outcome == FileOutcome::converted) {
@@ -486,7 +501,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   temp_.keep();
   FileId outputId;
   if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
-    records.outputsWritten.push_back(outputId);
+    records.outputsWritten.add(outputId);
   }
 
   if (!target_.templateName.empty()) {
