@@ -8,7 +8,10 @@ namespace tonewarp {
 
 bool mergesRhythm(const ConversionRun& run) {
   if (run.options.mergeRhythmToCh10) return true;
-  return playsRhythmOnChannel10Only(run.tables.destination) && !run.options.keepRhythmApart;
+  // Only a destination the file names: a file without [DESTINATION] keeps
+  // its rhythm parts apart, as it did before General MIDI merged them.
+  return run.tables.destinationNamed && playsRhythmOnChannel10Only(run.tables.destination) &&
+         !run.options.keepRhythmApart;
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // src/mapping/rhythm_merge.h
-// The rhythm merge: with /jv, and for a General MIDI destination (which plays
-// drums on channel 10 only; not General MIDI level 2, which plays them on any
-// channel) unless --no-merge-rhythm, every rhythm part on
-// another channel plays through channel 10. Its notes and key pressure go to
+// The rhythm merge: with /jv, and for a General MIDI destination that the
+// settings name in [DESTINATION] (General MIDI plays drums on channel 10
+// only; not General MIDI level 2, which plays them on any channel) unless
+// --no-merge-rhythm, every rhythm part on another channel plays through
+// channel 10. Its notes and key pressure go to
 // channel 10, each note mapped by the part's own kit; its channel-wide
 // messages (control changes, RPN and NRPN data among them, program changes,
 // pitch bend and channel pressure) are left out, so that a merged part never

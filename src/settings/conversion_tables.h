@@ -185,6 +185,10 @@ struct ConversionTables {
   // Set by a [SOURCE] line (of a maker other than 127): channel 10 starts as a
   // rhythm part, as it does on every module the settings name.
   bool channel10IsRhythm = false;
+  // Set by a [DESTINATION] line. A file without one converts for the default
+  // destination (General MIDI) as it always did: its rhythm parts are merged
+  // into channel 10 only when /jv asks for it.
+  bool destinationNamed = false;
 
   // Derived from the tables above at the end of every load (load_indexes.h).
   LoadIndexes indexes;

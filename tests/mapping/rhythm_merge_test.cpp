@@ -29,6 +29,10 @@ const std::string gsToGm = settingsText({
     "NOTE,27,0,39",
 });
 const std::string xgToGs = settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,41,0"});
+// A file that names no destination converts as it did before the merge came
+// for General MIDI destinations: its rhythm parts stay apart unless /jv.
+const std::string gsNoDestination =
+    settingsText({"[SOURCE]", "MIDI,41,0", "[DRUMS]", "(DRUM Standard,0,0,0,0,0,0,0,0,0,0,0", "NOTE,27,0,37"});
 // General MIDI level 2 plays a rhythm part on any channel: as a destination it
 // merges nothing; as a source its rhythm parts (bank MSB 120) are merged for a
 // General MIDI destination.
@@ -92,6 +96,12 @@ TEST(RhythmMerge, MergedPartsAndWhatIsLeftOut) {
     {"a GM2 rhythm part on channel 11 is merged for a GM destination", gm2ToGm, {},
      hex("00 BA 00 78  00 CA 19  00 9A 1B 64  60 8A 1B 40"),
      hex("00 BA 00 78  00 BA 00 00 00 20 00 00 CA 00  00 99 25 64  60 89 25 00")},
+    {"a file without [DESTINATION] keeps the part apart", gsNoDestination, {},
+     channel15Rhythm + hex("00 9E 1B 64  60 8E 1B 40"),
+     channel15Rhythm + hex("00 BE 00 00 00 20 00 00 CE 00  00 9E 25 64  60 8E 25 00")},
+    {"/jv merges it all the same", gsNoDestination, merged(),
+     channel15Rhythm + hex("00 9E 1B 64  60 8E 1B 40"),
+     channel15Rhythm + hex("00 99 25 64  60 89 25 00")},
     {"without /jv a GS destination keeps the part apart", xgToGs, {},
      hex("00 BA 00 7F  00 CA 00  00 BA 07 50  00 9A 24 64"),
      hex("00 BA 00 7F  00 BA 00 7F 00 20 00 00 F0 0A 41 10 42 12 40 1A 15 02 0F F7"
