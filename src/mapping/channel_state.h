@@ -46,8 +46,8 @@ inline void resetChannels(ChannelStates& channels, const ConversionTables& table
 
 // The entry the channel's last program change selected, from the table of its
 // present part kind (drum kits for a rhythm part, tones otherwise); none when
-// the index does not lie within that table's loaded entries, as after an
-// exclusive message switched the part kind without a new selection.
+// the index is noEntry (a GS rhythm-part message that switches the part kind
+// clears it) or does not lie within that table's loaded entries.
 inline const ToneEntry* selectedEntry(const ConversionTables& tables, const ChannelState& channel) {
   const int index = channel.entryIndex;
   if (channel.isRhythm()) {

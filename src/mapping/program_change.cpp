@@ -279,10 +279,10 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   const EntryKey key = defaultBankOf(run, state);
   const int index = findEntry(run.tables, run.tables.source, rhythm, key);
   if (run.report != nullptr) recordSelection(run, channel, key, index);
-  if (index != noEntry) {
-    state.entryIndex = static_cast<std::int16_t>(index);
-    run.used.record(rhythm, index);
-  }
+  // No entry found is an answer too: an index kept from before may be of
+  // the other part kind's table.
+  state.entryIndex = static_cast<std::int16_t>(index);
+  if (index != noEntry) run.used.record(rhythm, index);
   refreshChannelMaps(run, channel);
 }
 
@@ -292,11 +292,14 @@ void selectEntry(ConversionRun& run, int channel) {
 }
 
 // A part already of that kind keeps its maps as they are: they follow its
-// state, which the message leaves as it was.
+// state, which the message leaves as it was. A part that changes kind has
+// no entry until it selects one: the index it held is into the other table.
 bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
-  if (run.channels[channel].partKind != kind) {
-    run.channels[channel].partKind = kind;
+  ChannelState& state = run.channels[channel];
+  if (state.partKind != kind) {
+    state.partKind = kind;
+    state.entryIndex = noEntry;
     refreshChannelMaps(run, channel);
   }
   return rhythmMessageNeedsProgramChange(run.tables.destination);
