@@ -264,6 +264,7 @@ EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   emitPartMode(run, channel);
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
+  if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);  // it leaves the merge
   return EventEnd::statusBroken;
 }
 
@@ -297,12 +298,17 @@ void selectEntry(ConversionRun& run, int channel) {
 bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
   ChannelState& state = run.channels[channel];
+  const bool programChangeFollows = rhythmMessageNeedsProgramChange(run.tables.destination);
   if (state.partKind != kind) {
     state.partKind = kind;
     state.entryIndex = noEntry;
     refreshChannelMaps(run, channel);
+    // A part that leaves the merge without a program change after it (for
+    // a GS destination) has no set-up to send its left-out values after:
+    // the next program change sends its part controllers.
+    if (!programChangeFollows) state.leftOut = LeftOutValues{};
   }
-  return rhythmMessageNeedsProgramChange(run.tables.destination);
+  return programChangeFollows;
 }
 
 // A part that the message merges into channel 10 takes its kit without a
@@ -340,6 +346,7 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
       if (kept->bankMsbAt >= 0) state.bankMsbPos = start + kept->bankMsbAt;
       if (kept->bankLsbAt >= 0) state.bankLsbPos = start + kept->bankLsbAt;
       if (mapsFollow) refreshChannelMaps(run, channel);
+      if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
       return;
     }
     out.reserve(PartSetUp::longest);
@@ -356,6 +363,7 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   const std::int64_t length = out.tell() - start;
   if (!inBuffer || out.positionAt(startAt) != start || out.cursor() - startAt != length ||
       length > static_cast<std::int64_t>(PartSetUp::longest)) {
+    if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
     return;
   }
   PartSetUp kept;
@@ -369,6 +377,7 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   kept.length = static_cast<std::uint8_t>(length);
   std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
   run.setUps.keep(channel, kept);
+  if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
 }
 
 }  // namespace tonewarp

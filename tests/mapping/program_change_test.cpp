@@ -229,7 +229,8 @@ TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
 TEST(ProgramChange, RhythmPartMessageForgetsTheEntryOfTheOtherKind) {
   auto settings = [](const char* destination) {
     return settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", destination, "[ADJUST]",
-                         "TONE,0,0,5,0,0,0,5,12,0,0,0", "[DRUMS]", "(DRUM,0,0,0,0,0,0,0,0,0,0,0", "NOTE,40,0,50"});
+                         "TONE,0,0,5,0,0,0,5,12,0,0,0", "[DRUMS]", "(DRUM,0,0,0,0,0,0,0,0,0,0,0",
+                         "NOTE,40,0,50"});
   };
   const Bytes rhythm11 = hex("00 F0 0A 41 10 42 12 40 1A 15 01 10 F7");  // channel 11 to rhythm map 1
   const Bytes normal11 = hex("00 F0 0A 41 10 42 12 40 1A 15 00 11 F7");  // and back
