@@ -73,7 +73,7 @@ TEST(RhythmMerge, MergedPartsAndWhatIsLeftOut) {
     {"channel-wide messages of a merged part are left out", gsToGm, {},
      channel15Rhythm + hex("00 B9 0A 40  00 BE 0A 20  10 BE 07 64  00 CE 18  00 EE 00 50  00 DE 40"
                            "  00 AE 1B 30  08 9E 1B 64  00 99 1B 64  60 8E 1B 40  00 89 1B 40"),
-     channel15Rhythm + hex("00 B9 0A 40  10 A9 1B 30  08 99 27 64  00 99 25 64  60 89 27 00  00 89 25 00")},
+     channel15Rhythm + hex("00 B9 0A 40  10 A9 27 30  08 99 27 64  00 99 25 64  60 89 27 00  00 89 25 00")},
     {"RPN and NRPN data of a merged part are left out", gsToGm, {},
      channel15Rhythm + hex("00 BE 63 1A  00 BE 62 1B  00 BE 06 40  00 BE 65 00  00 BE 64 00  00 BE 06 0C"
                            "  00 9E 1B 64"),
