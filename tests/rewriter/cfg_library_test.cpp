@@ -1,4 +1,4 @@
-// tests/settings/cfg_library_test.cpp
+// tests/rewriter/cfg_library_test.cpp
 // The shipped settings library (cfg/*.cfg). Every file must load into the
 // tables it was written for, with no line lost to the reader's line rules (an
 // empty line or a missing comma swallows the next line; a misspelt header
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/program_change.h"
 #include "rewriter/converter_state.h"
 #include "settings/conversion_tables.h"
 #include "settings/settings_check.h"
@@ -252,9 +253,9 @@ const LibraryCase library[] = {
   {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
   {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
   {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,  66, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 418, 0},
-  {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
-  {"xgtogm2.cfg",  43, 1, 126, 2,  244, 25, 418, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  331, 25, 418, 0},
+  {"xg2gs.cfg",    43, 1,  41, 0,  331, 25, 418, 0},
+  {"xgtogm2.cfg",  43, 1, 126, 2,  331, 25, 418, 0},
 };
 // clang-format on
 
@@ -794,6 +795,52 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
     }
     EXPECT_EQ(noteOns(smf, 9), c.heard);
   }
+}
+
+// An XG SFX voice (bank MSB 64, LSB 0) is a sound effect in every XG-source
+// file: each of the 128 programs has a line of its own that gives the
+// destination's effect of its block of 16 (0-15 guitar noises to program
+// 120, ..., 112-127 weapons to 127), its named counterpart's variation
+// where there is one. Without such a line the program would fall back to
+// the capital tone of its number: XG SFX 1 would play Bright Acoustic Piano.
+TEST(CfgLibrary, EveryXgSfxVoiceIsASoundEffect) {
+  struct Case {
+    const char* file;
+    int bankMsb, bankLsb;  // of the destination; -1: any (a variation)
+  };
+  for (const Case& c : {Case{"xg2gm.cfg", 0, 0}, Case{"xg2gs.cfg", -1, 0}, Case{"xgtogm2.cfg", 121, -1}}) {
+    SCOPED_TRACE(c.file);
+    ConverterState state;
+    RecordStorage storage(state.tables);
+    loadInto(state, storage, libraryDir + "/" + c.file);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int program = 0; program < 128; ++program) {
+      SCOPED_TRACE("SFX voice " + std::to_string(program));
+      const int index = findEntryFor(state.tables, false, {64, 0, static_cast<std::uint8_t>(program)});
+      ASSERT_NE(index, noEntry);
+      const ToneEntry& entry = state.tables.toneEntries()[static_cast<std::size_t>(index)];
+      EXPECT_EQ(entry.srcBankMsb, 64) << "a line of its own";
+      EXPECT_EQ(entry.dstProgram, 120 + program / 16);
+      if (c.bankMsb >= 0) {
+        EXPECT_EQ(entry.dstBankMsb, c.bankMsb);
+      }
+      if (c.bankLsb >= 0) {
+        EXPECT_EQ(entry.dstBankLsb, c.bankLsb);
+      }
+    }
+  }
+  // The bytes of one: XG SFX voice 1 (Guitar Cutting Noise's block) on channel 2.
+  // clang-format off
+  const TrackCase cases[] = {
+    {"xgtogm2.cfg", textOf(readFile(libraryDir + "/xgtogm2.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 79  00 B1 20 00  00 C1 78")},
+    {"xg2gm.cfg", textOf(readFile(libraryDir + "/xg2gm.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 00  00 B1 20 00  00 C1 78")},
+    {"xg2gs.cfg", textOf(readFile(libraryDir + "/xg2gs.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 00  00 B1 20 00  00 C1 78")},
+  };
+  // clang-format on
+  expectTracks(cases);
 }
 
 // The drum sounds of the standard kits outside the General MIDI notes 35-81,
