@@ -843,6 +843,50 @@ TEST(CfgLibrary, EveryXgSfxVoiceIsASoundEffect) {
   expectTracks(cases);
 }
 
+// The GM2 files pair their tones both ways: a GM2 variation that a file to
+// GM2 reaches, or that a file from GM2 sends to a voice other than the
+// capital, comes back to itself through the other file of the pair (GM2 ->
+// GS or XG -> GM2). A line that pairs one way only (a GM2 Acid Bass sent to
+// the XG basic voice while XG AcidBass comes to GM2 Acid Bass) fails here.
+TEST(CfgLibrary, Gm2TablesPairTheirVariationsBothWays) {
+  struct Pair {
+    const char* toGm2;
+    const char* fromGm2;
+  };
+  for (const Pair& pair : {Pair{"gstogm2.cfg", "gm2togs.cfg"}, Pair{"xgtogm2.cfg", "gm2toxg.cfg"}}) {
+    SCOPED_TRACE(std::string(pair.toGm2) + " and " + pair.fromGm2);
+    ConverterState to, from;
+    RecordStorage toStorage(to.tables), fromStorage(from.tables);
+    loadInto(to, toStorage, libraryDir + "/" + pair.toGm2);
+    loadInto(from, fromStorage, libraryDir + "/" + pair.fromGm2);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto destinationOf = [](const ConversionTables& tables, const ProgramKey& key) {
+      const int index = findEntryFor(tables, false, key);
+      EXPECT_NE(index, noEntry);
+      if (index == noEntry) return key;
+      const ToneEntry& e = tables.toneEntries()[static_cast<std::size_t>(index)];
+      return ProgramKey{e.dstBankMsb, e.dstBankLsb, e.dstProgram};
+    };
+    std::vector<ProgramKey> variations;
+    for (const ToneEntry& e : to.tables.toneEntries()) {
+      if (e.dstBankLsb != 0) variations.push_back({e.dstBankMsb, e.dstBankLsb, e.dstProgram});
+    }
+    for (const ToneEntry& e : from.tables.toneEntries()) {
+      if (e.srcBankLsb != 0 && (e.dstBankMsb != 0 || e.dstBankLsb != 0))
+        variations.push_back({e.srcBankMsb, e.srcBankLsb, e.srcProgram});
+    }
+    ASSERT_GT(variations.size(), 80u);
+    for (const ProgramKey& gm2 : variations) {
+      const ProgramKey away = destinationOf(from.tables, gm2);
+      const ProgramKey back = destinationOf(to.tables, away);
+      const auto text = [](const ProgramKey& k) {
+        return std::to_string(k.bankMsb) + "/" + std::to_string(k.bankLsb) + "/" + std::to_string(k.program);
+      };
+      EXPECT_EQ(text(back), text(gm2)) << "by way of " << text(away);
+    }
+  }
+}
+
 // The drum sounds of the standard kits outside the General MIDI notes 35-81,
 // one name per sound (module facts: the GS Standard set, which General MIDI 2
 // took over, and the XG Standard Kit; XG 20 Click Noise is the nearest to
