@@ -103,8 +103,8 @@ struct ExclusiveRule {
 };
 
 // The transform of one wildcard code (slot index = code - 256). The byte a
-// code last captured is no part of the tables: the exclusive rewriter keeps it
-// (rewriter/converter_state.h), from one file to the next.
+// code last captured is no part of the tables: the exclusive rewriter keeps
+// it, from one file to the next.
 struct ExcValueSlot {
   std::int16_t rate = 100, offset = 0;
   std::uint8_t curve = 0;
