@@ -14,6 +14,8 @@
 
 #include "driver/check.h"
 #include "driver/file_job.h"
+#include "driver/identify.h"
+#include "driver/input_list.h"
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
@@ -68,6 +70,12 @@ Text usageErrorText(UsageError error) {
       return Text::outputIsFolder;
     case UsageError::badResetGap:
       return Text::badResetGap;
+    case UsageError::badFamily:
+      return Text::badFamily;
+    case UsageError::toWithSettings:
+      return Text::toWithSettings;
+    case UsageError::identifyTakesSongs:
+      return Text::identifyTakesSongs;
     case UsageError::unknownOption:
     case UsageError::none:
       break;
@@ -143,37 +151,8 @@ int Batch::checkOutputDir() const {
   return exitSuccess;
 }
 
-// Every match of every pattern is listed before the first conversion, so that
-// no output or backup of this run is taken as an input. A file reached twice
-// (by two patterns, or by two spellings of one name) is listed once: converted
-// twice in place, it would lose its original to the first result.
 int Batch::listInputs(std::vector<FoundFile>& inputs) {
-  if (line_.inputPatterns.empty()) {
-    printDiagnostic(console_, Text::noMidiFileGiven, {});
-    return exitFatal;
-  }
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (const std::string& pattern : line_.inputPatterns) {
-    if (pattern == "-") {  // standard input: no file to find
-      inputs.push_back({pattern, {}, defaultFilePermissions(fileCreationMask())});
-      continue;
-    }
-    std::vector<FoundFile> matches = findMatchingFileIds(pattern);
-    if (matches.empty()) {
-      const int error = whyNothingMatches(pattern);
-      if (error != 0) {
-        printReason(console_, Text::cannotOpen, hasWildcards(pattern) ? folderNameOf(pattern) : pattern,
-                    error);
-      } else {
-        printDiagnostic(console_, hasWildcards(pattern) ? Text::noMatch : Text::notRegularFile, {pattern});
-      }
-      return exitFatal;
-    }
-    for (FoundFile& file : matches) {
-      if (!seen.insert({file.id.device, file.id.inode}).second) continue;
-      inputs.push_back(std::move(file));
-    }
-  }
+  if (!listInputFiles(console_, line_, inputs)) return exitFatal;
   // One output name takes one input: more would each overwrite the last.
   if (line_.outputMode == OutputMode::toOutputName && inputs.size() > 1) {
     return usageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
@@ -362,6 +341,7 @@ int runWithConsole(Console console, int argc, char** argv) {
       break;
   }
   if (line.check) return runCheck(console, line, environment);
+  if (line.identify) return runIdentify(console, line, environment);
   // With the converted song or the JSON report on standard output, the
   // console's lines go to standard error; the banner and the progress are
   // shown on a terminal only, and never beside the song.

@@ -73,7 +73,8 @@ std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLooku
   } else if (pathExists(lookup.path)) {
     printed.push_back({Text::notRegularFile, {lookup.given}});
   }
-  if (lookup.tried.size() > 1) printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
+  if (lookup.tried.size() > 1 || (lookup.tried.size() == 1 && lookup.tried.front() != lookup.given))
+    printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
   for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
   return printed;
 }
