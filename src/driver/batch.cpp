@@ -24,6 +24,7 @@
 #include "driver/settings_list.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
+#include "rewriter/table_choice.h"
 #include "settings/track_assignments.h"
 
 namespace tonewarp {
@@ -106,6 +107,12 @@ class Batch {
   int checkOutputDir() const;
   int listInputs(std::vector<FoundFile>& inputs);
   int checkSettings(const SettingsCache& cache) const;
+  // --to: every shipped table to the destination, looked up in the library
+  // and read once; one that cannot be read fails the first song that needs
+  // it. False when memory runs out.
+  bool planShippedTables(SettingsCache& cache, SourcePlan& plan);
+  // The [SOURCE] of each settings file read, for the songs that contradict it.
+  void noteSources(const SettingsCache& cache, BatchSetup& setup) const;
   int openJsonReport();
   // Into a folder, an input whose output name an earlier input has: skipped.
   std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
@@ -163,6 +170,7 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
 // The settings are read once, before the first file: one that cannot be read
 // (or none at all) ends the run before anything is converted.
 int Batch::checkSettings(const SettingsCache& cache) const {
+  if (line_.to) return exitSuccess;  // each song's table, when it is needed
   if (!hasExtension(line_.settingsName, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
     printDiagnostic(console_, Text::noSettingsGiven, {});
     return exitFatal;
@@ -172,6 +180,32 @@ int Batch::checkSettings(const SettingsCache& cache) const {
   if (entry == nullptr || entry->result == LoadResult::loaded) return exitSuccess;
   explainLookup(console_, lookups_.front(), entry->systemError);
   return exitFatal;
+}
+
+bool Batch::planShippedTables(SettingsCache& cache, SourcePlan& plan) {
+  plan.to = line_.to;
+  for (const ShippedTable& table : shippedTables()) {
+    if (table.destination != *line_.to) continue;
+    lookups_.push_back(lookUpShipped(std::string(table.name), libraryDirs_));
+    plan.shippedPaths[static_cast<std::size_t>(table.source)] = lookups_.back().path;
+    if (!cache.add(lookups_.back().path)) return false;
+  }
+  return true;
+}
+
+void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
+  std::vector<std::string> names;
+  if (setup.settings.perTrack == nullptr) {
+    names.push_back(line_.settingsName);
+  } else {
+    for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
+      names.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  }
+  setup.sources.perTrack = setup.settings.perTrack != nullptr;
+  for (const std::string& name : names) {
+    const SettingsCache::Entry* entry = cache.find(name);
+    if (entry != nullptr && entry->result == LoadResult::loaded) setup.sources.sources.push_back(entry->tables->source);
+  }
 }
 
 std::vector<bool> Batch::outputsThere(const std::vector<FoundFile>& inputs) const {
@@ -255,8 +289,12 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& s
 }
 
 int Batch::run() {
-  lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
-  line_.settingsName = lookups_.back().path;
+  // --to chooses from the library for each song; SMF_CONFIG does not count then.
+  if (line_.to) line_.settingsName.clear();
+  if (!line_.to) {
+    lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
+    line_.settingsName = lookups_.back().path;
+  }
   if (const int status = loadTrackFiles(); status != exitSuccess) return status;
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
@@ -270,9 +308,11 @@ int Batch::run() {
   BatchSetup setup;
   setup.settings.oneFile = line_.settingsName;
   setup.settings.cache = &settingsCache;
-  if (!hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
+  if (!line_.to && !hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
   bool cached = true;
-  if (setup.settings.perTrack == nullptr) {
+  if (line_.to) {
+    cached = planShippedTables(settingsCache, setup.sources);
+  } else if (setup.settings.perTrack == nullptr) {
     cached = settingsCache.add(line_.settingsName);
   } else {
     for (int track = 0; cached && track < trackAssignments_.trackSettingsCount; ++track) {
@@ -284,6 +324,7 @@ int Batch::run() {
     return exitFatal;
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
+  if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
   if (const int status = openJsonReport(); status != exitSuccess) return status;
   printBanner(console_);  // once the run is sure to convert
 

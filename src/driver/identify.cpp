@@ -215,8 +215,7 @@ void Survey::loadTables() {
 Identified Survey::identify(const FoundFile& input) const {
   Identified got;
   const ConsoleLanguage language = console_.language;
-  const ConsoleLanguage jsonLanguage =
-      language == ConsoleLanguage::english ? language : ConsoleLanguage::japaneseUtf8;
+  const ConsoleLanguage jsonLanguage = jsonLanguageOf(language);
   WholeFile file;
   const WholeFileResult read = input.path == "-" ? file.loadDescriptor(STDIN_FILENO) : file.load(input.path);
   json object;

@@ -115,7 +115,7 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
        {std::vector<std::string>{"/JV", "-b", "/P", "-MAC", "/Cfg", "-k", "-q", "--force"},
         std::vector<std::string>{"--merge-rhythm", "--bank-exception", "--pedal-to-notes", "--keep-macbinary",
                                  "--template", "--keep-going", "--quiet", "--FORCE"},
-        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--t", "--keep-g", "--Q", "--fo"},
+        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--te", "--keep-g", "--Q", "--fo"},
         std::vector<std::string>{"-jv", "/b", "-p", "/mac", "-cfg", "-qk", "--force"}}) {
     SCOPED_TRACE(arguments.front());
     const CommandLine all = read(arguments);
