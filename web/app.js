@@ -276,6 +276,7 @@ class Page {
     switch (report.result) {
       case "no_header_chunk": return t("failNoHeader", song.path);
       case "bad_midi_file": return t("failBadMidi", song.path);
+      case "nothing_to_convert": return t("failNothing", song.path);
       case "settings_unreadable": return t("failSettings", table.name);
       case "out_of_memory": return t("failMemory", song.path);
       default: return t("failOther", song.path, report.message ?? report.result);

@@ -75,14 +75,20 @@ const char* resultName(ResultCode code) {
       return "settings_unreadable";
     case ResultCode::inputUnreadable:
       return "input_unreadable";
-    case ResultCode::badMidiFile:
+    case ResultCode::notAMidiFile:
       return "bad_midi_file";
+    case ResultCode::noWholeHeader:
+    case ResultCode::noTrack:
+      return "nothing_to_convert";
     case ResultCode::noHeaderChunk:
       return "no_header_chunk";
     case ResultCode::outOfMemory:
       return "out_of_memory";
     case ResultCode::templateUnwritable:
     case ResultCode::badFileName:
+    case ResultCode::outputUnwritable:
+    case ResultCode::trackTooLong:
+    case ResultCode::rmidTooLong:
       break;
   }
   return "failed";
@@ -98,7 +104,7 @@ json reportJson(const ConvertResult& result, const ConversionReport& r, const Mo
   object["result"] = resultName(result.code);
   object["code"] = static_cast<int>(result.code);
   object["destination_family"] = familyOfMaker(destination.maker);
-  if (isFatal(result.code)) return object;
+  if (!isConverted(result.code)) return object;
 
   json channels = json::array();
   for (int channel = 0; channel < channelCount; ++channel) {
@@ -165,7 +171,7 @@ WebResult* convertSong(std::span<const std::uint8_t> song, const char* name,
   request.report = report.get();
   request.progress = [](int percent) { tonewarpProgress(percent); };
   const ConvertResult result = convertFile(*state, request);
-  if (isFatal(result.code)) web->output.clear();
+  if (!isConverted(result.code)) web->output.clear();
   web->json = dumped(reportJson(result, *report, state->tables.destination));
   return web.release();
 }

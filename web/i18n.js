@@ -65,6 +65,7 @@ const texts = {
   notASong: ["{0} is not a Standard MIDI File: it cannot be converted.", "{0} は標準 MIDI ファイルではありません。変換できません。"],
   failBadMidi: ["{0} is not a Standard MIDI File that can be read.", "MIDファイル {0} が正しくありません。"],
   failNoHeader: ["{0} is not a Standard MIDI File: it has no MIDI header chunk.", "{0} は標準 MIDI ファイルではありません (ヘッダーチャンクがありません)。"],
+  failNothing: ["{0} holds no whole header chunk or no track: there is nothing to convert.", "{0} にはヘッダチャンクとトラックが揃っていません。変換するものがありません。"],
   failSettings: ["The settings file {0} cannot be read.", "コンフィグファイル {0} が読めません。"],
   failMemory: ["Not enough memory to convert {0}.", "{0} を変換するメモリが足りません。"],
   failOther: ["{0} could not be converted ({1}).", "{0} を変換できませんでした ({1})。"],

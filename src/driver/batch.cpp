@@ -2,13 +2,13 @@
 #include "driver/batch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,9 @@
 #include "driver/options.h"
 #include "driver/ordered_jobs.h"
 #include "driver/platform.h"
+#include "driver/report_file.h"
 #include "driver/settings_list.h"
+#include "driver/write_plan.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "rewriter/table_choice.h"
@@ -113,33 +115,38 @@ class Batch {
   bool planShippedTables(SettingsCache& cache, SourcePlan& plan);
   // The [SOURCE] of each settings file read, for the songs that contradict it.
   void noteSources(const SettingsCache& cache, BatchSetup& setup) const;
+  // Every name the run writes against the files it reads and each other.
+  int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
   int openJsonReport();
   // Into a folder, an input whose output name an earlier input has: skipped.
   std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
   // Into a folder, an input whose output is there before the run.
   std::vector<bool> outputsThere(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
-  bool convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted);
+  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+                  const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
   ConverterState& state_;
   CommandLine line_;
   std::vector<std::string> libraryDirs_;
-  TrackAssignments trackAssignments_;   // filled from the ".trk" arguments
-  std::vector<LibraryLookup> lookups_;  // the settings name, and every name of the track files
+  TrackAssignments trackAssignments_;    // filled from the ".trk" arguments
+  std::vector<LibraryLookup> lookups_;   // the settings name, and every name of the track files
+  std::vector<std::string> trackFiles_;  // the track files read, as opened
   BatchRecords records_;
-  StopPoints stops_ = StopPoints::fromEnvironment();
+  ReportFile jsonReport_;
+  StopPoints stops_ = StopPoints::asRequested();
 };
 
 int Batch::loadTrackFiles() {
   for (const std::string& trackFileName : line_.trackFileNames) {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
-    errno = 0;
-    if (loadTrackAssignments(trackAssignments_, lookup.path) != LoadResult::loaded) {
-      const int error = errno;
-      explainLookup(console_, lookup, error);
+    if (const LoadResult load = loadTrackAssignments(trackAssignments_, lookup.path);
+        load != LoadResult::loaded) {
+      explainLookup(console_, lookup, load);
       return exitFatal;
     }
+    trackFiles_.push_back(lookup.path);
   }
   // The settings files a track assignment file names are looked up the same way.
   for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track) {
@@ -178,7 +185,7 @@ int Batch::checkSettings(const SettingsCache& cache) const {
   if (!hasExtension(line_.settingsName, ".cfg")) return exitSuccess;  // per track: each file tells
   const SettingsCache::Entry* entry = cache.find(line_.settingsName);
   if (entry == nullptr || entry->result == LoadResult::loaded) return exitSuccess;
-  explainLookup(console_, lookups_.front(), entry->systemError);
+  explainLookup(console_, lookups_.front(), entry->result);
   return exitFatal;
 }
 
@@ -208,6 +215,23 @@ void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   }
 }
 
+int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
+  std::vector<std::string> settingsFiles;
+  if (hasExtension(line_.settingsName, ".cfg")) {
+    settingsFiles.push_back(line_.settingsName);
+  } else {
+    for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
+      settingsFiles.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  }
+  const WritePlan plan = planOfRun(line_, inputs, taken, settingsFiles, trackFiles_);
+  const std::vector<NameClash> clashes = plan.clashes();
+  for (const NameClash& clash : clashes)
+    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
+  const std::vector<std::string> special = plan.notReplaceable();
+  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
+  return clashes.empty() && special.empty() ? exitSuccess : exitFatal;
+}
+
 std::vector<bool> Batch::outputsThere(const std::vector<FoundFile>& inputs) const {
   std::vector<bool> there(inputs.size(), false);
   if (line_.outputMode != OutputMode::toOutputDir) return there;
@@ -229,20 +253,16 @@ std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) cons
 // name that cannot be written stops the run before anything is converted.
 int Batch::openJsonReport() {
   if (line_.reportJson.empty()) return exitSuccess;
-  if (line_.reportJson == "-") {
-    records_.jsonOut = stdout;
-    return exitSuccess;
-  }
-  records_.jsonOut = std::fopen(line_.reportJson.c_str(), "w");
-  if (records_.jsonOut == nullptr) {
-    printReason(console_, Text::cannotCreate, line_.reportJson, errno);
+  if (const int error = jsonReport_.open(line_.reportJson, fileCreationMask()); error != 0) {
+    printReason(console_, Text::cannotCreate, line_.reportJson, error);
     return exitFatal;
   }
+  records_.json = &jsonReport_;
   return exitSuccess;
 }
 
-bool Batch::convertAll(const std::vector<FoundFile>& inputs, const BatchSetup& setup, bool& someUnconverted) {
-  const std::vector<bool> taken = outputsTaken(inputs);
+bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+                       const BatchSetup& setup, bool& someUnconverted) {
   const std::vector<bool> there = outputsThere(inputs);
   auto note = [&someUnconverted](FileOutcome outcome) {
     if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
@@ -325,6 +345,8 @@ int Batch::run() {
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
   if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
+  const std::vector<bool> taken = outputsTaken(inputs);
+  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
   printBanner(console_);  // once the run is sure to convert
 
@@ -334,13 +356,12 @@ int Batch::run() {
   setup.freshCaptures = line_.jobs > 1;
   setup.umask = fileCreationMask();
   bool someUnconverted = false;
-  int status = convertAll(inputs, setup, someUnconverted) ? exitSuccess : exitFatal;
+  int status = convertAll(inputs, taken, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
-  if (records_.jsonOut != nullptr) {
-    // A write that failed on the way, or the close of a file of its own.
-    int error = records_.jsonError;
-    if (records_.jsonOut != stdout && std::fclose(records_.jsonOut) != 0 && error == 0) error = errno;
-    if (error != 0) {
+  if (records_.json != nullptr) {
+    // The report of every file the run went through, a failed one included,
+    // takes its name at the end: whole, or not at all.
+    if (const int error = jsonReport_.finish(); error != 0) {
       printReason(console_, Text::cannotWrite, line_.reportJson, error);
       status = exitFatal;
     }

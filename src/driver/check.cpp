@@ -86,8 +86,8 @@ void Checker::checkSettingsFile(const std::string& given) {
   RecordStorage storage(*tables);
   if (!storage.obtain()) return unreadable(given, ENOMEM);
   SettingsFindings findings;
-  errno = 0;
-  if (checkSettings(*tables, lookup.path, findings) != LoadResult::loaded) return unreadable(given, errno);
+  if (const LoadResult load = checkSettings(*tables, lookup.path, findings); load != LoadResult::loaded)
+    return unreadable(given, load.systemError());
   report(given, lookup.path, findings);
   const ConversionTables& t = *tables;
   int notes = 0;
@@ -107,9 +107,9 @@ void Checker::checkTrackFile(const std::string& given) {
   const LibraryLookup lookup = lookUpInLibrary(given, libraryDirs_);
   auto assignments = std::make_unique<TrackAssignments>();
   SettingsFindings findings;
-  errno = 0;
-  if (checkTrackAssignments(*assignments, lookup.path, findings) != LoadResult::loaded) {
-    return unreadable(given, errno);
+  if (const LoadResult load = checkTrackAssignments(*assignments, lookup.path, findings);
+      load != LoadResult::loaded) {
+    return unreadable(given, load.systemError());
   }
   report(given, lookup.path, findings);
   put(shown(given) + ": " + plural(findings.findings.size(), "finding", "findings") + "; " +

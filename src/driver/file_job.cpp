@@ -11,6 +11,7 @@
 
 #include "driver/detection_text.h"
 #include "driver/placement.h"
+#include "io/system_calls.h"
 
 namespace tonewarp {
 
@@ -41,11 +42,14 @@ bool consoleLost(const Console& console) { return std::ferror(console.out) != 0;
 // The template of a conversion is written to a temporary name beside its
 // final one and renamed into place once the output is in place, so that a
 // failed run never removes, and a run never writes through, a NAME.GFC that
-// it did not make. False when the temporary file cannot be made.
-bool prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
-  if (!templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask)) return false;
+// it did not make. 0, or the errno of the call that failed when the
+// temporary file cannot be made.
+int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
+  if (const int error = templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask);
+      error != 0)
+    return error;
   ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
-  return true;
+  return 0;
 }
 
 std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
@@ -59,10 +63,11 @@ std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFam
 
 }  // namespace
 
-std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, int systemError) {
+std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load) {
   std::vector<Diagnostic> printed;
-  if (systemError != 0) {
-    printed.push_back({Text::cannotOpen, {lookup.given, systemReason(systemError)}});
+  if (load.systemError() != 0) {
+    const Text reason = load == LoadResult::readFailed ? Text::cannotRead : Text::cannotOpen;
+    printed.push_back({reason, {lookup.given, systemReason(load.systemError())}});
   } else if (pathExists(lookup.path)) {
     printed.push_back({Text::notRegularFile, {lookup.given}});
   }
@@ -191,20 +196,24 @@ void FileJob::discardTemps() {
 
 // What failed, with the names the user knows: the hidden temporary files are
 // gone by now, so the output or the template is named as given.
-FileOutcome FileJob::failConversion(const ConvertResult& result, const std::string& shownName,
-                                    const std::string& tempName) {
-  const int error = result.systemError;
-  switch (result.code) {
+FileOutcome FileJob::failConversion(const Failure& failure) {
+  const int error = failure.systemError;
+  switch (failure.code) {
     case ResultCode::settingsUnreadable: {
-      if (result.failedName.empty()) {
+      if (failure.name.empty()) {
         return fail("settings_unreadable", Text::trackWithoutSettings, {inputName_}, true);
       }
-      LibraryLookup lookup{result.failedName, result.failedName, {result.failedName}};
+      LibraryLookup lookup{failure.name, failure.name, {failure.name}};
       for (const LibraryLookup& known : *setup_.lookups) {
-        if (known.path == result.failedName) lookup = known;
+        if (known.path == failure.name) lookup = known;
       }
+      // The run read every settings file before the first conversion: its
+      // load tells whether the open or a read failed.
+      const SettingsCache::Entry* cached =
+          setup_.settings.cache != nullptr ? setup_.settings.cache->find(failure.name) : nullptr;
+      const LoadResult load = cached != nullptr ? cached->result : LoadResult{LoadResult::unreadable, error};
       endLine(LineEnd::failed);
-      std::vector<Diagnostic> printed = explainLookup(console_, lookup, error);
+      std::vector<Diagnostic> printed = explainLookup(console_, lookup, load);
       if (report_ != nullptr) {
         report_->result = ReportResult::failed;
         report_->code = "settings_unreadable";
@@ -216,12 +225,14 @@ FileOutcome FileJob::failConversion(const ConvertResult& result, const std::stri
     case ResultCode::inputUnreadable:
       if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
       return fail("input_unreadable", Text::notRegularFile, {inputName_});
-    case ResultCode::badMidiFile:
-      // The output cannot be written, or the input is no Standard MIDI File.
-      if (result.failedName == tempName || (target_.standardOutput && result.failedName.empty())) {
-        if (error != 0) return fail("output_unwritable", Text::cannotWrite, {shownName, systemReason(error)});
-        return fail("output_unwritable", Text::outputTooLong, {shownName});
-      }
+    case ResultCode::outputUnwritable:
+      return fail("output_unwritable", Text::cannotWrite,
+                  {failure.name, systemReason(error != 0 ? error : EIO)});
+    case ResultCode::trackTooLong:
+      return fail("output_unwritable", Text::outputTooLong, {target_.outputName});
+    case ResultCode::rmidTooLong:
+      return fail("output_unwritable", Text::rmidTooLong, {target_.outputName});
+    case ResultCode::notAMidiFile:
       return fail("not_midi", Text::notMidiFile, {inputName_});
     case ResultCode::noHeaderChunk:
       return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
@@ -336,15 +347,16 @@ FileOutcome FileJob::copyAsMade(int outputFd) {
   std::size_t written = 0;
   int error = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(outputFd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = posix::write(outputFd, bytes.data() + written, bytes.size() - written);
+    const int writeError = n < 0 ? errno : 0;
+    if (writeError == EINTR) continue;
     if (n <= 0) {
-      error = n < 0 ? errno : EIO;
+      error = n < 0 ? writeError : EIO;
       break;
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::close(outputFd) != 0 && error == 0) error = errno;
+  if (posix::close(outputFd) != 0 && error == 0) error = errno;
   if (error != 0) {
     discardTemps();
     return fail("output_unwritable", Text::cannotWrite, {target_.outputName, systemReason(error)});
@@ -363,21 +375,21 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
 
+  const bool standardInput = inputName_ == "-";
   int outputFd = -1;
   if (!target_.standardOutput) {
     // The temporary output is made beside the file it will replace, so that a
-    // rename puts it there; in place it gets the input's permission bits.
+    // rename puts it there; in place it gets the input's permission bits, and
+    // its owner and group as far as the process may give them.
+    const bool inPlace = line_.outputMode == OutputMode::inPlace;
     mode_t mode = input_.mode;  // in place: the input's, as the listing found them
-    if (line_.outputMode != OutputMode::inPlace && !permissionsOf(target_.outputName, mode)) {
-      mode = defaultFilePermissions(setup_.umask);
-    }
-    if (!temp_.createBeside(target_.outputName, mode, setup_.umask)) {
-      const int error = errno;
-      if (line_.outputMode == OutputMode::inPlace) {
+    if (!inPlace && !permissionsOf(target_.outputName, mode)) mode = defaultFilePermissions(setup_.umask);
+    if (const int error = temp_.createBeside(target_.outputName, mode, setup_.umask); error != 0) {
+      if (inPlace)
         return leave("no_temporary_file", Text::noTemporaryFile, {inputName_, systemReason(error)});
-      }
       return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
     }
+    if (inPlace && !standardInput) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
     outputFd = temp_.releaseDescriptor();
     stops.passed();
   }
@@ -395,8 +407,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   }
   if (asMade) return copyAsMade(outputFd);
   if (!target_.templateName.empty() && !line_.dryRun) {
-    if (!prepareTemplate(target_.templateName, templateTemp_, setup_.umask)) {
-      const int error = errno;
+    if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
       if (outputFd >= 0) ::close(outputFd);
       temp_.discard();
       return fail("template_unwritable", Text::cannotCreate, {target_.templateName, systemReason(error)});
@@ -422,20 +433,31 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   };
   result_ = convertFile(state, request, outputFd);
   if (isFatal(result_.code)) {
-    const std::string tempName = temp_.name();
-    const std::string& shownName = target_.standardOutput           ? standardStreamName
-                                   : result_.failedName == tempName ? target_.outputName
-                                                                    : result_.failedName;
+    Failure shown = result_.failure();
+    if (target_.standardOutput && (shown.name.empty() || shown.name == temp_.name())) {
+      shown.name = standardStreamName;
+    } else if (shown.name == temp_.name()) {
+      shown.name = target_.outputName;
+    }
     discardTemps();
-    return failConversion(result_, shownName, tempName);
+    return failConversion(shown);
+  }
+  // Nothing to convert: the file stays as it is, and the run goes on.
+  if (result_.code == ResultCode::noWholeHeader || result_.code == ResultCode::noTrack) {
+    discardTemps();
+    return leave("nothing_to_convert",
+                 result_.code == ResultCode::noTrack ? Text::noTrack : Text::noWholeHeader, {inputName_});
   }
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
   return FileOutcome::converted;
 }
 
-// What the conversion found, once the file is converted: said after its line.
+// What the conversion and its placing found, once the file is converted:
+// said after its line.
 void FileJob::warnAboutConversion() {
+  if (staleBackup_) diagnose(Text::staleBackup, {inputName_, backupNameOf(inputName_)});
+  if (!ownerLost_.empty()) diagnose(Text::ownerNotKept, {inputName_, ownerLost_});
   if (result_.cutTrack != ConvertResult::noCutTrack) {
     diagnose(Text::inputCutShort, {inputName_, std::to_string(result_.cutTrack + 1)});
   }
@@ -496,13 +518,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
       break;
   }
   if (line_.report) printReport(console_, report, console_.progress);
-  if (records.jsonOut != nullptr) {
-    const std::string text = jsonLine(report, console_.language);
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), records.jsonOut) == text.size() &&
-                         std::fflush(records.jsonOut) == 0;
-    if (!written && records.jsonError == 0) records.jsonError = errno != 0 ? errno : EIO;
-  }
+  if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
 }
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
@@ -513,7 +529,9 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
   if (records.wouldBackUp.count(backupName) != 0) {
     return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
   }
-  if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
+  if (isStaleBackup(backupName, inputName_, input_.id)) {
+    staleBackup_ = !line_.replaceBackup;
+  } else if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
     if (isRegularFile(backupName))
       return leave("backup_exists", Text::backupExists, {inputName_, backupName});
     return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(EISDIR)});
@@ -522,13 +540,11 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
   return FileOutcome::converted;
 }
 
-// The converted song, whole, to standard output.
+// The converted song, whole, to standard output (nothing else goes there).
 FileOutcome FileJob::writeStandardOutput() {
-  const bool written =
-      std::fwrite(outputBytes_.data(), 1, outputBytes_.size(), stdout) == outputBytes_.size() &&
-      std::fflush(stdout) == 0;
-  if (!written)
-    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(errno != 0 ? errno : EIO)});
+  std::fflush(stdout);
+  if (const int error = writeWhole(STDOUT_FILENO, outputBytes_.data(), outputBytes_.size()); error != 0)
+    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(error)});
   return FileOutcome::converted;
 }
 
@@ -548,25 +564,32 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (line_.outputMode == OutputMode::inPlace) {
     const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
                                              line_.replaceBackup, operations, &input_.id);
-    const int error = errno;
-    if (placement != Placement::placed) {
-      discardTemps();
-      const std::string backupName = backupNameOf(inputName_);
-      switch (placement) {
-        case Placement::backupExists:
-          return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-        case Placement::backupMadeThisRun:
-          return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-        case Placement::replaceFailed:
-          return leave("replace_failed", Text::replaceFailed, {inputName_, systemReason(error)});
-        default:
-          return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(error)});
-      }
+    const std::string reason = systemReason(placement.systemError());
+    const std::string backupName = backupNameOf(inputName_);
+    switch (placement.kind()) {
+      case Placement::placed:
+        break;
+      case Placement::placedBesideStaleBackup:
+        staleBackup_ = true;
+        break;
+      case Placement::backupExists:
+        discardTemps();
+        return leave("backup_exists", Text::backupExists, {inputName_, backupName});
+      case Placement::backupMadeThisRun:
+        discardTemps();
+        return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
+      case Placement::replaceFailed:
+        discardTemps();
+        return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
+      case Placement::backupFailed:
+        discardTemps();
+        return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
     }
-  } else if (!placeCopy(temp_.name(), target_.outputName, operations)) {
-    const int error = errno;
+  } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
+             placement != Placement::placed) {
     discardTemps();
-    return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
+    return fail("output_unwritable", Text::cannotCreate,
+                {target_.outputName, systemReason(placement.systemError())});
   }
   temp_.keep();
   FileId outputId;
@@ -575,7 +598,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   }
 
   if (!target_.templateName.empty()) {
-    if (::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
+    if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
       const int error = errno;
       templateTemp_.discard();
       return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});

@@ -29,6 +29,7 @@
 #include "driver/options.h"
 #include "driver/platform.h"
 #include "driver/report.h"
+#include "driver/report_file.h"
 #include "driver/source_choice.h"
 #include "io/whole_file.h"
 #include "rewriter/converter_state.h"
@@ -40,7 +41,7 @@ namespace tonewarp {
 // Why a settings or track assignment file could not be read, on standard
 // error: the system's reason, or that it is no regular file, and every place
 // it was looked for. Returns the diagnostics printed, in order.
-std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, int systemError);
+std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load);
 
 // The outcome of one listed file: the run goes on after the first two.
 enum class FileOutcome { converted, leftUnconverted, fatal };
@@ -62,8 +63,7 @@ struct BatchRecords {
   std::vector<FileId> backupsMade;
   std::vector<FileId> outputsWritten;  // into the output directory, so far
   std::set<std::string> wouldBackUp;   // --dry-run: the backups the run would have made so far
-  std::FILE* jsonOut = nullptr;        // --report-json
-  int jsonError = 0;                   // the errno of the first write to it that failed
+  ReportFile* json = nullptr;          // --report-json
 };
 
 class FileJob {
@@ -112,8 +112,8 @@ class FileJob {
   // The file failed: the run ends, or with --keep-going goes on (not when
   // `endsRun`, a settings file that every later file would fail on too).
   FileOutcome fail(const char* code, Text text, std::vector<std::string> marks, bool endsRun = false);
-  FileOutcome failConversion(const ConvertResult& result, const std::string& shownName,
-                             const std::string& tempName);
+  // `failure` names the files as the user knows them.
+  FileOutcome failConversion(const Failure& failure);
   void warnAboutConversion();
   void discardTemps();
   void writeCapture();
@@ -133,6 +133,8 @@ class FileJob {
   TempOutput temp_, templateTemp_;
   ConvertResult result_;
   const bool outputTaken_, outputExisted_;
+  std::string ownerLost_;     // in place: what of the input's owner and group its result could not take
+  bool staleBackup_ = false;  // in place: the backup name was a second name of the input
   FileOutcome prepared_ = FileOutcome::fatal;
   bool lineStarted_ = false;  // its line is on the console, with a percentage
   bool lineEnded_ = false;

@@ -208,7 +208,7 @@ void Survey::loadTables() {
   }
   for (const LibraryLookup& lookup : missing) {
     const SettingsCache::Entry* entry = cache_.find(lookup.path);
-    explainLookup(console_, lookup, entry != nullptr ? entry->systemError : 0);
+    explainLookup(console_, lookup, entry != nullptr ? entry->result : LoadResult::unreadable);
   }
 }
 

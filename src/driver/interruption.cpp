@@ -4,10 +4,10 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "driver/ordered_jobs.h"
+#include "io/test_hooks.h"
 
 namespace tonewarp {
 
@@ -40,6 +40,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               "the signal handler may only touch lock-free atomics");
 RemovalSlots removalSlots;  // the process-wide state a handler can reach: see the header
 StopState stopState;
+// The holds of this thread: only the outermost counts in `holders`.
+thread_local int holdDepth = 0;
 
 sigset_t stopSignalSet() {
   sigset_t set;
@@ -88,9 +90,25 @@ void installInterruptHandling() {
 // No signal mask is changed: a stop that comes during a hold, in any thread,
 // finds the count above 0 and waits in `pending` for the hold to end. A
 // system call fewer on each step of every file.
-InterruptsHeld::InterruptsHeld() { stopState.holders.fetch_add(1); }
+//
+// A stop that found no holder may still be unlinking the registered names
+// when another thread begins a hold: that thread must not start its step
+// (a backup linked and then cut off from its rename by the exit). The count
+// is raised first and the note read after it, as the handler notes first and
+// reads the count after: one of the two sees the other. A hold that sees a
+// stop gives its count back and, unless another hold is left to carry the
+// stop out, carries it out itself; the step never begins.
+InterruptsHeld::InterruptsHeld() {
+  if (holdDepth++ > 0) return;
+  stopState.holders.fetch_add(1);
+  if (const int signal = stopState.pending.load(); signal != 0) {
+    if (stopState.holders.fetch_sub(1) == 1) stopNow(signal);
+    for (;;) ::pause();  // another hold ends, and with it the process
+  }
+}
 
 InterruptsHeld::~InterruptsHeld() {
+  if (--holdDepth > 0) return;
   if (stopState.holders.fetch_sub(1) == 1) {
     if (const int signal = stopState.pending.load(); signal != 0) stopNow(signal);
   }
@@ -120,14 +138,11 @@ void RemovedOnInterrupt::clear() {
   slot_ = -1;
 }
 
-StopPoints StopPoints::fromEnvironment() {
+StopPoints StopPoints::asRequested() {
   StopPoints points;
-  const char* const at = std::getenv("TONEWARP_TEST_STOP_AT");
-  if (at == nullptr || *at == '\0') return points;
-  points.target_ = std::strtol(at, nullptr, 10);
-  const char* const signal = std::getenv("TONEWARP_TEST_STOP_SIGNAL");
-  if (signal != nullptr && *signal != '\0')
-    points.signal_ = static_cast<int>(std::strtol(signal, nullptr, 10));
+  const StopRequest request = requestedStop();
+  points.target_ = request.atStep;
+  points.signal_ = request.signal;
   return points;
 }
 

@@ -32,7 +32,9 @@ void installInterruptHandling();
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, in every thread: a
 // stop that arrives meanwhile, in this thread or another, waits until the
-// last such hold ends. Nests.
+// last such hold ends; a hold begun while a stop is under way never returns
+// (the process ends first), so that no held step is begun and cut off.
+// Nests.
 class InterruptsHeld {
  public:
   InterruptsHeld();
@@ -60,18 +62,19 @@ class RemovedOnInterrupt {
   int slot_ = -1;
 };
 
-// The file-safety tests' hook. With TONEWARP_TEST_STOP_AT=N in the
-// environment, the run sends itself a signal (TONEWARP_TEST_STOP_SIGNAL, by
-// default SIGKILL) as it passes its Nth step: a temporary file made, a piece of
-// a conversion written, a conversion complete, a backup made or copied, a file
-// renamed. The tests choose their stopping points by what the run has done,
-// not by the clock. Without the variable, passed() does nothing.
+// The stops of the file-safety tests: in the test build of the program
+// (io/test_hooks.h), the run sends itself a signal as it passes the step the
+// test names: a temporary file made, a piece of a conversion written, a
+// conversion complete, a backup made or copied, a file renamed. The tests
+// choose their stopping points by what the run has done, not by the clock.
+// In the released program no stop is ever asked for, and passed() does
+// nothing.
 class StopPoints {
  public:
   StopPoints() = default;
   StopPoints(StopPoints&& other) noexcept
       : target_(other.target_), count_(other.count_.load()), signal_(other.signal_) {}
-  static StopPoints fromEnvironment();
+  static StopPoints asRequested();
   void passed();
 
  private:

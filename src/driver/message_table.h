@@ -90,7 +90,13 @@ enum class Text {
   standardInputUnnamed,
   standardOutputTaken,
   outputIsFolder,
-  cannotOpen,  // what happened to a file, and the system's reason
+  clashWithInput,  // a name the run writes, then a file it reads
+  clashWithBackup,
+  clashWithSettings,
+  clashWithTrackFile,
+  writtenTwice,    // two names the run writes that are one file
+  notReplaceable,  // a name the run would replace that is a device, a pipe or the like
+  cannotOpen,      // what happened to a file, and the system's reason
   cannotRead,
   cannotCreate,
   cannotCreateIn,
@@ -105,6 +111,7 @@ enum class Text {
   notMidiFile,
   noHeaderChunk,
   outputTooLong,
+  rmidTooLong,
   outOfMemory,
   templateUnwritable,
   backupExists,  // a file left as it was: the run goes on and ends with status 2
@@ -115,12 +122,16 @@ enum class Text {
   outputIsInput,
   sameOutputName,
   outputExists,
+  noWholeHeader,  // nothing to convert
+  noTrack,
   noTableFor,  // a file left as it was for the module it was made for
   mixedSong,
   wrongSource,
   wrongSourceTracks,
   inputCutShort,  // warnings about a converted file
   sharedChannel,
+  staleBackup,     // a note: the backup name was a second name of the input, and stays its backup
+  ownerNotKept,    // what of the input's owner and group the result could not take
   ignoredFile,     // an argument passed over
   listSettingsIn,  // --list-settings: a folder, then a line per file
   listSettingsNone,
@@ -361,6 +372,25 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: フォルダーです（中に出力するには -d %s）\n",
      "tonewarp: %s: is a folder (-d %s writes into it)\n"},
 
+    {Text::clashWithInput,
+     "tonewarp: %s: 書くと入力ファイル %s を上書きします。何も変換しません\n",
+     "tonewarp: %s: writing it would overwrite the input %s; nothing is converted\n"},
+    {Text::clashWithBackup,
+     "tonewarp: %s: 書くとバックアップ %s を上書きします。何も変換しません\n",
+     "tonewarp: %s: writing it would overwrite the backup %s; nothing is converted\n"},
+    {Text::clashWithSettings,
+     "tonewarp: %s: 書くとコンフィグファイル %s を上書きします。何も変換しません\n",
+     "tonewarp: %s: writing it would overwrite the settings file %s; nothing is converted\n"},
+    {Text::clashWithTrackFile,
+     "tonewarp: %s: 書くとトラックファイル %s を上書きします。何も変換しません\n",
+     "tonewarp: %s: writing it would overwrite the track file %s; nothing is converted\n"},
+    {Text::writtenTwice,
+     "tonewarp: %s: %s と同じファイルで、この実行が二度書くことになります。何も変換しません\n",
+     "tonewarp: %s: one file with %s, which this run writes too; nothing is converted\n"},
+    {Text::notReplaceable,
+     "tonewarp: %s: 通常のファイルではないため、変換したファイルで置き換えられません。何も変換しません\n",
+     "tonewarp: %s: not a regular file, which the run would replace; nothing is converted\n"},
+
     {Text::cannotOpen,        "tonewarp: %s: 開けません：%s\n",       "tonewarp: %s: cannot open: %s\n"},
     {Text::cannotRead,        "tonewarp: %s: 読めません：%s\n",       "tonewarp: %s: cannot read: %s\n"},
     {Text::cannotCreate,      "tonewarp: %s: 作れません：%s\n",       "tonewarp: %s: cannot create: %s\n"},
@@ -398,6 +428,9 @@ inline constexpr MessageRow messageRows[] = {
     {Text::outputTooLong,
      "tonewarp: %s: 書き込めません：トラックが 4 GiB を超えます\n",
      "tonewarp: %s: cannot write: a track grows past 4 GiB\n"},
+    {Text::rmidTooLong,
+     "tonewarp: %s: 書き込めません：曲が RMID の 4 GiB に収まりません\n",
+     "tonewarp: %s: cannot write: the song grows past the 4 GiB its RMID envelope holds\n"},
     {Text::outOfMemory,
      "tonewarp: メモリが足りません\n",
      "tonewarp: out of memory\n"},
@@ -431,6 +464,12 @@ inline constexpr MessageRow messageRows[] = {
     {Text::outputExists,
      "tonewarp: %s: 元のまま残しました：%s が既にあります（置き換えるには --force）\n",
      "tonewarp: %s: left as it was: %s exists already (give --force to replace it)\n"},
+    {Text::noWholeHeader,
+     "tonewarp: %s: 元のまま残しました：ヘッダーチャンクが揃っていないため、変換するものがありません\n",
+     "tonewarp: %s: left as it was: it holds no whole header chunk, so there is nothing to convert\n"},
+    {Text::noTrack,
+     "tonewarp: %s: 元のまま残しました：トラックがないため、変換するものがありません\n",
+     "tonewarp: %s: left as it was: it holds no track, so there is nothing to convert\n"},
     {Text::noTableFor,
      "tonewarp: %s: 元のまま残しました：%s 用（%s）で、%s 用に変換する添付のコンフィグファイルはありません\n",
      "tonewarp: %s: left as it was: made for %s (%s), and no shipped settings file converts that to %s\n"},
@@ -453,6 +492,13 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: warning: channel %s changes its tone in track %s at tick %s while track %s plays it; "
      "tracks are converted one after the other, so check that part: some notes may be converted for another "
      "tone\n"},
+    {Text::staleBackup,
+     "tonewarp: %s: 注意：バックアップ %s は中断された実行が残した同じファイルの別名でした。そのままバックアップとして使います\n",
+     "tonewarp: %s: note: its backup %s was a second name of the same file, left by an interrupted run; it stays "
+     "the backup\n"},
+    {Text::ownerNotKept,
+     "tonewarp: %s: 警告：変換したファイルは元の所有者とグループ（%s）を保てませんでした\n",
+     "tonewarp: %s: warning: the converted file could not keep the original's owner and group (%s)\n"},
     {Text::ignoredFile,
      "tonewarp: %s: 無視します：MIDI・コンフィグ・トラックファイルではありません\n",
      "tonewarp: %s: ignored: not a MIDI, settings or track file\n"},

@@ -270,6 +270,7 @@ class ArgumentReader {
         readFileName(argument);
       } else if (argument == "--") {
         optionsEnded = true;
+        line_.firstLiteralInput = line_.inputPatterns.size();
       } else if (argument.rfind("--", 0) == 0) {
         readLongOption(argument);
       } else if (argument[0] == '-') {

@@ -6,7 +6,8 @@
 // Every option is one row of the option table in options.cpp: its long name,
 // its letter, its old word, the value it takes, its help line and its effect.
 // Arguments are read left to right:
-// - "--" ends the options: every later argument is a file name;
+// - "--" ends the options: every later argument is a file name, taken as it
+//   is (never as a pattern);
 // - "--NAME", "--NAME=VALUE": a long option (ASCII case ignored; a beginning
 //   that names one option alone is enough), its value after "=" or in the
 //   next argument;
@@ -109,20 +110,22 @@ struct CommandLine {
   bool writeTemplate = false;                   // /cfg, --template
   bool replaceBackup = false;                   // --replace-backup: an existing backup may be removed
   bool report = false;                          // --report: a summary of each file after its line
-  std::string reportJson;                   // --report-json=FILE: JSON Lines to FILE ("-": standard output)
-  bool dryRun = false;                      // --dry-run: convert, but place nothing
-  unsigned jobs = 1;                        // -j N, --jobs=N: files converted side by side
-  bool keepGoing = false;                   // -k, --keep-going
-  bool quiet = false;                       // -q, --quiet
-  bool check = false;                       // --check: the settings files are checked, nothing converted
+  std::string reportJson;                  // --report-json=FILE: JSON Lines to FILE ("-": standard output)
+  bool dryRun = false;                     // --dry-run: convert, but place nothing
+  unsigned jobs = 1;                       // -j N, --jobs=N: files converted side by side
+  bool keepGoing = false;                  // -k, --keep-going
+  bool quiet = false;                      // -q, --quiet
+  bool check = false;                      // --check: the settings files are checked, nothing converted
   // --to=FAMILY: each song converted with the shipped settings file from the
   // family it was made for to this one (gm, gm2, gs or xg).
   std::optional<ModuleFamily> to;
   bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
   bool identify = false;   // --identify: each song's family told, nothing converted or written
-  bool standardInput = false;               // "-": the song is read from standard input
-  ConvertOptions options;                   // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
-  std::vector<std::string> inputPatterns;   // every MIDI file argument, in order ("-" for standard input)
+  bool standardInput = false;              // "-": the song is read from standard input
+  ConvertOptions options;                  // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
+  std::vector<std::string> inputPatterns;  // every MIDI file argument, in order ("-" for standard input)
+  // Those from this index on came after "--": names, never patterns.
+  std::size_t firstLiteralInput = static_cast<std::size_t>(-1);
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every settings and track argument, in order
   std::vector<IgnoredArgument> ignored;     // in order

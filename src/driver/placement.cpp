@@ -23,14 +23,6 @@ bool meansNoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
-// Runs a clean-up step without losing the errno of the failure before it.
-template <typename Step>
-void keepingErrno(Step step) {
-  const int error = errno;
-  step();
-  errno = error;
-}
-
 void recordBackup(const std::string& backupName, std::vector<FileId>& backupsMade) {
   FileId id;
   if (identifyFile(backupName, id)) backupsMade.push_back(id);
@@ -50,48 +42,43 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
-  bool close() {
+  // 0, or the errno of the close.
+  int close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return posix::close(fd) == 0 ? 0 : errno;
   }
 
  private:
   int fd_;
 };
 
-bool writeAll(int fd, const char* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies the input's bytes, permission bits and times into the open file
-// `to`, and puts them on disk before anything is renamed.
-bool copyContents(const std::string& inputName, int to) {
-  const Descriptor from(::open(inputName.c_str(), O_RDONLY | O_CLOEXEC));
+// `to`, and puts them on disk before anything is renamed. 0, or the errno of
+// the call that failed.
+int copyContents(const std::string& inputName, int to) {
+  const Descriptor from(posix::open(inputName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.get() < 0) return errno;
   struct stat st {};
-  if (from.get() < 0 || ::fstat(from.get(), &st) != 0) return false;
+  if (::fstat(from.get(), &st) != 0) return errno;
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(from.get(), buffer, sizeof buffer);
+    const ssize_t n = posix::read(from.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return errno;
     if (n == 0) break;
-    if (!writeAll(to, buffer, static_cast<std::size_t>(n))) return false;
+    if (const int error = writeWhole(to, buffer, static_cast<std::size_t>(n)); error != 0) return error;
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::fchmod(to, st.st_mode & 07777);  // should these fail, the copy is still whole
   ::futimens(to, times);
-  return ::fsync(to) == 0;
+  return posix::fsync(to) == 0 ? 0 : errno;
 }
 
-enum class BackupCopy { made, exists, failed };
+struct BackupCopyKinds {
+  enum Kind { made, exists, failed };
+};
+using BackupCopy = WithReason<BackupCopyKinds>;
 
 // The backup as a copy: written whole under a hidden temporary name, then
 // given the backup name only if that name is free. Until then nothing but
@@ -100,28 +87,31 @@ BackupCopy copyToBackup(const std::string& inputName, const std::string& backupN
                         const FileOperations& operations) {
   std::string copyName = std::string(directoryPart(backupName)) + ".tonewarp-XXXXXX";
   Descriptor copy(::mkstemp(copyName.data()));
-  if (copy.get() < 0) return BackupCopy::failed;
+  if (copy.get() < 0) return {BackupCopy::failed, errno};
   stepDone(operations);
-  const bool written = copyContents(inputName, copy.get());
-  if (!copy.close() || !written) {
+  const int writeError = copyContents(inputName, copy.get());
+  const int closeError = copy.close();
+  if (writeError != 0 || closeError != 0) {
     operations.unlink(copyName.c_str());
-    return BackupCopy::failed;
+    return {BackupCopy::failed, writeError != 0 ? writeError : closeError};
   }
   stepDone(operations);
   if (operations.renameNoReplace(copyName.c_str(), backupName.c_str()) != 0) {
-    const bool exists = errno == EEXIST;
+    const int error = errno;
     operations.unlink(copyName.c_str());
-    return exists ? BackupCopy::exists : BackupCopy::failed;
+    return {error == EEXIST ? BackupCopy::exists : BackupCopy::failed, error};
   }
   stepDone(operations);
   return BackupCopy::made;
 }
 
-}  // namespace
-
-int renameWithoutReplacing(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+// Whether `name` reaches the file `id`.
+bool reaches(const std::string& name, const FileId& id) {
+  FileId found;
+  return identifyFile(name, found) && found == id;
 }
+
+}  // namespace
 
 std::string backupNameOf(const std::string& inputName) { return withLastCharactersReplaced(inputName, "_"); }
 
@@ -142,38 +132,51 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
   };
   if (replaceBackup) {
     if (madeThisRun()) return Placement::backupMadeThisRun;
-    if (operations.unlink(backupName.c_str()) != 0 && errno != ENOENT) return Placement::backupFailed;
+    if (operations.unlink(backupName.c_str()) != 0 && errno != ENOENT)
+      return {Placement::backupFailed, errno};
     stepDone(operations);
   }
 
   bool linked = false;
+  bool stale = false;
   if (operations.link(inputName.c_str(), backupName.c_str()) == 0) {
     stepDone(operations);
     linked = true;
-  } else if (errno == EEXIST) {
+  } else if (const int error = errno; error == EEXIST) {
     if (madeThisRun()) return Placement::backupMadeThisRun;
-    // A backup from an earlier run, or another run's; a name that is no file
-    // (a directory) is no backup to restore.
-    if (isRegularFile(backupName)) return Placement::backupExists;
-    errno = isDirectory(backupName) ? EISDIR : EEXIST;  // the reason the backup cannot be made
-    return Placement::backupFailed;
-  } else if (!meansNoHardLinks(errno)) {
-    return Placement::backupFailed;
+    // The backup name and the input's are two names of the original that was
+    // converted: a run stopped between the link and the rename left them.
+    // Nothing is removed: the backup already holds the original, and the
+    // rename completes what that run began (or what a run beside this one is
+    // about to complete: either way the input takes a conversion of the
+    // original, and the original keeps its name).
+    stale = inputId != nullptr && isStaleBackup(backupName, inputName, *inputId);
+    if (!stale) {
+      // A backup from an earlier run, or another run's; a name that is no
+      // file (a directory) is no backup to restore.
+      if (isRegularFile(backupName)) return Placement::backupExists;
+      return {Placement::backupFailed, isDirectory(backupName) ? EISDIR : EEXIST};
+    }
+    linked = true;
+  } else if (!meansNoHardLinks(error)) {
+    return {Placement::backupFailed, error};
   } else {
-    switch (copyToBackup(inputName, backupName, operations)) {
+    const BackupCopy copied = copyToBackup(inputName, backupName, operations);
+    switch (copied.kind()) {
       case BackupCopy::made:
         break;
       case BackupCopy::exists:
         return madeThisRun() ? Placement::backupMadeThisRun : Placement::backupExists;
       case BackupCopy::failed:
-        return Placement::backupFailed;
+        return {Placement::backupFailed, copied.systemError()};
     }
   }
 
   if (operations.rename(tempName.c_str(), inputName.c_str()) != 0) {
-    keepingErrno(
-        [&] { operations.unlink(backupName.c_str()); });  // made here; the input still holds the original
-    return Placement::replaceFailed;
+    const int error = errno;
+    // Made here; the input still holds the original. A stale second name stays.
+    if (!stale) operations.unlink(backupName.c_str());
+    return {Placement::replaceFailed, error};
   }
   stepDone(operations);
   if (linked && inputId != nullptr) {
@@ -181,17 +184,19 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
   } else {
     recordBackup(backupName, backupsMade);
   }
-  return Placement::placed;
+  return stale ? Placement::placedBesideStaleBackup : Placement::placed;
 }
 
-bool placeCopy(const std::string& tempName, const std::string& outputName, const FileOperations& operations) {
-  if (outputName.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  if (operations.rename(tempName.c_str(), outputName.c_str()) != 0) return false;
+bool isStaleBackup(const std::string& backupName, const std::string& inputName, const FileId& inputId) {
+  return reaches(backupName, inputId) && reaches(inputName, inputId);
+}
+
+Placement placeCopy(const std::string& tempName, const std::string& outputName,
+                    const FileOperations& operations) {
+  if (outputName.empty()) return {Placement::replaceFailed, ENOENT};
+  if (operations.rename(tempName.c_str(), outputName.c_str()) != 0) return {Placement::replaceFailed, errno};
   stepDone(operations);
-  return true;
+  return Placement::placed;
 }
 
 }  // namespace tonewarp

@@ -11,9 +11,12 @@
 // a new file that takes the backup name (renameat2 RENAME_NOREPLACE) before
 // the temporary output is renamed over the input. A file that cannot be
 // placed keeps its original under its own name. In copy mode the temporary
-// output, made beside the output name, is renamed to it. The file operations
-// come in as a record, so that tests can make any of them fail or stop the
-// placement after any of its steps.
+// output, made beside the output name, is renamed to it. A backup name that
+// is a second name of the input itself (left by a run that was stopped
+// between its two steps) already holds the original: it stays the backup.
+// The file operations come in as a record, so that tests can make any of
+// them fail or stop the placement after any of its steps; every result
+// carries the system's reason of the step that failed (io/with_reason.h).
 #pragma once
 
 #include <unistd.h>
@@ -24,17 +27,16 @@
 #include <vector>
 
 #include "driver/platform.h"
+#include "io/system_calls.h"
+#include "io/with_reason.h"
 
 namespace tonewarp {
 
-// rename() that fails with EEXIST instead of replacing an existing target.
-int renameWithoutReplacing(const char* from, const char* to);
-
 struct FileOperations {
-  int (*link)(const char*, const char*) = ::link;
-  int (*rename)(const char*, const char*) = ::rename;
-  int (*unlink)(const char*) = ::unlink;
-  int (*renameNoReplace)(const char*, const char*) = renameWithoutReplacing;
+  int (*link)(const char*, const char*) = posix::link;
+  int (*rename)(const char*, const char*) = posix::rename;
+  int (*unlink)(const char*) = posix::unlink;
+  int (*renameNoReplace)(const char*, const char*) = posix::renameNoReplace;
   // Called after each step that changes a name or writes a file; empty: nothing.
   std::function<void()> afterStep;
 };
@@ -44,30 +46,41 @@ std::string backupNameOf(const std::string& inputName);
 // SONG.MID -> SONG.GFC: the last three characters replaced by "GFC".
 std::string templateNameOf(const std::string& inputName);
 
-enum class Placement {
-  placed,
-  backupExists,       // the backup name is taken, and the user did not ask to replace it
-  backupFailed,       // the old backup cannot be removed, or the new one cannot be made
-  backupMadeThisRun,  // the backup name reaches a backup this run has made
-  replaceFailed,      // the converted file cannot take the input's name
+struct PlacementKinds {
+  enum Kind {
+    placed,
+    placedBesideStaleBackup,  // placed; the backup name was already a second name of the input
+    backupExists,             // the backup name is taken, and the user did not ask to replace it
+    backupFailed,             // the old backup cannot be removed, or the new one cannot be made
+    backupMadeThisRun,        // the backup name reaches a backup this run has made
+    replaceFailed,            // the converted file cannot take the input's (or the output's) name
+  };
 };
+using Placement = WithReason<PlacementKinds>;
 
 // Puts `tempName` in the place of `inputName`, keeping the original under its
 // backup name. With `replaceBackup` an existing backup is removed first,
 // unless this run made it. `backupsMade` holds the backups made so far in the
-// run; a new one is added to it. On every result but `placed` the input is
-// unchanged, no file of this call is left, `tempName` still exists (the
-// caller removes it), and errno holds the reason of the step that failed
-// (none for backupMadeThisRun and backupExists).
-// `inputId`, when known, is the input's identity, which a hard-linked backup
-// shares: it is recorded without a look at the backup.
+// run; a new one is added to it. On every result but the two placed ones the
+// input is unchanged, no file of this call is left, `tempName` still exists
+// (the caller removes it), and the result holds the reason of the step that
+// failed (none for backupMadeThisRun and backupExists).
+// `inputId`, when known, is the identity of the input that was converted,
+// which a hard-linked backup shares: it is recorded without a look at the
+// backup, and a backup name that reaches it (and the input's name still
+// does) is the trace of a stopped run, which stays as the backup.
 Placement placeInPlace(const std::string& inputName, const std::string& tempName,
                        std::vector<FileId>& backupsMade, bool replaceBackup,
                        const FileOperations& operations = {}, const FileId* inputId = nullptr);
 
-// Renames the temporary output to `outputName`; false when it cannot be done
-// (`tempName` then still exists, and errno says why).
-bool placeCopy(const std::string& tempName, const std::string& outputName,
-               const FileOperations& operations = {});
+// Whether `backupName` is a second name of the file `inputId`, which
+// `inputName` still reaches: the trace of a run stopped between making a
+// backup and putting the result in place.
+bool isStaleBackup(const std::string& backupName, const std::string& inputName, const FileId& inputId);
+
+// Renames the temporary output to `outputName`: placed, or replaceFailed
+// (`tempName` then still exists).
+Placement placeCopy(const std::string& tempName, const std::string& outputName,
+                    const FileOperations& operations = {});
 
 }  // namespace tonewarp

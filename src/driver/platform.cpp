@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "io/system_calls.h"
+
 namespace tonewarp {
 
 bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
@@ -62,21 +64,31 @@ class Directory {
 bool regularFileOf(std::string path, std::vector<FoundFile>& found) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  found.push_back({std::move(path), {st.st_dev, st.st_ino}, static_cast<mode_t>(st.st_mode & 07777)});
+  found.push_back({std::move(path),
+                   {st.st_dev, st.st_ino},
+                   static_cast<mode_t>(st.st_mode & 07777),
+                   st.st_uid,
+                   st.st_gid,
+                   st.st_nlink});
   return true;
 }
 
 }  // namespace
 
-std::vector<std::string> findMatchingFiles(const std::string& pattern) {
+std::vector<std::string> findMatchingFiles(const std::string& pattern, bool literal) {
   std::vector<std::string> names;
-  for (FoundFile& file : findMatchingFileIds(pattern)) names.push_back(std::move(file.path));
+  for (FoundFile& file : findMatchingFileIds(pattern, literal)) names.push_back(std::move(file.path));
   return names;
 }
 
-std::vector<FoundFile> findMatchingFileIds(const std::string& pattern) {
+bool isPattern(const std::string& pattern, bool literal) {
+  struct stat st {};
+  return !literal && hasWildcards(pattern) && lstat(pattern.c_str(), &st) != 0;
+}
+
+std::vector<FoundFile> findMatchingFileIds(const std::string& pattern, bool literal) {
   std::vector<FoundFile> found;
-  if (!hasWildcards(pattern)) {
+  if (!isPattern(pattern, literal)) {
     regularFileOf(pattern, found);
     return found;
   }
@@ -96,9 +108,9 @@ std::vector<FoundFile> findMatchingFileIds(const std::string& pattern) {
   return found;
 }
 
-int whyNothingMatches(const std::string& pattern) {
+int whyNothingMatches(const std::string& pattern, bool literal) {
   struct stat st {};
-  if (!hasWildcards(pattern)) return stat(pattern.c_str(), &st) == 0 ? 0 : errno;
+  if (!isPattern(pattern, literal)) return stat(pattern.c_str(), &st) == 0 ? 0 : errno;
   const std::string dirPart(directoryPart(pattern));
   Directory dir(dirPart.empty() ? std::string(".") : dirPart);
   return dir.get() == nullptr ? errno : 0;
@@ -112,6 +124,21 @@ bool identifyFile(const std::string& path, FileId& id) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
   id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool identifyFile(const std::string& path, FileId& id, mode_t& type) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  type = st.st_mode & S_IFMT;
+  return true;
+}
+
+bool identifyEntry(const std::string& path, EntryId& entry) {
+  const std::string folder(directoryPart(path));
+  if (!identifyFile(folder.empty() ? std::string(".") : folder, entry.folder)) return false;
+  entry.name = std::string(fileNamePart(path));
   return true;
 }
 
@@ -207,7 +234,7 @@ std::string fileStart(const std::string& path, std::size_t count) {
 
 TempOutput::~TempOutput() { discard(); }
 
-bool TempOutput::createBeside(const std::string& path, mode_t permissions, mode_t mask) {
+int TempOutput::createBeside(const std::string& path, mode_t permissions, mode_t mask) {
   discard();
   const std::string prefix = std::string(directoryPart(path)) + ".tonewarp-";
   // The umask leaves the bits whole (as it does for most files): no fchmod.
@@ -233,20 +260,39 @@ bool TempOutput::createBeside(const std::string& path, mode_t permissions, mode_
     // Made and registered for removal in one step: no stop falls between.
     const InterruptsHeld held;
     const int fd =
-        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, whole ? permissions & 07777 : 0600);
+        posix::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, whole ? permissions & 07777 : 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      return errno;
     }
     fd_ = fd;
     name_ = std::move(name);
     kept_ = false;
     removal_.set(name_);
     if (!whole) fchmod(fd_, permissions & 07777);  // should it fail, the file keeps its safe 0600
-    return true;
+    return 0;
   }
-  errno = EEXIST;
-  return false;
+  return EEXIST;
+}
+
+std::string TempOutput::takeOwner(uid_t owner, gid_t group, mode_t permissions) {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  if (st.st_uid == owner && st.st_gid == group) return {};
+  bool ownerKept = st.st_uid == owner;
+  bool groupKept = st.st_gid == group;
+  if (::fchown(fd_, owner, group) == 0) {
+    ownerKept = groupKept = true;
+  } else if (!groupKept && ::fchown(fd_, static_cast<uid_t>(-1), group) == 0) {
+    groupKept = true;
+  }
+  // A change of owner or group takes the set-user-ID and set-group-ID bits
+  // away from a file; they come back with the owner they belong to.
+  if ((permissions & 06000) != 0) fchmod(fd_, permissions & 07777);
+  std::string lost;
+  if (!ownerKept) lost = "uid " + std::to_string(owner);
+  if (!groupKept) lost += (lost.empty() ? "gid " : " gid ") + std::to_string(group);
+  return lost;
 }
 
 void TempOutput::keep() {
@@ -259,7 +305,7 @@ void TempOutput::discard() {
   fd_ = -1;
   if (!name_.empty() && !kept_) {
     const InterruptsHeld held;  // removed and forgotten in one step
-    ::unlink(name_.c_str());
+    posix::unlink(name_.c_str());
     removal_.clear();
   }
   name_.clear();

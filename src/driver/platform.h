@@ -27,20 +27,25 @@ bool hasWildcards(std::string_view pattern);
 bool matchesWildcards(std::string_view pattern, std::string_view name);
 
 // The files a pattern names, each as the directory part of the pattern
-// followed by the name found. A pattern with wildcards lists the regular files
-// (links followed) of its directory whose names match and do not begin with a
-// dot, sorted byte-wise; one without names that one file when it is regular.
-// Empty when nothing matches or the directory cannot be read.
-std::vector<std::string> findMatchingFiles(const std::string& pattern);
-// The same with what the one stat of each file told: its identity and its
-// permission bits.
+// followed by the name found. A name that exists is that file, when it is
+// regular, whatever characters it holds ("Why?.mid"), and so is every
+// `literal` name; otherwise a pattern with wildcards lists the regular files
+// (links followed) of its directory whose names match and do not begin with
+// a dot, sorted byte-wise. Empty when nothing matches or the directory cannot
+// be read.
+std::vector<std::string> findMatchingFiles(const std::string& pattern, bool literal = false);
+// The same with what the one stat of each file told: its identity, its
+// permission bits and its owner.
 struct FoundFile;
-std::vector<FoundFile> findMatchingFileIds(const std::string& pattern);
+std::vector<FoundFile> findMatchingFileIds(const std::string& pattern, bool literal = false);
+// Whether findMatchingFiles takes `pattern` as a pattern: it has wildcards,
+// it is not literal, and no file has its name.
+bool isPattern(const std::string& pattern, bool literal = false);
 // Why findMatchingFiles(pattern) found nothing, as an errno value: that of the
-// name itself for a pattern without wildcards, that of its directory for one
-// with them; 0 when the name or directory is there (the name is no regular
-// file, or nothing in the directory matches).
-int whyNothingMatches(const std::string& pattern);
+// name itself for a name, that of its directory for a pattern; 0 when the
+// name or directory is there (the name is no regular file, or nothing in the
+// directory matches).
+int whyNothingMatches(const std::string& pattern, bool literal = false);
 
 // The identity of a file: two names reach the same file when both agree.
 struct FileId {
@@ -52,10 +57,24 @@ struct FoundFile {
   std::string path;
   FileId id;
   mode_t mode = 0;  // permission bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  nlink_t links = 1;  // the names the file has
 };
+// The entry a name stands for: the identity of its folder and its name
+// there, so that "a.mid", "./a.mid" and "sub/../a.mid" agree.
+struct EntryId {
+  FileId folder;
+  std::string name;
+  bool operator==(const EntryId&) const = default;
+};
+// False when the folder cannot be stat'ed.
+bool identifyEntry(const std::string& path, EntryId& entry);
 // `name` in the directory `dir` (which may end in "/").
 std::string inDirectory(const std::string& dir, std::string_view name);
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
+// The same with the file's type bits (S_IFMT of st_mode).
+bool identifyFile(const std::string& path, FileId& id, mode_t& type);
 bool pathExists(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool isDirectory(const std::string& path);
@@ -100,8 +119,15 @@ class TempOutput {
 
   // Creates the file beside `path` with the permission bits `permissions`
   // (at once where the umask `mask` leaves them whole, else through fchmod
-  // after, the file having been made 0600); false when it cannot be created.
-  bool createBeside(const std::string& path, mode_t permissions, mode_t mask);
+  // after, the file having been made 0600). 0, or the errno of the call that
+  // failed when it cannot be created.
+  int createBeside(const std::string& path, mode_t permissions, mode_t mask);
+  // Gives the open file the owner and group of the file it will replace, as
+  // far as the process may (the group alone when it may not give the owner;
+  // a process may always give its own). Returns the part of "uid N gid M"
+  // that could not be given, empty when the file has both; the permission
+  // bits stay as made.
+  std::string takeOwner(uid_t owner, gid_t group, mode_t permissions);
   const std::string& name() const { return name_; }
   // Gives up the descriptor: the caller closes it from now on.
   int releaseDescriptor();

@@ -10,23 +10,26 @@
 #include <cstring>
 #include <utility>
 
+#include "io/system_calls.h"
+
 namespace tonewarp {
 
 namespace {
 
-bool writeAll(int fd, const unsigned char* data, std::size_t count, std::int64_t offset) {
+// 0, or the errno of the write that failed (EIO for one that wrote nothing).
+int writeAll(int fd, const unsigned char* data, std::size_t count, std::int64_t offset) {
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd, data, count, static_cast<off_t>(offset));
+    const ssize_t n = posix::pwrite(fd, data, count, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
-    if (n == 0) return false;
+    if (n == 0) return EIO;
     data += n;
     count -= static_cast<std::size_t>(n);
     offset += n;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -47,12 +50,19 @@ InputStream::~InputStream() { close(); }
 bool InputStream::open(const std::string& path) {
   close();
   inMemory_ = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  readFailed_ = false;
+  systemError_ = 0;
+  const int fd = posix::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    systemError_ = errno;
+    return false;
+  }
   struct stat info {};
   // Only a regular file is an input: a directory cannot be read, and a FIFO or
   // a device has no size to measure progress by and could block for ever.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool measured = ::fstat(fd, &info) == 0;
+  if (!measured || !S_ISREG(info.st_mode)) {
+    systemError_ = measured ? 0 : errno;
     ::close(fd);
     return false;
   }
@@ -68,7 +78,6 @@ bool InputStream::open(const std::string& path) {
   readLimit_ = noLimit;
   ended_ = false;
   sawEnd_ = false;
-  readFailed_ = false;
   return true;
 }
 
@@ -88,6 +97,7 @@ void InputStream::openMemory(const unsigned char* data, std::size_t size) {
   ended_ = false;
   sawEnd_ = false;
   readFailed_ = false;
+  systemError_ = 0;
 }
 
 void InputStream::close() {
@@ -99,7 +109,8 @@ void InputStream::close() {
 }
 
 void InputStream::fill(std::size_t count) {
-  if (fd_ < 0 || ended_ || sawEnd_ || static_cast<std::size_t>(limit_ - next_) >= count) return;
+  if (fd_ < 0 || ended_ || sawEnd_ || readFailed_ || static_cast<std::size_t>(limit_ - next_) >= count)
+    return;
   const std::size_t held = static_cast<std::size_t>(limit_ - next_);
   if (held + 1 > buffer_.size()) return;
   base_ += static_cast<std::uint64_t>(next_ - start_);
@@ -114,14 +125,14 @@ void InputStream::fill(std::size_t count) {
                               static_cast<std::size_t>(std::min<std::uint64_t>(
                                   readLimit_ > filled ? readLimit_ - filled : 0, buffer_.size())));
     if (room == 0) return;
-    const ssize_t n = ::read(fd_, buffer_.data() + (limit_ - start_), room);
+    const ssize_t n = posix::read(fd_, buffer_.data() + (limit_ - start_), room);
     if (n > 0) {
       limit_ += n;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      readFailed_ = true;
+      failRead(errno);
     } else {
       sawEnd_ = true;  // no read is tried again: the next refill marks the end
     }
@@ -129,8 +140,13 @@ void InputStream::fill(std::size_t count) {
   }
 }
 
+void InputStream::failRead(int error) {
+  readFailed_ = true;
+  systemError_ = error;
+}
+
 bool InputStream::refill() {
-  if (fd_ < 0 || ended_ || sawEnd_) {
+  if (fd_ < 0 || ended_ || sawEnd_ || readFailed_) {
     ended_ = true;
     return false;
   }
@@ -144,13 +160,13 @@ bool InputStream::refill() {
     return false;
   }
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), wanted);
+    const ssize_t n = posix::read(fd_, buffer_.data(), wanted);
     if (n > 0) {
       limit_ = buffer_.data() + n;
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readFailed_ = true;
+    if (n < 0) failRead(errno);
     ended_ = true;
     return false;
   }
@@ -215,10 +231,21 @@ void OutputFile::useBuffer(StreamBuffer& buffer) {
 }
 
 bool OutputFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  const int fd = posix::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    adopt(-1);
+    fail(error);
+    return false;
+  }
   adopt(fd);
   return true;
+}
+
+void OutputFile::fail(int error) {
+  if (failed_) return;  // the first failure is the one that counts
+  failed_ = true;
+  systemError_ = error;
 }
 
 void OutputFile::adopt(int fd) {
@@ -226,6 +253,7 @@ void OutputFile::adopt(int fd) {
   fd_ = fd;
   memory_ = nullptr;
   failed_ = false;
+  systemError_ = 0;
   end_ = 0;
   fileSize_ = 0;
   startWindow(0);
@@ -294,8 +322,8 @@ void OutputFile::flushWindow() {
   unsigned char* const held = appending() ? next_ : windowEnd_;
   const std::size_t count = static_cast<std::size_t>(held - buffer_.data());
   if (count == 0 || fd_ < 0 || failed_) return;
-  if (!writeAll(fd_, buffer_.data(), count, windowStart_)) {
-    failed_ = true;
+  if (const int error = writeAll(fd_, buffer_.data(), count, windowStart_); error != 0) {
+    fail(error);
     return;
   }
   fileSize_ = std::max(fileSize_, windowStart_ + static_cast<std::int64_t>(count));
@@ -400,8 +428,8 @@ bool OutputFile::close() {
   flushWindow();
   // A file that holds more than the end is cut; one that ends there (as most
   // do: steps back rarely reach bytes already on disk) needs no call.
-  if (!failed_ && fileSize_ != end && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) failed_ = true;
-  if (::close(fd_) != 0) failed_ = true;
+  if (!failed_ && fileSize_ != end && posix::ftruncate(fd_, static_cast<off_t>(end)) != 0) fail(errno);
+  if (posix::close(fd_) != 0) fail(errno);
   fd_ = -1;
   startWindow(0);
   return !failed_;

@@ -2,8 +2,10 @@
 // The two streams of one conversion. InputStream reads the source front to back;
 // OutputFile writes the result and can go back to patch bytes already written
 // (track lengths, bank select values, a carried delta time) or step back over
-// bytes just written, discarding them. Both buffer: up to 64 KiB of their
-// own, or the 256 KiB pair a batch lends them (StreamBuffers); no system or
+// bytes just written, discarding them. Each keeps the system's reason of its
+// first failure, the errno taken at the call that failed, for its owner to
+// carry up. Both buffer: up to 64 KiB of their own, or the 256 KiB pair a
+// batch lends them (StreamBuffers); no system or
 // virtual call per byte, and memory that does not grow with the file. A small
 // file gets a buffer of about its size (the input's from its size at open, the
 // output's grown as it fills), so that a batch of small files does not take
@@ -68,7 +70,9 @@ class InputStream {
   InputStream(const InputStream&) = delete;
   InputStream& operator=(const InputStream&) = delete;
 
-  bool open(const std::string& path);  // false when it cannot be opened
+  // False when it cannot be opened; systemError() then says why, or is 0
+  // when the name is no regular file.
+  bool open(const std::string& path);
   // Trades this stream's buffer for `buffer`, before it is opened: a lent
   // buffer is used whatever the file's size, and traded back the same way.
   void useBuffer(StreamBuffer& buffer);
@@ -92,7 +96,10 @@ class InputStream {
   // front of the buffer and more are read after them. No end is marked.
   void fill(std::size_t count);
   // True when a read failed (an I/O error rather than the end of the file).
+  // The input has then ended for good: no seek brings it back.
   bool readFailed() const { return readFailed_; }
+  // The errno of the failed open or read; 0 when none failed.
+  int systemError() const { return systemError_; }
 
   // Bytes consumed so far, counted from the start of the file.
   std::uint64_t position() const { return base_ + static_cast<std::uint64_t>(next_ - start_); }
@@ -108,6 +115,7 @@ class InputStream {
 
  private:
   bool refill();
+  void failRead(int error);
 
   int fd_ = -1;
   bool inMemory_ = false;
@@ -121,6 +129,7 @@ class InputStream {
   bool ended_ = false;
   bool sawEnd_ = false;  // a read of fill() met the end of the file
   bool readFailed_ = false;
+  int systemError_ = 0;
 };
 
 // The converted file under construction. It has a write position and a logical
@@ -142,7 +151,8 @@ class OutputFile {
   // Trades this file's buffer for `buffer`, before anything is written to it
   // (and back once it is closed).
   void useBuffer(StreamBuffer& buffer);
-  // Creates `path` empty (or replaces it) for writing.
+  // Creates `path` empty (or replaces it) for writing; false, with
+  // systemError() set, when it cannot.
   bool create(const std::string& path);
   // Takes over an open file descriptor (a mkstemp file, say), which must be
   // empty: close() cuts the file only where it holds more than the end.
@@ -153,6 +163,10 @@ class OutputFile {
   // Flushes, truncates to the logical end and closes; false on any error since
   // the file was created (it is closed in every case).
   bool close();
+  // Whether a write, the truncation or the close has failed, and the errno
+  // taken at the first call that did; 0 while none has.
+  bool failed() const { return failed_; }
+  int systemError() const { return systemError_; }
 
   void putByte(int b) {
     if (next_ < appendLimit_) {  // appending at the end: the common case
@@ -209,6 +223,7 @@ class OutputFile {
  private:
   void putByteSlow(int b);
   void flushWindow();
+  void fail(int error);
   void growMemory(std::size_t atLeast);
   bool growSmallBuffer();
   unsigned char* bufferEnd() { return buffer_.data() + buffer_.size(); }
@@ -231,6 +246,7 @@ class OutputFile {
   // empty) and grows only by the windows put on disk.
   std::int64_t fileSize_ = 0;
   bool failed_ = false;
+  int systemError_ = 0;
   // In memory the window is the whole output, from position 0, and grows.
   std::vector<std::uint8_t>* memory_ = nullptr;
 };

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "io/system_calls.h"
+
 namespace tonewarp {
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 struct Descriptor {
   int fd;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) posix::close(fd);
   }
 };
 
@@ -39,7 +41,7 @@ std::span<const std::uint8_t> WholeFile::bytes() const {
 
 WholeFileResult WholeFile::load(const std::string& path, std::size_t limit) {
   release();
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  const Descriptor file{posix::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) {
     systemError_ = errno;
     return WholeFileResult::unreadable;
@@ -77,11 +79,12 @@ WholeFileResult WholeFile::readToEnd(int fd) {
     // What the file was said to hold, and a block more only once that is full.
     const std::size_t room = memory_.capacity() > had ? memory_.capacity() - had : block;
     memory_.resize(had + room);
-    const ssize_t n = ::read(fd, memory_.data() + had, room);
+    const ssize_t n = posix::read(fd, memory_.data() + had, room);
+    const int error = n < 0 ? errno : 0;
     memory_.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
-    if (n < 0 && errno == EINTR) continue;
+    if (error == EINTR) continue;
     if (n < 0) {
-      systemError_ = errno;
+      systemError_ = error;
       memory_.clear();
       return WholeFileResult::unreadable;
     }

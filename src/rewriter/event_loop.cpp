@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -42,8 +41,9 @@ constexpr int metaTempo = 0x51;
 constexpr std::int64_t microsecondsPerMinute = 60000000;
 
 // Loads the settings of the plan for `name` and starts the channels afresh
-// under them; false when the file cannot be read.
-bool loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::string& name) {
+// under them; unreadable, with the system's reason, when the file cannot be
+// read.
+LoadResult loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::string& name) {
   ConversionTables& tables = f.loadedTables;
   LoadResult load = LoadResult::unreadable;
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
@@ -52,17 +52,16 @@ bool loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::string& na
     if (load == LoadResult::loaded) {
       copyLoadedTables(tables, cached->tables);
     } else {
-      errno = cached->systemError;
     }
   } else if (const std::string* text = plan.textOf(name); text != nullptr) {
     load = loadSettingsText(tables, *text);
   } else {
     load = loadSettings(tables, name);
   }
-  if (load != LoadResult::loaded) return false;
+  if (load != LoadResult::loaded) return load;
   f.titleTaken = false;
   startLoad(f.run);
-  return true;
+  return load;
 }
 
 // A meta event whose first length byte has been read: copy length and data.
@@ -143,15 +142,16 @@ MetaStep handleMeta(FileRun& f, const ConvertRequest& request, const HeaderChunk
       run.output.putByte(run.input.getByte());  // only the one length byte is copied
       if (run.input.ended()) return MetaStep::cut;
       if (finishTrack(f) != TrackEnd::finished) {
-        result = {ResultCode::badMidiFile, request.inputName, 0};
+        result = {ResultCode::trackTooLong, request.inputName};
         return MetaStep::stop;
       }
       const TrackHeader next = copyTrackHeader(f);
       noteTrackHeader(next, f, header, result);
       if (next != TrackHeader::copied) return MetaStep::stop;
-      errno = 0;
-      if (plan.perTrack != nullptr && !loadSettingsFor(f, plan, plan.nameFor(f.trackIndex))) {
-        result = {ResultCode::settingsUnreadable, plan.nameFor(f.trackIndex), errno};
+      if (plan.perTrack == nullptr) return MetaStep::next;
+      const std::string& name = plan.nameFor(f.trackIndex);
+      if (const LoadResult load = loadSettingsFor(f, plan, name); load != LoadResult::loaded) {
+        result = {ResultCode::settingsUnreadable, name, load.systemError()};
         return MetaStep::stop;
       }
       return MetaStep::next;
@@ -186,7 +186,7 @@ void closeCutTrack(FileRun& f, const ConvertRequest& request, ConvertResult& res
   run.output.putByte(0x00);
   const std::int64_t track = f.trackIndex;
   if (finishTrack(f) != TrackEnd::finished) {
-    result = {ResultCode::badMidiFile, request.inputName};
+    result = {ResultCode::trackTooLong, request.inputName};
     return;
   }
   result.cutTrack = track;
@@ -403,41 +403,11 @@ ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
   return judgeChannelUse(file.bytes());
 }
 
-// The conversion proper. `outputFd` becomes -1 once run.output owns it.
-ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
-  const bool outputOpen = outputFd >= 0;
-  FileRun f(state, request.options);
+// The file from its first byte: the RMID envelope if any, the header chunk,
+// the chunks and their events. The result says whether there was anything
+// to convert; the streams stay open.
+ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
   ConversionRun& run = f.run;
-  run.report = request.report;
-  const MappingCopy copy(run, request.mappingAfter);
-  const LentBuffers lent(run, request.buffers);
-  if (outputOpen) {
-    run.output.adopt(outputFd);  // closed by run.output on every path
-    outputFd = -1;
-  }
-  if (request.freshCaptures) state.captured.fill(0);
-
-  RecordStorage storage(state.tables);
-  if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
-
-  const std::string& firstSettings = request.settings.nameFor(0);
-  errno = 0;  // each failure below reports the errno of the call that failed, or 0
-  if (!loadSettingsFor(f, request.settings, firstSettings)) {
-    return {ResultCode::settingsUnreadable, firstSettings, errno};
-  }
-
-  if (request.inputBytes != nullptr) {
-    run.input.openMemory(request.inputBytes->data(), request.inputBytes->size());
-  } else if (!run.input.open(request.inputName)) {
-    return {ResultCode::inputUnreadable, request.inputName, errno};
-  }
-  if (request.outputBytes != nullptr) {
-    run.output.createInMemory(*request.outputBytes);
-  } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
-    return {ResultCode::badMidiFile, request.tempOutputName, errno};
-  }
-  f.onePercent = run.input.size() / 100;
-
   RmidEnvelope rmid;
   const bool inRmid = findRmidData(run.input, rmid);
   if (inRmid) openRmidData(run, rmid);
@@ -466,25 +436,74 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     run.report->resetGapTicks = shifter.ticksAdded();
   }
   if (isFatal(result.code)) return result;
+  if (f.trackIndex == 0) {
+    result.code = ResultCode::noTrack;  // the track the input ended in, if any, is still told
+    result.failedName = request.inputName;
+    return result;
+  }
   if (result.cutTrack != ConvertResult::noCutTrack) patchTrackCount(f, header);
-  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::badMidiFile, request.inputName};
+  if (inRmid && !closeRmidData(run, rmid)) return {ResultCode::rmidTooLong, request.inputName};
+  return result;
+}
 
-  const bool readFailed = run.input.readFailed();
-  const int readError = readFailed ? errno : 0;  // a failed read ends the input at once
+// The conversion proper. `outputFd` becomes -1 once run.output owns it. Each
+// failure returns at once with the system's reason its stream or load kept;
+// the destructors close what is open.
+ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& request, int& outputFd) {
+  const bool outputOpen = outputFd >= 0;
+  FileRun f(state, request.options);
+  ConversionRun& run = f.run;
+  run.report = request.report;
+  const MappingCopy copy(run, request.mappingAfter);
+  const LentBuffers lent(run, request.buffers);
+  if (outputOpen) {
+    run.output.adopt(outputFd);  // closed by run.output on every path
+    outputFd = -1;
+  }
+  if (request.freshCaptures) state.captured.fill(0);
+
+  RecordStorage storage(state.tables);
+  if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
+
+  const std::string& firstSettings = request.settings.nameFor(0);
+  if (const LoadResult load = loadSettingsFor(f, request.settings, firstSettings);
+      load != LoadResult::loaded) {
+    return {ResultCode::settingsUnreadable, firstSettings, load.systemError()};
+  }
+
+  if (request.inputBytes != nullptr) {
+    run.input.openMemory(request.inputBytes->data(), request.inputBytes->size());
+  } else if (!run.input.open(request.inputName)) {
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
+  }
+  if (request.outputBytes != nullptr) {
+    run.output.createInMemory(*request.outputBytes);
+  } else if (!outputOpen && !run.output.create(request.tempOutputName)) {
+    return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
+  }
+  f.onePercent = run.input.size() / 100;
+
+  ConvertResult result = convertContent(f, request);
+  // A read that fails ends the input at once: whatever the conversion made
+  // of the bytes it had (a header cut short, a track closed early) says
+  // nothing about the file.
+  if (run.input.readFailed())
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
+  if (result.code != ResultCode::converted) return result;
   // A channel found in two tracks: whether its notes can have been converted
   // under another selection than a player's, from a reading in time.
-  const ChannelRisk risk = f.channels.shared && !readFailed ? judgeSharedChannels(request) : ChannelRisk{};
+  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(request) : ChannelRisk{};
   run.input.close();
-  if (!run.output.close()) return {ResultCode::badMidiFile, request.tempOutputName, errno};
-  if (readFailed) return {ResultCode::inputUnreadable, request.inputName, readError};
+  if (!run.output.close())
+    return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
 
-  errno = 0;
   if (!request.templateName.empty()) {
     const ConversionUse use{run.used.toneEntries, run.used.drumKits, f.titleTaken};
     if (request.templateText != nullptr) {
       *request.templateText = settingsTemplateText(run.tables, use);
-    } else if (writeSettingsTemplate(run.tables, use, request.templateName) != TemplateResult::written) {
-      return {ResultCode::templateUnwritable, request.templateName, errno};
+    } else if (const TemplateResult written = writeSettingsTemplate(run.tables, use, request.templateName);
+               written != TemplateResult::written) {
+      return {ResultCode::templateUnwritable, request.templateName, written.systemError()};
     }
   }
   result.code = risk.found ? ResultCode::convertedSharedChannel : ResultCode::converted;

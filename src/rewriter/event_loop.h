@@ -11,9 +11,12 @@
 // tracks is read once more at the end, from the file mapped, to judge whether
 // that can matter (rewriter/channel_use.h). An input that ends inside a track has that
 // track closed where its last whole event ended. An RMID file is converted as
-// the SMF in its data chunk and written back as RMID. Nothing here prints: the
-// progress figure goes up through a callback, and the result names what failed
-// (or which track the input ended in).
+// the SMF in its data chunk and written back as RMID. Chunks that are no
+// track, before, between or after the tracks, are copied through unchanged.
+// Nothing here prints: the progress figure goes up through a callback, and
+// the result names what failed, with the system's reason taken at the call
+// that failed (or why there was nothing to convert, or which track the input
+// ended in).
 #pragma once
 
 #include <cstdint>
@@ -101,8 +104,10 @@ struct ConvertRequest {
 
 struct ConvertResult {
   ResultCode code = ResultCode::converted;
-  std::string failedName;  // with a fatal code: the file the failure concerns
-  int systemError = 0;     // with it, the errno of a failed open, read, write or close; 0: none
+  std::string failedName;  // with a fatal code: the file the failure concerns (the input's name else)
+  // With it, the errno taken at the open, read, write or close that failed;
+  // 0: none did (the file's content is at fault).
+  int systemError = 0;
   // When the input ended inside a track: that track's index (0 for the first),
   // closed as if an end-of-track event had followed. The conversion has still
   // succeeded; the driver warns. noCutTrack otherwise.
@@ -111,6 +116,8 @@ struct ConvertResult {
   // With convertedSharedChannel: the channel whose selection changes in one
   // track while another plays it, and the two tracks.
   ChannelRisk channelRisk{};
+
+  Failure failure() const { return {code, failedName, systemError}; }
 };
 
 ConvertResult convertFile(ConverterState& state, const ConvertRequest& request);

@@ -1,5 +1,6 @@
 #include "rewriter/framing.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tonewarp {
@@ -7,7 +8,7 @@ namespace tonewarp {
 namespace {
 
 constexpr int macBinaryHeaderSize = 128;
-constexpr int trackHeaderSize = 8;  // "MTrk" and the four length bytes
+constexpr std::size_t chunkHeaderSize = 8;  // the chunk ID ("MTrk") and the four length bytes
 
 // For the report: the channels of the track just ended that earlier tracks
 // used too, each with the first of those tracks.
@@ -40,7 +41,7 @@ ResultCode copyFileHeader(FileRun& f, HeaderChunk& header) {
 }
 
 ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header) {
-  if (f.run.input.getByte() != 'M') return ResultCode::badMidiFile;
+  if (f.run.input.getByte() != 'M') return ResultCode::notAMidiFile;
   f.run.output.putByte('M');
   for (const char expected : {'T', 'h', 'd'}) {
     if (f.run.input.getByte() != expected) return ResultCode::noHeaderChunk;
@@ -53,7 +54,7 @@ ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header) {
   int declared = 0;
   for (int i = 0; i < 10; ++i) {
     const int b = f.run.input.getByte();
-    if (b < 0) return ResultCode::converted;
+    if (b < 0) return ResultCode::noWholeHeader;
     if (i == trackCountAt || i == trackCountAt + 1) declared = (declared << 8) | b;
     if (i == divisionAt || i == divisionAt + 1) header.division = (header.division << 8) | b;
     f.run.output.putByte(b);
@@ -64,25 +65,43 @@ ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header) {
 }
 
 TrackHeader copyTrackHeader(FileRun& f) {
-  releasePedals(f.run.held);
-  // The whole header is read before a byte of it is written: bytes after the
-  // last track that only begin like one (an "MT", a second "MThd") stay out.
-  std::array<std::uint8_t, trackHeaderSize> header{};
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const int read = f.run.input.getByte();
-    if (read < 0) return i == 0 ? TrackHeader::notATrack : TrackHeader::cut;
-    header[i] = static_cast<std::uint8_t>(read);
+  ConversionRun& run = f.run;
+  releasePedals(run.held);
+  for (;;) {
+    // The whole header is read before a byte of it is written: bytes after
+    // the last track that only begin like a chunk (an "MT") stay out.
+    std::array<std::uint8_t, chunkHeaderSize> header{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      const int read = run.input.getByte();
+      if (read < 0) return i == 0 ? TrackHeader::notATrack : TrackHeader::cut;
+      header[i] = static_cast<std::uint8_t>(read);
+    }
+    const unsigned char* const bytes = header.data();
+    if (std::equal(bytes, bytes + 4, "MTrk")) {
+      run.output.writeBytes(bytes, std::size_t{4});
+      f.trackLengthPos = run.output.tell();
+      run.output.writeBytes(bytes + 4, std::size_t{4});  // a placeholder until the end-of-track event
+      f.cursor.startTrack();
+      f.channels.track = 0;
+      return TrackHeader::copied;
+    }
+    // Bytes without a chunk ID are stray bytes; a second header chunk begins
+    // another file, which is none of this one's.
+    if (!std::all_of(bytes, bytes + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }) ||
+        std::equal(bytes, bytes + 4, "MThd")) {
+      return TrackHeader::notATrack;
+    }
+    // A chunk of another kind goes through whole; one that the input ends in
+    // is taken back, as the bytes after the last whole chunk.
+    const std::int64_t chunkStart = run.output.end();
+    run.output.writeBytes(bytes, header.size());
+    const std::uint32_t length = (std::uint32_t{bytes[4]} << 24) | (std::uint32_t{bytes[5]} << 16) |
+                                 (std::uint32_t{bytes[6]} << 8) | std::uint32_t{bytes[7]};
+    if (!copyBytes(run.input, run.output, length)) {
+      run.output.seekFromEnd(chunkStart - run.output.end());
+      return TrackHeader::cut;
+    }
   }
-  if (header[0] != 'M' || header[1] != 'T' || header[2] != 'r' || header[3] != 'k') {
-    return TrackHeader::notATrack;
-  }
-  const unsigned char* const bytes = header.data();
-  f.run.output.writeBytes(bytes, std::size_t{4});
-  f.trackLengthPos = f.run.output.tell();
-  f.run.output.writeBytes(bytes + 4, std::size_t{4});  // a placeholder until the end-of-track event
-  f.cursor.startTrack();
-  f.channels.track = 0;
-  return TrackHeader::copied;
 }
 
 void patchTrackCount(FileRun& f, const HeaderChunk& header) {

@@ -2,7 +2,11 @@
 // The framing of a Standard MIDI File: the optional 128-byte MacBinary header,
 // the header chunk, each track chunk header, and each track's length, which is
 // known only once its end-of-track event has been written and is then patched
-// into the output at the position remembered when the track began.
+// into the output at the position remembered when the track began. A chunk of
+// another kind (its ID four printable ASCII characters, but neither "MTrk"
+// nor a second "MThd", which begins another file), before, between or after
+// the tracks, is copied through unchanged, and the header chunk's track
+// count stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -25,20 +29,24 @@ struct HeaderChunk {
 };
 
 // Reads the MacBinary header (dropped, or copied with /mac) and copies the
-// header chunk unchanged. Returns converted, or badMidiFile when no "M" follows
-// a MacBinary header, or noHeaderChunk when "Thd" does not follow the "M".
+// header chunk unchanged. Returns converted, or notAMidiFile when no "M"
+// follows a MacBinary header, or noHeaderChunk when "Thd" does not follow the
+// "M", or noWholeHeader when the input ends inside the header chunk.
 ResultCode copyFileHeader(FileRun& f, HeaderChunk& header);
-// The header chunk alone, from its first byte on: converted, or badMidiFile
-// when the first byte is not "M", or noHeaderChunk when "Thd" does not follow.
+// The header chunk alone, from its first byte on: converted, or notAMidiFile
+// when the first byte is not "M", or noHeaderChunk when "Thd" does not
+// follow, or noWholeHeader when the input ends inside the chunk.
 ResultCode copyHeaderChunk(FileRun& f, HeaderChunk& header);
 
-// cut: the input ended inside the chunk header, after one to seven of its bytes.
+// notATrack: no track follows (the input has ended, or the next bytes are no
+// chunk, or a second header chunk). cut: the input ended inside a chunk
+// header, or inside a chunk that is no track.
 enum class TrackHeader { copied, notATrack, cut };
 
-// Checks and copies the header of a track chunk: the pedal conversion starts
-// afresh, the track's length position is remembered and the event cursor
-// starts the track. `notATrack` or `cut`, with nothing written, when the chunk is not
-// one or fewer than its eight header bytes are left.
+// Copies the chunks up to the next track chunk, and that chunk's header: the
+// pedal conversion starts afresh, the track's length position is remembered
+// and the event cursor starts the track. `notATrack` or `cut` when no track
+// follows; of what follows the last whole chunk, nothing is written.
 TrackHeader copyTrackHeader(FileRun& f);
 
 // For an input that was cut short: a header chunk that declares more tracks

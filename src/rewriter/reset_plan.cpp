@@ -3,8 +3,8 @@
 // The read follows the events as the event loop reads them (delta times of
 // at most four bytes, running status, also across meta and exclusive events,
 // one length byte after an end-of-track event, the next track header right
-// after it), so that the events it counts in a track are the ones the
-// conversion counts there.
+// after it or after chunks that are no track), so that the events it counts
+// in a track are the ones the conversion counts there.
 #include "rewriter/reset_plan.h"
 
 #include <algorithm>
@@ -58,15 +58,32 @@ bool isReset(const std::array<int, 10>& body, int length) {
   return begins(gsResetBody) || begins(gsModel1ResetBody) || begins(xgSystemOnBody) || begins(gmSystemOnBody);
 }
 
+// Passes over the chunks up to the next track chunk and its header, as
+// copyTrackHeader copies them through: false when no track follows (bytes
+// with no chunk ID, a second header chunk, the end of the input).
+bool toTrack(InputStream& in) {
+  for (;;) {
+    std::array<int, 8> header{};
+    for (int& b : header) {
+      b = in.getByte();
+      if (b < 0) return false;
+    }
+    if (header[0] == 'M' && header[1] == 'T' && header[2] == 'r' && header[3] == 'k') return true;
+    const bool chunkId =
+        std::all_of(header.begin(), header.begin() + 4, [](int b) { return b >= 0x20 && b <= 0x7E; });
+    if (!chunkId || (header[0] == 'M' && header[1] == 'T' && header[2] == 'h' && header[3] == 'd'))
+      return false;
+    const std::int64_t length =
+        (std::int64_t{header[4]} << 24) | (header[5] << 16) | (header[6] << 8) | header[7];
+    if (!skipBytes(in, static_cast<std::uint64_t>(length))) return false;
+  }
+}
+
 // Every event of every track, in file order, until `visit` says stop or the
 // tracks end.
 void walkTracks(InputStream& in, const std::function<bool(const WalkedEvent&)>& visit) {
   for (std::int64_t track = 0;; ++track) {
-    const std::array<int, 4> mtrk = {'M', 'T', 'r', 'k'};
-    for (const int expected : mtrk) {
-      if (in.getByte() != expected) return;
-    }
-    if (!skip(in, 4)) return;
+    if (!toTrack(in)) return;
     std::uint64_t tick = 0;
     int previous = 0xF1;
     int lastChannel = 0;

@@ -86,16 +86,30 @@ bool SongReader::cut() {
 }
 
 bool SongReader::openTrack() {
-  const std::size_t left = static_cast<std::size_t>(end_ - at_);
-  if (left < chunkHeaderSize) {
-    // A header cut short is the cut of a declared track, else stray bytes.
-    if (left > 0 && tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
-    ended_ = true;
-    return false;
-  }
-  if (std::memcmp(at_, "MTrk", 4) != 0) {
-    ended_ = true;
-    return false;
+  for (;;) {
+    const std::size_t left = static_cast<std::size_t>(end_ - at_);
+    if (left < chunkHeaderSize) {
+      // A header cut short is the cut of a declared track, else stray bytes.
+      if (left > 0 && tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
+      ended_ = true;
+      return false;
+    }
+    if (std::memcmp(at_, "MTrk", 4) == 0) break;
+    // A chunk of another kind is passed over, as the converter copies it
+    // through; bytes with no chunk ID, or a second header chunk, end the song.
+    const bool chunkId = std::all_of(at_, at_ + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+    if (!chunkId || std::memcmp(at_, "MThd", 4) == 0) {
+      ended_ = true;
+      return false;
+    }
+    const std::uint64_t size = (std::uint64_t{at_[4]} << 24) | (std::uint64_t{at_[5]} << 16) |
+                               (std::uint64_t{at_[6]} << 8) | std::uint64_t{at_[7]};
+    if (size > left - chunkHeaderSize) {  // the input ends inside it: cut, as a header cut short
+      if (tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
+      ended_ = true;
+      return false;
+    }
+    at_ += chunkHeaderSize + size;
   }
   at_ += chunkHeaderSize;
   track_ = tracksRead_++;

@@ -4,8 +4,9 @@
 // the SMF in an RMID file's data chunk, or after a MacBinary header (any file
 // whose first byte is not "M"); the header chunk's ten bytes as far as they
 // go; then track after track, each "MTrk" chunk read up to its end-of-track
-// event (FF 2F and one byte; the chunk length is not followed), until what
-// follows an end-of-track event is not a track header. Delta times take at
+// event (FF 2F and one byte; the chunk length is not followed), a chunk of
+// another kind passed over by its length, until what follows an end-of-track
+// event is no chunk (or a second header chunk). Delta times take at
 // most four bytes; a data byte where a status is due runs on the last status,
 // and after a meta or exclusive event on the track's last channel status.
 // An input that ends inside an event ends the song there: that event is not

@@ -41,7 +41,8 @@ class LineReader {
   static constexpr std::size_t commentLimit = 254;  // bytes after ";"
   static constexpr std::size_t textLimit = 126;     // bytes after "[", or after the key field's comma
 
-  bool open(const std::string& path) { return input_.open(path); }  // false when it cannot be opened
+  // False when it cannot be opened (systemError() says why; 0: no regular file).
+  bool open(const std::string& path) { return input_.open(path); }
   // Reads `text`, which must outlive the reading, instead of a file.
   void openText(std::string_view text) {
     input_.openMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -61,6 +62,10 @@ class LineReader {
   std::string_view piece() const { return {buffer_.data(), length_}; }
   // The piece as the text of its line: it ends at the first NUL byte, if any.
   const char* text() const { return buffer_.data(); }
+  // True when a read failed: the lines given so far are not the whole file.
+  bool readFailed() const { return input_.readFailed(); }
+  // The errno of the open or read that failed; 0 when none did.
+  int systemError() const { return input_.systemError(); }
 
  private:
   // The first byte of the next line, 0..255, or -1 at the end of the file.

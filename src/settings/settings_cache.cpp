@@ -1,14 +1,17 @@
 // src/settings/settings_cache.cpp
 #include "settings/settings_cache.h"
 
-#include <cerrno>
 #include <new>
 
 #include "settings/settings_reader.h"
 
 namespace tonewarp {
 
-bool SettingsCache::add(const std::string& name) {
+bool SettingsCache::add(const std::string& name) { return add(name, nullptr); }
+
+bool SettingsCache::addText(const std::string& name, std::string_view text) { return add(name, &text); }
+
+bool SettingsCache::add(const std::string& name, const std::string_view* text) {
   if (entries_.count(name) != 0) return true;
   Entry entry;
   try {
@@ -18,9 +21,7 @@ bool SettingsCache::add(const std::string& name) {
   }
   entry.storage = std::make_unique<RecordStorage>(*entry.tables);
   if (!entry.storage->obtain()) return false;
-  errno = 0;
-  entry.result = loadSettings(*entry.tables, name);
-  entry.systemError = entry.result == LoadResult::loaded ? 0 : errno;
+  entry.result = text != nullptr ? loadSettingsText(*entry.tables, *text) : loadSettings(*entry.tables, name);
   entries_.emplace(name, std::move(entry));
   return true;
 }

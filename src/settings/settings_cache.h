@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "settings/conversion_tables.h"
 #include "settings/load_result.h"
@@ -21,19 +22,22 @@ namespace tonewarp {
 class SettingsCache {
  public:
   struct Entry {
-    LoadResult result = LoadResult::unreadable;
-    int systemError = 0;                       // why it could not be read
-    std::shared_ptr<ConversionTables> tables;  // shared: a copy knows it by a weak reference
+    LoadResult result = LoadResult::unreadable;  // with the reason it could not be read
+    std::shared_ptr<ConversionTables> tables;    // shared: a copy knows it by a weak reference
     std::unique_ptr<RecordStorage> storage;
   };
 
   // Reads `name` unless it was read already. False when the tables or their
   // records cannot be had (memory).
   bool add(const std::string& name);
+  // The same with the text of the file held in memory (tests, fuzz targets).
+  bool addText(const std::string& name, std::string_view text);
   // The entry of a name added before; null for any other.
   const Entry* find(const std::string& name) const;
 
  private:
+  bool add(const std::string& name, const std::string_view* text);
+
   std::map<std::string, Entry, std::less<>> entries_;
 };
 

@@ -626,12 +626,15 @@ void readLines(ConversionTables& tables, LineReader& reader, SettingsFindings* c
 }
 
 // One load: the tables reset, the lines of `reader` read (none when `opened`
-// is false: the tables stay as reset), the indexes built.
+// is false: the tables stay as reset), the indexes built. A read that fails
+// on the way makes the load unreadable: a file read in part is no settings.
 LoadResult loadFrom(ConversionTables& tables, LineReader& reader, bool opened, SettingsFindings* check) {
   resetTables(tables);
   if (opened) readLines(tables, reader, check);
   buildLoadIndexes(tables);
-  return opened ? LoadResult::loaded : LoadResult::unreadable;
+  if (!opened) return {LoadResult::unreadable, reader.systemError()};
+  if (reader.readFailed()) return {LoadResult::readFailed, reader.systemError()};
+  return LoadResult::loaded;
 }
 
 }  // namespace

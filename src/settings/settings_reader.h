@@ -15,8 +15,9 @@
 
 namespace tonewarp {
 
-// `loaded` when the file was read (whatever it held), `unreadable` when it
-// cannot be opened. The tables are reset first in either case. Tone and kit
+// `loaded` when the file was read (whatever it held), `unreadable` with the
+// system's reason when it cannot be opened or a read of it fails. The tables
+// are reset first in either case. Tone and kit
 // lines are stored only while `tables.records` holds storage (see RecordStorage).
 LoadResult loadSettings(ConversionTables& tables, const std::string& fileName);
 

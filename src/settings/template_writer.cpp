@@ -1,9 +1,11 @@
 // src/settings/template_writer.cpp
 #include "settings/template_writer.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
+
+#include "io/system_calls.h"
 
 namespace tonewarp {
 
@@ -57,10 +59,6 @@ void appendParamRules(std::string& out, const char* key, const ParamRule* rules,
             r.offset, signed8(r.curve));
   }
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -133,14 +131,15 @@ std::string settingsTemplateText(const ConversionTables& t, const ConversionUse&
 TemplateResult writeSettingsTemplate(const ConversionTables& tables, const ConversionUse& use,
                                      const std::string& fileName) {
   const std::string text = settingsTemplateText(tables, use);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
-  if (!file) return TemplateResult::cannotCreate;
+  const int fd = posix::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {TemplateResult::cannotCreate, errno};
   // The whole template goes out in one write; a full disk or an I/O error may
-  // show only at the flush or the close, so each of the three is checked.
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool flushed = std::fflush(file.get()) == 0;
-  const bool closed = std::fclose(file.release()) == 0;
-  return written && flushed && closed ? TemplateResult::written : TemplateResult::writeFailed;
+  // show only at the close, so both are checked.
+  const int writeError = writeWhole(fd, text.data(), text.size());
+  const int closeError = posix::close(fd) == 0 ? 0 : errno;
+  if (writeError != 0 || closeError != 0)
+    return {TemplateResult::writeFailed, writeError != 0 ? writeError : closeError};
+  return TemplateResult::written;
 }
 
 }  // namespace tonewarp

@@ -8,15 +8,20 @@
 #include <span>
 #include <string>
 
+#include "io/with_reason.h"
 #include "settings/conversion_tables.h"
 
 namespace tonewarp {
 
-enum class TemplateResult {
-  written,
-  cannotCreate,  // the file cannot be created
-  writeFailed,   // writing failed after it was created (a full disk, say)
+// With a failure, the system's reason (io/with_reason.h).
+struct TemplateKinds {
+  enum Kind : std::uint8_t {
+    written,
+    cannotCreate,  // the file cannot be created
+    writeFailed,   // writing failed after it was created (a full disk, say)
+  };
 };
+using TemplateResult = WithReason<TemplateKinds>;
 
 // What a conversion took of the tables of its last load: the tone and kit
 // entries it selected, by index in order of first selection, and whether its

@@ -37,7 +37,7 @@ std::string firstWord(const char* text) {
 LoadResult readTrackAssignments(TrackAssignments& assignments, const std::string& fileName,
                                 SettingsFindings* check) {
   LineReader reader;
-  if (!reader.open(fileName)) return LoadResult::unreadable;
+  if (!reader.open(fileName)) return {LoadResult::unreadable, reader.systemError()};
   Section section = Section::none;
   SettingsLine line;
   auto note = [&check, &line](std::string reason) {
@@ -79,6 +79,7 @@ LoadResult readTrackAssignments(TrackAssignments& assignments, const std::string
       }
     }
   }
+  if (reader.readFailed()) return {LoadResult::readFailed, reader.systemError()};
   return LoadResult::loaded;
 }
 

@@ -25,7 +25,8 @@ struct TrackAssignments {
 };
 
 // Reads one track assignment file into `assignments`: `loaded`, or
-// `unreadable` when it cannot be opened (the table is then unchanged).
+// `unreadable` with the system's reason when it cannot be opened (the table
+// is then unchanged) or a read of it fails (the run cannot go on with it).
 LoadResult loadTrackAssignments(TrackAssignments& assignments, const std::string& fileName);
 
 struct SettingsFindings;

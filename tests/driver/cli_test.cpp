@@ -297,6 +297,44 @@ TEST_F(Cli, PatternsInOrderEachSortedAndEveryFileOnce) {
   EXPECT_EQ(readFile(path(".hidden.mid")), song);
 }
 
+TEST_F(Cli, NamesThatExistAndNamesAfterTheEndOfOptionsAreNoPatterns) {
+  // The recipe find ... | xargs -0 tonewarp ... -- passes names as they are:
+  // converting "Why?.mid" converts no "Why1.mid", and after "--" "*.mid" is
+  // the file of that name.
+  for (const char* name : {"a.mid", "b.mid", "*.mid", "Why?.mid", "Why1.mid"}) put(name);
+  putSettings();
+  const ProgramRun literal = run({"set.cfg", "--", "*.mid", "Why?.mid"});
+  EXPECT_EQ(literal.exitStatus, 0) << literal.err;
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"*.mi_", "*.mid", "Why1.mid", "Why?.mi_",
+                                                           "Why?.mid", "a.mid", "b.mid", "set.cfg"}));
+  const ProgramRun existing = run({"set.cfg", "Why1.mid"});
+  EXPECT_EQ(existing.exitStatus, 0) << existing.err;
+  EXPECT_EQ(readFile(path("a.mid")), song);
+  EXPECT_EQ(readFile(path("b.mid")), song);
+  // A literal name that no file has is no pattern either.
+  const ProgramRun missing = run({"set.cfg", "--", "?.mid"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.err, sjis(Text::cannotOpen, {"?.mid", "No such file or directory"}));
+  EXPECT_EQ(readFile(path("a.mid")), song);
+}
+
+TEST_F(Cli, EachNameOfAFileWithTwoIsConverted) {
+  // Two hard links of one song are two inputs: each is converted and keeps
+  // the original under its own backup name, and both are named.
+  put("h1.mid");
+  ASSERT_EQ(link(path("h1.mid").c_str(), path("h2.mid").c_str()), 0);
+  putSettings();
+  const ProgramRun got = run({"*.mid", "set.cfg", "--report"});
+  EXPECT_EQ(got.exitStatus, 0) << got.err;
+  for (const char* name : {"h1", "h2"}) {
+    const std::string file = std::string(name) + ".mid";
+    EXPECT_NE(got.out.find(sjis(Text::reportFile, {file, sjis(Text::lineDone)})), std::string::npos)
+        << got.out;
+    EXPECT_EQ(readFile(path(file)), convertedSong()) << name;
+    EXPECT_EQ(readFile(path(std::string(name) + ".mi_")), song) << name;
+  }
+}
+
 TEST_F(Cli, AFailedConversionLeavesNothingBehind) {
   put("BAD.MID", hex("4D 5A 00 06 00 00 00 01"));  // M followed by Z: no header chunk
   put("GOOD.MID");

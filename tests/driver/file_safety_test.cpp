@@ -2,9 +2,9 @@
 // The user's files, end to end: whatever happens to a run in place, every
 // input's name holds either its original or its complete conversion, and the
 // original survives byte for byte, under the input's name or the backup name.
-// A run is stopped after each of its steps in turn (the program's test hook
-// TONEWARP_TEST_STOP_AT sends it SIGKILL, or SIGTERM, SIGINT and SIGHUP, as it
-// passes the step the test names: no clock decides); the console goes away;
+// A run is stopped after each of its steps in turn (in the test build of the
+// program, TONEWARP_TEST_STOP_AT sends it SIGKILL, or SIGTERM, SIGINT and
+// SIGHUP, as it passes the step the test names: no clock decides); the console goes away;
 // the disk fills up (a file size limit, which the program meets with SIGXFSZ
 // ignored); runs are repeated and run side by side over one folder; a
 // directory is read-only, an input cannot be renamed or linked, an old backup
@@ -107,6 +107,7 @@ ProgramRun convertBatch(const TempDir& dir, long stopAt = 0, int signal = SIGKIL
   RunOptions options;
   options.workDir = dir.path();
   if (stopAt > 0) {
+    options.program = e2e::testBuild;
     options.environment.push_back("TONEWARP_TEST_STOP_AT=" + std::to_string(stopAt));
     options.environment.push_back("TONEWARP_TEST_STOP_SIGNAL=" + std::to_string(signal));
   }
@@ -172,6 +173,7 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
   // larger ones a progress step or more), then every seventh, through the
   // large files' progress steps, until a run passes its last step.
   bool finished = false;
+  bool sawSecondName = false;  // a kill between the link of a backup and the rename
   for (long stopAt = 1; !finished; stopAt += stopAt < 16 ? 1 : 7) {
     SCOPED_TRACE("killed at step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 5000) << "the run never finished";
@@ -192,44 +194,75 @@ TEST(FileSafety, KilledBatchKeepsEveryOriginal) {
     for (const std::string& name : temporaries) leftovers[name] = readFile(dir.file(name));
     for (const auto& [name, original] : originals) inputs[name] = readFile(dir.file(name));
 
-    // A later run leaves the leftovers alone, converts every input without a
-    // backup, and leaves those with one as they are, with a warning for each.
+    // A later run leaves the leftovers alone and converts every input
+    // without a backup. One placed by the killed run (its backup made and
+    // its result in place) it leaves as it is, with a warning; one whose
+    // backup was made as a second name just before the kill it converts,
+    // keeping that name as the backup, with a note.
     const ProgramRun later = convertBatch(dir);
-    EXPECT_EQ(later.exitStatus, backedUp.empty() ? 0 : 2) << later.out << later.err;
+    bool anyPlaced = false;
     for (const auto& [name, original] : originals) {
-      const bool left = backedUp.count(name) != 0;
-      EXPECT_EQ(readFile(dir.file(name)), left ? inputs.at(name) : once.at(name)) << name;
+      const bool placed = backedUp.count(name) != 0 && inputs.at(name) != original;
+      const bool stale = backedUp.count(name) != 0 && inputs.at(name) == original;
+      anyPlaced = anyPlaced || placed;
+      sawSecondName = sawSecondName || stale;
+      EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      EXPECT_EQ(contains(later.err, leftAsItWas(name)), left) << name;
+      EXPECT_EQ(contains(later.err, leftAsItWas(name)), placed) << name;
+      EXPECT_EQ(contains(later.err, "tonewarp: " + name + ": 注意：バックアップ"), stale) << name;
     }
+    EXPECT_EQ(later.exitStatus, anyPlaced ? 2 : 0) << later.out << later.err;
     for (const auto& [name, bytes] : leftovers) EXPECT_EQ(readFile(dir.file(name)), bytes) << name;
     std::vector<std::string> temporariesAfter;
     checkFolder(dir, originals, once, temporariesAfter);
     EXPECT_EQ(temporariesAfter, temporaries);
   }
+  EXPECT_TRUE(sawSecondName);
+}
+
+TEST(FileSafety, TheReleasedProgramReadsNoTestVariable) {
+  // The stops and the injected faults are the test build's alone: the
+  // program that ships converts as if they were not there.
+  const std::map<std::string, Bytes> originals = batchOfSongs();
+  const std::map<std::string, Bytes> once = convertedOnce(originals);
+  TempDir dir;
+  writeBatch(dir, originals);
+  RunOptions options;
+  options.workDir = dir.path();
+  options.environment.push_back("TONEWARP_TEST_STOP_AT=1");
+  options.environment.push_back("TONEWARP_TEST_FAIL=read:1+,write:1+,open:1+");
+  const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg"}, options);
+  EXPECT_EQ(got.signal, 0);
+  EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+  for (const auto& [name, original] : originals) EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
 }
 
 TEST(FileSafety, StoppedBatchLeavesNothingHalfDone) {
   // SIGTERM, SIGINT and SIGHUP end the run with 128 + the signal. The
   // temporary file goes with it, and no input is left between its two steps
-  // of placing: those steps hold the signal back until both are done.
+  // of placing: those steps hold the signal back until both are done, and
+  // with --jobs a step is not begun on one thread while a stop that came on
+  // another is under way (which left a backup linked and no result renamed).
   const std::map<std::string, Bytes> originals = batchOfSongs();
   const std::map<std::string, Bytes> once = convertedOnce(originals);
   struct StopCase {
     int signal;
     std::vector<long> steps;
+    std::vector<std::string> options;
   };
   const StopCase cases[] = {
-      {SIGTERM, {1, 2, 3, 4, 5, 6, 7, 30, 60, 90, 150, 200, 260}},
-      {SIGINT, {3, 60}},
-      {SIGHUP, {4, 90}},
+      {SIGTERM, {1, 2, 3, 4, 5, 6, 7, 30, 60, 90, 150, 200, 260}, {}},
+      {SIGINT, {3, 60}, {}},
+      {SIGHUP, {4, 90}, {}},
+      {SIGTERM, {2, 5, 9, 14, 20, 30, 45, 60, 90, 120, 150, 200}, {"--jobs", "4"}},
   };
   for (const StopCase& c : cases) {
     for (const long stopAt : c.steps) {
-      SCOPED_TRACE("signal " + std::to_string(c.signal) + " at step " + std::to_string(stopAt));
+      SCOPED_TRACE("signal " + std::to_string(c.signal) + " at step " + std::to_string(stopAt) +
+                   (c.options.empty() ? "" : " with --jobs 4"));
       TempDir dir;
       writeBatch(dir, originals);
-      const ProgramRun stopped = convertBatch(dir, stopAt, c.signal);
+      const ProgramRun stopped = convertBatch(dir, stopAt, c.signal, c.options);
       EXPECT_EQ(stopped.exitStatus, 128 + c.signal) << stopped.out << stopped.err;
       std::vector<std::string> temporaries;
       const std::set<std::string> backedUp = checkFolder(dir, originals, once, temporaries);
@@ -280,15 +313,20 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     e2e::StartedProgram b = e2e::startProgram(second, options);
     const ProgramRun runA = e2e::finishProgram(a);
     const ProgramRun runB = e2e::finishProgram(b);
-    // Each file is placed once: whichever run links its backup first places
-    // it, and the other leaves it with a warning.
+    // Each file is converted from its original once or twice, never from a
+    // result: whichever run links its backup first places it, and the other
+    // leaves it with a warning, or, when it finds the backup linked and the
+    // result not yet renamed, puts its own conversion of the same original
+    // in place beside that backup, with a note.
     for (const auto& [name, original] : originals) {
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
-      const int warnings =
-          (contains(runA.err, leftAsItWas(name)) ? 1 : 0) + (contains(runB.err, leftAsItWas(name)) ? 1 : 0);
+      auto said = [&name](const std::string& err) {
+        return (contains(err, leftAsItWas(name)) ? 1 : 0) +
+               (contains(err, "tonewarp: " + name + ": 注意：") ? 1 : 0);
+      };
       const bool shared = name == nameOf("r", 3) || name == nameOf("r", 4) || name == nameOf("r", 5);
-      EXPECT_EQ(warnings, shared ? 1 : 0) << name;
+      EXPECT_EQ(said(runA.err) + said(runB.err), shared ? 1 : 0) << name;
     }
     EXPECT_EQ(runA.exitStatus, contains(runA.err, existsText) ? 2 : 0) << runA.err;
     EXPECT_EQ(runB.exitStatus, contains(runB.err, existsText) ? 2 : 0) << runB.err;
@@ -338,8 +376,9 @@ TEST(FileSafety, DiskFullLeavesTheInputAlone) {
     limited.workDir = dir.path();
     const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, limited);
     EXPECT_EQ(got.exitStatus, 1);
-    // Message 3 names the file the user knows, never the hidden temporary
-    // one; the line after it says why.
+    // The diagnostic names the output as the user knows it, never the hidden
+    // temporary file, and gives the reason taken at the write that failed,
+    // though the song is larger than the streams' buffers.
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, japanese(Text::cannotWrite, {"song.mid", "File too large"}));
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
@@ -519,6 +558,63 @@ TEST_F(Permissions, FileOfAnotherUserInASharedFolderIsBackedUpByACopy) {
   EXPECT_EQ(readFile(dir + "/song.mi_"), song);
 }
 
+TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  struct OwnerCase {
+    const char* name;
+    bool asScratchUser;
+    uid_t owner;
+    gid_t group;
+    gid_t folderGroup;  // the folder is set-group-ID with this group: new files get it
+    uid_t ownerAfter;
+    gid_t groupAfter;
+    std::string warning;
+  };
+  const uid_t other = 4321;  // a second user, and a group of its own
+  const uid_t me = e2e::scratchUid;
+  const gid_t mine = e2e::scratchGid;
+  const std::string notKept = "警告：変換した song.mid は元の所有者とグループ (";
+  const std::string end = ") を保てませんでした。\n";
+  // clang-format off
+  const OwnerCase cases[] = {
+    {"root keeps another user's owner and group", false, other, other, 0,    other, other, ""},
+    {"a user keeps its own group in a folder of another", true, me, mine, 0, me,    mine,  ""},
+    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  notKept + "uid 0" + end},
+    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  notKept + "uid 0 gid 0" + end},
+  };
+  // clang-format on
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir =
+        makeDir(std::string("owners") + std::to_string(&c - cases), 0755, c.asScratchUser);
+    chmod(dir.c_str(), 02775);
+    ASSERT_EQ(chown(dir.c_str(), c.asScratchUser ? me : 0, c.folderGroup), 0);
+    const Bytes song = songOf(20, 2000);
+    writeFile(dir + "/song.mid", song);
+    writeFile(dir + "/gs2xg.cfg", bytesOf(gsToXg));
+    ASSERT_EQ(chown((dir + "/song.mid").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod((dir + "/song.mid").c_str(), 0664), 0);
+    ProgramRun got;
+    if (c.asScratchUser) {
+      got = runAsScratchUser(dir, {"song.mid", "gs2xg.cfg"});
+    } else {
+      RunOptions options;
+      options.program = program_;
+      options.workDir = dir;
+      got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+    }
+    EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+    EXPECT_EQ(got.err, c.warning);
+    EXPECT_EQ(readFile(dir + "/song.mi_"), song);
+    EXPECT_NE(readFile(dir + "/song.mid"), song);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/song.mid").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.ownerAfter);
+    EXPECT_EQ(st.st_gid, c.groupAfter);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+}
+
 TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
   // The template is written under a temporary name and renamed into place
   // with the output: a failed or refused conversion leaves an existing
@@ -584,6 +680,29 @@ TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   EXPECT_EQ(readFile(dir.file("a.mi_")), upper);
   EXPECT_NE(readFile(dir.file("a.miD")), upper);
   EXPECT_EQ(readFile(dir.file("a.mid")), lower);
+}
+
+TEST(FileSafety, ABackupThatIsASecondNameOfTheInputIsKept) {
+  // A run killed between linking song.mi_ and renaming its result over
+  // song.mid leaves two names of the original. The next run converts the
+  // song, keeps song.mi_ as its backup and says so; a dry run says what the
+  // run would do.
+  const Bytes song = songOf(12, 1500);
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "--dry-run" : "a run");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(link(dir.file("song.mid").c_str(), dir.file("song.mi_").c_str()), 0);
+    std::vector<std::string> arguments = {"song.mid", "gs2xg.cfg"};
+    if (dryRun) arguments.push_back("--dry-run");
+    const ProgramRun got = e2e::runIn(dir.path(), arguments);
+    EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
+    EXPECT_EQ(got.err, japanese(Text::staleBackup, {"song.mid", "song.mi_"}));
+    EXPECT_EQ(readFile(dir.file("song.mi_")), song);
+    EXPECT_EQ(readFile(dir.file("song.mid")) == song, dryRun);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mi_", "song.mid"}));
+  }
 }
 
 TEST(FileSafety, HiddenLeftoversAreIgnored) {

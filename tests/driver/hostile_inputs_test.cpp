@@ -41,6 +41,8 @@ std::string messageNoHeader(const std::string& name) { return japanese(Text::noH
 std::string warningCut(int track) {
   return japanese(Text::inputCutShort, {"song.mid", std::to_string(track)});
 }
+const std::string warningNoHeader = japanese(Text::noWholeHeader, {"song.mid"});
+const std::string warningNoTrack = japanese(Text::noTrack, {"song.mid"});
 
 Bytes bigEndian32(std::uint32_t n) {
   return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
@@ -49,9 +51,9 @@ Bytes bigEndian32(std::uint32_t n) {
 
 // What a case expects. A status of 0 means converted in place: song.mi_ holds
 // the original and song.mid the result (compared when `output` is given). Any
-// other status means the input is untouched and the directory as it was.
-// Standard error holds the failure's `message`, then `error`; standard
-// output, a file, holds nothing.
+// other status means the input is untouched and the directory as it was (2:
+// nothing to convert). Standard error holds the failure's `message`, then
+// `error`; standard output, a file, holds nothing.
 struct Expected {
   Expected(int status, std::string text, std::optional<Bytes> result = std::nullopt, std::string why = {})
       : exitStatus(status), message(std::move(text)), output(std::move(result)), error(std::move(why)) {}
@@ -135,15 +137,22 @@ TEST(HostileInputs, ShortAndForeignFiles) {
        {1, messageBadMidi("song.mid")}},
       {"all bytes FF", Bytes(4096, 0xFF), {1, messageBadMidi("song.mid")}},
       {"M and a wrong chunk name", bytesOf("MTrk") + Bytes(20, 0), {1, messageNoHeader("song.mid")}},
+      {"an RMID file whose data chunk holds 10 bytes",
+       riff("RMID", riffChunk("data", Bytes(header1.begin(), header1.begin() + 10))),
+       {2, "", std::nullopt, warningNoHeader}},
+      {"a header chunk and a chunk that is no track",
+       header1 + bytesOf("XFIH") + hex("00 00 00 02 01 02"),
+       {2, "", std::nullopt, warningNoTrack}},
   };
   std::vector<std::string> names(13);
   for (std::size_t n = 1; n <= 13; ++n) {
     names[n - 1] = std::to_string(n) + (n < 4 ? " bytes" : " bytes, a truncated header");
     const Bytes prefix(fullHeader.begin(), fullHeader.begin() + static_cast<long>(n));
-    // "M", "MT" and "MTh" are no header chunk; from "MThd" on the header is
-    // copied as far as it goes and nothing follows it.
-    cases.push_back({names[n - 1].c_str(), prefix,
-                     n < 4 ? Expected{1, messageNoHeader("song.mid")} : Expected{0, "", prefix}});
+    // "M", "MT" and "MTh" are no header chunk; from "MThd" on the file is
+    // one, but there is nothing to convert in it: it is left as it is.
+    cases.push_back(
+        {names[n - 1].c_str(), prefix,
+         n < 4 ? Expected{1, messageNoHeader("song.mid")} : Expected{2, "", std::nullopt, warningNoHeader}});
     cases.push_back({names[n - 1].c_str(), Bytes(n, 0x00), {1, messageBadMidi("song.mid")}});
   }
   runInputCases(cases);
@@ -160,7 +169,7 @@ TEST(HostileInputs, BrokenFraming) {
       {"track count 2, three tracks",
        headerChunk(1, 2) + track + track + track,
        {0, "", headerChunk(1, 2) + track + track + track}},
-      {"header only", header1, {0, "", header1}},
+      {"header only", header1, {2, "", std::nullopt, warningNoTrack}},
       {"a track of length 0", header1 + bytesOf("MTrk") + hex("00 00 00 00") + track, {0, ""}},
       {"truncated track",
        header1 + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C"),
@@ -187,12 +196,19 @@ TEST(HostileInputs, BrokenFraming) {
       {"meta event of 1 MB",
        smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack}),
        {0, "", smfFile({hex("00 FF 01") + varLenBytes(1 << 20) + megabyte + endOfTrack})}},
+      // A chunk that is no track is copied through, wherever it stands.
       {"unknown chunk of 1 MB after the track",
        header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte,
-       {0, "", header1 + track}},
+       {0, "", header1 + track + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte}},
       {"unknown chunk of 1 MB first",
        header1 + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte + track,
-       {0, "", header1}},
+       {0, "", header1 + bytesOf("XFIH") + bigEndian32(1 << 20) + megabyte + track}},
+      {"an XFIH chunk, then two tracks",
+       headerChunk(1, 2) + bytesOf("XFIH") + hex("00 00 00 01 00") + track + track,
+       {0, "", headerChunk(1, 2) + bytesOf("XFIH") + hex("00 00 00 01 00") + track + track}},
+      {"a chunk between tracks",
+       headerChunk(1, 2) + track + bytesOf("XFKM") + hex("00 00 00 00") + track,
+       {0, "", headerChunk(1, 2) + track + bytesOf("XFKM") + hex("00 00 00 00") + track}},
   });
 }
 

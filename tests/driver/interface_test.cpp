@@ -1,9 +1,8 @@
 // tests/driver/interface_test.cpp
 // The command line as Linux users meet it, end to end: the console language
 // by locale, the long and short options beside the old words, --output-dir,
-// --keep-going, --quiet, usage errors, outputs that would overwrite an input,
-// the reasons of failures, and file names shown on a terminal. Each case runs
-// the built program in a directory of its own with an explicit environment.
+// --keep-going, --quiet, usage errors, the reasons of failures, and file names shown on a terminal. Each case
+// runs the built program in a directory of its own with an explicit environment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -283,16 +282,16 @@ TEST_F(Interface, IgnoredArgumentsAreNamed) {
 
 TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   // "*.mid" expanded by a shell: a file named -fvictim.mid becomes an option
-  // that names victim.mid as the output. That output is an input, so it is
-  // refused; after "--" the name is a file like any other.
+  // that names victim.mid as the output. That output is an input, so the run
+  // is refused; after "--" the name is a file like any other.
   put("-fvictim.mid");
   put("victim.mid");
   putSettings();
   const Files before = e2e::filesUnder(dir.path());
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
-  EXPECT_EQ(unguarded.exitStatus, 2);
+  EXPECT_EQ(unguarded.exitStatus, 1);
   EXPECT_EQ(unguarded.out, "");
-  EXPECT_EQ(unguarded.err, en(Text::outputIsInput, {"victim.mid", "victim.mid"}));
+  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, {"victim.mid", "victim.mid"}));
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
@@ -302,31 +301,25 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   EXPECT_EQ(readFile(path("victim.mi_")), song);
 }
 
-TEST_F(Interface, AnOutputNamingAnInputIsRefused) {
+TEST_F(Interface, OneOutputNameAndManyInputsIsAUsageError) {
+  // One output name and several inputs: refused before anything is read
+  // (an output that names an input is write_plan_test.cpp's).
   struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
-    int status;
     std::string error;
   };
   // clang-format off
   const RefusedCase cases[] = {
-      {"-o the input",         {"a.mid", "-o", "a.mid"},    2, en(Text::outputIsInput, {"a.mid", "a.mid"})},
-      {"another spelling",     {"a.mid", "--output=./a.mid"}, 2, en(Text::outputIsInput, {"a.mid", "./a.mid"})},
-      {"a hard link",          {"a.mid", "-flink.mid"},     2, en(Text::outputIsInput, {"a.mid", "link.mid"})},
-      {"the inputs' own folder", {"a.mid", "b.mid", "-d", "."}, 2,
-       en(Text::outputIsInput, {"a.mid", "./a.mid"}) + en(Text::outputIsInput, {"b.mid", "./b.mid"})},
-      // One output name and several inputs: refused before anything is read.
-      {"another input",        {"a.mid", "b.mid", "-o", "b.mid"}, 1,
+      {"another input",        {"a.mid", "b.mid", "-o", "b.mid"},
        en(Text::oneOutputManyInputs, {"b.mid", "2"}) + tryHelp},
-      {"/n with NEW.MID among the inputs", {"*.mid", "/n"}, 1,
+      {"/n with NEW.MID among the inputs", {"*.mid", "/n"},
        en(Text::oneOutputManyInputs, {"NEW.MID", "3"}) + tryHelp},
   };
   // clang-format on
   put("a.mid");
   put("b.mid", sharedChannel);
   put("NEW.MID", bytesOf("an earlier result, converted again"));
-  ASSERT_EQ(link(path("a.mid").c_str(), path("link.mid").c_str()), 0);
   putSettings();
   const Files before = e2e::filesUnder(dir.path());
   for (const RefusedCase& c : cases) {
@@ -334,7 +327,7 @@ TEST_F(Interface, AnOutputNamingAnInputIsRefused) {
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("set.cfg");
     const ProgramRun got = run(arguments);
-    EXPECT_EQ(got.exitStatus, c.status);
+    EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.error);
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);

@@ -68,7 +68,7 @@ struct PlacementCase {
   const char* oldBackup;  // content, `directory` or `absent`
   bool replaceBackup;
   FileOperations operations;
-  Placement result;
+  Placement::Kind result;
   const char* input;   // afterwards
   const char* backup;  // afterwards
   bool tempLeft;
@@ -248,19 +248,64 @@ TEST(PlaceInPlace, TheResultIsANewFileAndTheBackupTheOriginal) {
   EXPECT_EQ(contentOf(dir.file("s.mid")), "new");
 }
 
+TEST(PlaceInPlace, ABackupThatIsTheInputItselfStaysItsBackup) {
+  // A run stopped between linking the backup and renaming its result leaves
+  // the input and its backup as two names of the original: the next
+  // placement renames its result over the input and keeps that backup. A
+  // backup name that reaches another file, or an input name that no longer
+  // reaches the original converted, is a backup like any other.
+  struct StaleCase {
+    const char* name;
+    bool inputKnown;
+    bool inputReplaced;  // another file took the input's name since it was read
+    Placement::Kind result;
+    const char* input;
+  };
+  // clang-format off
+  const StaleCase cases[] = {
+    {"the input's second name",       true,  false, Placement::placedBesideStaleBackup, "new"},
+    {"the input not known",           false, false, Placement::backupExists,            "orig"},
+    {"the input replaced meanwhile",  true,  true,  Placement::backupExists,            "another"},
+  };
+  // clang-format on
+  for (const StaleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir.file("s.mid");
+    writeFile(input, std::string("orig"));
+    ASSERT_EQ(::link(input.c_str(), dir.file("s.mi_").c_str()), 0);
+    FileId original;
+    ASSERT_TRUE(identifyFile(input, original));
+    if (c.inputReplaced) {
+      writeFile(dir.file("another"), std::string("another"));
+      ASSERT_EQ(::rename(dir.file("another").c_str(), input.c_str()), 0);
+    }
+    writeFile(dir.file(".tonewarp-x"), std::string("new"));
+    std::vector<FileId> backupsMade;
+    EXPECT_EQ(placeInPlace(input, dir.file(".tonewarp-x"), backupsMade, false, {},
+                           c.inputKnown ? &original : nullptr),
+              c.result);
+    EXPECT_EQ(contentOf(input), c.input);
+    EXPECT_EQ(contentOf(dir.file("s.mi_")), "orig");
+    EXPECT_EQ(backupsMade.size(), c.result == Placement::backupExists ? 0u : 1u);
+  }
+}
+
 TEST(PlaceCopy, RenamesToTheOutputName) {
   TempDir dir;
   writeFile(dir.file(".tonewarp-a"), std::string("new"));
   writeFile(dir.file("NEW.MID"), std::string("earlier"));
-  EXPECT_TRUE(placeCopy(dir.file(".tonewarp-a"), dir.file("NEW.MID")));
+  EXPECT_EQ(placeCopy(dir.file(".tonewarp-a"), dir.file("NEW.MID")), Placement::placed);
   EXPECT_EQ(contentOf(dir.file("NEW.MID")), "new");
   EXPECT_FALSE(fileExists(dir.file(".tonewarp-a")));
 
   writeFile(dir.file(".tonewarp-b"), std::string("new"));
-  EXPECT_FALSE(placeCopy(dir.file(".tonewarp-b"), ""));
+  EXPECT_EQ(placeCopy(dir.file(".tonewarp-b"), ""), Placement::replaceFailed);
   ASSERT_EQ(mkdir(dir.file("out.mid").c_str(), 0755), 0);
   writeFile(dir.file("out.mid/inside"), std::string("x"));
-  EXPECT_FALSE(placeCopy(dir.file(".tonewarp-b"), dir.file("out.mid")));
+  const Placement refused = placeCopy(dir.file(".tonewarp-b"), dir.file("out.mid"));
+  EXPECT_EQ(refused, Placement::replaceFailed);
+  EXPECT_EQ(refused.systemError(), EISDIR);
   EXPECT_TRUE(fileExists(dir.file(".tonewarp-b")));
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
 #include "support/conversion.h"
@@ -78,6 +79,36 @@ TEST(DirectorySearch, NameWithoutWildcardsIsThatFileAlone) {
   EXPECT_TRUE(findMatchingFiles(dir.file("d.mid")).empty());
 }
 
+TEST(DirectorySearch, ANameThatExistsIsNoPattern) {
+  // "Why?.mid" names a file: that file alone, not "Why1.mid" too. A literal
+  // name (after "--") is never a pattern, even when no file has it.
+  TempDir dir;
+  for (const char* name : {"Why?.mid", "Why1.mid", "*.mid", "a.mid"})
+    writeFile(dir.file(name), std::string("x"));
+  struct LiteralCase {
+    const char* pattern;
+    bool literal;
+    std::vector<std::string> found;
+  };
+  // clang-format off
+  const LiteralCase cases[] = {
+    {"Why?.mid", false, {"Why?.mid"}},
+    {"*.mid",    false, {"*.mid"}},
+    {"W*.mid",   false, {"Why1.mid", "Why?.mid"}},
+    {"*.mid",    true,  {"*.mid"}},
+    {"W*.mid",   true,  {}},
+  };
+  // clang-format on
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + (c.literal ? ", literal" : ""));
+    std::vector<std::string> expected;
+    for (const std::string& name : c.found) expected.push_back(dir.file(name));
+    EXPECT_EQ(findMatchingFiles(dir.file(c.pattern), c.literal), expected);
+    EXPECT_EQ(isPattern(dir.file(c.pattern), c.literal), std::string(c.pattern) == "W*.mid" && !c.literal);
+  }
+  EXPECT_EQ(whyNothingMatches(dir.file("W*.mid"), true), ENOENT);
+}
+
 TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   TempDir dir;
   std::string name;
@@ -85,7 +116,7 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0640, mask));
+    ASSERT_EQ(temp.createBeside(dir.file("song.mid"), 0640, mask), 0);
     name = temp.name();
     EXPECT_EQ(directoryPart(name), dir.path() + "/");
     EXPECT_EQ(fileNamePart(name).substr(0, 10), ".tonewarp-");
@@ -103,14 +134,14 @@ TEST(TempOutput, HiddenBesideItsFileAndRemovedUnlessKept) {
   std::set<std::string> kept;
   for (int i = 0; i < 200; ++i) {
     TempOutput temp;
-    ASSERT_TRUE(temp.createBeside(dir.file("song.mid"), 0600, 022));
+    ASSERT_EQ(temp.createBeside(dir.file("song.mid"), 0600, 022), 0);
     kept.insert(temp.name());
     temp.keep();
   }
   EXPECT_EQ(kept.size(), 200u);
   for (const std::string& k : kept) EXPECT_TRUE(fileExists(k));
   TempOutput nowhere;
-  EXPECT_FALSE(nowhere.createBeside(dir.file("missing/song.mid"), 0600, 022));
+  EXPECT_EQ(nowhere.createBeside(dir.file("missing/song.mid"), 0600, 022), ENOENT);
 }
 
 }  // namespace

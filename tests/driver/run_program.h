@@ -1,13 +1,16 @@
 // tests/driver/run_program.h
-// Runs the built program (TONEWARP_PROGRAM) as a child process for the
-// end-to-end tests: in a given directory, with an explicit environment, its
-// standard input a file (or /dev/null), its standard output and error
-// captured (or its standard output a pipe nobody reads, or /dev/full, or both
-// a terminal: a pseudo-terminal whose bytes are captured as they come),
-// optionally as the unprivileged user 65534 or under a file size limit. The child starts with SIGPIPE and
-// SIGXFSZ at their defaults, so that a test sees whether the program itself ignores them. fork and exec, no
-// shell: arguments reach the program as they are. Two programs can run at once (startProgram, then
-// finishProgram for each). The wait blocks on SIGCHLD: no polling, and no clock but the hang guard.
+// Runs the built program (TONEWARP_PROGRAM, or its test build
+// TONEWARP_TEST_PROGRAM, which obeys the test hooks of io/test_hooks.h) as a
+// child process for the end-to-end tests: in a given directory, with an
+// explicit environment, its standard input a file (or /dev/null), its
+// standard output and error captured (or its standard output a pipe nobody
+// reads, or /dev/full, or both a terminal: a pseudo-terminal whose bytes are
+// captured as they come), optionally as the unprivileged user 65534 or under
+// a file size limit. The child starts with SIGPIPE and SIGXFSZ at their
+// defaults, so that a test sees whether the program itself ignores them.
+// fork and exec, no shell: arguments reach the program as they are. Two
+// programs can run at once (startProgram, then finishProgram for each). The
+// wait blocks on SIGCHLD: no polling, and no clock but the hang guard.
 #pragma once
 
 #include <dirent.h>
@@ -72,9 +75,12 @@ inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The test build of the program: the released one, and the test hooks.
+inline const std::string testBuild = TONEWARP_TEST_PROGRAM;
+
 struct RunOptions {
-  std::string program = TONEWARP_PROGRAM;
-  std::string workDir;  // the child's current directory
+  std::string program = TONEWARP_PROGRAM;  // or testBuild
+  std::string workDir;                     // the child's current directory
   std::vector<std::string> environment = defaultEnvironment;
   bool unprivileged = false;             // as root: run as scratchUid / scratchGid
   rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE of the child

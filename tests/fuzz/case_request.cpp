@@ -2,19 +2,39 @@
 #include "case_request.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace tonewarp {
 
 namespace fuzz {
 
+namespace {
+
+// The cache of the last settings text read, shared with the requests that use it.
+std::shared_ptr<const SettingsCache> settingsFor(const std::string& name, std::string_view text) {
+  static std::string lastName, lastText;
+  static std::shared_ptr<SettingsCache> last;
+  if (last == nullptr || name != lastName || text != lastText) {
+    auto cache = std::make_shared<SettingsCache>();
+    if (!cache->addText(name, text)) std::abort();  // no memory for the tables
+    last = std::move(cache);
+    lastName = name;
+    lastText = text;
+  }
+  return last;
+}
+
+}  // namespace
+
 CaseRequest::CaseRequest(const ConversionCase& c, const Bytes& smf, const std::string& stem,
                          std::function<void(int percent)> progress) {
   const bool perTrack = (c.flags & caseFlag::perTrack) != 0;
   const std::string settingsName = stem + (perTrack ? ".set" : ".cfg");
-  texts_ = {{settingsName, std::string(c.settings)}};
+  settingsName_ = settingsName;
+  settings_ = settingsFor(settingsName, c.settings);
   request.settings.oneFile = settingsName;
-  request.settings.texts = &texts_;
+  request.settings.cache = settings_.get();
   if (perTrack) {
     tracks_ = std::make_unique<TrackAssignments>();
     for (int t = 0; t < c.assignedTracks; ++t) tracks_->trackSettings[t] = settingsName;

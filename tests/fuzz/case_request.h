@@ -14,6 +14,7 @@
 
 #include "fuzz_support.h"
 #include "rewriter/event_loop.h"
+#include "settings/settings_cache.h"
 #include "settings/track_assignments.h"
 
 namespace tonewarp {
@@ -24,6 +25,9 @@ namespace fuzz {
 // STEM.GFC when the case asks for a template. `progress` is called with the
 // percentage when the case asks for it. The plain path is left at its
 // default. Neither copied nor moved: the request points into it.
+// The settings text is read once for every case in a row that has the same
+// name and text (most mutations leave it alone): the conversion copies the
+// tables of that load, as a batch copies those of its settings files.
 class CaseRequest {
  public:
   CaseRequest(
@@ -35,9 +39,12 @@ class CaseRequest {
   ConvertRequest request;
   Bytes output;
   std::string templateText;  // when the case asks for a template
+  // The load of the case's settings text.
+  const SettingsCache::Entry& settingsLoad() const { return *settings_->find(settingsName_); }
 
  private:
-  std::map<std::string, std::string, std::less<>> texts_;
+  std::string settingsName_;
+  std::shared_ptr<const SettingsCache> settings_;
   std::unique_ptr<TrackAssignments> tracks_;
 };
 

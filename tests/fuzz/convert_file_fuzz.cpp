@@ -16,11 +16,13 @@
 //   at most, once per file) is the one addition not paid for by input bytes.
 // - a valid input (fuzz_support.h's strict reading) with settings that have no
 //   [EXCLUSIVE] rule (which may write any bytes) converts without a fatal code
-//   into a valid output with the same header and the same number of tracks.
+//   into a valid output with the same header and the same number of tracks
+//   (one without a track has nothing to convert).
 // - a template written after a conversion reads back into the tables it was
 //   written from, with the entries the conversion selected (table_compare.h).
 // Everything is in memory: the settings text, the SMF, the output and the
-// template never reach the disk.
+// template never reach the disk. The settings text is read once for a row of
+// cases that share it (case_request.h).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,19 +42,16 @@ namespace {
 constexpr std::size_t outputFactor = 32;
 constexpr std::size_t outputSlack = 128;
 
-// The records are given back when a conversion ends, so the tables the
-// template was written from are loaded again from the same settings text (the
+// The template was written from the load of the case's settings text (the
 // last load of a conversion, per track too, is that text), with the used
 // entries of the conversion.
-void checkTemplate(const UsedEntries& used, std::string_view settings, const std::string& templateText) {
-  auto written = std::make_unique<ConverterState>();
-  RecordStorage writtenStorage(written->tables);
+void checkTemplate(const UsedEntries& used, const ConversionTables& written,
+                   const std::string& templateText) {
   auto read = std::make_unique<ConverterState>();
   RecordStorage readStorage(read->tables);
-  if (!writtenStorage.obtain() || !readStorage.obtain()) return;
-  loadSettingsText(written->tables, settings);
+  if (!readStorage.obtain()) return;
   loadSettingsText(read->tables, templateText);
-  fuzz::compareTemplateTables(written->tables, read->tables, used.toneEntries, used.drumKits);
+  fuzz::compareTemplateTables(written, read->tables, used.toneEntries, used.drumKits);
 }
 
 }  // namespace
@@ -78,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              std::to_string(output.size()) + " bytes out");
   }
 
-  if (!made.request.templateName.empty() && !isFatal(result.code)) {
-    checkTemplate(after->used, c.settings, made.templateText);
+  if (!made.request.templateName.empty() && isConverted(result.code)) {
+    checkTemplate(after->used, *made.settingsLoad().tables, made.templateText);
   }
   const bool settingsRead = !perTrack || c.assignedTracks != 0;
   // The input may run on a channel status across meta and exclusive events;
@@ -89,11 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads to the end are judged.
   const bool allTracksNamed = !perTrack || in.tracks <= c.assignedTracks;
   if (in.valid && settingsRead && allTracksNamed && state->tables.exclusiveRuleCount == 0) {
-    if (isFatal(result.code)) {
+    // A valid file holds a whole header chunk; without a track it has
+    // nothing to convert.
+    const ResultCode expected = in.tracks == 0 ? ResultCode::noTrack : ResultCode::converted;
+    if (result.code != expected && !(expected == ResultCode::converted && isConverted(result.code))) {
       fuzz::propertyFailed(
           "a valid file failed to convert",
           "result " + std::to_string(static_cast<int>(result.code)) + " " + result.failedName);
     }
+    if (in.tracks == 0) return 0;
     const fuzz::SmfShape out = fuzz::checkSmf(output);
     if (!out.valid) fuzz::propertyFailed("a valid file converted into an invalid one", out.fault);
     if (out.tracks != in.tracks) fuzz::propertyFailed("the number of tracks changed");

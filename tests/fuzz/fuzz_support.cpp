@@ -21,7 +21,7 @@ ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
   if (size > 0) c.flags = data[0];
   if (size > 1) {
     c.assignedTracks = std::min(data[1] & 0x3F, 48);
-    c.repeatEvents = (data[1] & repeatShapedEvents) == repeatShapedEvents;
+    c.repeatEvents = data[1] == repeatShapedEvents;
   }
   const std::size_t start = size < 2 ? size : 2;
   const std::string_view rest(reinterpret_cast<const char*>(data) + start, size - start);
@@ -97,6 +97,7 @@ SmfShape checkSmf(const std::uint8_t* d, std::size_t size, bool runningAfterMeta
   SmfRules rules;
   rules.runningAfterMeta = runningAfterMeta;
   rules.tracksAsDeclared = true;
+  rules.keepTracks = false;  // the shape alone: no copy of the events
   const SmfReading reading = readSmf(d, size, rules);
   SmfShape shape;
   shape.valid = reading.valid;

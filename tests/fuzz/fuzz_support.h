@@ -35,11 +35,14 @@ constexpr std::uint8_t shapeSmf = 0x80;       // the SMF bytes go through shapeV
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};
 
 // The second byte: bits 0..5 give the number of tracks whose settings name is
-// the settings file in per-track mode (at most 48); bits 6 and 7 together
-// repeat the events of a shaped SMF until it passes the streams' 64 KiB
-// buffers (two bits, since such runs are slow: rare, and not by one flip).
-constexpr std::uint8_t repeatShapedEvents = 0xC0;
-constexpr std::size_t repeatedSize = 66 * 1024;
+// the settings file in per-track mode (at most 48); the value FF alone
+// repeats the events of a shaped SMF until it holds 20 KiB, past the growths
+// of the output in memory (from 4 KiB by doubling); the 64 KiB windows of
+// streams on files are the unit tests' (plain_path_test, byte_streams_test).
+// Such runs are slow: one value in 256, not two bits that one byte in four
+// has, and no larger than they need be.
+constexpr std::uint8_t repeatShapedEvents = 0xFF;
+constexpr std::size_t repeatedSize = 20 * 1024;
 
 struct ConversionCase {
   std::uint8_t flags = 0;

@@ -137,15 +137,18 @@ TEST(Framing, StartOfFile) {
   keep.keepMacBinary = true;
   // clang-format off
   const FramingCase cases[] = {
-    {"header chunk alone",          header,                     {}, ResultCode::converted,     header},
+    {"header chunk alone",          header,                     {}, ResultCode::noTrack,       {}},
+    {"header chunk and a foreign chunk", header + bytesOf("XFIH") + hex("00 00 00 00"), {}, ResultCode::noTrack, {}},
     {"MacBinary header dropped",    macBinary + header + track, {}, ResultCode::converted,     header + track},
     {"MacBinary header kept",       macBinary + header + track, keep, ResultCode::converted,   macBinary + header + track},
-    {"no M at byte 128",            Bytes(200, 0x00),           {}, ResultCode::badMidiFile,   {}},
-    {"RIFF without M at byte 128",  riff + Bytes(10, 0x22),     {}, ResultCode::badMidiFile,   {}},
+    {"no M at byte 128",            Bytes(200, 0x00),           {}, ResultCode::notAMidiFile,   {}},
+    {"RIFF without M at byte 128",  riff + Bytes(10, 0x22),     {}, ResultCode::notAMidiFile,   {}},
     {"RIFF with an SMF at byte 128", riff + header + track,     {}, ResultCode::converted,     header + track},
     {"M followed by Z",             bytesOf("MZ") + Bytes(60, 0x00), {}, ResultCode::noHeaderChunk, {}},
-    {"empty file",                  {},                         {}, ResultCode::badMidiFile,   {}},
-    {"truncated header",            bytesOf("MThd") + hex("00 00"), {}, ResultCode::converted, bytesOf("MThd") + hex("00 00")},
+    {"empty file",                  {},                         {}, ResultCode::notAMidiFile,   {}},
+    {"MThd alone",                  bytesOf("MThd"),            {}, ResultCode::noWholeHeader, {}},
+    {"header cut after 6 bytes",    bytesOf("MThd") + hex("00 00"), {}, ResultCode::noWholeHeader, {}},
+    {"header cut after 13 bytes",   Bytes(header.begin(), header.end() - 1), {}, ResultCode::noWholeHeader, {}},
   };
   // clang-format on
   for (const FramingCase& c : cases) {
@@ -163,6 +166,8 @@ TEST(Framing, StartOfFile) {
 }
 
 TEST(Framing, TrackChunks) {
+  // A chunk that is no track is copied through wherever it stands, and the
+  // conversion goes on after it; the header keeps its track count.
   const Bytes header3 = headerChunk(1, 3, 96);
   const Bytes events = hex("00 90 3C 40  10 80 3C 00") + endOfTrack;
   struct TrackCase {
@@ -170,20 +175,30 @@ TEST(Framing, TrackChunks) {
     Bytes input, output;
   };
   Bytes wrongLength = bytesOf("MTrk") + hex("00 00 01 00") + events;  // says 256
+  const Bytes xfih = bytesOf("XFIH") + hex("00 00 00 02 01 02");
   // clang-format off
   const TrackCase cases[] = {
     {"lengths are patched whatever the input said",
      header3 + wrongLength + wrongLength,
      header3 + trackChunk(events) + trackChunk(events)},
-    {"a chunk after the last track is dropped",
-     header3 + trackChunk(events) + bytesOf("XFIH") + hex("00 00 00 02 01 02"),
-     header3 + trackChunk(events)},
-    {"a chunk beginning with MT leaves nothing",
+    {"a chunk after the last track",
+     header3 + trackChunk(events) + xfih,
+     header3 + trackChunk(events) + xfih},
+    {"a chunk beginning with MT",
      header3 + trackChunk(events) + bytesOf("MTxx") + hex("00 00 00 00"),
+     header3 + trackChunk(events) + bytesOf("MTxx") + hex("00 00 00 00")},
+    {"a chunk before the first track",
+     header3 + xfih + wrongLength,
+     header3 + xfih + trackChunk(events)},
+    {"chunks between tracks",
+     header3 + trackChunk(events) + xfih + xfih + wrongLength + xfih + wrongLength,
+     header3 + trackChunk(events) + xfih + xfih + trackChunk(events) + xfih + trackChunk(events)},
+    {"a chunk the input ends in is dropped",
+     header3 + trackChunk(events) + bytesOf("XFIH") + hex("00 00 00 09 01 02"),
+     headerChunk(1, 1, 96) + trackChunk(events)},
+    {"bytes that are no chunk end the file",
+     header3 + trackChunk(events) + hex("00 00 00 00 00 00 00 00") + wrongLength,
      header3 + trackChunk(events)},
-    {"a first chunk that is no track ends the conversion",
-     header3 + bytesOf("XFIH") + hex("00 00 00 00"),
-     header3},
     {"a track the input ends in is closed, its length and the track count patched",
      header3 + trackChunk(events) + bytesOf("MTrk") + hex("00 00 00 20 00 90 3C 40"),
      headerChunk(1, 2, 96) + trackChunk(events) + trackChunk(hex("00 90 3C 40") + endOfTrack)},

@@ -113,6 +113,23 @@ TEST(ResetPlan, InsideAnRmidFile) {
   EXPECT_EQ(hexOf(got.output), hexOf(riff("RMID", riffChunk("data", expected))));
 }
 
+// Chunks that are no track are passed over by the read as the conversion
+// copies them through: the tracks after them are planned too.
+TEST(ResetPlan, PastChunksThatAreNoTrack) {
+  ConvertOptions options;
+  options.addReset = true;
+  options.resetGapMs = 50;
+  const Bytes xfih = bytesOf("XFIH") + hex("00 00 00 02 01 02");
+  const Bytes song = headerChunk(1, 2, 96) + xfih + trackChunk(hex("00 FF 51 03 07 A1 20") + endOfTrack) +
+                     xfih + trackChunk(hex("00 90 3C 64  60 80 3C 40") + endOfTrack);
+  const Bytes expected = headerChunk(1, 2, 96) + xfih +
+                         trackChunk(events("00 XGON  0A FF 51 03 07 A1 20") + endOfTrack) + xfih +
+                         trackChunk(events("0A 90 3C 64  60 80 3C 00") + endOfTrack);
+  const Converted got = convertBytes(song, withSettings(toXg, options));
+  EXPECT_EQ(got.result.code, ResultCode::converted);
+  EXPECT_EQ(hexOf(got.output), hexOf(expected));
+}
+
 TEST(ResetPlan, ReportSaysWhenTheOptionsActed) {
   ConvertOptions options;
   options.addReset = true;

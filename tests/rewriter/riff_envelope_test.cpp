@@ -131,13 +131,13 @@ TEST(Rmid, OtherRiffFilesAreNoMidiFiles) {
   // clang-format off
   const FailCase cases[] = {
     {"a RIFF file of another form type",
-     riff("WAVE", riffChunk("fmt ", Bytes(16, 0x01)) + riffChunk("data", song)), ResultCode::badMidiFile},
-    {"an RMID file without a data chunk",  riff("RMID", info + junk),           ResultCode::badMidiFile},
+     riff("WAVE", riffChunk("fmt ", Bytes(16, 0x01)) + riffChunk("data", song)), ResultCode::notAMidiFile},
+    {"an RMID file without a data chunk",  riff("RMID", info + junk),           ResultCode::notAMidiFile},
     {"a data chunk that holds no SMF",     riff("RMID", riffChunk("data", bytesOf("not a song"))),
-     ResultCode::badMidiFile},
+     ResultCode::notAMidiFile},
     {"a data chunk that holds M and Z",    riff("RMID", riffChunk("data", bytesOf("MZ") + Bytes(20, 0))),
      ResultCode::noHeaderChunk},
-    {"a RIFF header cut short",            bytesOf("RIFF") + hex("10 00"),      ResultCode::badMidiFile},
+    {"a RIFF header cut short",            bytesOf("RIFF") + hex("10 00"),      ResultCode::notAMidiFile},
   };
   // clang-format on
   for (const FailCase& c : cases) {

@@ -85,8 +85,12 @@ TEST(TruncatedInput, CutAtEveryByteOfATwoTrackSong) {
       ASSERT_TRUE(wholeReading.valid) << wholeReading.fault;
       ASSERT_EQ(wholeReading.tracks.size(), 2u);
 
-      // From the whole header chunk on; a shorter header is copied as far as it goes.
-      for (std::size_t n = 14; n < song.size(); ++n) {
+      // Up to the first track's header there is nothing to convert.
+      for (std::size_t n = 4; n < trackStart[0] + 8; ++n) {
+        const Converted got = convertBytes(Bytes(song.begin(), song.begin() + static_cast<long>(n)), setup);
+        ASSERT_EQ(got.result.code, n < 14 ? ResultCode::noWholeHeader : ResultCode::noTrack) << n;
+      }
+      for (std::size_t n = trackStart[0] + 8; n < song.size(); ++n) {
         SCOPED_TRACE("cut after byte " + std::to_string(n));
         const Bytes input(song.begin(), song.begin() + static_cast<long>(n));
         const Converted got = convertBytes(input, setup);
@@ -217,13 +221,14 @@ TEST(TruncatedInput, NothingOfAChunkHeaderThatIsNoWholeTrackHeader) {
     {"M",                         1, bytesOf("M"),                         headerChunk(1, 1) + track, noCut},
     {"MT",                        1, bytesOf("MT"),                        headerChunk(1, 1) + track, noCut},
     {"MTr",                       1, bytesOf("MTr"),                       headerChunk(1, 1) + track, noCut},
-    {"a chunk beginning with MT", 1, bytesOf("MTxx") + hex("00 00 00 00"), headerChunk(1, 1) + track, noCut},
+    {"seven bytes of a chunk",    1, bytesOf("MTxx") + Bytes{0x00, 0x00, 0x00},  headerChunk(1, 1) + track, noCut},
     {"a second header chunk",     1, headerChunk(0, 1) + track,            headerChunk(1, 1) + track, noCut},
     // Before a declared track: the file was cut in its header, and the
     // header declares the tracks there are.
     {"MT of a second track",      2, bytesOf("MT"),                        headerChunk(1, 1) + track, 1},
     {"MTrk and half a length",    2, bytesOf("MTrk") + hex("00 00"),       headerChunk(1, 1) + track, 1},
-    {"a foreign chunk is no cut", 2, bytesOf("MTxx") + hex("00 00 00 00"), headerChunk(1, 2) + track, noCut},
+    {"a foreign chunk is no cut", 2, bytesOf("MTxx") + hex("00 00 00 00"),
+     headerChunk(1, 2) + track + bytesOf("MTxx") + hex("00 00 00 00"), noCut},
     {"nor is the end between two chunks", 2, {},                           headerChunk(1, 2) + track, noCut},
     {"MTrk and a length, no events", 1, bytesOf("MTrk") + hex("00 00 00 08"),
      headerChunk(1, 1) + track + trackChunk(endOfTrack), 1},
@@ -237,7 +242,8 @@ TEST(TruncatedInput, NothingOfAChunkHeaderThatIsNoWholeTrackHeader) {
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(hexOf(got.output), hexOf(c.output));
     EXPECT_EQ(got.result.cutTrack, c.cutTrack);
-    EXPECT_TRUE(readSmf(got.output).valid);
+    const bool foreignChunk = hexOf(c.output).find("4D 54 78 78") != std::string::npos;
+    EXPECT_EQ(readSmf(got.output).valid, !foreignChunk);  // the strict reader reads tracks alone
   }
 }
 
@@ -260,7 +266,6 @@ TEST(TruncatedInput, ACutInputDeclaresTheTracksWritten) {
     {"cut in the last: as declared", headerChunk(1, 2) + track + cut,          {},   headerChunk(1, 2) + track + closed},
     {"cut in a track beyond them",   headerChunk(1, 1) + track + cut,          {},   headerChunk(1, 1) + track + closed},
     {"behind a MacBinary header",    macBinary + headerChunk(1, 3) + cut,      keep, macBinary + headerChunk(1, 1) + closed},
-    {"cut in the first track's header", headerChunk(1, 3) + bytesOf("MTr"),   {},   headerChunk(1, 0)},
   };
   // clang-format on
   for (const CountCase& c : cases) {

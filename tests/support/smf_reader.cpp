@@ -74,7 +74,7 @@ std::string readTrackEvents(const std::uint8_t* events, std::size_t size, const 
       return "status " + std::to_string(status) + " at " + std::to_string(p);
     }
     event.end = p;
-    read.push_back(event);
+    if (rules.keepTracks) read.push_back(event);
   }
   if (!ended) return "no end of track";
   return {};
@@ -114,7 +114,11 @@ SmfReading readSmf(const std::uint8_t* d, std::size_t size, const SmfRules& rule
       reading.fault = "track " + std::to_string(reading.tracks.size()) + ": " + fault;
       return reading;
     }
-    reading.tracks.emplace_back(d + p + 8, d + p + 8 + length);
+    if (rules.keepTracks) {
+      reading.tracks.emplace_back(d + p + 8, d + p + 8 + length);
+    } else {
+      reading.tracks.emplace_back();
+    }
     reading.events.push_back(std::move(events));
     p += 8 + length;
   }

@@ -33,6 +33,10 @@ struct SmfRules {
   bool anyMetaType = false;
   // The header's track count must equal the number of track chunks.
   bool tracksAsDeclared = false;
+  // Whether the reading keeps each track's bytes and events; without them it
+  // says only whether the file is valid and how many tracks it holds (the
+  // tracks then are empty), at less cost.
+  bool keepTracks = true;
 };
 
 // One event of a track, by offsets into that track's events.

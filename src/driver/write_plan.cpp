@@ -1,0 +1,173 @@
+// src/driver/write_plan.cpp
+#include "driver/write_plan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "driver/placement.h"
+
+namespace tonewarp {
+
+WritePlan::Name WritePlan::identify(NameRole role, const std::string& name, const FileId* known) {
+  if (const auto before = identified_.find(name); before != identified_.end()) {
+    Name again = before->second;
+    again.role = role;
+    return again;
+  }
+  Name identified{role, name, std::nullopt, std::nullopt};
+  const std::string folder(directoryPart(name));
+  auto [at, fresh] = folders_.try_emplace(folder);
+  if (fresh) {
+    FileId id;
+    if (identifyFile(folder.empty() ? std::string(".") : folder, id)) at->second = id;
+  }
+  if (at->second) identified.entry = EntryId{*at->second, std::string(fileNamePart(name))};
+  FileId id;
+  mode_t type = 0;
+  if (known != nullptr) {
+    identified.file = *known;
+  } else if (identifyFile(name, id, type)) {
+    identified.file = id;
+    identified.special = type != S_IFREG && type != S_IFDIR;
+  }
+  identified_.emplace(name, identified);
+  return identified;
+}
+
+void WritePlan::reads(NameRole role, const std::string& name) {
+  if (!name.empty()) read_.push_back(identify(role, name));
+}
+
+void WritePlan::reads(NameRole role, const std::string& name, const FileId& file) {
+  read_.push_back(identify(role, name, &file));
+}
+
+void WritePlan::writes(NameRole role, const std::string& name) {
+  if (!name.empty()) written_.push_back(identify(role, name));
+}
+
+bool WritePlan::oneFile(const Name& written, const Name& other) {
+  // Without a folder to reach, the names as given.
+  if (written.entry || other.entry ? written.entry == other.entry : written.name == other.name) return true;
+  // A backup is made as a new name: it writes over nothing that exists.
+  if (written.role == NameRole::backup) return false;
+  return written.file && other.file && *written.file == *other.file;
+}
+
+std::string WritePlan::entryKeyOf(const Name& name) {
+  if (!name.entry) return "name " + name.name;  // without a folder to reach, the name as given
+  const EntryId& e = *name.entry;
+  return "entry " + std::to_string(e.folder.device) + ":" + std::to_string(e.folder.inode) + "/" + e.name;
+}
+
+std::string WritePlan::fileKeyOf(const Name& name) {
+  if (!name.file) return {};
+  return std::to_string(name.file->device) + ":" + std::to_string(name.file->inode);
+}
+
+std::vector<NameClash> WritePlan::clashes() const {
+  // Every name by the entry it stands for and by the file it reaches (the
+  // names read first, then those written, each in order), so that a name
+  // written meets only the names that may be one file with it.
+  std::vector<const Name*> all;
+  for (const Name& name : read_) all.push_back(&name);
+  for (const Name& name : written_) all.push_back(&name);
+  std::unordered_map<std::string, std::vector<std::size_t>> byEntry, byFile;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    byEntry[entryKeyOf(*all[i])].push_back(i);
+    if (const std::string key = fileKeyOf(*all[i]); !key.empty()) byFile[key].push_back(i);
+  }
+  std::vector<NameClash> found;
+  for (std::size_t w = 0; w < written_.size(); ++w) {
+    const Name& written = written_[w];
+    const std::size_t self = read_.size() + w;
+    std::vector<std::size_t> met = byEntry[entryKeyOf(written)];
+    if (const std::string key = fileKeyOf(written); !key.empty()) {
+      const std::vector<std::size_t>& sameFile = byFile[key];
+      met.insert(met.end(), sameFile.begin(), sameFile.end());
+    }
+    std::sort(met.begin(), met.end());
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    for (const std::size_t i : met) {
+      const Name& other = *all[i];
+      const bool otherWritten = i >= read_.size();
+      if (otherWritten) {
+        // A backup to make is a name read as well: each name written has
+        // met it. Names of one role are the run's own repetitions.
+        if (i <= self || written.role == NameRole::backup || other.role == NameRole::backup ||
+            written.role == other.role)
+          continue;
+      } else if (written.role == NameRole::backup && other.role == NameRole::backup) {
+        continue;
+      }
+      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, otherWritten});
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> WritePlan::notReplaceable() const {
+  std::vector<std::string> found;
+  for (const Name& written : written_) {
+    if (written.special && (written.role == NameRole::output || written.role == NameRole::templateFile))
+      found.push_back(written.name);
+  }
+  return found;
+}
+
+WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
+                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
+                    const std::vector<std::string>& trackFiles) {
+  WritePlan plan;
+  for (const FoundFile& input : inputs) {
+    plan.reads(NameRole::input, input.path, input.id);
+    plan.reads(NameRole::backup, backupNameOf(input.path));
+  }
+  for (const std::string& name : settingsFiles) plan.reads(NameRole::settings, name);
+  for (const std::string& name : trackFiles) plan.reads(NameRole::trackFile, name);
+
+  if (line.reportJson != "-") plan.writes(NameRole::report, line.reportJson);
+  if (line.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line.outputName);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i].path;
+    const std::string baseName(fileNamePart(name));
+    switch (line.outputMode) {
+      case OutputMode::inPlace:
+        plan.writes(NameRole::backup, backupNameOf(name));
+        break;
+      case OutputMode::toOutputDir:
+        if (!outputTaken[i]) plan.writes(NameRole::output, inDirectory(line.outputDir, baseName));
+        break;
+      case OutputMode::toOutputName:
+        break;
+    }
+    if (!line.writeTemplate) continue;
+    plan.writes(NameRole::templateFile, line.outputMode == OutputMode::toOutputDir
+                                            ? inDirectory(line.outputDir, templateNameOf(baseName))
+                                            : templateNameOf(name));
+  }
+  return plan;
+}
+
+Text clashText(const NameClash& clash) {
+  if (clash.otherWritten) return Text::writtenTwice;
+  switch (clash.otherRole) {
+    case NameRole::input:
+      return Text::clashWithInput;
+    case NameRole::backup:
+      return Text::clashWithBackup;
+    case NameRole::settings:
+      return Text::clashWithSettings;
+    case NameRole::trackFile:
+      return Text::clashWithTrackFile;
+    case NameRole::report:
+    case NameRole::output:
+    case NameRole::templateFile:
+      break;
+  }
+  return Text::writtenTwice;
+}
+
+}  // namespace tonewarp

@@ -1,0 +1,97 @@
+// src/driver/write_plan.h
+// WritePlan: every name a run is to write, checked before it writes anything
+// against every file it reads and against each other, so that no name given
+// to the program can make it overwrite one of them. A run writes the JSON
+// report (--report-json, unless "-"), the output of each input (one name for
+// all with -o or --new, one per input into a folder; in place the input's
+// own name, which is no clash), the template of each input (/cfg) and, in
+// place, the backup of each. It must never write over an input, the backup
+// name of an input (which may hold the only copy of an earlier original), a
+// settings file in use or a track file.
+//
+// Two names are one file when they name the same entry of the same folder
+// (the folder by its device and inode, so that "./a.mid", "a.mid" and
+// "sub/../a.mid" agree, whether the file exists or not), or when both exist
+// and reach the same file (device and inode, links followed: a hard link, a
+// symbolic link, a name on a file system that ignores case). A backup is only
+// ever made as a new name and removed when the user asks: as a name written
+// it is compared by its entry alone, and never with another backup (placement keeps a backup
+// of the run from being replaced). Names of one role that are one file (the
+// templates of a.mid and a.smf, say) are the run's own repetitions and no
+// clash. Nothing here prints or writes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/platform.h"
+
+namespace tonewarp {
+
+enum class NameRole {
+  input,   // read
+  backup,  // read, and in place written
+  settings,
+  trackFile,
+  report,  // written
+  output,
+  templateFile,
+};
+
+// A name to be written that is one file with another name of the run.
+struct NameClash {
+  std::string written;
+  NameRole otherRole;  // what the other name is: a file read, or another written
+  std::string other;
+  bool otherWritten = false;
+};
+
+class WritePlan {
+ public:
+  void reads(NameRole role, const std::string& name);
+  // A regular file whose identity the listing of the inputs found.
+  void reads(NameRole role, const std::string& name, const FileId& file);
+  void writes(NameRole role, const std::string& name);
+  // Every clash, each written name with each name it meets, in the order the
+  // written names were given.
+  std::vector<NameClash> clashes() const;
+  // The outputs and templates that exist and lead to something other than
+  // a regular file or a folder (a device, a pipe: /dev/null, /dev/stdout),
+  // which a rename into place would replace.
+  std::vector<std::string> notReplaceable() const;
+
+ private:
+  struct Name {
+    NameRole role;
+    std::string name;
+    std::optional<EntryId> entry;  // when its folder can be reached
+    std::optional<FileId> file;    // when it exists
+    bool special = false;          // it exists, and is no regular file and no folder
+  };
+  // One stat of each name and of each folder, however often they come.
+  Name identify(NameRole role, const std::string& name, const FileId* known = nullptr);
+  static bool oneFile(const Name& written, const Name& other);
+  static std::string entryKeyOf(const Name& name);
+  static std::string fileKeyOf(const Name& name);
+
+  std::vector<Name> read_, written_;
+  std::map<std::string, Name> identified_;                // by name
+  std::map<std::string, std::optional<FileId>> folders_;  // by folder part
+};
+
+// The plan of a run of `line` over `inputs` (those `outputTaken` are skipped
+// into a folder: their outputs are not written), reading `settingsFiles`
+// and `trackFiles`. A dry run is planned as the real run: it ends as that
+// would.
+WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
+                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
+                    const std::vector<std::string>& trackFiles);
+
+// The usage error of a clash: the name written, then the other.
+Text clashText(const NameClash& clash);
+
+}  // namespace tonewarp
