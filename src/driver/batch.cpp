@@ -217,7 +217,9 @@ void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
 
 int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
   std::vector<std::string> settingsFiles;
-  if (hasExtension(line_.settingsName, ".cfg")) {
+  if (line_.to) {
+    for (const LibraryLookup& lookup : lookups_) settingsFiles.push_back(lookup.path);  // the shipped tables
+  } else if (hasExtension(line_.settingsName, ".cfg")) {
     settingsFiles.push_back(line_.settingsName);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)

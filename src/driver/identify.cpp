@@ -16,7 +16,10 @@
 #include "driver/file_job.h"
 #include "driver/input_list.h"
 #include "driver/ordered_jobs.h"
+#include "driver/placement.h"
 #include "driver/report.h"
+#include "driver/report_file.h"
+#include "driver/write_plan.h"
 #include "io/whole_file.h"
 #include "rewriter/module_detection.h"
 #include "rewriter/song_survey.h"
@@ -173,16 +176,17 @@ class Survey {
   bool wantsSurvey() const { return line_.report || !line_.reportJson.empty(); }
   void loadTables();
   Identified identify(const FoundFile& input) const;
-  // False when the JSON report cannot be written.
-  bool write(const Identified& song);
+  void write(const Identified& song);
+  // The JSON report may not be written over a song or its backup.
+  bool reportClashes(const std::vector<FoundFile>& inputs) const;
 
   const Console& console_;
   const CommandLine& line_;
   std::vector<std::string> libraryDirs_;
   SettingsCache cache_;
   std::vector<SurveyTable> tables_;
-  std::FILE* jsonOut_ = nullptr;
-  int jsonError_ = 0;
+  ReportFile json_;
+  bool jsonOut_ = false;  // --report-json
 };
 
 // The shipped tables, for the counts of selections without an entry. One
@@ -233,7 +237,7 @@ Identified Survey::identify(const FoundFile& input) const {
   }
   if (failure) {
     got.diagnostics.push_back(*failure);
-    if (jsonOut_ != nullptr) {
+    if (jsonOut_) {
       const std::string message = formatText(consoleText(jsonLanguage, failure->text), failure->marks);
       object["message"] = message.substr(0, message.find('\n')).substr(std::string("tonewarp: ").size());
       object["family"] = std::string(familyCode(ModuleFamily::unknown));
@@ -247,7 +251,7 @@ Identified Survey::identify(const FoundFile& input) const {
   if (!wantsSurvey()) return got;
   const SongSurvey survey = surveySong(file.bytes(), surveyRulesOf(detection));
   if (line_.report) got.lines += reportLines(language, survey, detection, tables_);
-  if (jsonOut_ != nullptr) {
+  if (jsonOut_) {
     object["code"] = "identified";
     object["message"] = nullptr;
     addDetectionJson(object, detection);
@@ -260,27 +264,39 @@ Identified Survey::identify(const FoundFile& input) const {
   return got;
 }
 
-bool Survey::write(const Identified& song) {
+void Survey::write(const Identified& song) {
   std::fwrite(song.lines.data(), 1, song.lines.size(), console_.out);
   std::fflush(console_.out);
   for (const Diagnostic& d : song.diagnostics) printDiagnostic(console_, d.text, d.marks);
-  if (jsonOut_ == nullptr || song.json.empty()) return true;
-  errno = 0;
-  const bool written = std::fwrite(song.json.data(), 1, song.json.size(), jsonOut_) == song.json.size() &&
-                       std::fflush(jsonOut_) == 0;
-  if (!written && jsonError_ == 0) jsonError_ = errno != 0 ? errno : EIO;
-  return written;
+  if (jsonOut_ && !song.json.empty()) json_.write(song.json);
+}
+
+bool Survey::reportClashes(const std::vector<FoundFile>& inputs) const {
+  if (line_.reportJson.empty() || line_.reportJson == "-") return false;
+  WritePlan plan;
+  for (const FoundFile& input : inputs) {
+    if (input.path == "-") continue;
+    plan.reads(NameRole::input, input.path, input.id);
+    plan.reads(NameRole::backup, backupNameOf(input.path));
+  }
+  plan.writes(NameRole::report, line_.reportJson);
+  const std::vector<NameClash> clashes = plan.clashes();
+  for (const NameClash& clash : clashes) printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
+  const std::vector<std::string> special = plan.notReplaceable();
+  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
+  return !clashes.empty() || !special.empty();
 }
 
 int Survey::run() {
   std::vector<FoundFile> inputs;
   if (!listInputFiles(console_, line_, inputs)) return exitFatal;
+  if (reportClashes(inputs)) return exitFatal;
   if (!line_.reportJson.empty()) {
-    jsonOut_ = line_.reportJson == "-" ? stdout : std::fopen(line_.reportJson.c_str(), "w");
-    if (jsonOut_ == nullptr) {
-      printReason(console_, Text::cannotCreate, line_.reportJson, errno);
+    if (const int error = json_.open(line_.reportJson, fileCreationMask()); error != 0) {
+      printReason(console_, Text::cannotCreate, line_.reportJson, error);
       return exitFatal;
     }
+    jsonOut_ = true;
   }
   if (wantsSurvey()) loadTables();
 
@@ -302,7 +318,8 @@ int Survey::run() {
           return false;
         }
         if (!songs[i]->song) someUnread = true;
-        const bool goOn = write(*songs[i]) && std::ferror(console_.out) == 0;
+        write(*songs[i]);
+        const bool goOn = std::ferror(console_.out) == 0;
         songs[i].reset();
         return goOn;
       },
@@ -310,10 +327,8 @@ int Survey::run() {
 
   int status = someUnread ? exitSomeUnread : exitSuccess;
   if (outOfMemory || std::ferror(console_.out) != 0) status = exitFatal;  // or the console went away
-  if (jsonOut_ != nullptr) {
-    int error = jsonError_;
-    if (jsonOut_ != stdout && std::fclose(jsonOut_) != 0 && error == 0) error = errno;
-    if (error != 0) {
+  if (jsonOut_) {
+    if (const int error = json_.finish(); error != 0) {
       printReason(console_, Text::cannotWrite, line_.reportJson, error);
       status = exitFatal;
     }

@@ -213,6 +213,9 @@ inline constexpr MessageRow messageRows[] = {
      "_ にして残します（song.mid -> song.mi_）。--new、-o、-d では別の名前に出力\n"
      "します。SETTINGS.cfg はコンフィグファイル（.cfg のない名前はライブラリの\n"
      "NAME.cfg）、TRACKS.trk はトラックごとのコンフィグファイルの指定です。\n"
+     "--to=FAMILY（gs、xg、gm、gm2）ではコンフィグファイルを指定せず、曲ごとに\n"
+     "判定した音源用の添付のコンフィグファイルで変換します（判定は --identify\n"
+     "で表示）。\n"
      "\n",
      "Convert Standard MIDI Files made for one sound module to play right on another.\n"
      "Each FILE.mid (.midi .kar .smf .rmi, a pattern with * and ?, any file that\n"
@@ -220,7 +223,9 @@ inline constexpr MessageRow messageRows[] = {
      "original kept with _ as the last character of its name (song.mid -> song.mi_),\n"
      "unless --new, -o or -d is given. SETTINGS.cfg is the settings file (a name\n"
      "without .cfg is NAME.cfg of the settings library); TRACKS.trk gives a\n"
-     "settings file for each track.\n"
+     "settings file for each track. With --to=FAMILY (gs, xg, gm, gm2) no settings\n"
+     "file is given: each file is converted with the shipped one for the module it\n"
+     "was made for, which --identify tells.\n"
      "\n"},
     {Text::helpTo,            "曲ごとに音源を判定して FAMILY 用に変換",
                               "convert each file for FAMILY (gs, xg, gm, gm2)"},

@@ -322,6 +322,12 @@ TEST(ModuleChoice, IdentifyTellsEachSongsFamilyAndWritesNothing) {
   EXPECT_EQ(records[9]["family"], "unknown");
   EXPECT_EQ(records[9]["code"], "not_midi");
   EXPECT_EQ(e2e::filesUnder(dir.path()).size(), before.size() + 1);  // survey.json alone
+
+  // The one file a survey writes may not be one of its songs.
+  const e2e::ProgramRun clash = run(dir.path(), {"--identify", "a_gs.mid", "--report-json=a_gs.mid"});
+  EXPECT_EQ(clash.exitStatus, 1);
+  EXPECT_EQ(clash.out, "");
+  EXPECT_EQ(readFile(dir.file("a_gs.mid")), songs[0].bytes);
 }
 
 }  // namespace
