@@ -211,7 +211,8 @@ void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   setup.sources.perTrack = setup.settings.perTrack != nullptr;
   for (const std::string& name : names) {
     const SettingsCache::Entry* entry = cache.find(name);
-    if (entry != nullptr && entry->result == LoadResult::loaded) setup.sources.sources.push_back(entry->tables->source);
+    if (entry != nullptr && entry->result == LoadResult::loaded)
+      setup.sources.sources.push_back(entry->tables->source);
   }
 }
 

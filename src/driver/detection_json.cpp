@@ -16,7 +16,8 @@ void addDetectionJson(nlohmann::ordered_json& object, const ModuleDetection& det
   object["family"] = std::string(familyCode(detection.family));
   nlohmann::ordered_json evidence = nlohmann::ordered_json::array();
   for (const FamilyFinding& finding : detection.findings) {
-    if (finding.evidence < 0 || static_cast<std::size_t>(finding.evidence) >= detection.evidence.size()) continue;
+    if (finding.evidence < 0 || static_cast<std::size_t>(finding.evidence) >= detection.evidence.size())
+      continue;
     nlohmann::ordered_json e = {{"family", std::string(familyCode(finding.family))}};
     e.update(evidenceJson(detection.evidence[static_cast<std::size_t>(finding.evidence)]));
     evidence.push_back(e);

@@ -39,14 +39,21 @@ std::string evidenceText(ConsoleLanguage language, const Evidence& evidence) {
   } else {
     what = evidence.info().text;
   }
-  return text(language, Text::evidenceAt, {what, songTime(evidence.seconds), std::to_string(evidence.track + 1)});
+  return text(language, Text::evidenceAt,
+              {what, songTime(evidence.seconds), std::to_string(evidence.track + 1)});
 }
 
-std::string findingText(ConsoleLanguage language, const ModuleDetection& detection, const FamilyFinding& finding) {
+std::string findingText(ConsoleLanguage language, const ModuleDetection& detection,
+                        const FamilyFinding& finding) {
   if (finding.evidence < 0 || static_cast<std::size_t>(finding.evidence) >= detection.evidence.size()) {
     return consoleText(language, Text::nothingFound);
   }
   return evidenceText(language, detection.evidence[static_cast<std::size_t>(finding.evidence)]);
+}
+
+std::string whyText(ConsoleLanguage language, const ModuleDetection& detection) {
+  if (detection.findings.empty()) return consoleText(language, Text::nothingFound);
+  return findingText(language, detection, detection.findings.front());
 }
 
 std::string familiesText(ConsoleLanguage language, const ModuleDetection& detection,
@@ -69,11 +76,8 @@ std::string detectionText(ConsoleLanguage language, const ModuleDetection& detec
     default:
       break;
   }
-  if (detection.findings.empty()) {  // not so for a decided family; said all the same
-    return text(language, Text::familyAndWhy,
-                {familyText(language, detection.family), consoleText(language, Text::nothingFound)});
-  }
-  return familiesText(language, detection, {detection.findings.front()});
+  return text(language, Text::familyAndWhy,
+              {familyText(language, detection.family), whyText(language, detection)});
 }
 
 std::vector<FamilyFinding> resetFindings(const ModuleDetection& detection) {

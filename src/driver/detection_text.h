@@ -28,7 +28,11 @@ std::string familyText(ConsoleLanguage language, ModuleFamily family);
 // 11 at 0:00.500, track 2", "bank MSB 127 on channel 3 at 0:01.000, track 1".
 std::string evidenceText(ConsoleLanguage language, const Evidence& evidence);
 // What decided the family: the finding's evidence, or that nothing was found.
-std::string findingText(ConsoleLanguage language, const ModuleDetection& detection, const FamilyFinding& finding);
+std::string findingText(ConsoleLanguage language, const ModuleDetection& detection,
+                        const FamilyFinding& finding);
+// What decided the detection's family: its first finding's evidence, or
+// that nothing was found.
+std::string whyText(ConsoleLanguage language, const ModuleDetection& detection);
 // Each family of `findings` with what decided it: "XG (XG System On at ...)",
 // several joined by "; ".
 std::string familiesText(ConsoleLanguage language, const ModuleDetection& detection,

@@ -143,8 +143,8 @@ void FileJob::endLine(LineEnd end) {
   // With --to, a done line says which settings file and why; a song made
   // for the destination says so in the word's place.
   std::vector<std::string> marks;
-  if (end == LineEnd::done && detection_ && !detection_->findings.empty()) {
-    const std::string why = findingText(console_.language, *detection_, detection_->findings.front());
+  if (end == LineEnd::done && detection_) {
+    const std::string why = whyText(console_.language, *detection_);
     if (choice_.kind == SourceChoiceKind::alreadyMade) {
       const bool copied = line_.outputMode != OutputMode::inPlace || target_.standardOutput;
       end = copied ? LineEnd::copiedAsMade : LineEnd::alreadyMade;
@@ -275,7 +275,8 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
 // The song whole, once: its detection decides what it is converted with,
 // and its conversion reads it from memory.
 FileOutcome FileJob::readAndChoose() {
-  const WholeFileResult read = inputName_ == "-" ? song_.loadDescriptor(STDIN_FILENO) : song_.load(inputName_);
+  const WholeFileResult read =
+      inputName_ == "-" ? song_.loadDescriptor(STDIN_FILENO) : song_.load(inputName_);
   if (read != WholeFileResult::read) {
     const int error = song_.systemError();
     if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
@@ -300,7 +301,7 @@ FileOutcome FileJob::readAndChoose() {
     const ConsoleLanguage language = languages[i];
     switch (choice_.kind) {
       case SourceChoiceKind::noTable:
-        marks[i] = {inputName_, familyText(language, d.family), findingText(language, d, d.findings.front()),
+        marks[i] = {inputName_, familyText(language, d.family), whyText(language, d),
                     familyText(language, *setup_.sources.to)};
         break;
       case SourceChoiceKind::mixed:
@@ -324,7 +325,8 @@ FileOutcome FileJob::readAndChoose() {
     case SourceChoiceKind::notMidi: {
       // As the conversion's framing tells them apart: "M", but not "MThd".
       const std::span<const std::uint8_t> bytes = song_.bytes();
-      if (!bytes.empty() && bytes[0] == 'M') return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
+      if (!bytes.empty() && bytes[0] == 'M')
+        return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
       return fail("not_midi", Text::notMidiFile, {inputName_});
     }
     case SourceChoiceKind::noTable:
@@ -491,7 +493,8 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
     discardTemps();
     return FileOutcome::fatal;
   }
-  if (outcome == FileOutcome::converted && !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace())) {
+  if (outcome == FileOutcome::converted &&
+      !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace())) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
   }
   if (outcome == FileOutcome::converted) {

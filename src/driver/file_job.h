@@ -51,7 +51,7 @@ struct BatchSetup {
   const CommandLine* line = nullptr;
   // The settings of every conversion, their files read once for the run.
   SettingsPlan settings;
-  SourcePlan sources;  // --to, and the sources a song must not contradict
+  SourcePlan sources;                                   // --to, and the sources a song must not contradict
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
   const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)

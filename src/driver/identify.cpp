@@ -44,10 +44,10 @@ struct SurveyTable {
 
 // What one song gave, made on any thread and written in input order.
 struct Identified {
-  std::string lines;                     // for standard output, in the console's character set
+  std::string lines;                    // for standard output, in the console's character set
   std::vector<Diagnostic> diagnostics;  // for standard error
-  std::string json;                      // its line of --report-json
-  bool song = false;                     // it was read and holds a song
+  std::string json;                     // its line of --report-json
+  bool song = false;                    // it was read and holds a song
 };
 
 std::string text(ConsoleLanguage language, Text t, const std::vector<std::string>& marks) {
@@ -109,14 +109,17 @@ std::string reportLines(ConsoleLanguage language, const SongSurvey& survey, cons
   for (const SurveyTable& table : tables) {
     if (table.shipped->source != detection.family) continue;
     const TableFit fit = unmatchedSelections(survey, *table.entry->tables);
-    out += text(language, Text::surveyTable,
-                {std::string(table.shipped->name), std::to_string(fit.unmatched), std::to_string(fit.selections)});
+    out += text(
+        language, Text::surveyTable,
+        {std::string(table.shipped->name), std::to_string(fit.unmatched), std::to_string(fit.selections)});
   }
-  if (detection.cutTrack >= 0) out += text(language, Text::reportCutShort, {std::to_string(detection.cutTrack + 1)});
+  if (detection.cutTrack >= 0)
+    out += text(language, Text::reportCutShort, {std::to_string(detection.cutTrack + 1)});
   return out;
 }
 
-json surveyJson(const SongSurvey& survey, const ModuleDetection& detection, const std::vector<SurveyTable>& tables) {
+json surveyJson(const SongSurvey& survey, const ModuleDetection& detection,
+                const std::vector<SurveyTable>& tables) {
   json object;
   json channels = json::array();
   for (int channel = 0; channel < channelCount; ++channel) {
@@ -158,8 +161,9 @@ json surveyJson(const SongSurvey& survey, const ModuleDetection& detection, cons
   for (const SurveyTable& table : tables) {
     if (table.shipped->source != detection.family) continue;
     const TableFit fit = unmatchedSelections(survey, *table.entry->tables);
-    fits.push_back(
-        {{"name", std::string(table.shipped->name)}, {"selections", fit.selections}, {"unmatched", fit.unmatched}});
+    fits.push_back({{"name", std::string(table.shipped->name)},
+                    {"selections", fit.selections},
+                    {"unmatched", fit.unmatched}});
   }
   object["tables"] = fits;
   return object;
@@ -226,8 +230,9 @@ Identified Survey::identify(const FoundFile& input) const {
   object["input"] = input.path;
   std::optional<Diagnostic> failure;
   if (read != WholeFileResult::read) {
-    failure = file.systemError() != 0 ? Diagnostic{Text::cannotRead, {input.path, systemReason(file.systemError())}}
-                                      : Diagnostic{Text::notRegularFile, {input.path}};
+    failure = file.systemError() != 0
+                  ? Diagnostic{Text::cannotRead, {input.path, systemReason(file.systemError())}}
+                  : Diagnostic{Text::notRegularFile, {input.path}};
     object["code"] = "input_unreadable";
   }
   const ModuleDetection detection = failure ? ModuleDetection{} : detectModule(file.bytes());
@@ -247,7 +252,8 @@ Identified Survey::identify(const FoundFile& input) const {
     return got;
   }
   got.song = true;
-  got.lines = text(language, Text::reportFile, {console_.shownOut(input.path), detectionText(language, detection)});
+  got.lines =
+      text(language, Text::reportFile, {console_.shownOut(input.path), detectionText(language, detection)});
   if (!wantsSurvey()) return got;
   const SongSurvey survey = surveySong(file.bytes(), surveyRulesOf(detection));
   if (line_.report) got.lines += reportLines(language, survey, detection, tables_);
@@ -281,7 +287,8 @@ bool Survey::reportClashes(const std::vector<FoundFile>& inputs) const {
   }
   plan.writes(NameRole::report, line_.reportJson);
   const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes) printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
+  for (const NameClash& clash : clashes)
+    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
   const std::vector<std::string> special = plan.notReplaceable();
   for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
   return !clashes.empty() || !special.empty();

@@ -57,8 +57,8 @@ UsageError setDestination(CommandLine& line, const std::string& value) {
   std::string code;
   for (const char c : value) code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   const std::optional<ModuleFamily> family = familyOfCode(code);
-  if (!family || (*family != ModuleFamily::gm && *family != ModuleFamily::gm2 && *family != ModuleFamily::gs &&
-                  *family != ModuleFamily::xg)) {
+  if (!family || (*family != ModuleFamily::gm && *family != ModuleFamily::gm2 &&
+                  *family != ModuleFamily::gs && *family != ModuleFamily::xg)) {
     return UsageError::badFamily;
   }
   line.to = family;
@@ -569,7 +569,8 @@ bool hasMidiExtension(const std::string& name) {
 namespace {
 
 // The library's file of that name, added to `lookup`; false when none is.
-bool findInLibrary(LibraryLookup& lookup, const std::string& name, const std::vector<std::string>& libraryDirs) {
+bool findInLibrary(LibraryLookup& lookup, const std::string& name,
+                   const std::vector<std::string>& libraryDirs) {
   for (const std::string& libraryDir : libraryDirs) {
     if (libraryDir.empty()) continue;
     const std::string path = inDirectory(libraryDir, name);

@@ -116,11 +116,6 @@ struct CommandLine {
   bool keepGoing = false;                  // -k, --keep-going
   bool quiet = false;                      // -q, --quiet
   bool check = false;                      // --check: the settings files are checked, nothing converted
-  // --to=FAMILY: each song converted with the shipped settings file from the
-  // family it was made for to this one (gm, gm2, gs or xg).
-  std::optional<ModuleFamily> to;
-  bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
-  bool identify = false;   // --identify: each song's family told, nothing converted or written
   bool standardInput = false;              // "-": the song is read from standard input
   ConvertOptions options;                  // /jv, /b, /p, /mac, --no-merge-rhythm, --add-reset, --reset-gap
   std::vector<std::string> inputPatterns;  // every MIDI file argument, in order ("-" for standard input)
@@ -129,6 +124,12 @@ struct CommandLine {
   std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
   std::vector<std::string> checkNames;      // every settings and track argument, in order
   std::vector<IgnoredArgument> ignored;     // in order
+
+  // --to=FAMILY: each song converted with the shipped settings file from the
+  // family it was made for to this one (gm, gm2, gs or xg).
+  std::optional<ModuleFamily> to;
+  bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
+  bool identify = false;   // --identify: each song's family told, nothing converted or written
 
   // The converted song goes to standard output: "-" in place, or "-o -".
   bool songToStandardOutput() const {

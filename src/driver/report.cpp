@@ -46,7 +46,8 @@ const char* resetWrittenName(const ModuleId& destination) {
 
 // A diagnostic in a language, as one line without the program's name.
 std::string diagnosticLine(ConsoleLanguage language, const Diagnostic& d, bool forJson = false) {
-  std::string line = formatText(consoleText(language, d.text), forJson && !d.jsonMarks.empty() ? d.jsonMarks : d.marks);
+  std::string line =
+      formatText(consoleText(language, d.text), forJson && !d.jsonMarks.empty() ? d.jsonMarks : d.marks);
   while (!line.empty() && line.back() == '\n') line.pop_back();
   constexpr std::string_view name = "tonewarp: ";
   if (line.compare(0, name.size(), name) == 0) line.erase(0, name.size());
@@ -99,10 +100,11 @@ void printReport(const Console& console, const FileReport& report, bool named) {
                          : report.result == ReportResult::failed  ? Text::lineFailed
                                                                   : Text::lineLeft;
     std::string said = consoleText(language, outcome);
-    if (report.code == "already_made" && report.detection && !report.detection->findings.empty()) {
+    if (report.code == "already_made" && report.detection) {
       const ModuleDetection& d = *report.detection;
-      said = formatText(consoleText(language, report.output.empty() ? Text::lineAlreadyMade : Text::lineCopiedAsMade),
-                        {familyText(language, d.family), findingText(language, d, d.findings.front())});
+      said = formatText(
+          consoleText(language, report.output.empty() ? Text::lineAlreadyMade : Text::lineCopiedAsMade),
+          {familyText(language, d.family), whyText(language, d)});
     }
     out += text(language, Text::reportFile, console.shownOut(report.input), said);
   }

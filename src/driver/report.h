@@ -48,7 +48,7 @@ struct FileReport {
   ModuleId destination;    // the destination of the last settings load
   // The module the song was made for, once it was read.
   std::optional<ModuleDetection> detection;
-  std::string settings;  // the settings file used, as given or as --to chose it; empty: per track
+  std::string settings;         // the settings file used, as given or as --to chose it; empty: per track
   bool settingsChosen = false;  // --to chose it
 };
 

@@ -24,7 +24,8 @@ SourceChoice chooseSource(const ModuleDetection& detection, const SourcePlan& pl
         choice.settingsPath = plan.shippedPaths[static_cast<std::size_t>(detection.family)];
         break;
       case TableChoiceKind::noTable:
-        choice.kind = detection.family == ModuleFamily::mixed ? SourceChoiceKind::mixed : SourceChoiceKind::noTable;
+        choice.kind =
+            detection.family == ModuleFamily::mixed ? SourceChoiceKind::mixed : SourceChoiceKind::noTable;
         break;
     }
     return choice;

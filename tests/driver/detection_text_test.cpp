@@ -21,9 +21,9 @@ TEST(DetectionText, SongTimesInMinutesSecondsAndMilliseconds) {
     double seconds;
     const char* shown;
   } cases[] = {
-      {0.0, "0:00.000"},       {0.0004, "0:00.000"},     {0.0005, "0:00.001"},  {1.5, "0:01.500"},
-      {59.9996, "1:00.000"},  // rounded first: never 0:60.000
-      {61.25, "1:01.250"},     {3600.0, "60:00.000"},    {-1.0, "0:00.000"},
+      {0.0, "0:00.000"},   {0.0004, "0:00.000"},  {0.0005, "0:00.001"},
+      {1.5, "0:01.500"},   {59.9996, "1:00.000"},  // rounded first: never 0:60.000
+      {61.25, "1:01.250"}, {3600.0, "60:00.000"}, {-1.0, "0:00.000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -49,7 +49,8 @@ TEST(DetectionText, EachKindOfEvidence) {
     const char* english;
     const char* japanese;
   } cases[] = {
-      {evidenceOf(MessageKind::gsReset, 0, 0.0), "GS reset at 0:00.000, track 1", "GS reset、0:00.000、トラック 1"},
+      {evidenceOf(MessageKind::gsReset, 0, 0.0), "GS reset at 0:00.000, track 1",
+       "GS reset、0:00.000、トラック 1"},
       {evidenceOf(MessageKind::xgPart, 1, 0.5, 10), "XG part parameter for channel 11 at 0:00.500, track 2",
        "XG part parameter・Ch.11、0:00.500、トラック 2"},
       {evidenceOf(MessageKind::xgBank, 0, 1.0, 2, 127), "bank MSB 127 on channel 3 at 0:01.000, track 1",

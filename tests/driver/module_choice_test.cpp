@@ -51,18 +51,15 @@ struct Song {
 
 std::vector<Song> mixedFolder() {
   return {
-      {"a_gs.mid", songWith(gsReset), "gs2xg.cfg"},
-      {"b_xg.mid", songWith(xgOn), ""},
-      {"c_gm.mid", songWith(gmOn), "gm2xg.cfg"},
-      {"d_gm2.mid", songWith(gm2On), "gm2toxg.cfg"},
-      {"e_korg.mid", songWith(korgMode), "korg2xg.cfg"},
-      {"f_plain.mid", songWith({}), "gm2xg.cfg"},
-      {"g_mixed.mid", songWith(gsReset + xgOn), nullptr},
-      {"h_model16.mid", songWith(model16), nullptr},
+      {"a_gs.mid", songWith(gsReset), "gs2xg.cfg"},       {"b_xg.mid", songWith(xgOn), ""},
+      {"c_gm.mid", songWith(gmOn), "gm2xg.cfg"},          {"d_gm2.mid", songWith(gm2On), "gm2toxg.cfg"},
+      {"e_korg.mid", songWith(korgMode), "korg2xg.cfg"},  {"f_plain.mid", songWith({}), "gm2xg.cfg"},
+      {"g_mixed.mid", songWith(gsReset + xgOn), nullptr}, {"h_model16.mid", songWith(model16), nullptr},
   };
 }
 
-e2e::ProgramRun run(const std::string& dir, const std::vector<std::string>& arguments, bool terminal = false) {
+e2e::ProgramRun run(const std::string& dir, const std::vector<std::string>& arguments,
+                    bool terminal = false) {
   e2e::RunOptions options;
   options.workDir = dir;
   options.environment = e2e::withSanitizerOptions(environment);
@@ -90,8 +87,8 @@ const std::string toXgScreen =
     en(Text::mixedSong,
        {"g_mixed.mid", "GS (GS reset at 0:00.000, track 1); XG (XG System On at 0:00.000, track 1)"}) +
     "h_model16.mid: left as it was\n" +
-    en(Text::noTableFor, {"h_model16.mid", "maker 41 model 16h",
-                          "maker-41 model-16h data set at 0:00.000, track 1", "XG"});
+    en(Text::noTableFor,
+       {"h_model16.mid", "maker 41 model 16h", "maker-41 model-16h data set at 0:00.000, track 1", "XG"});
 
 TEST(ModuleChoice, ToConvertsEachSongWithTheTableOfItsModule) {
   const std::vector<Song> songs = mixedFolder();
@@ -126,8 +123,8 @@ TEST(ModuleChoice, ToConvertsEachSongWithTheTableOfItsModule) {
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);
     const std::string screen = screenText(again.out);
     for (const char* name : {"a_gs.mid", "b_xg.mid", "c_gm.mid", "d_gm2.mid"}) {
-      EXPECT_TRUE(e2e::contains(screen, std::string(name) +
-                                            ": already made for XG (XG System On at 0:00.000, track 1)\n"))
+      EXPECT_TRUE(e2e::contains(
+          screen, std::string(name) + ": already made for XG (XG System On at 0:00.000, track 1)\n"))
           << screen;
     }
     for (const char* name : {"e_korg.mid", "f_plain.mid"}) {
@@ -166,7 +163,8 @@ TEST(ModuleChoice, ToCopiesASongMadeForTheDestinationAsItIs) {
   EXPECT_EQ(record["code"], "already_made");
   EXPECT_EQ(record["family"], "xg");
   EXPECT_EQ(record["settings"], nullptr);
-  const e2e::ProgramRun converted = run(dir.path(), {"--to", "gm", "gs.mid", "-o", "gm.mid", "--report-json=-"});
+  const e2e::ProgramRun converted =
+      run(dir.path(), {"--to", "gm", "gs.mid", "-o", "gm.mid", "--report-json=-"});
   EXPECT_EQ(converted.exitStatus, 0) << converted.err;
   const json gsRecord = json::parse(converted.out);
   EXPECT_EQ(gsRecord["code"], "converted");
@@ -188,7 +186,10 @@ TEST(ModuleChoice, ASettingsFileRefusesTheSongsItWasNotMadeFor) {
   };
   const std::string xgMade = "XG (XG System On at 0:00.000, track 1)";
   const GuardCase cases[] = {
-      {"an XG song and gs2xg.cfg", songWith(xgOn), {"gs2xg.cfg"}, true,
+      {"an XG song and gs2xg.cfg",
+       songWith(xgOn),
+       {"gs2xg.cfg"},
+       true,
        en(Text::wrongSource, {"song.mid", xgMade, "gs2xg.cfg", "GS"})},
       {"...with --any-source", songWith(xgOn), {"gs2xg.cfg", "--any-source"}, false, ""},
       {"a GS song and gs2xg", songWith(gsReset), {"gs2xg"}, false, ""},
@@ -196,10 +197,16 @@ TEST(ModuleChoice, ASettingsFileRefusesTheSongsItWasNotMadeFor) {
       {"bank evidence alone is never refused", songWith(xgBank127OnChannel3), {"gs2xg.cfg"}, false, ""},
       {"GM System On, then XG System On, and xg2gs", songWith(gmOn + xgOn), {"xg2gs.cfg"}, false, ""},
       {"a mixed song that holds the source's reset", songWith(gsReset + xgOn), {"gs2xg.cfg"}, false, ""},
-      {"a GS song and xgtogm2.cfg", songWith(gsReset), {"xgtogm2.cfg"}, true,
+      {"a GS song and xgtogm2.cfg",
+       songWith(gsReset),
+       {"xgtogm2.cfg"},
+       true,
        en(Text::wrongSource, {"song.mid", "GS (GS reset at 0:00.000, track 1)", "xgtogm2.cfg", "XG"})},
       {"a .trk whose tables fit one of its resets", songWith(xgOn), {"fit.trk"}, false, ""},
-      {"a .trk whose tables all expect another", songWith(xgOn), {"other.trk"}, true,
+      {"a .trk whose tables all expect another",
+       songWith(xgOn),
+       {"other.trk"},
+       true,
        en(Text::wrongSourceTracks, {"song.mid", xgMade, "GS, maker 42"})},
   };
   for (const GuardCase& c : cases) {
@@ -286,7 +293,8 @@ TEST(ModuleChoice, IdentifyTellsEachSongsFamilyAndWritesNothing) {
             "  xgtogm2.cfg: no entry for 0 of 2 selections\n"
             "  xg2gs.cfg: no entry for 0 of 2 selections\n");
 
-  const e2e::ProgramRun json_ = run(dir.path(), {"--identify", "*.mid", "--report-json=survey.json", "-j", "2"});
+  const e2e::ProgramRun json_ =
+      run(dir.path(), {"--identify", "*.mid", "--report-json=survey.json", "-j", "2"});
   EXPECT_EQ(json_.exitStatus, 2);
   EXPECT_EQ(json_.out, lines);
   std::vector<json> records;

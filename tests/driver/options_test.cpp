@@ -267,7 +267,8 @@ TEST(CommandLine, UsageErrors) {
 
 TEST(CommandLine, DestinationFamilyAndSurvey) {
   for (const auto& [value, family] : {std::pair<const char*, ModuleFamily>{"gs", ModuleFamily::gs},
-                                      {"XG", ModuleFamily::xg}, {"gm", ModuleFamily::gm},
+                                      {"XG", ModuleFamily::xg},
+                                      {"gm", ModuleFamily::gm},
                                       {"Gm2", ModuleFamily::gm2}}) {
     SCOPED_TRACE(value);
     const CommandLine line = read({"--to", value, "a.mid"}, environmentWith("env.cfg", ""));
