@@ -376,6 +376,11 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // A song made for the destination already: nothing to write in place.
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
+  // A large song is converted as a stream from its name: its mapping goes
+  // first, so that the file is not mapped twice (the conversion maps it to
+  // judge shared channels).
+  const bool streamed = song_.inMemory() == nullptr;
+  if (!asMade && streamed) song_.clear();
 
   const bool standardInput = inputName_ == "-";
   int outputFd = -1;
@@ -425,7 +430,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   request.buffers = &buffers;
-  request.inputBytes = song_.inMemory();  // null: a large file, read again from its name
+  if (!streamed) request.inputBytes = song_.inMemory();
   if (target_.standardOutput) request.outputBytes = &outputBytes_;
   if (report_ != nullptr) request.report = &report_->conversion;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();

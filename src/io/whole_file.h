@@ -23,9 +23,10 @@ enum class WholeFileResult { read, unreadable };
 
 class WholeFile {
  public:
-  // 64 MiB: far above any song of a collection (most are under 100 KiB),
-  // far below the memory of a machine that runs --jobs 64.
-  static constexpr std::size_t inMemoryLimit = std::size_t{64} << 20;
+  // 8 MiB: far above the songs of a collection (most are under 100 KiB, the
+  // largest a few MiB), so that each is read once; and a run of --jobs 64
+  // holds at most 512 MiB of songs, whatever their size.
+  static constexpr std::size_t inMemoryLimit = std::size_t{8} << 20;
 
   WholeFile() = default;
   ~WholeFile();
@@ -43,6 +44,8 @@ class WholeFile {
   // The bytes in memory of its own; null when the file is mapped.
   const std::vector<std::uint8_t>* inMemory() const { return mapped_ == nullptr ? &memory_ : nullptr; }
   int systemError() const { return systemError_; }
+  // Frees the memory or the mapping now; the bytes are empty from then on.
+  void clear() { release(); }
 
  private:
   void release();

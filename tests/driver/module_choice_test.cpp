@@ -16,6 +16,7 @@
 #include "driver/messages.h"
 #include "driver/run_program.h"
 #include "driver/terminal_screen.h"
+#include "io/whole_file.h"
 #include "support/bytes.h"
 
 namespace tonewarp {
@@ -172,6 +173,35 @@ TEST(ModuleChoice, ToCopiesASongMadeForTheDestinationAsItIs) {
   EXPECT_EQ(gsRecord["settings"], "gs2gm.cfg");
   EXPECT_EQ(gsRecord["evidence"], json::parse(R"([{"family":"gs","message":"gs-reset","track":1,"tick":0,
                                                    "seconds":0.0}])"));
+}
+
+// A song larger than what is read into memory is mapped for its detection
+// and converted as a stream from its name: the same bytes as the same song
+// read whole from standard input, and with --to a copy of it as it is.
+TEST(ModuleChoice, ASongAboveTheInMemoryLimitIsStreamed) {
+  Bytes notes;
+  const Bytes note = hex("00 90 3C 40  10 80 3C 00");
+  while (notes.size() <= WholeFile::inMemoryLimit) notes.insert(notes.end(), note.begin(), note.end());
+  TempDir dir;
+  const Bytes gs = smfFile({gsReset + hex("00 B0 00 08  00 C0 10") + notes + hex("00 FF 2F 00")});
+  const Bytes xg = smfFile({xgOn + notes + hex("00 FF 2F 00")});
+  writeFile(dir.file("gs.mid"), gs);
+  writeFile(dir.file("xg.mid"), xg);
+  ASSERT_EQ(run(dir.path(), {"gs.mid", "--to", "xg", "-o", "named.mid"}).exitStatus, 0);
+  e2e::RunOptions options;
+  options.workDir = dir.path();
+  options.environment = e2e::withSanitizerOptions(environment);
+  options.inputFile = dir.file("gs.mid");
+  const e2e::ProgramRun piped = e2e::runProgram({"-", "gs2xg.cfg"}, options);
+  ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+  const Bytes named = readFile(dir.file("named.mid"));
+  EXPECT_NE(named, gs);
+  EXPECT_TRUE(named == bytesOf(piped.out));  // not EXPECT_EQ: megabytes in a failure message
+  ASSERT_EQ(run(dir.path(), {"xg.mid", "--to", "xg", "-o", "copy.mid"}).exitStatus, 0);
+  EXPECT_TRUE(readFile(dir.file("copy.mid")) == xg);
+  const e2e::ProgramRun refused = run(dir.path(), {"xg.mid", "gs2xg.cfg"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_TRUE(readFile(dir.file("xg.mid")) == xg);
 }
 
 // A settings file given by name, and songs that do or do not contradict its

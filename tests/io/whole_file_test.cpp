@@ -39,7 +39,9 @@ TEST(WholeFile, InMemoryUpToTheLimitAndMappedAbove) {
     ASSERT_EQ(file.load(c.file, c.limit), WholeFileResult::read);
     EXPECT_EQ(file.inMemory() == nullptr, c.mapped);
     EXPECT_EQ(Bytes(file.bytes().begin(), file.bytes().end()), c.bytes);
-    if (!c.mapped) EXPECT_EQ(*file.inMemory(), c.bytes);
+    if (!c.mapped) {
+      EXPECT_EQ(*file.inMemory(), c.bytes);
+    }
   }
 }
 
