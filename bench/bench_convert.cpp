@@ -1,26 +1,39 @@
 // bench/bench_convert.cpp
-// Measures the converter against a plain copy of the same bytes, in the same
-// run, so that the figures hold on a shared machine whose speed drifts: the
-// copy and the conversion run in turn, round after round, and each ratio is
-// the median of the rounds' own ratios (times are the medians too):
+// Measures the converter against a plain copy of the same bytes in the same
+// run, so that the figures hold on a shared machine whose speed drifts: in
+// paired rounds the copy and the conversion run in turn, and each figure is
+// a median over the rounds, a ratio the median of the rounds' own ratios
+// (conversion time over copy time, "x cat"). In the folder it is given
+// (tmpfs or disk) it measures:
 //  - a realistic GS song (20 MB by default: 17 tracks, notes in running
 //    status, controllers, RPN and NRPN data entry, bank select and program
 //    changes every few bars, GS exclusive messages, tempo and meta events),
 //    converted with /f under a minimal settings file, under the shipped
 //    gs2xg.cfg and under one of every table at its capacity, against
-//    `cat IN > OUT`; the figure is cat's time over the converter's;
+//    `cat IN > OUT`;
 //  - a song where every fifth event is a program change, the same way;
-//  - a song of exclusive messages under 128 [EXCLUSIVE] rules;
+//  - a song of a quarter of that size where 60 % of the events are GS
+//    rhythm-part messages, under gs2xg.cfg and under 128 [EXCLUSIVE] rules;
 //  - a folder of 1000 realistic songs of about 30 KB converted in place with
-//    gs2xg.cfg in one run, serially and with --jobs 4, against one `cp -r` of
-//    the folder (and the cheapest copy there is: read and write in process);
-//  - instructions per event on the realistic song, from perf stat where the
-//    machine counts them, otherwise from callgrind on a 2 MB song; the fixed
-//    cost of a run (a song of no events) is taken off first;
-//  - peak memory of the converter on each, and on a 200 MB song with --huge.
-// It prints figures and never fails on them. Usage:
-//   bench_convert [--mb N] [--files N] [--rounds N] [--huge] [--settings FILE] [--work DIR] [--keep]
-// --keep leaves the generated files in the work folder, for a profiler.
+//    gs2xg.cfg at 1, 4, 8 and 14 jobs and into another folder (-d) at 4,
+//    against `cp -r` of the folder, beside `perl -pi.bak -e ''` and
+//    `sed -i.bak ''` over the same files (and the cheapest copy there is:
+//    read and write in process);
+//  - instructions per event of the realistic song, per program change and
+//    per exclusive message, from perf stat where the machine counts them,
+//    otherwise from callgrind on 2 MB songs: each the difference between a
+//    song and the same song without what is counted (a song of no events);
+//  - peak memory and speed over song sizes (1 and 20 MB, 200 MB with --huge).
+// Every conversion's output is printed as a checksum ("out"), so that two
+// builds can be shown to write the same bytes. It prints figures and never
+// fails on them. Usage:
+//   bench_convert [--mb N] [--files N] [--rounds N] [--huge] [--settings FILE]... [--work DIR]
+//                 [--program PATH] [--jobs N,N,...] [--only songs|batch|count|memory]... [--keep]
+// --work DIR measures in DIR (default: tonewarp-bench in the temporary
+// folder), which must be empty, missing or the bench's own from an earlier
+// run (it holds the bench's mark): it is emptied first and removed after;
+// --program times another build of the converter; --keep leaves the
+// generated files in the work folder, for a profiler.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -35,10 +48,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -271,18 +286,23 @@ Bytes realisticSong(std::mt19937& rng, std::size_t totalBytes) {
 }
 
 // A song where every fifth event is a program change: four notes in running
-// status, then a program change, on each of 16 tracks.
-Bytes programChangeSong(std::mt19937& rng, std::size_t totalBytes) {
+// status, then a program change, on each of 16 tracks. Without `programs`
+// the same song less its program changes (the same notes and deltas), so
+// that the difference of the two is what the program changes cost.
+Bytes programChangeSong(std::mt19937& rng, std::size_t totalBytes, bool programs = true) {
   std::vector<Bytes> tracks;
   for (int ch = 0; ch < 16; ++ch) {
     Bytes t;
     const std::uint8_t noteOn = static_cast<std::uint8_t>(0x90 | ch);
-    while (t.size() < totalBytes / 16) {
+    std::size_t planned = 0;
+    while (planned < totalBytes / 16) {
       const std::uint8_t key = static_cast<std::uint8_t>(36 + rng() % 48);
       append(t, {0x00, noteOn, key, 100, 0x60, key, 0x00});
       const std::uint8_t key2 = static_cast<std::uint8_t>(36 + rng() % 48);
       append(t, {0x00, key2, 90, 0x60, key2, 0x00});
-      append(t, {0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(rng() % 128)});
+      const std::uint8_t program = static_cast<std::uint8_t>(rng() % 128);
+      if (programs) append(t, {0x00, static_cast<std::uint8_t>(0xC0 | ch), program});
+      planned += 16;
     }
     append(t, {0x00, 0xFF, 0x2F, 0x00});
     tracks.push_back(t);
@@ -366,17 +386,33 @@ std::string fullSettings() {
   return s;
 }
 
-// A song rich in exclusive messages: 60 % of the events are GS messages.
-Bytes exclusiveSong(std::mt19937& rng, std::size_t totalBytes) {
+// A song rich in exclusive messages: 60 % of the events are GS rhythm-part
+// messages (40 p 15 v) of every part, or with `copied` messages that no rule
+// or recogniser of the shipped settings acts on (GS part levels, XG part
+// volumes, GM master volumes). Without `messages` the same song less its
+// exclusive messages (the same notes and deltas).
+Bytes exclusiveSong(std::mt19937& rng, std::size_t totalBytes, bool messages = true, bool copied = false) {
   Bytes t;
-  while (t.size() < totalBytes) {
-    t.push_back(0x00);
+  std::size_t planned = 0;
+  while (planned < totalBytes) {
     if (rng() % 10 < 6) {
       const std::uint8_t part = 0x10 + rng() % 16;
-      append(t, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, static_cast<std::uint8_t>(rng() % 3),
-                 0x00, 0xF7});
+      const std::uint8_t value = static_cast<std::uint8_t>(rng() % 3);
+      if (!messages) {
+      } else if (!copied) {
+        append(t, {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x15, value, 0x00, 0xF7});
+      } else if (part % 3 == 0) {
+        append(t, {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, part, 0x19, value, 0x00, 0xF7});
+      } else if (part % 3 == 1) {
+        append(t, {0x00, 0xF0, 0x08, 0x43, 0x10, 0x4C, 0x08, static_cast<std::uint8_t>(part & 0x0F), 0x0B,
+                   value, 0xF7});
+      } else {
+        append(t, {0x00, 0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, value, 0xF7});
+      }
+      planned += 13;
     } else {
-      append(t, {0x90, static_cast<std::uint8_t>(40 + rng() % 40), 0x40, 0x10, 0x80, 0x40, 0x00});
+      append(t, {0x00, 0x90, static_cast<std::uint8_t>(40 + rng() % 40), 0x40, 0x10, 0x80, 0x40, 0x00});
+      planned += 8;
     }
   }
   append(t, {0x00, 0xFF, 0x2F, 0x00});
@@ -420,6 +456,10 @@ RunFigures runCommand(const std::vector<std::string>& args, const fs::path& cwd)
   return f;
 }
 
+RunFigures shell(const std::string& command, const fs::path& cwd) {
+  return runCommand({"/bin/sh", "-c", command}, cwd);
+}
+
 double copyFilesInProcess(const std::vector<fs::path>& files, const fs::path& outDir) {
   std::vector<char> buffer(1 << 16);
   const auto start = Clock::now();
@@ -442,44 +482,85 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// A copy and a conversion run in turn, `rounds` times: the median times, the
-// conversion's largest peak and last status, and the median of the rounds'
-// ratios of the copy's time to the conversion's. `before` runs ahead of each
-// conversion, untimed (fresh copies of a folder, say).
-struct Paired {
-  double copySeconds = 0;
-  RunFigures conv;
-  double ratio = 0;  // copy time / conversion time
-};
-
-template <typename C, typename V, typename B>
-Paired paired(int rounds, C copy, V convert, B before) {
-  std::vector<double> copies, conversions, ratios;
-  Paired p;
-  for (int i = 0; i < rounds; ++i) {
-    const double c = copy();
-    before();
-    const RunFigures r = convert();
-    copies.push_back(c);
-    conversions.push_back(r.seconds);
-    ratios.push_back(c / r.seconds);
-    p.conv.peakKiB = std::max(p.conv.peakKiB, r.peakKiB);
-    p.conv.status = r.status;
-  }
-  p.copySeconds = median(copies);
-  p.conv.seconds = median(conversions);
-  p.ratio = median(ratios);
-  return p;
-}
-
-template <typename C, typename V>
-Paired paired(int rounds, C copy, V convert) {
-  return paired(rounds, copy, convert, [] {});
-}
-
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// FNV-1a over a file's bytes, folded into `h`: the figure that says two runs
+// wrote the same bytes.
+std::uint64_t hashFile(const fs::path& path, std::uint64_t h = 14695981039346656037ull) {
+  for (const char c : readText(path)) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// The files of a folder whose names end in `suffix`, by name, hashed in turn.
+std::uint64_t hashFolder(const fs::path& folder, const std::string& suffix) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(e.path());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::uint64_t h = 14695981039346656037ull;
+  for (const fs::path& p : names) h = hashFile(p, h);
+  return h;
+}
+
+// The load average of the last minute, as the kernel gives it: how busy the
+// shared machine was around a figure.
+std::string loadAverage() {
+  const std::string text = readText("/proc/loadavg");
+  return text.substr(0, text.find(' '));
+}
+
+// A command measured against a yardstick in paired rounds: in each round
+// the yardstick runs, then the command, each after its untimed `before`
+// (fresh copies of a folder, say); the figures are the medians over the
+// rounds, the ratio the median of each round's command time over its
+// yardstick time, so that it holds while the machine's speed drifts.
+struct Step {
+  std::function<void()> before;
+  std::function<RunFigures()> run;
+};
+
+struct Paired {
+  double yardstickSeconds = 0;
+  double seconds = 0;
+  double ratio = 0;  // command time / yardstick time, the median of the rounds'
+  double lowRatio = 0, highRatio = 0;
+  long peakKiB = 0;  // the command's largest
+  int status = -1;   // the command's last
+};
+
+// Each command's rounds are interleaved with the others', so that a slow
+// moment of the machine falls on all of them alike.
+std::vector<Paired> pairedRounds(int rounds, const Step& yardstick, const std::vector<Step>& commands) {
+  std::vector<std::vector<double>> ys(commands.size()), cs(commands.size()), rs(commands.size());
+  std::vector<Paired> out(commands.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      if (yardstick.before) yardstick.before();
+      const double y = yardstick.run().seconds;
+      if (commands[i].before) commands[i].before();
+      const RunFigures f = commands[i].run();
+      ys[i].push_back(y);
+      cs[i].push_back(f.seconds);
+      rs[i].push_back(f.seconds / y);
+      out[i].peakKiB = std::max(out[i].peakKiB, f.peakKiB);
+      out[i].status = f.status;
+    }
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    out[i].yardstickSeconds = median(ys[i]);
+    out[i].seconds = median(cs[i]);
+    out[i].ratio = median(rs[i]);
+    out[i].lowRatio = *std::min_element(rs[i].begin(), rs[i].end());
+    out[i].highRatio = *std::max_element(rs[i].begin(), rs[i].end());
+  }
+  return out;
 }
 
 // Instructions of one run of `args` in `cwd`: counted by perf stat, or by
@@ -490,7 +571,7 @@ long long instructionsOf(const std::vector<std::string>& args, const fs::path& c
                                   : "perf stat -x, -e instructions:u --";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >/dev/null 2>'" + report.string() + "'";
-  runCommand({"/bin/sh", "-c", command}, cwd);
+  shell(command, cwd);
   const std::string text = readText(report);
   if (callgrind) {
     const std::size_t at = text.find("Collected : ");
@@ -509,10 +590,221 @@ long long instructionsOf(const std::vector<std::string>& args, const fs::path& c
 // How the machine counts instructions: perf stat where it can, else callgrind.
 bool perfCounts(const fs::path& cwd) { return instructionsOf({"/bin/true"}, cwd, false) > 0; }
 
-void printRatio(const char* what, const Paired& p, double mb) {
-  std::printf("  convert (%s): %7.3f s  %8.1f MB/s  %.2f of cat (cat %.3f s)  peak %ld KiB  status %d\n",
-              what, p.conv.seconds, mb / p.conv.seconds, p.ratio, p.copySeconds, p.conv.peakKiB,
-              p.conv.status);
+std::string nameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+struct Bench {
+  std::string program;
+  fs::path work;
+  int rounds = 11;
+  std::vector<std::string> extraSettings;
+  fs::path plain, gs2xg, full;
+
+  // One song of `mb` megabytes converted with /f under each settings file,
+  // against `cat IN > OUT`, in paired rounds.
+  void songFigures(const char* title, const fs::path& song, std::size_t events,
+                   const std::vector<std::string>& settingsList, int songRounds) const {
+    const double mb = static_cast<double>(fs::file_size(song)) / 1e6;
+    std::printf("\n%s: %.1f MB, %zu events (medians of %d paired rounds; load %s)\n", title, mb, events,
+                songRounds, loadAverage().c_str());
+    const std::string name = song.filename().string();
+    const Step cat{{}, [this, name] { return shell("cat " + name + " > copy.mid", work); }};
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < settingsList.size(); ++i) {
+      const std::string out = "/fout" + std::to_string(i) + ".mid";
+      const std::string s = settingsList[i];
+      steps.push_back({{}, [this, name, s, out] { return runCommand({program, name, s, out}, work); }});
+    }
+    const std::vector<Paired> figures = pairedRounds(songRounds, cat, steps);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const Paired& p = figures[i];
+      // The last round's output: every round writes the same bytes.
+      const fs::path out = work / ("out" + std::to_string(i) + ".mid");
+      std::printf(
+          "  %-12s %7.3f s  %7.1f MB/s  %5.2f x cat (%.2f-%.2f; cat %.3f s)  peak %ld KiB  status %d"
+          "  out %016llx\n",
+          nameOf(settingsList[i]).c_str(), p.seconds, mb / p.seconds, p.ratio, p.lowRatio, p.highRatio,
+          p.yardstickSeconds, p.peakKiB, p.status, static_cast<unsigned long long>(hashFile(out)));
+      fs::remove(out);
+    }
+  }
+
+  // A folder of songs converted in place with gs2xg.cfg at each job count,
+  // against `cp -r` of the folder in the same rounds, beside the same
+  // folder's in-place rewrite by perl and sed with backups, and the
+  // conversion into another folder (-d).
+  void batchFigures(std::mt19937& rng, int fileCount, const std::vector<int>& jobCounts) const {
+    const fs::path pristine = work / "batch-pristine";
+    const fs::path batch = work / "batch";
+    const fs::path copy = work / "batch-copy";
+    const fs::path outDir = work / "batch-out";
+    fs::create_directories(pristine);
+    std::vector<fs::path> files;
+    std::size_t bytes = 0;
+    std::string list;  // the files as perl and sed are given them
+    for (int i = 0; i < fileCount; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "song%04d.mid", i);
+      const Bytes s = realisticSong(rng, 30000);
+      bytes += s.size();
+      files.push_back(pristine / name);
+      writeBytes(files.back(), s);
+      list += std::string(" batch/") + name;
+    }
+    fs::create_directories(copy);
+    const double inProcess = copyFilesInProcess(files, copy);
+    const int batchRounds = std::max(3, rounds / 2);
+    std::printf(
+        "\n%d songs of about 30 KB (%.1f MB) in %s, gs2xg.cfg (medians of %d paired rounds; load %s)\n",
+        fileCount, static_cast<double>(bytes) / 1e6, work.c_str(), batchRounds, loadAverage().c_str());
+    std::printf("  read and write in process: %.3f s\n", inProcess);
+
+    auto freshBatch = [&] {
+      fs::remove_all(batch);
+      fs::copy(pristine, batch);
+      fs::remove_all(outDir);
+    };
+    const Step cp{[&] { fs::remove_all(copy); },
+                  [&] {
+                    return runCommand({"/bin/cp", "-r", pristine.string(), copy.string()}, work);
+                  }};
+    struct Row {
+      std::string label;
+      Step step;
+      std::string checked;  // folder whose .mid files are the result
+    };
+    std::vector<Row> rows;
+    for (const int jobs : jobCounts) {
+      rows.push_back({"in place, --jobs " + std::to_string(jobs),
+                      {freshBatch,
+                       [this, jobs] {
+                         return runCommand(
+                             {program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)},
+                             work);
+                       }},
+                      "batch"});
+    }
+    rows.push_back({"-d DIR, --jobs 4",
+                    {[&] {
+                       freshBatch();
+                       fs::create_directories(outDir);
+                     },
+                     [this] {
+                       return runCommand(
+                           {program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", "4", "-d", "batch-out"},
+                           work);
+                     }},
+                    "batch-out"});
+    rows.push_back({"perl -pi.bak -e ''",
+                    {freshBatch, [this, list] { return shell("perl -pi.bak -e ''" + list, work); }},
+                    ""});
+    rows.push_back(
+        {"sed -i.bak ''", {freshBatch, [this, list] { return shell("sed -i.bak ''" + list, work); }}, ""});
+
+    std::vector<Step> steps;
+    for (const Row& r : rows) steps.push_back(r.step);
+    // The checksum of each row's result comes from one more run of it.
+    const std::vector<Paired> figures = pairedRounds(batchRounds, cp, steps);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Paired& p = figures[i];
+      std::printf(
+          "  %-22s %7.3f s  %6.0f files/s  %5.2f x cp -r (%.2f-%.2f; cp -r %.3f s)  peak %ld KiB  status %d",
+          rows[i].label.c_str(), p.seconds, fileCount / p.seconds, p.ratio, p.lowRatio, p.highRatio,
+          p.yardstickSeconds, p.peakKiB, p.status);
+      if (!rows[i].checked.empty()) {
+        rows[i].step.before();
+        rows[i].step.run();
+        std::printf("  out %016llx",
+                    static_cast<unsigned long long>(hashFolder(work / rows[i].checked, ".mid")));
+      }
+      std::printf("\n");
+    }
+  }
+
+  // Instructions per event of the realistic song, per program change and
+  // per exclusive message: each the difference of two runs divided by the
+  // events that make the difference (a song of no events, or the same song
+  // without its program changes or exclusive messages).
+  void instructionFigures(std::mt19937& rng) const {
+    const bool perf = perfCounts(work);
+    const bool callgrind = !perf;
+    // callgrind runs some fifty times slower: songs of 2 MB and 1 MB there.
+    const std::size_t songBytes = perf ? 20'000'000 : 2'000'000;
+    std::printf("\ninstructions (%s; load %s)\n", perf ? "perf stat" : "callgrind", loadAverage().c_str());
+    auto count = [&](const fs::path& song, const std::string& settings) {
+      return instructionsOf({program, song.string(), settings, "/fout.mid"}, work, callgrind);
+    };
+    auto per = [&](const char* label, const std::string& settings, const fs::path& with,
+                   const fs::path& without, std::size_t units, const char* unit) {
+      const long long a = count(with, settings);
+      const long long b = count(without, settings);
+      if (a < 0 || b < 0) {
+        std::printf("  %-40s %-12s not measured\n", label, nameOf(settings).c_str());
+        return;
+      }
+      std::printf("  %-40s %-12s %7.1f per %s (%lld in all, %lld without them, %zu of them)\n", label,
+                  nameOf(settings).c_str(), static_cast<double>(a - b) / static_cast<double>(units), unit, a,
+                  b, units);
+    };
+
+    const fs::path empty = work / "empty.mid";
+    writeBytes(empty, fileOf({Bytes{0x00, 0xFF, 0x2F, 0x00}}));
+    const fs::path realistic = work / "counted.mid";
+    const Bytes realisticBytes = realisticSong(rng, songBytes);
+    writeBytes(realistic, realisticBytes);
+    const std::size_t events = eventCount(realisticBytes);
+    for (const fs::path& s : {plain, gs2xg}) {
+      per("realistic song, per event", s.string(), realistic, empty, events, "event");
+    }
+
+    const fs::path programs = work / "counted-programs.mid";
+    const fs::path noPrograms = work / "counted-no-programs.mid";
+    std::mt19937 pcRng = rng;
+    const Bytes pc = programChangeSong(pcRng, songBytes, true);
+    pcRng = rng;
+    const Bytes noPc = programChangeSong(pcRng, songBytes, false);
+    rng = pcRng;
+    writeBytes(programs, pc);
+    writeBytes(noPrograms, noPc);
+    for (const fs::path& s : {plain, gs2xg}) {
+      per("every fifth event a program change", s.string(), programs, noPrograms,
+          eventCount(pc) - eventCount(noPc), "program change");
+    }
+
+    for (const bool copied : {false, true}) {
+      const fs::path exclusive = work / "counted-exclusive.mid";
+      const fs::path noExclusive = work / "counted-no-exclusive.mid";
+      std::mt19937 exRng = rng;
+      const Bytes ex = exclusiveSong(exRng, songBytes / 2, true, copied);
+      exRng = rng;
+      const Bytes noEx = exclusiveSong(exRng, songBytes / 2, false, copied);
+      rng = exRng;
+      writeBytes(exclusive, ex);
+      writeBytes(noExclusive, noEx);
+      for (const fs::path& s : {plain, gs2xg, full}) {
+        per(copied ? "exclusive messages copied, per message" : "rhythm-part messages, per message",
+            s.string(), exclusive, noExclusive, eventCount(ex) - eventCount(noEx), "message");
+      }
+    }
+  }
+
+  // Peak memory and speed over song sizes: flat and linear.
+  void memoryFigures(std::mt19937& rng, bool huge) const {
+    std::printf("\npeak memory by song size, minimal settings (load %s)\n", loadAverage().c_str());
+    std::vector<std::size_t> sizes = {1, 20};
+    if (huge) sizes.push_back(200);
+    for (const std::size_t mb : sizes) {
+      const fs::path path = work / "sized.mid";
+      writeBytes(path, song(rng, 16, mb * 1000 * 1000));
+      const RunFigures f = runCommand({program, "sized.mid", plain.string(), "/fout.mid"}, work);
+      std::printf("  %3zu MB: %7.3f s  %7.1f MB/s  peak %ld KiB  status %d\n", mb, f.seconds,
+                  static_cast<double>(fs::file_size(path)) / 1e6 / f.seconds, f.peakKiB, f.status);
+      fs::remove(path);
+    }
+  }
+};
+
+bool wanted(const std::vector<std::string>& only, const char* section) {
+  return only.empty() || std::find(only.begin(), only.end(), section) != only.end();
 }
 
 }  // namespace
@@ -520,168 +812,97 @@ void printRatio(const char* what, const Paired& p, double mb) {
 int main(int argc, char** argv) {
   std::size_t mb = 20;
   int fileCount = 1000;
-  int rounds = 11;
   bool huge = false;
   bool keep = false;
-  fs::path work = fs::temp_directory_path() / "tonewarp-bench";
-  std::string settingsArg;
+  Bench bench;
+  bench.program = TONEWARP_PROGRAM;
+  bench.work = fs::temp_directory_path() / "tonewarp-bench";
+  std::vector<std::string> only;
+  std::vector<int> jobCounts = {1, 4, 8, 14};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--mb" && i + 1 < argc)
+    const bool value = i + 1 < argc;
+    if (a == "--mb" && value)
       mb = std::stoul(argv[++i]);
-    else if (a == "--files" && i + 1 < argc)
+    else if (a == "--files" && value)
       fileCount = std::stoi(argv[++i]);
-    else if (a == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--rounds" && value)
+      bench.rounds = std::max(1, std::stoi(argv[++i]));
     else if (a == "--huge")
       huge = true;
     else if (a == "--keep")
       keep = true;
-    else if (a == "--settings" && i + 1 < argc)
-      settingsArg = argv[++i];
-    else if (a == "--work" && i + 1 < argc)
-      work = argv[++i];
+    else if (a == "--settings" && value)
+      bench.extraSettings.push_back(argv[++i]);
+    else if (a == "--work" && value)
+      bench.work = argv[++i];
+    else if (a == "--program" && value)
+      bench.program = argv[++i];
+    else if (a == "--only" && value)
+      only.push_back(argv[++i]);
+    else if (a == "--jobs" && value) {
+      jobCounts.clear();
+      for (std::string list = argv[++i]; !list.empty();) {
+        const std::size_t comma = list.find(',');
+        jobCounts.push_back(std::stoi(list.substr(0, comma)));
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+      }
+    } else {
+      std::fprintf(
+          stderr,
+          "usage: bench_convert [--mb N] [--files N] [--rounds N] [--huge] [--settings FILE]...\n"
+          "       [--work DIR] [--program PATH] [--jobs N,N,...] [--only songs|batch|count|memory]... "
+          "[--keep]\n");
+      return 2;
+    }
   }
-  const std::string program = fs::absolute(TONEWARP_PROGRAM).string();
+  bench.program = fs::absolute(bench.program).string();
+  const fs::path work = bench.work;
+  // Only a folder of the bench's own is emptied: never one that holds
+  // anything else (a tmpfs mount point, say).
+  const fs::path mark = work / ".tonewarp-bench";
+  if (fs::exists(work) && !fs::is_empty(work) && !fs::exists(mark)) {
+    std::fprintf(stderr, "bench_convert: %s holds files that are not the bench's; give an empty folder\n",
+                 work.c_str());
+    return 2;
+  }
   fs::remove_all(work);
   fs::create_directories(work);
+  std::ofstream(mark, std::ios::binary) << "a work folder of bench_convert\n";
   std::mt19937 rng(20261220);
 
-  const fs::path plainSettings = work / "plain.cfg";
-  std::ofstream(plainSettings, std::ios::binary) << "[SOURCE]\r\nMIDI,41,0\r\n[DESTINATION]\r\nMIDI,43,0\r\n";
-  const fs::path fullSettingsPath = work / "full.cfg";
-  std::ofstream(fullSettingsPath, std::ios::binary) << fullSettings();
+  bench.plain = work / "plain.cfg";
+  std::ofstream(bench.plain, std::ios::binary) << "[SOURCE]\r\nMIDI,41,0\r\n[DESTINATION]\r\nMIDI,43,0\r\n";
+  bench.full = work / "full.cfg";
+  std::ofstream(bench.full, std::ios::binary) << fullSettings();
+  bench.gs2xg = fs::path(TONEWARP_SOURCE_DIR) / "cfg" / "gs2xg.cfg";
 
-  const fs::path gs2xg = fs::path(TONEWARP_SOURCE_DIR) / "cfg" / "gs2xg.cfg";
+  std::printf("tonewarp benchmark (%s)\nwork folder %s, %u processors, load %s\n", bench.program.c_str(),
+              work.c_str(), std::thread::hardware_concurrency(), loadAverage().c_str());
 
-  std::printf("tonewarp benchmark (%s)\n", program.c_str());
-  const fs::path big = work / "big.mid";
-  std::size_t bigEvents = 0;
-  {
-    const Bytes bigSong = realisticSong(rng, mb * 1000 * 1000);
-    writeBytes(big, bigSong);
-    bigEvents = eventCount(bigSong);
-  }
-  const double bigMB = static_cast<double>(fs::file_size(big)) / 1e6;
-
-  auto catOf = [&](const char* name) {
-    return [&work, name] {
-      return runCommand({"/bin/sh", "-c", std::string("cat ") + name + " > copy.mid"}, work).seconds;
+  if (wanted(only, "songs")) {
+    const std::size_t bytes = mb * 1000 * 1000;
+    // Each song is written and its events counted before any run, so that
+    // its bytes are freed and no child starts with them in its peak.
+    auto written = [&work](const char* name, const Bytes& s) {
+      writeBytes(work / name, s);
+      return eventCount(s);
     };
-  };
-  std::printf("\n%.1f MB realistic GS song, %zu events (medians of %d rounds)\n", bigMB, bigEvents, rounds);
-  std::vector<std::string> settingsList = {plainSettings.string(), gs2xg.string(), fullSettingsPath.string()};
-  if (!settingsArg.empty()) settingsList.push_back(settingsArg);
-  for (const std::string& settings : settingsList) {
-    const Paired p = paired(rounds, catOf("big.mid"), [&] {
-      return runCommand({program, "big.mid", settings, "/fout.mid"}, work);
-    });
-    printRatio(fs::path(settings).filename().c_str(), p, bigMB);
+    std::vector<std::string> list = {bench.plain.string(), bench.gs2xg.string(), bench.full.string()};
+    list.insert(list.end(), bench.extraSettings.begin(), bench.extraSettings.end());
+    std::size_t events = written("big.mid", realisticSong(rng, bytes));
+    bench.songFigures("realistic GS song", work / "big.mid", events, list, bench.rounds);
+    events = written("programs.mid", programChangeSong(rng, bytes));
+    bench.songFigures("every fifth event a program change", work / "programs.mid", events,
+                      {bench.plain.string(), bench.gs2xg.string()}, bench.rounds);
+    events = written("exclusive.mid", exclusiveSong(rng, bytes / 4));
+    bench.songFigures("exclusive-heavy song (60 % rhythm-part messages)", work / "exclusive.mid", events,
+                      {bench.gs2xg.string(), bench.full.string()}, bench.rounds);
   }
-
-  const fs::path programs = work / "programs.mid";
-  writeBytes(programs, programChangeSong(rng, mb * 1000 * 1000));
-  const double programsMB = static_cast<double>(fs::file_size(programs)) / 1e6;
-  std::printf("\n%.1f MB song, every fifth event a program change\n", programsMB);
-  for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
-    const Paired p = paired(rounds, catOf("programs.mid"), [&] {
-      return runCommand({program, "programs.mid", settings, "/fout.mid"}, work);
-    });
-    printRatio(fs::path(settings).filename().c_str(), p, programsMB);
-  }
-
-  const fs::path exclusive = work / "exclusive.mid";
-  writeBytes(exclusive, exclusiveSong(rng, mb * 1000 * 1000 / 4));
-  const double exMB = static_cast<double>(fs::file_size(exclusive)) / 1e6;
-  const Paired ex = paired(std::max(3, rounds / 2), catOf("exclusive.mid"), [&] {
-    return runCommand({program, "exclusive.mid", fullSettingsPath.string(), "/fout.mid"}, work);
-  });
-  std::printf("\n%.1f MB song of exclusive messages, 128 [EXCLUSIVE] rules\n", exMB);
-  std::printf("  cat copy: %7.3f s   convert: %7.3f s  %8.1f MB/s  %5.1f %% of copy  peak %ld KiB\n",
-              ex.copySeconds, ex.conv.seconds, exMB / ex.conv.seconds, 100.0 * ex.ratio, ex.conv.peakKiB);
-
-  // A batch of realistic songs of about 30 KB, converted in place with
-  // gs2xg.cfg, serially and with --jobs 4, each run on fresh copies, against
-  // one `cp -r` of the folder into a new one; and the cheapest copy there is,
-  // read and write in this process.
-  const fs::path pristine = work / "batch-pristine";
-  const fs::path batch = work / "batch";
-  const fs::path batchCopy = work / "batch-copy";
-  fs::create_directories(pristine);
-  std::vector<fs::path> files;
-  std::size_t batchBytes = 0;
-  for (int i = 0; i < fileCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "song%04d.mid", i);
-    const Bytes s = realisticSong(rng, 30000);
-    batchBytes += s.size();
-    files.push_back(pristine / name);
-    writeBytes(files.back(), s);
-  }
-  fs::create_directories(batchCopy);
-  const double copySeconds = copyFilesInProcess(files, batchCopy);
-  auto freshBatch = [&] {
-    fs::remove_all(batch);
-    fs::copy(pristine, batch);
-  };
-  auto cpFolder = [&] {
-    fs::remove_all(batchCopy);
-    return runCommand({"/bin/cp", "-r", pristine.string(), batchCopy.string()}, work).seconds;
-  };
-  const int batchRounds = std::max(3, rounds / 2);
-  std::printf(
-      "\n%d songs of about 30 KB (%.1f MB), converted in place with gs2xg.cfg (medians of %d rounds)\n",
-      fileCount, static_cast<double>(batchBytes) / 1e6, batchRounds);
-  std::printf("  copy in process: %7.3f s\n", copySeconds);
-  for (const int jobs : {1, 4}) {
-    const Paired p = paired(
-        batchRounds, cpFolder,
-        [&] {
-          return runCommand({program, "batch/*.mid", gs2xg.string(), "-q", "--jobs", std::to_string(jobs)},
-                            work);
-        },
-        freshBatch);
-    std::printf(
-        "  --jobs %d:         %7.3f s  %8.0f files/s  %.2f x cp -r (cp -r %.3f s)  %.2f x the in-process copy"
-        "  peak %ld KiB  status %d\n",
-        jobs, p.conv.seconds, fileCount / p.conv.seconds, 1.0 / p.ratio, p.copySeconds,
-        p.conv.seconds / copySeconds, p.conv.peakKiB, p.conv.status);
-  }
-
-  {
-    // Instructions per event: a 2 MB song of the same kind under callgrind
-    // (perf stat where it counts), less a run on a song of no events.
-    const bool perf = perfCounts(work);
-    fs::path counted = big;
-    std::size_t events = bigEvents;
-    if (!perf) {
-      counted = work / "counted.mid";
-      const Bytes countedSong = realisticSong(rng, 2 * 1000 * 1000);
-      writeBytes(counted, countedSong);
-      events = eventCount(countedSong);
-    }
-    writeBytes(work / "empty.mid", fileOf({Bytes{0x00, 0xFF, 0x2F, 0x00}}));
-    std::printf("\ninstructions per event (%s, %zu events)\n", perf ? "perf stat" : "callgrind", events);
-    for (const std::string& settings : {plainSettings.string(), gs2xg.string()}) {
-      const long long total = instructionsOf({program, counted.string(), settings, "/fout.mid"}, work, !perf);
-      const long long fixed = instructionsOf({program, "empty.mid", settings, "/fout.mid"}, work, !perf);
-      if (total < 0 || fixed < 0) {
-        std::printf("  %s: not measured\n", fs::path(settings).filename().c_str());
-        continue;
-      }
-      std::printf("  %s: %.1f per event (%lld in all, %lld for a song of no events)\n",
-                  fs::path(settings).filename().c_str(),
-                  static_cast<double>(total - fixed) / static_cast<double>(events), total, fixed);
-    }
-  }
-
-  if (huge) {
-    const fs::path hugeSong = work / "huge.mid";
-    writeBytes(hugeSong, song(rng, 16, 200 * 1000 * 1000));
-    const RunFigures conv = runCommand({program, "huge.mid", plainSettings.string(), "/fout.mid"}, work);
-    std::printf("\n200 MB song: %7.3f s  %8.1f MB/s  peak %ld KiB  status %d\n", conv.seconds,
-                static_cast<double>(fs::file_size(hugeSong)) / 1e6 / conv.seconds, conv.peakKiB, conv.status);
-  }
+  if (wanted(only, "batch")) bench.batchFigures(rng, fileCount, jobCounts);
+  if (wanted(only, "count")) bench.instructionFigures(rng);
+  if (wanted(only, "memory")) bench.memoryFigures(rng, huge);
+  std::printf("\nload at the end %s\n", loadAverage().c_str());
   if (!keep) fs::remove_all(work);
   return 0;
 }

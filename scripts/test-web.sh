@@ -27,8 +27,11 @@ cmake --build build --parallel 8 --target tonewarp
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTONEWARP_BENCH=ON -DTONEWARP_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel 8 --target bench_convert
 bash scripts/web.sh --build
-# The benchmark's songs at 2 MB, kept for the comparison (its figures are not read).
-build-bench/bench/bench_convert --mb 2 --files 20 --rounds 1 --keep --work "$PWD/build-web/bench" >/dev/null
+# The benchmark's songs at 2 MB, kept for the comparison (its figures are not read),
+# in a folder of their own made afresh (the bench empties only a folder it made).
+rm -rf build-web/bench
+build-bench/bench/bench_convert --mb 2 --files 20 --rounds 1 --only songs --only batch --keep \
+  --work "$PWD/build-web/bench" >/dev/null
 
 log="build-web/test-web.log"
 : >"$log"

@@ -19,7 +19,7 @@
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
-#include "driver/ordered_jobs.h"
+#include "driver/placing_jobs.h"
 #include "driver/platform.h"
 #include "driver/report_file.h"
 #include "driver/settings_list.h"
@@ -277,16 +277,24 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
   const auto threads = static_cast<unsigned>(std::min<std::size_t>(jobs, inputs.size()));
   std::vector<std::unique_ptr<StreamBuffers>> buffers;
   for (unsigned w = 0; w < threads; ++w) buffers.push_back(std::make_unique<StreamBuffers>());
-  // Each thread converts with tables and streams of its own; the files are
-  // placed and their lines written one after the other, in input order. A
-  // file's lines are captured only when other files are converted meanwhile.
+  // Each thread converts with tables and streams of its own; the files'
+  // lines are written one after the other, in input order. A file's lines
+  // are captured only when other files are converted meanwhile.
   const bool capture = jobs > 1;
   std::vector<std::unique_ptr<ConverterState>> states;
   states.push_back(nullptr);  // thread 0, the calling one, takes the run's own
   for (unsigned w = 1; w < threads; ++w) states.push_back(std::make_unique<ConverterState>());
   std::vector<std::unique_ptr<FileJob>> files(inputs.size());
   bool goOn = true;
-  runOrdered(
+  // With several jobs each file is put in place on its thread as soon as it
+  // is converted, so that placements run side by side; only the lines and
+  // the decision to go on are taken in input order. One job places each
+  // file in its finish, as before.
+  const bool placeEarly = jobs > 1;
+  auto stepOf = [](FileOutcome outcome) {
+    return outcome == FileOutcome::fatal ? ItemStep::stop : ItemStep::goOn;
+  };
+  runPlacing(
       inputs.size(), jobs,
       [&](unsigned worker, std::size_t i) {
         // Memory that cannot be had ends the run at this file, in its turn,
@@ -296,8 +304,12 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
           files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
         } catch (const std::bad_alloc&) {
           files[i].reset();
+          return ItemStep::stop;
         }
+        if (placeEarly && files[i]->placesEarly()) return ItemStep::place;
+        return stepOf(files[i]->prepared());
       },
+      [&](unsigned, std::size_t i) { return stepOf(files[i]->placeNow(records_, stops_)); },
       [&](std::size_t i) {
         if (!files[i]) {
           printDiagnostic(console_, Text::outOfMemory, {});
@@ -306,6 +318,10 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
         goOn = note(files[i]->finish(records_, stops_));
         files[i].reset();
         return goOn;
+      },
+      [&](std::size_t i) {
+        files[i]->tellPlacedBeforeStop();
+        files[i].reset();
       },
       [&](std::size_t i) { files[i].reset(); });
   return goOn;

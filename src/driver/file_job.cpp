@@ -19,10 +19,6 @@ namespace {
 
 const std::string standardStreamName = "-";
 
-bool contains(const std::vector<FileId>& ids, const FileId& id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
   return std::any_of(inputs.begin(), inputs.end(),
                      [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
@@ -253,7 +249,7 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
 // (the batch tells by their names beforehand; `outputsWritten` also catches
 // two names of one file, on a file system that ignores case, once the first
 // is written).
-FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
+FileOutcome FileJob::checkOutput(const FileIds* outputsWritten) {
   if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   FileId outputId;
   if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
@@ -261,7 +257,7 @@ FileOutcome FileJob::checkOutput(const std::vector<FileId>* outputsWritten) {
     return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
   }
   if (outputsWritten != nullptr &&
-      contains(*outputsWritten, outputId)) {  // only outputs into a folder are listed
+      outputsWritten->contains(outputId)) {  // only outputs into a folder are listed
     return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   }
   return FileOutcome::converted;
@@ -491,15 +487,33 @@ void FileJob::writeCapture() {
   console_.err = realConsole_.err;
 }
 
+bool FileJob::placesEarly() const {
+  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput;
+}
+
+FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
+  placed_ = place(records, stops);
+  placedEarly_ = true;
+  return placed_;
+}
+
+void FileJob::tellPlacedBeforeStop() {
+  if (placedEarly_ && placed_ == FileOutcome::converted) {
+    printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
+  }
+}
+
 FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   writeCapture();
   FileOutcome outcome = prepared_;
-  if (outcome == FileOutcome::converted && consoleLost(console_)) {
+  if (placedEarly_) {
+    // In place already: a console lost now is told by the run's end.
+    outcome = placed_;
+    if (outcome == FileOutcome::converted && consoleLost(console_)) return FileOutcome::fatal;
+  } else if (outcome == FileOutcome::converted && consoleLost(console_)) {
     discardTemps();
     return FileOutcome::fatal;
-  }
-  if (outcome == FileOutcome::converted &&
-      !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace())) {
+  } else if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
   }
   if (outcome == FileOutcome::converted) {
@@ -530,6 +544,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
 }
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
+  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
   temp_.discard();
   if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   // The checks of placeInPlace, on names alone.
@@ -561,6 +576,7 @@ FileOutcome FileJob::writeStandardOutput() {
 // that a stop never removes a file that has its final name nor leaves one
 // that has not.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
+  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
   if (target_.standardOutput) return writeStandardOutput();
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
     discardTemps();
@@ -602,7 +618,7 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   temp_.keep();
   FileId outputId;
   if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
-    records.outputsWritten.push_back(outputId);
+    records.outputsWritten.add(outputId);
   }
 
   if (!target_.templateName.empty()) {

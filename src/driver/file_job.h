@@ -13,8 +13,10 @@
 // thread of its own and prints into a capture that finish() writes out, so
 // that the console lines come in input order. The input "-" is standard input,
 // read whole into memory.
-// Everything a FileJob does to the batch's shared records happens in finish(),
-// which the batch runs for one file at a time, in input order.
+// What a FileJob does to the batch's shared records happens in finish(),
+// which the batch runs for one file at a time, in input order, or in
+// placeNow(), on the thread that prepared it (FileIds take records from
+// several threads at once).
 #pragma once
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
+#include "driver/placement.h"
 #include "driver/platform.h"
 #include "driver/report.h"
 #include "driver/report_file.h"
@@ -60,10 +63,10 @@ struct BatchSetup {
 
 // What the run records file after file, in finish() only.
 struct BatchRecords {
-  std::vector<FileId> backupsMade;
-  std::vector<FileId> outputsWritten;  // into the output directory, so far
-  std::set<std::string> wouldBackUp;   // --dry-run: the backups the run would have made so far
-  ReportFile* json = nullptr;          // --report-json
+  FileIds backupsMade;
+  FileIds outputsWritten;             // into the output directory, so far
+  std::set<std::string> wouldBackUp;  // --dry-run: the backups the run would have made so far
+  ReportFile* json = nullptr;         // --report-json
 };
 
 class FileJob {
@@ -80,7 +83,19 @@ class FileJob {
 
   // With the state and the stream buffers of the thread it runs on.
   void prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
+  // The outcome prepare() came to.
+  FileOutcome prepared() const { return prepared_; }
+  // Whether the result can be put in place before its turn (placeNow): it
+  // was converted, and is neither a dry run's nor for standard output, which
+  // finish() writes in the run's order.
+  bool placesEarly() const;
+  // Puts the result in place on the thread that prepared it (its lines go
+  // to its capture); finish() then only tells what happened.
+  FileOutcome placeNow(BatchRecords& records, StopPoints& stops);
   FileOutcome finish(BatchRecords& records, StopPoints& stops);
+  // After a failure that ended the run, for a later file that placeNow()
+  // took: a note that says where its result is, when it was put in place.
+  void tellPlacedBeforeStop();
 
  private:
   struct Target {
@@ -89,7 +104,7 @@ class FileJob {
     bool standardOutput = false;  // the song goes to standard output
   };
   Target targetOf() const;
-  FileOutcome checkOutput(const std::vector<FileId>* outputsWritten);
+  FileOutcome checkOutput(const FileIds* outputsWritten);
   FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   // Reads the song and decides what it is converted with (choice_).
   FileOutcome readAndChoose();
@@ -136,6 +151,8 @@ class FileJob {
   std::string ownerLost_;     // in place: what of the input's owner and group its result could not take
   bool staleBackup_ = false;  // in place: the backup name was a second name of the input
   FileOutcome prepared_ = FileOutcome::fatal;
+  bool placedEarly_ = false;  // placeNow() has placed it, with the outcome placed_
+  FileOutcome placed_ = FileOutcome::fatal;
   bool lineStarted_ = false;  // its line is on the console, with a percentage
   bool lineEnded_ = false;
   WholeFile song_;

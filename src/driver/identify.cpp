@@ -15,8 +15,8 @@
 #include "driver/detection_text.h"
 #include "driver/file_job.h"
 #include "driver/input_list.h"
-#include "driver/ordered_jobs.h"
 #include "driver/placement.h"
+#include "driver/placing_jobs.h"
 #include "driver/report.h"
 #include "driver/report_file.h"
 #include "driver/write_plan.h"
@@ -309,15 +309,20 @@ int Survey::run() {
 
   std::vector<std::unique_ptr<Identified>> songs(inputs.size());
   bool someUnread = false, outOfMemory = false;
-  runOrdered(
+  // Nothing is placed: each song is read on any thread, and its lines
+  // written in its turn.
+  runPlacing(
       inputs.size(), line_.jobs,
       [&](unsigned, std::size_t i) {
         try {
           songs[i] = std::make_unique<Identified>(identify(inputs[i]));
+          return ItemStep::goOn;
         } catch (const std::bad_alloc&) {
           songs[i].reset();  // said in its turn
+          return ItemStep::stop;
         }
       },
+      [](unsigned, std::size_t) { return ItemStep::goOn; },
       [&](std::size_t i) {
         if (!songs[i]) {
           printDiagnostic(console_, Text::outOfMemory, {});
@@ -330,7 +335,7 @@ int Survey::run() {
         songs[i].reset();
         return goOn;
       },
-      [&](std::size_t i) { songs[i].reset(); });
+      [](std::size_t) {}, [&](std::size_t i) { songs[i].reset(); });
 
   int status = someUnread ? exitSomeUnread : exitSuccess;
   if (outOfMemory || std::ferror(console_.out) != 0) status = exitFatal;  // or the console went away

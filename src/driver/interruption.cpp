@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "driver/ordered_jobs.h"
+#include "driver/placing_jobs.h"
 #include "io/test_hooks.h"
 
 namespace tonewarp {

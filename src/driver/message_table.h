@@ -130,10 +130,11 @@ enum class Text {
   wrongSourceTracks,
   inputCutShort,  // warnings about a converted file
   sharedChannel,
-  staleBackup,     // a note: the backup name was a second name of the input, and stays its backup
-  ownerNotKept,    // what of the input's owner and group the result could not take
-  ignoredFile,     // an argument passed over
-  listSettingsIn,  // --list-settings: a folder, then a line per file
+  staleBackup,       // a note: the backup name was a second name of the input, and stays its backup
+  placedBeforeStop,  // a note after a failure that ended a run with --jobs: a later file already in place
+  ownerNotKept,      // what of the input's owner and group the result could not take
+  ignoredFile,       // an argument passed over
+  listSettingsIn,    // --list-settings: a folder, then a line per file
   listSettingsNone,
   reportFile,  // --report: the file's line when no progress line named it
   reportSelection,
@@ -501,6 +502,9 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: 注意：バックアップ %s は中断された実行が残した同じファイルの別名でした。そのままバックアップとして使います\n",
      "tonewarp: %s: note: its backup %s was a second name of the same file, left by an interrupted run; it stays "
      "the backup\n"},
+    {Text::placedBeforeStop,
+     "tonewarp: %s: 注意：実行が止まる前に変換を終えていたため、結果は %s にあります\n",
+     "tonewarp: %s: note: converted before the run stopped; the result is %s\n"},
     {Text::ownerNotKept,
      "tonewarp: %s: 警告：変換したファイルは元の所有者とグループ（%s）を保てませんでした\n",
      "tonewarp: %s: warning: the converted file could not keep the original's owner and group (%s)\n"},

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/ordered_jobs.h"
+#include "driver/placing_jobs.h"
 #include "driver/platform.h"
 
 #ifndef TONEWARP_SETTINGS_LIBRARY

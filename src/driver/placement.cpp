@@ -23,9 +23,9 @@ bool meansNoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
-void recordBackup(const std::string& backupName, std::vector<FileId>& backupsMade) {
+void recordBackup(const std::string& backupName, FileIds& backupsMade) {
   FileId id;
-  if (identifyFile(backupName, id)) backupsMade.push_back(id);
+  if (identifyFile(backupName, id)) backupsMade.add(id);
 }
 
 void stepDone(const FileOperations& operations) {
@@ -119,16 +119,14 @@ std::string templateNameOf(const std::string& inputName) {
   return withLastCharactersReplaced(inputName, "GFC");
 }
 
-Placement placeInPlace(const std::string& inputName, const std::string& tempName,
-                       std::vector<FileId>& backupsMade, bool replaceBackup, const FileOperations& operations,
-                       const FileId* inputId) {
+Placement placeInPlace(const std::string& inputName, const std::string& tempName, FileIds& backupsMade,
+                       bool replaceBackup, const FileOperations& operations, const FileId* inputId) {
   const std::string backupName = backupNameOf(inputName);
   // A backup of this run holds the original of another input: it is looked
   // for only where a backup name is taken, or is to be replaced.
   auto madeThisRun = [&] {
     FileId existing;
-    return identifyFile(backupName, existing) &&
-           std::find(backupsMade.begin(), backupsMade.end(), existing) != backupsMade.end();
+    return identifyFile(backupName, existing) && backupsMade.contains(existing);
   };
   if (replaceBackup) {
     if (madeThisRun()) return Placement::backupMadeThisRun;
@@ -180,7 +178,7 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
   }
   stepDone(operations);
   if (linked && inputId != nullptr) {
-    backupsMade.push_back(*inputId);
+    backupsMade.add(*inputId);
   } else {
     recordBackup(backupName, backupsMade);
   }

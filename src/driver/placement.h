@@ -21,8 +21,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,28 @@ struct PlacementKinds {
 };
 using Placement = WithReason<PlacementKinds>;
 
+// File identities a run records: the backups it has made, the outputs it has
+// written. Files placed on several threads at once record into one list.
+class FileIds {
+ public:
+  bool contains(const FileId& id) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+  }
+  void add(const FileId& id) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(id);
+  }
+  std::size_t size() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ids_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<FileId> ids_;
+};
+
 // Puts `tempName` in the place of `inputName`, keeping the original under its
 // backup name. With `replaceBackup` an existing backup is removed first,
 // unless this run made it. `backupsMade` holds the backups made so far in the
@@ -69,9 +93,9 @@ using Placement = WithReason<PlacementKinds>;
 // which a hard-linked backup shares: it is recorded without a look at the
 // backup, and a backup name that reaches it (and the input's name still
 // does) is the trace of a stopped run, which stays as the backup.
-Placement placeInPlace(const std::string& inputName, const std::string& tempName,
-                       std::vector<FileId>& backupsMade, bool replaceBackup,
-                       const FileOperations& operations = {}, const FileId* inputId = nullptr);
+Placement placeInPlace(const std::string& inputName, const std::string& tempName, FileIds& backupsMade,
+                       bool replaceBackup, const FileOperations& operations = {},
+                       const FileId* inputId = nullptr);
 
 // Whether `backupName` is a second name of the file `inputId`, which
 // `inputName` still reaches: the trace of a run stopped between making a

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "mapping/channel_state.h"
 
@@ -58,9 +60,6 @@ struct ChannelMaps {
     std::array<std::int8_t, 128> velocityAdjust;
     std::uint32_t madeFor = ~std::uint32_t{0};  // no key has this value: the map is to be made
     bool adjusts = false;                       // some velocityAdjust is not 0
-    // The channel's selection calls for another map, made at its next note:
-    // a channel may change its entry many times between two notes.
-    bool stale = false;
     // The same notes as first words (below) of a note event that is the
     // plain path's, and of one that is its handler's; onWords are the plain
     // words of a note-on, which also say which are written as read.
@@ -100,12 +99,17 @@ struct ChannelMaps {
   // every note, and each controller's values (from 128 up, the bytes themselves).
   SecondRows velocityRows, controllerRows;
   bool velocitiesAsRead;  // the velocity map writes every velocity as read
-  std::array<NoteMap, channelCount> notes;
-  // Note maps made lately (other than the identity), by key: a channel whose
-  // selection comes back to one (a drum part that changes kits) has it
-  // copied instead of made again. Emptied with every load.
-  std::array<NoteMap, 4> madeMaps;
-  unsigned nextMadeMap = 0;
+  // The note map each channel plays through: one of `madeMaps`, so that a
+  // selection swaps what the channel points at.
+  std::array<const NoteMap*, channelCount> notes;
+  // The note maps of the load in force, each made once, when an entry that
+  // needs it is first selected (the identity first), and shared by every
+  // entry whose notes map alike; the entries' maps by index, -1 where none
+  // is made yet. The maps stay allocated from load to load: `madeCount` says
+  // how many this load has made.
+  std::vector<std::unique_ptr<NoteMap>> madeMaps;
+  std::size_t madeCount = 0;
+  std::vector<std::int16_t> toneMaps, kitMaps;
   // Rhythm parts go to channel 10 (rhythm_merge.h), under /jv or for a
   // General MIDI destination; decided at every load.
   bool mergeRhythm = false;

@@ -4,7 +4,7 @@
 // settings load in force (read-only: a load replaces them, a conversion never
 // writes them), copies the options, and owns what mapping keeps while a file
 // is converted: the channel states, the notes the pedal conversion holds, the
-// channel maps and the entries used. Those are written only by the functions
+// channel maps, the entries used and the part set-ups written. Those are written only by the functions
 // of mapping; the rewriter, which makes the run and keeps the event in hand
 // (rewriter/event_cursor.h), asks mapping through them. The handlers read the
 // further bytes of their event from `input` and write through `output`; the
@@ -19,6 +19,7 @@
 #include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
 #include "mapping/held_notes.h"
+#include "mapping/part_set_ups.h"
 #include "mapping/used_entries.h"
 #include "settings/conversion_tables.h"
 #include "settings/convert_options.h"
@@ -41,6 +42,7 @@ struct ConversionRun {
   ChannelStates channels{};
   HeldNoteTable held{};
   UsedEntries used;
+  PartSetUps setUps;
   // What the handlers and the event loop's fast path decide from; made at
   // every load (startLoad), before the first event.
   ChannelMaps maps;

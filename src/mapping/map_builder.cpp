@@ -75,21 +75,9 @@ std::uint32_t noteMapKey(const ConversionTables& tables, const ChannelState& cha
 }
 
 // The map of a key stays the same for the whole load, and so does the
-// velocity map that the words follow.
-void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, ChannelMaps& maps,
-                 ChannelMaps::NoteMap& map) {
-  const bool velocitiesAsRead = maps.velocitiesAsRead;
-  const std::uint32_t key = noteMapKey(tables, channel);
-  map.stale = false;
-  if (map.madeFor == key) return;
-  if (key != identityMap) {
-    for (const ChannelMaps::NoteMap& made : maps.madeMaps) {
-      if (made.madeFor == key) {
-        map = made;
-        return;
-      }
-    }
-  }
+// velocity map that the words follow. `channel` selects what the key says.
+void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bool velocitiesAsRead,
+                 std::uint32_t key, ChannelMaps::NoteMap& map) {
   map.madeFor = key;
   map.velocityAdjust.fill(0);
   map.adjusts = false;
@@ -99,13 +87,12 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
     map.handlerWords = handlerWords;
     map.onWords = velocitiesAsRead ? asReadWords : sameWords;
     return;
-  } else {
-    for (int n = 0; n < 128; ++n) {
-      const MappedNote mapped = mapNote(tables, channel, n);
-      map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
-      map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
-      map.adjusts |= mapped.velocityAdjust != 0;
-    }
+  }
+  for (int n = 0; n < 128; ++n) {
+    const MappedNote mapped = mapNote(tables, channel, n);
+    map.note[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mapped.note);
+    map.velocityAdjust[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(mapped.velocityAdjust);
+    map.adjusts |= mapped.velocityAdjust != 0;
   }
   // Plain loops over the notes below 128; the words from 128 up are those
   // of every map.
@@ -117,7 +104,30 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, Ch
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
   map.onWords =
       markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
-  maps.madeMaps[maps.nextMadeMap++ % maps.madeMaps.size()] = map;
+}
+
+// The made map of `key`, made now if this load has none (index into madeMaps).
+std::int16_t madeMapOf(const ConversionTables& tables, const ChannelState& channel, ChannelMaps& maps,
+                       std::uint32_t key) {
+  for (std::size_t m = 0; m < maps.madeCount; ++m) {
+    if (maps.madeMaps[m]->madeFor == key) return static_cast<std::int16_t>(m);
+  }
+  if (maps.madeCount == maps.madeMaps.size())
+    maps.madeMaps.push_back(std::make_unique<ChannelMaps::NoteMap>());
+  makeNoteMap(tables, channel, maps.velocitiesAsRead, key, *maps.madeMaps[maps.madeCount]);
+  return static_cast<std::int16_t>(maps.madeCount++);
+}
+
+// The note map of the channel's selection: the entry's own, once made, or
+// the identity (made first at every load) where none is selected.
+[[gnu::always_inline]] inline const ChannelMaps::NoteMap* noteMapFor(const ConversionTables& tables,
+                                                                     const ChannelState& channel,
+                                                                     ChannelMaps& maps) {
+  if (selectedEntry(tables, channel) == nullptr) return maps.madeMaps.front().get();
+  std::int16_t& made =
+      (channel.isRhythm() ? maps.kitMaps : maps.toneMaps)[static_cast<std::size_t>(channel.entryIndex)];
+  if (made < 0) made = madeMapOf(tables, channel, maps, noteMapKey(tables, channel));
+  return maps.madeMaps[static_cast<std::size_t>(made)].get();
 }
 
 // Per controller, the kinds the options and the destination do not change.
@@ -141,16 +151,15 @@ constexpr std::array<std::uint8_t, 128> baseControllerKinds = [] {
 // change, adjusts the velocity by a drum NOTE line, and counts the notes a
 // kit moves for a report: those notes are its own.
 bool notesAreHandlers(const ConversionRun& run, unsigned channel) {
-  const ChannelMaps::NoteMap& map = run.maps.notes[channel];
-  return run.options.pedalToNotes || run.channels[channel].program == unset || map.stale || map.adjusts ||
-         (run.report != nullptr && run.channels[channel].isRhythm());
+  return run.options.pedalToNotes || run.channels[channel].program == unset ||
+         run.maps.notes[channel]->adjusts || (run.report != nullptr && run.channels[channel].isRhythm());
 }
 
 // The first words of a status (as written) that is not a control change's,
 // its events the handlers' or not.
 const std::uint16_t* firstWordsOf(const ConversionRun& run, unsigned status, bool handlers) {
   if ((status >> 4) == 0x8 || (status >> 4) == 0x9) {
-    const ChannelMaps::NoteMap& map = run.maps.notes[status & 0x0F];
+    const ChannelMaps::NoteMap& map = *run.maps.notes[status & 0x0F];
     // A note-off is written with velocity 0, not as read.
     return handlers               ? map.handlerWords.data()
            : (status >> 4) == 0x9 ? map.onWords.data()
@@ -199,13 +208,15 @@ void makeRoute(ConversionRun& run, unsigned source) {
   maps.firstWords[source] = firstWordsOf(run, status, handlers);
 }
 
-// The first words of the notes of channel n, written as read, made again.
+// The first words of the notes of channel n, written as read, made again
+// (those firstWordsOf gives).
 void classifyNotes(ConversionRun& run, int n) {
   const bool handlers = notesAreHandlers(run, static_cast<unsigned>(n));
-  for (const unsigned kind : {0x80u, 0x90u}) {
-    const unsigned status = kind | static_cast<unsigned>(n);
-    run.maps.firstWords[status] = firstWordsOf(run, status, handlers);
-  }
+  const ChannelMaps::NoteMap& map = *run.maps.notes[static_cast<std::size_t>(n)];
+  run.maps.firstWords[0x80u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.plainWords.data();
+  run.maps.firstWords[0x90u | static_cast<unsigned>(n)] =
+      handlers ? map.handlerWords.data() : map.onWords.data();
 }
 
 void makeRoutes(ConversionRun& run, int n) {
@@ -220,6 +231,7 @@ void makeRoutes(ConversionRun& run, int n) {
 void startLoad(ConversionRun& run) {
   resetChannels(run.channels, run.tables);
   run.used.clear();
+  run.setUps.clear();
   prepareChannelMaps(run);
 }
 
@@ -242,11 +254,14 @@ void prepareChannelMaps(ConversionRun& run) {
     maps.controllerWords[c] =
         static_cast<std::uint16_t>((c & 0x7F) | (plain ? 0 : handlerBit) | (asRead ? asReadBit : 0));
   }
-  // The note maps first: the routes of the notes follow from them.
-  for (ChannelMaps::NoteMap& made : maps.madeMaps) made.madeFor = ~std::uint32_t{0};
+  // The note maps first: the routes of the notes follow from them. Every
+  // map is made again for this load, the identity first.
+  maps.madeCount = 0;
+  maps.toneMaps.assign(static_cast<std::size_t>(std::max<int>(run.tables.toneCount, 0)), -1);
+  maps.kitMaps.assign(static_cast<std::size_t>(std::max<int>(run.tables.drumKitCount, 0)), -1);
+  madeMapOf(run.tables, ChannelState{}, maps, identityMap);
   for (int n = 0; n < channelCount; ++n) {
-    maps.notes[static_cast<std::size_t>(n)].madeFor = ~std::uint32_t{0};  // made again for this load
-    makeNoteMap(run.tables, run.channels[n], maps, maps.notes[static_cast<std::size_t>(n)]);
+    maps.notes[static_cast<std::size_t>(n)] = noteMapFor(run.tables, run.channels[n], maps);
   }
   for (unsigned s = 0; s < 256; ++s) maps.statusOut[s] = static_cast<std::uint8_t>(s);
   // The routes of status bytes: a status as read is never below 0x80.
@@ -259,19 +274,13 @@ void prepareChannelMaps(ConversionRun& run) {
 }
 
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {
-  ChannelMaps::NoteMap& map = run.maps.notes[static_cast<std::size_t>(n)];
-  if (map.stale) {
-    makeNoteMap(run.tables, run.channels[n], run.maps, map);
-    refreshChannelMaps(run, n);
-  }
-  return map;
+  return *run.maps.notes[static_cast<std::size_t>(n)];
 }
 
 void refreshChannelMaps(ConversionRun& run, int n) {
   ChannelMaps& maps = run.maps;
   const ChannelState& channel = run.channels[n];
-  ChannelMaps::NoteMap& map = maps.notes[static_cast<std::size_t>(n)];
-  if (!map.stale && noteMapKey(run.tables, channel) != map.madeFor) map.stale = true;
+  maps.notes[static_cast<std::size_t>(n)] = noteMapFor(run.tables, channel, maps);
   if (!maps.mergeRhythm) {
     // Only the notes of a channel follow its state.
     classifyNotes(run, n);

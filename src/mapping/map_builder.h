@@ -3,8 +3,9 @@
 // load in force: startLoad after every settings load, before any event is
 // handled (the event loop does it, the handler rig of the tests too), with
 // the channels starting afresh; refreshChannelMaps for a channel whenever its
-// selected entry, part kind or program changes (a note map that must change
-// is made at the channel's next note, by noteMapOf).
+// selected entry, part kind or program changes. Each note map is made once
+// per load, when an entry that needs it is first selected, and a selection
+// only points the channel at it.
 #pragma once
 
 #include "mapping/conversion_run.h"
@@ -18,7 +19,7 @@ void startLoad(ConversionRun& run);
 void prepareChannelMaps(ConversionRun& run);
 // Makes the maps of one channel again after its state changed.
 void refreshChannelMaps(ConversionRun& run, int channel);
-// The note map of a channel, made now if its selection called for another.
+// The note map of a channel's selection.
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
 
 }  // namespace tonewarp

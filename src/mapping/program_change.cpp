@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -17,9 +18,12 @@ namespace tonewarp {
 
 namespace {
 
+static_assert(sizeof(ToneEntry::partAdjust) == sizeof(std::uint64_t) &&
+              sizeof(ChannelState::partSource) == sizeof(std::uint32_t) &&
+              sizeof(ChannelState::partSent) == sizeof(std::uint32_t));
+
 constexpr int ccBankSelectMsb = 0;
 constexpr int ccBankSelectLsb = 32;
-constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
 
 // The loaded entries of the channel's current part kind.
 std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
@@ -56,31 +60,12 @@ struct EntryKey {
 // First the exact key; then a looser one: bank LSB and program for a maker-43
 // model-0 source (which has no program-only fallback), the program alone for
 // every other source and for every drum kit; last, the first catch-all line
-// (source program -1, read as 255), whose bank is not compared.
-// The tables' program index walks only the entries of the program, in table
-// order, which finds the same first entry as a walk of the whole table.
-// Inline: a program change runs it once, and a call costs as much as its search.
-[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, std::span<const ToneEntry> table,
-                                            const ModuleId& source, bool rhythm, const EntryKey& key) {
-  const LoadIndexes& indexes = tables.indexes;
-  const std::int16_t* const first = rhythm ? indexes.firstKit.data() : indexes.firstTone.data();
-  const std::int16_t* const next = rhythm ? indexes.nextKit.data() : indexes.nextTone.data();
-  auto firstWhere = [&](std::uint8_t program, auto matches) -> int {
-    for (int i = first[program]; i != noEntry; i = next[i]) {
-      if (matches(table[static_cast<std::size_t>(i)])) return i;
-    }
-    return noEntry;
-  };
-  const int exact = firstWhere(key.program, [&key](const ToneEntry& e) {
-    return e.srcBankMsb == key.bankMsb && e.srcBankLsb == key.bankLsb;
-  });
-  if (exact != noEntry) return exact;
-  const int loose =
-      !rhythm && matchesBankLsbFirst(source)
-          ? firstWhere(key.program, [&key](const ToneEntry& e) { return e.srcBankLsb == key.bankLsb; })
-          : firstWhere(key.program, [](const ToneEntry&) { return true; });
-  if (loose != noEntry) return loose;
-  return firstWhere(catchAllProgram, [](const ToneEntry&) { return true; });
+// (source program -1, read as 255), whose bank is not compared. The load's
+// entry index answers it directly.
+[[gnu::always_inline]] inline int findEntry(const ConversionTables& tables, const ModuleId& source,
+                                            bool rhythm, const EntryKey& key) {
+  return tables.indexes.entries.find(rhythm, matchesBankLsbFirst(source), key.bankMsb, key.bankLsb,
+                                     key.program);
 }
 
 // A bank or program from the settings as the data byte it becomes: a value of
@@ -180,8 +165,7 @@ void writeBankSelect(ConversionRun& run, int channel) {
   OutputFile& out = run.output;
   const bool rhythm = state.isRhythm();
   const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index =
-      findEntry(tables, table, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
+  const int index = findEntry(tables, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
   state.entryIndex = static_cast<std::int16_t>(index);
   const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
   if (run.report != nullptr)
@@ -211,7 +195,15 @@ void writeBankSelect(ConversionRun& run, int channel) {
     run.used.record(rhythm, index);
     state.program = entry->dstProgram;
     *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
-    for (std::size_t k = 0; k < partControllers.size(); ++k) {
+    // Most entries adjust nothing, and the module has the values already:
+    // then no part controller is written (the values are data bytes).
+    std::uint64_t adjusts;
+    std::memcpy(&adjusts, entry->partAdjust.data(), sizeof adjusts);
+    std::uint32_t source, sent;
+    std::memcpy(&source, state.partSource.data(), sizeof source);
+    std::memcpy(&sent, state.partSent.data(), sizeof sent);
+    const bool nothingToSend = adjusts == 0 && source == sent && (source & 0x80808080u) == 0;
+    for (std::size_t k = 0; k < (nothingToSend ? 0 : partControllers.size()); ++k) {
       const std::uint8_t value = partValue(entry->partAdjust[k], state.partSource[k]);
       if (value == state.partSent[k]) continue;  // the module has it already
       state.partSent[k] = value;
@@ -244,8 +236,7 @@ ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint
 }
 
 int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
-  const std::span<const ToneEntry> table = rhythm ? tables.drumKits() : tables.toneEntries();
-  return findEntry(tables, table, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
+  return findEntry(tables, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
 }
 
 EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
@@ -286,7 +277,7 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   if (state.program == unset) state.program = 0;
   const bool rhythm = state.isRhythm();
   const EntryKey key = defaultBankOf(run, state);
-  const int index = findEntry(run.tables, currentTable(run.tables, state), run.tables.source, rhythm, key);
+  const int index = findEntry(run.tables, run.tables.source, rhythm, key);
   if (run.report != nullptr) recordSelection(run, channel, key, index);
   if (index != noEntry) {
     state.entryIndex = static_cast<std::int16_t>(index);
@@ -300,25 +291,81 @@ void selectEntry(ConversionRun& run, int channel) {
   refreshChannelMaps(run, channel);
 }
 
+// A part already of that kind keeps its maps as they are: they follow its
+// state, which the message leaves as it was.
 bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
-  run.channels[channel].partKind = map == 0 ? PartKind::melodic : PartKind::rhythm;
-  refreshChannelMaps(run, channel);
+  const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
+  if (run.channels[channel].partKind != kind) {
+    run.channels[channel].partKind = kind;
+    refreshChannelMaps(run, channel);
+  }
   return rhythmMessageNeedsProgramChange(run.tables.destination);
 }
 
 // A part that the message merges into channel 10 takes its kit without a
 // message of its own: its program changes are left out of the merge.
+// A set-up that finds its channel as a kept one did is written again from
+// it; one that can be kept is made with room for the longest in the output
+// buffer, so that its bytes are there to keep when it is done.
 void appendPartProgramChange(ConversionRun& run, int channel) {
   if (isMergedStatus(run.maps, 0xC0 | channel)) {
     selectEntrySilently(run, channel);
     return;
   }
-  run.output.writeBytes(0x00, 0xC0 | channel);
-  emitPartMode(run, channel);
   ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  // (A GS destination's set-up, which no rhythm-part message asks for, would
+  // also read channel 10's program.)
+  const bool keepable = run.report == nullptr && state.bankMsb == unset && state.bankLsb == unset &&
+                        rhythmMessageNeedsProgramChange(run.tables.destination);
+  const PartSetUp::From from = PartSetUps::fromOf(state);
+  if (keepable) {
+    if (const PartSetUp* kept = run.setUps.find(channel, from)) {
+      out.reserve(PartSetUp::longest);
+      const std::int64_t start = out.tell();
+      if (out.room() >= PartSetUp::longest) {
+        std::memcpy(out.cursor(), kept->bytes.data(), PartSetUp::longest);  // the room holds it: a fixed copy
+        out.moveCursor(out.cursor() + kept->length);
+      } else {
+        out.writeBytes(kept->bytes.data(), kept->length);
+      }
+      const bool mapsFollow =
+          state.entryIndex != kept->entryIndex || (state.program == unset) != (kept->program == unset);
+      state.program = kept->program;
+      state.entryIndex = kept->entryIndex;
+      state.partSent = kept->partSent;
+      if (kept->bankMsbAt >= 0) state.bankMsbPos = start + kept->bankMsbAt;
+      if (kept->bankLsbAt >= 0) state.bankLsbPos = start + kept->bankLsbAt;
+      if (mapsFollow) refreshChannelMaps(run, channel);
+      return;
+    }
+    out.reserve(PartSetUp::longest);
+  }
+  const std::int64_t start = out.tell();
+  const unsigned char* const startAt = out.cursor();
+  const bool inBuffer = keepable && out.room() >= PartSetUp::longest;
+  const std::int64_t msbBefore = state.bankMsbPos, lsbBefore = state.bankLsbPos;
+  out.writeBytes(0x00, 0xC0 | channel);
+  emitPartMode(run, channel);
   if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
   if (state.program == unset) state.program = 0;
   selectEntry(run, channel);
+  const std::int64_t length = out.tell() - start;
+  if (!inBuffer || out.positionAt(startAt) != start || out.cursor() - startAt != length ||
+      length > static_cast<std::int64_t>(PartSetUp::longest)) {
+    return;
+  }
+  PartSetUp kept;
+  kept.from = from;
+  kept.program = state.program;
+  kept.entryIndex = state.entryIndex;
+  kept.partSent = state.partSent;
+  // A position the set-up did not write stays as it was (-1 here).
+  kept.bankMsbAt = state.bankMsbPos == msbBefore ? -1 : state.bankMsbPos - start;
+  kept.bankLsbAt = state.bankLsbPos == lsbBefore ? -1 : state.bankLsbPos - start;
+  kept.length = static_cast<std::uint8_t>(length);
+  std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
+  run.setUps.keep(channel, kept);
 }
 
 }  // namespace tonewarp

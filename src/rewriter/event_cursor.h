@@ -78,9 +78,12 @@ struct EventCursor {
     channelStatus = 0;
   }
   // After events the fast path wrote itself: `last` the last status it wrote
-  // (a channel status, as it read it), and whether the next must be written.
+  // (a channel status, as it read it, or F0/F7 after an exclusive message it
+  // handed to its handler, which leaves the last channel status as it was),
+  // and whether the next must be written.
   void ranOn(std::uint8_t last, bool force) {
-    status = channelStatus = last;
+    status = last;
+    if (last < 0xF0) channelStatus = last;
     forceStatus = force;
   }
   // Takes the event in hand back: the output ends at its delta time again, the

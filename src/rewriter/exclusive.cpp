@@ -1,22 +1,37 @@
 // src/rewriter/exclusive.cpp
 //
 // The message is copied as it is read (one block when the input buffer holds
-// its body); the watchers follow it byte by byte and nothing is held back. A watcher that replaces the
-// message steps back to just after the event's F0/F7, which discards the length bytes (one or more) and every
-// data byte copied so far, and writes the new message there. Whatever is left of the declared length after
-// the F7 it acted on is read, so that the next event starts at the right byte: a replacing watcher drops it,
-// the rhythm-part recogniser, which keeps the message, copies it.
-//
-// Per data byte the work is one step of each fixed recogniser and one lookup
-// per node of the rule tree still matching: rules that share a head (41 10 42
-// 12 40 for GS messages) are one node over that head, and a rule drops out at
-// its first mismatch. Nothing is allocated per message; the tree is built at
-// the end of every settings load.
+// its body, else a buffer's worth at a time), and the watchers look at what
+// was copied, a block at a time, by the byte at which each would act:
+//  - the voice reserve and reset recognisers follow their message only from
+//    the first data byte on, so that stepping back to the status byte
+//    replaces exactly that message: their heads are compared once, when the
+//    first block (which holds the first 25 data bytes, as far as the message
+//    and the input have them) comes, and say at which byte one acts;
+//  - the rhythm-part recogniser follows its message anywhere in the body:
+//    between two messages it looks for the next 41 alone, and from there
+//    compares the message's ten bytes at once where the block holds them;
+//  - the [EXCLUSIVE] rules are followed byte by byte through the rule tree
+//    (rules that share a head are one node over it) while any of them still
+//    matches, and only up to the byte where another watcher acts: a rule
+//    that drops out at the first data byte costs one lookup in the tree's
+//    first-byte table.
+// At one byte the watchers act in the order rhythm part, rules, voice
+// reserve, resets, and the first byte at which one acts ends the message: a
+// message that none acts on is copied as one block and looked at once. A
+// watcher that replaces the message steps back to just after the event's
+// F0/F7, which discards the length bytes (one or more) and every data byte
+// copied so far, and writes the new message there. Whatever is left of the
+// declared length after the F7 it acted on is read, so that the next event
+// starts at the right byte: a replacing watcher drops it, the rhythm-part
+// recogniser, which keeps the message, copies it. Nothing is allocated per
+// message; the rule tree is built at the end of every settings load.
 #include "rewriter/exclusive.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "io/var_len.h"
@@ -31,17 +46,79 @@ namespace {
 
 constexpr int endOfExclusive = 0xF7;
 constexpr std::uint8_t gsPartRhythmMap = 0x15;  // GS address 40 p 15
+constexpr std::int32_t noByte = INT32_MAX;      // no watcher acts in the bytes looked at
+
+// The part of a GS part number (10..1F): 10 is channel 9, 11..19 are
+// channels 0..8, 1A..1F channels 10..15.
+int channelOfGsPart(int part) { return part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10); }
 
 // Follows 41 10 42 12 40 p 15 v s F7, the GS message that sets the rhythm map
-// of part p to v, anywhere in the message. A byte that breaks the sequence
-// sends it back to the start without being tested as a first byte again.
+// of part p to v, anywhere in the message: a byte that breaks the sequence
+// sends it back to the start without being tested as a first byte again, and
+// after the F7 a further F7 completes it again. The state carries over from
+// one block of the message to the next.
 class RhythmPartRecogniser {
  public:
-  // True when `b` is the F7 that closes such a message.
+  // The offset of the first byte of [p, p + n) at which the message
+  // completes (an F7), or n; the state follows every byte up to it.
+  std::int32_t scan(const unsigned char* p, std::int32_t n) {
+    std::int32_t i = 0;
+    while (i < n) {
+      if (state_ == 0) {
+        i = nextFirstByte(p, i, n);
+        if (i == n) return n;
+        if (n - i >= messageLength) {
+          // The whole message is at hand: where it breaks, if it does.
+          const int matched = matchedBytes(p + i);
+          if (matched < messageLength) {
+            i += matched + 1;  // the breaking byte is not tested again
+            continue;
+          }
+          channel_ = channelOfGsPart(p[i + 5]);
+          map_ = p[i + 7];
+          state_ = messageLength - 1;
+          i += messageLength - 1;
+          return i;
+        }
+      }
+      if (step(p[i])) return i;
+      ++i;
+    }
+    return n;
+  }
+  int channel() const { return channel_; }
+  int map() const { return map_; }
+
+ private:
+  static constexpr int messageLength = 10;
+
+  // The offset of the next 41 in [p + i, p + n), or n. Most messages are
+  // short: a loop costs less than a call there.
+  static std::int32_t nextFirstByte(const unsigned char* p, std::int32_t i, std::int32_t n) {
+    if (n - i > 32) {
+      const void* first = std::memchr(p + i, head_[0], static_cast<std::size_t>(n - i));
+      return first == nullptr ? n : static_cast<std::int32_t>(static_cast<const unsigned char*>(first) - p);
+    }
+    while (i < n && p[i] != head_[0]) ++i;
+    return i;
+  }
+
+  // How many bytes from `m` on follow the message, up to its ten.
+  static int matchedBytes(const unsigned char* m) {
+    int k = 0;
+    while (k < 5 && m[k] == head_[k]) ++k;
+    if (k < 5) return k;
+    if (m[5] < 0x10 || m[5] > 0x1F) return 5;
+    if (m[6] != gsPartRhythmMap) return 6;
+    if (m[7] > 2) return 7;
+    return m[9] == endOfExclusive ? messageLength : 9;  // m[8], the checksum, is not compared
+  }
+
+  // One byte; true when it is the F7 that closes such a message.
   bool step(int b) {
     switch (state_) {
-      case 5:  // the part: 10 is channel 9, 11..19 channels 0..8, 1A..1F channels 10..15
-        channel_ = b == 0x10 ? 9 : (b <= 0x19 ? b - 0x11 : b - 0x10);
+      case 5:
+        channel_ = channelOfGsPart(b);
         advanceIf(b >= 0x10 && b <= 0x1F);
         return false;
       case 6:
@@ -63,10 +140,6 @@ class RhythmPartRecogniser {
         return false;
     }
   }
-  int channel() const { return channel_; }
-  int map() const { return map_; }
-
- private:
   void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
 
   static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
@@ -75,59 +148,60 @@ class RhythmPartRecogniser {
   int map_ = 0;
 };
 
-// The voice reserve and reset recognisers follow their message only from the
-// first data byte on, so that stepping back to the status byte replaces
-// exactly that message.
-class VoiceReserveRecogniser {
- public:
-  static constexpr int messageLength = 25;  // 41 10 42 12 40 01 10, 16 values, checksum, F7
-  // `index` is the position of `b` among the data bytes. True at the closing F7.
-  bool step(int index, int b) {
-    if (!alive_) return false;
-    if (index < static_cast<int>(head_.size())) {
-      alive_ = b == head_[index];
-      return false;
-    }
-    if (index < messageLength - 1) return false;  // the 16 values and the checksum
-    alive_ = false;
-    return index == messageLength - 1 && b == endOfExclusive;
-  }
-
- private:
-  static constexpr std::array<std::uint8_t, 7> head_ = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
-  bool alive_ = true;
+// What the voice reserve and reset recognisers do with a message, from its
+// head: the byte at which one of them acts, or noByte.
+struct HeadAct {
+  enum class Kind { none, voiceReserve, reset };
+  Kind kind = Kind::none;
+  std::int32_t at = noByte;
+  ResetKind reset = ResetKind::gsReset;  // the reset recognised
 };
 
-// The reset bodies, in the order they are tested; GM2 System On only when
-// `withGm2` (recognisesGm2Reset).
-class ResetRecogniser {
- public:
-  explicit ResetRecogniser(bool withGm2) : alive_(withGm2 ? 0x1F : 0x0F) {}
-  // The body that `b`, the data byte at `index`, completes (its ResetKind
-  // as a number), or -1.
-  int step(int index, int b) {
-    if (alive_ == 0) return -1;
-    int completed = -1;
-    if (follow(0, gsResetBody.data(), gsResetBody.size(), index, b)) completed = 0;
-    if (follow(1, gsModel1ResetBody.data(), gsModel1ResetBody.size(), index, b)) completed = 1;
-    if (follow(2, xgSystemOnBody.data(), xgSystemOnBody.size(), index, b)) completed = 2;
-    if (follow(3, gmSystemOnBody.data(), gmSystemOnBody.size(), index, b)) completed = 3;
-    if (follow(4, gm2SystemOnBody.data(), gm2SystemOnBody.size(), index, b)) completed = 4;
-    return completed;
-  }
+constexpr std::array<std::uint8_t, 7> voiceReserveHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
+constexpr std::int32_t voiceReserveLength = 25;  // the head, 16 values, checksum, F7
 
- private:
-  bool follow(int bit, const std::uint8_t* body, std::size_t size, int index, int b) {
-    const unsigned mask = 1u << bit;
-    if ((alive_ & mask) == 0) return false;
-    if (index >= static_cast<int>(size) || body[index] != b) {
-      alive_ &= ~mask;
-      return false;
-    }
-    return index + 1 == static_cast<int>(size);
+template <std::size_t N>
+bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::uint8_t, N>& body) {
+  return n >= static_cast<std::int32_t>(N) && std::memcmp(p, body.data(), N) == 0;
+}
+
+// `p` holds the first `n` data bytes: all of the message's first 25, or as
+// many as the message or the input has. Only a voice reserve that the
+// settings replace acts, and GM2 System On only `withGm2`
+// (recognisesGm2Reset); the resets are told apart by their first bytes,
+// and at most one body begins a message.
+HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve, bool withGm2) {
+  HeadAct act;
+  if (n == 0) return act;
+  auto resetAt = [&act](std::size_t length, ResetKind kind) {
+    act = {HeadAct::Kind::reset, static_cast<std::int32_t>(length) - 1, kind};
+  };
+  switch (p[0]) {
+    case 0x41:
+      if (startsWith(p, n, gsResetBody)) {
+        resetAt(gsResetBody.size(), ResetKind::gsReset);
+      } else if (startsWith(p, n, gsModel1ResetBody)) {
+        resetAt(gsModel1ResetBody.size(), ResetKind::gsModel1Reset);
+      } else if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
+                 p[voiceReserveLength - 1] == endOfExclusive) {
+        act = {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
+      }
+      break;
+    case 0x43:
+      if (startsWith(p, n, xgSystemOnBody)) resetAt(xgSystemOnBody.size(), ResetKind::xgSystemOn);
+      break;
+    case 0x7E:
+      if (startsWith(p, n, gmSystemOnBody)) {
+        resetAt(gmSystemOnBody.size(), ResetKind::gmSystemOn);
+      } else if (withGm2 && startsWith(p, n, gm2SystemOnBody)) {
+        resetAt(gm2SystemOnBody.size(), ResetKind::gm2SystemOn);
+      }
+      break;
+    default:
+      break;
   }
-  unsigned alive_;
-};
+  return act;
+}
 
 // The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
 // tree they have reached: every rule compares its cell 1 with the first data
@@ -138,14 +212,27 @@ class ResetRecogniser {
 // completes wins, and only the rules before it have captured that byte.
 class RuleEngine {
  public:
-  RuleEngine(const ConversionTables& tables, CapturedValues& captured)
+  RuleEngine(const ConversionTables& tables, CapturedValues& captured, int firstByte)
       : tree_(tables.indexes.ruleTree), captured_(captured) {
-    if (!tree_.nodes.empty()) live_[liveCount_++] = 0;
+    if (!tree_.nodes.empty() && tree_.takesFirst(firstByte)) live_[liveCount_++] = 0;
   }
+
+  // Steps the bytes [p, p + n) while any rule still matches; the offset of
+  // the byte at which a rule completes (its index in `rule`), or -1.
+  std::int32_t run(const unsigned char* p, std::int32_t n, int& rule) {
+    if (liveCount_ == 0) return -1;  // no rule takes the message
+    for (std::int32_t i = 0; i < n && liveCount_ > 0; ++i) {
+      rule = step(p[i]);
+      if (rule >= 0) return i;
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int noRule = ConversionTables::exclusiveRuleCapacity;
 
   // Returns the first rule that completes at this byte, or -1.
   int step(int b) {
-    if (liveCount_ == 0) return -1;
     int completed = noRule;
     if (b == endOfExclusive) {
       for (int i = 0; i < liveCount_; ++i) {
@@ -172,9 +259,6 @@ class RuleEngine {
     liveCount_ = kept;
     return -1;
   }
-
- private:
-  static constexpr int noRule = ConversionTables::exclusiveRuleCapacity;
 
   const RuleTree::Edge* literalEdge(const RuleTree::Node& node, int b) const {
     const RuleTree::Edge* const first = tree_.edges.data() + node.firstEdge;
@@ -243,15 +327,18 @@ void writeReplacement(ConversionRun& run, const CapturedValues& captured, const 
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
-// The watchers of one message, fed its data bytes one by one.
+// The watchers of one message, fed its data bytes a block at a time.
 class Watchers {
  public:
-  explicit Watchers(FileRun& f)
+  // `head` holds the first `available` data bytes of the message: its first
+  // 25 at least, or as many as it or the input has.
+  Watchers(FileRun& f, const unsigned char* head, std::int32_t available)
       : run_(f.run),
         captured_(f.captured),
-        rules_(f.run.tables, f.captured),
-        resets_(recognisesGm2Reset(f.run.tables.source, f.run.tables.destination)),
-        haveVoiceReserve_(f.run.tables.voiceReserve[0] != unset) {}
+        rules_(f.run.tables, f.captured, available > 0 ? head[0] : -1),
+        head_(headActOf(head, available, f.run.tables.voiceReserve[0] != unset,
+                        recognisesGm2Reset(f.run.tables.source, f.run.tables.destination))),
+        programChangeFollows_(rhythmMessageNeedsProgramChange(f.run.tables.destination)) {}
 
   enum class Act {
     copy,           // go on copying
@@ -260,54 +347,92 @@ class Watchers {
     replaced,       // the message was written over: the rest is skipped
   };
 
-  // `b` is the data byte at `count` (already copied); statusEnd is where the
-  // message's length begins in the output.
-  Act step(int b, std::int32_t count, std::int64_t statusEnd) {
-    OutputFile& output = run_.output;
-    const int index = static_cast<int>(std::min<std::int32_t>(count, VoiceReserveRecogniser::messageLength));
-    if (rhythm_.step(b)) {
-      const bool programChange = takeRhythmPartMessage(run_, rhythm_.channel(), rhythm_.map());
-      if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
-      if (programChange) return Act::programChange;
-    }
-    const int rule = rules_.step(b);
-    if (rule >= 0) {
-      if (run_.report != nullptr) {
-        ++run_.report->exclusiveRules[{rule, run_.tables.exclusiveRuleLines[static_cast<std::size_t>(rule)]}];
+  // `p` holds the data bytes [from, from + n) of the message, copied already;
+  // statusEnd is where the message's length begins in the output.
+  Act watch(const unsigned char* p, std::int32_t from, std::int32_t n, std::int64_t statusEnd) {
+    const std::int32_t end = from + n;
+    const std::int32_t headAt = head_.at < end ? head_.at : noByte;
+    if (programChangeFollows_) {
+      // The first rhythm-part message acts, before the rules at its byte.
+      const std::int32_t rhythmAt = from + rhythm_.scan(p, n);
+      const std::int32_t rhythm = rhythmAt < end ? rhythmAt : noByte;
+      const std::int32_t rulesTo = std::min({end, rhythm, headAt == noByte ? end : headAt + 1});
+      int rule = 0;
+      const std::int32_t ruleAt = rules_.run(p, rulesTo - from, rule);
+      if (ruleAt >= 0) return replaceByRule(rule, statusEnd);
+      if (rhythm != noByte && rhythm <= headAt) {
+        setPartKind();
+        return Act::programChange;
       }
-      stepBackTo(output, statusEnd);
-      writeReplacement(run_, captured_, run_.tables.exclusiveRules[rule]);
-      return Act::replaced;
+      return headAt != noByte ? replaceByHead(statusEnd) : Act::copy;
     }
-    if (voiceReserve_.step(index, b) && haveVoiceReserve_) {
-      if (run_.report != nullptr) ++run_.report->voiceReservesReplaced;
-      stepBackTo(output, statusEnd);
-      writeVoiceReserveMessage(run_);
-      return Act::replaced;
+    // For a GS destination a rhythm-part message only sets the part's kind:
+    // each one up to the byte where the message ends counts.
+    const std::int32_t rulesTo = headAt == noByte ? end : headAt + 1;
+    int rule = 0;
+    const std::int32_t ruleAt = rules_.run(p, rulesTo - from, rule);
+    const std::int32_t last = ruleAt >= 0 ? from + ruleAt : std::min(headAt, end - 1);
+    for (std::int32_t i = from; i <= last;) {
+      const std::int32_t at = i + rhythm_.scan(p + (i - from), last + 1 - i);
+      if (at > last) break;
+      setPartKind();
+      i = at + 1;
     }
-    if (const int reset = resets_.step(index, b); reset >= 0) {
-      if (run_.report != nullptr) ++run_.report->resetsReplaced[static_cast<std::size_t>(reset)];
-      stepBackTo(output, statusEnd);
-      emitModuleReset(run_);
-      return Act::replaced;
-    }
-    return Act::copy;
+    if (ruleAt >= 0) return replaceByRule(rule, statusEnd);
+    return headAt != noByte ? replaceByHead(statusEnd) : Act::copy;
   }
   int rhythmChannel() const { return rhythm_.channel(); }
 
  private:
+  // A rhythm-part message has completed: the part's kind follows its map.
+  void setPartKind() {
+    takeRhythmPartMessage(run_, rhythm_.channel(), rhythm_.map());
+    if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
+  }
+
+  Act replaceByRule(int rule, std::int64_t statusEnd) {
+    if (run_.report != nullptr) {
+      ++run_.report->exclusiveRules[{rule, run_.tables.exclusiveRuleLines[static_cast<std::size_t>(rule)]}];
+    }
+    stepBackTo(run_.output, statusEnd);
+    writeReplacement(run_, captured_, run_.tables.exclusiveRules[rule]);
+    return Act::replaced;
+  }
+
+  Act replaceByHead(std::int64_t statusEnd) {
+    stepBackTo(run_.output, statusEnd);
+    if (head_.kind == HeadAct::Kind::voiceReserve) {
+      if (run_.report != nullptr) ++run_.report->voiceReservesReplaced;
+      writeVoiceReserveMessage(run_);
+    } else {
+      if (run_.report != nullptr) ++run_.report->resetsReplaced[static_cast<std::size_t>(head_.reset)];
+      emitModuleReset(run_);
+    }
+    return Act::replaced;
+  }
+
   ConversionRun& run_;
   const CapturedValues& captured_;
   RhythmPartRecogniser rhythm_;
   RuleEngine rules_;
-  VoiceReserveRecogniser voiceReserve_;
-  ResetRecogniser resets_;
-  bool haveVoiceReserve_;
+  HeadAct head_;
+  bool programChangeFollows_;
 };
 
+// Whether no watcher can act on the whole body at `p`, at a glance: no rule
+// takes its first byte, none of the voice reserve and reset heads begins
+// with it, and it holds no 41, with which a rhythm-part message begins
+// (so that none can complete in it). Then the watchers need not look.
+bool noWatcherActs(const ConversionTables& tables, const unsigned char* p, std::int32_t n) {
+  const int first = p[0];
+  if (tables.indexes.ruleTree.takesFirst(first) || first == 0x41 || first == 0x43 || first == 0x7E)
+    return false;
+  return std::memchr(p, 0x41, static_cast<std::size_t>(n)) == nullptr;
+}
+
 // The longest body the input buffer is filled for. A body the buffer holds
-// is copied as one block and watched in place; any other byte by byte (so is
-// one the input ends in).
+// is copied as one block and watched in place; any other a buffer's worth at
+// a time (so is one the input ends in).
 constexpr std::int32_t blockBody = 4096;
 
 // After the F7 of a rhythm-part message that the destination sets up its own
@@ -329,34 +454,44 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
   const std::int32_t length = readVarLen(input, output, firstLengthByte);
   if (length <= 0) return;
 
-  Watchers watchers(f);
-  if (length <= blockBody) input.fill(static_cast<std::size_t>(length));
-  if (length <= input.bufferEnd() - input.cursor()) {
+  auto held = [&input] { return static_cast<std::int32_t>(input.bufferEnd() - input.cursor()); };
+  if (held() < std::min(length, blockBody)) input.fill(static_cast<std::size_t>(std::min(length, blockBody)));
+  if (length <= held()) {
     // The whole body is at hand: copied as one block, then watched in place.
     const unsigned char* const body = input.cursor();
-    output.writeBytes(body, static_cast<std::size_t>(length));
-    input.moveCursor(body + length);
-    for (std::int32_t count = 0; count < length; ++count) {
-      const Watchers::Act act = watchers.step(body[count], count, statusEnd);
-      if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
-      if (act != Watchers::Act::copy) return;
+    if (output.room() >= static_cast<std::size_t>(length)) {
+      std::memcpy(output.cursor(), body, static_cast<std::size_t>(length));
+      output.moveCursor(output.cursor() + length);
+    } else {
+      output.writeBytes(body, static_cast<std::size_t>(length));
     }
+    input.moveCursor(body + length);
+    if (noWatcherActs(f.run.tables, body, length)) return;
+    Watchers watchers(f, body, length);
+    const Watchers::Act act = watchers.watch(body, 0, length, statusEnd);
+    if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
     return;
   }
-  for (std::int32_t count = 0; count < length; ++count) {
-    const int b = input.getByte();
-    if (b < 0) return;  // the input ends inside the message: it stops here
-    output.putByte(b);
-    const std::int32_t remaining = length - count - 1;
-    const Watchers::Act act = watchers.step(b, count, statusEnd);
+  Watchers watchers(f, input.cursor(), std::min(length, held()));
+  for (std::int32_t count = 0; count < length;) {
+    if (held() == 0) input.fill(static_cast<std::size_t>(std::min(length - count, blockBody)));
+    const std::int32_t n = std::min(length - count, held());
+    if (n == 0) {       // the input ends inside the message: it stops here
+      input.getByte();  // which marks the end, as a read past it does
+      return;
+    }
+    const unsigned char* const block = input.cursor();
+    output.writeBytes(block, static_cast<std::size_t>(n));
+    input.moveCursor(block + n);
+    const Watchers::Act act = watchers.watch(block, count, n, statusEnd);
+    count += n;
+    const auto remaining = static_cast<std::uint64_t>(length - count);
     if (act == Watchers::Act::programChange) {
-      if (copyBytes(input, output, static_cast<std::uint64_t>(remaining))) {
-        appendProgramChange(f, watchers.rhythmChannel());
-      }
+      if (copyBytes(input, output, remaining)) appendProgramChange(f, watchers.rhythmChannel());
       return;
     }
     if (act == Watchers::Act::replaced) {
-      skipBytes(input, static_cast<std::uint64_t>(remaining));
+      skipBytes(input, remaining);
       return;
     }
   }

@@ -16,9 +16,10 @@
 // event, a data byte of 128 or more, a delta time of four bytes that does
 // not end there) is left untouched for the event loop, which reads it again
 // from its first byte; so is the event after the end of a buffer's sure
-// part, and the progress step is the event loop's. A program change is the
-// exception: its route names its handler, and the loop writes its head and
-// calls the handler itself, as the event loop would, without leaving.
+// part, and the progress step is the event loop's. Program changes and
+// exclusive messages are the exceptions: the loop writes the head of one and
+// calls its handler itself, as the event loop would, without leaving (an
+// exclusive message only when it lies whole in the input buffer).
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "mapping/program_change.h"
 #include "rewriter/event_cursor.h"
+#include "rewriter/exclusive.h"
 
 namespace tonewarp {
 
@@ -240,6 +242,44 @@ struct LoopState {
   return plain;
 }
 
+// The delta time of the event whose first byte is at `in` and whose delta
+// time ends before `end`, as the event loop reads it (four bytes at most).
+std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
+  std::int32_t delta = in[0] & 0x7F;
+  for (const unsigned char* p = in + 1; p < end; ++p) delta = (delta << 7) | (*p & 0x7F);
+  return delta;
+}
+
+// An exclusive event the loop stopped at, with its status byte, handed to
+// handleExclusive as the event loop hands it, when its whole message lies
+// in the input buffer (so that the handler reads nothing more into it and
+// never meets the input's end, which is the event loop's); false otherwise.
+[[gnu::noinline]] bool handOverExclusive(FileRun& f, const StoppedEvent& e, PlainState& state) {
+  ConversionRun& run = f.run;
+  InputStream& input = run.input;
+  const unsigned char* p = e.data;
+  std::uint32_t length = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (p >= input.bufferEnd()) return false;
+    length = (length << 7) | (*p & 0x7Fu);
+    if ((*p++ & 0x80) == 0) break;
+    if (k == 3) return false;  // a length of five bytes or more: the event loop's
+  }
+  if (length > static_cast<std::size_t>(input.bufferEnd() - p)) return false;
+  OutputFile& output = run.output;
+  const std::int32_t delta = deltaOf(state.in, state.in + (e.head - state.out));
+  const std::int64_t deltaPos = output.positionAt(state.out);
+  output.moveCursor(e.head);
+  input.moveCursor(e.data + 1);
+  f.cursor.ranOn(static_cast<std::uint8_t>(state.running), state.force);
+  f.channels.track = static_cast<std::uint16_t>(state.channelsUsed);
+  beginEvent(f.cursor, output, {deltaPos, delta, static_cast<std::uint8_t>(e.byte), e.data[0]},
+             run.maps.statusOut);
+  handleExclusive(f, e.data[0]);
+  state = {input.cursor(), output.cursor(), f.cursor.status, f.channels.track, f.cursor.forceStatus};
+  return true;
+}
+
 // A program change the loop stopped at, handed to its handler as the event
 // loop hands it: the loop's running state goes into the run, the event is
 // begun there (beginEvent, with its delta time as read), and the state comes
@@ -296,7 +336,9 @@ struct LoopState {
     }
     if (plain && runOfPlainEvents(f, loop, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
-    if (!handOver(f, event, s)) {
+    bool exclusive = false;
+    if (!handOver(f, event, s) &&
+        !(exclusive = (event.byte == 0xF0 || event.byte == 0xF7) && handOverExclusive(f, event, s))) {
       stopped = true;
       break;
     }
@@ -310,6 +352,13 @@ struct LoopState {
     count = std::min(left - 1, room < static_cast<std::ptrdiff_t>(outputMargin)
                                    ? 0
                                    : (room - loaded - 1) >> longestEventShift);
+    if (exclusive) {
+      // So do the input's bytes left past the message.
+      const std::ptrdiff_t inputLeft = f.run.input.bufferEnd() - s.in;
+      count = std::min(count, inputLeft < static_cast<std::ptrdiff_t>(margin)
+                                  ? 0
+                                  : (inputLeft - windowBytes) >> longestEventShift);
+    }
     left = count;
     if (left == 0) {
       state = {s.in, loop.out, loop.running, loop.channelsUsed, force};

@@ -14,17 +14,6 @@ static_assert(LoadIndexes::drumKitCapacity == ConversionTables::drumKitCapacity)
 
 namespace {
 
-void buildChains(std::span<const ToneEntry> entries, std::span<std::int16_t> first,
-                 std::span<std::int16_t> next) {
-  std::fill(first.begin(), first.end(), noEntry);
-  // From the last entry back, so that each chain ends up in table order.
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    std::int16_t& head = first[entries[i].srcProgram];
-    next[i] = head;
-    head = static_cast<std::int16_t>(i);
-  }
-}
-
 // A note-on velocity after [VELOCITY]: never below 1, so that it stays a note-on.
 std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   std::int32_t v = applyCurve(tables.velocityCurve, velocity, tables.velocityRate, tables.velocityOffset);
@@ -32,7 +21,41 @@ std::uint8_t noteOnVelocityOf(const ConversionTables& tables, int velocity) {
   return static_cast<std::uint8_t>(v);
 }
 
+constexpr std::uint8_t catchAllProgram = 255;  // a source program of -1: any program
+
 }  // namespace
+
+void EntryIndex::build(const ConversionTables& tables) {
+  const std::span<const ToneEntry> tones =
+      tables.records ? tables.toneEntries() : std::span<const ToneEntry>{};
+  const std::span<const ToneEntry> kits = tables.records ? tables.drumKits() : std::span<const ToneEntry>{};
+  banks_.clear();
+  for (const bool kit : {false, true}) {
+    const std::span<const ToneEntry> table = kit ? kits : tones;
+    std::array<Program, 256>& programs = programs_[kit ? 1 : 0];
+    // The entries of each program in table order, the first of each bank kept.
+    std::array<std::vector<Bank>, 256> rows;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const ToneEntry& e = table[i];
+      std::vector<Bank>& row = rows[e.srcProgram];
+      const auto bank = static_cast<std::uint16_t>(e.srcBankMsb << 8 | e.srcBankLsb);
+      bool seen = false;
+      for (const Bank& b : row) seen = seen || b.bank == bank;
+      if (!seen) row.push_back({bank, static_cast<std::int16_t>(i)});
+    }
+    const std::int16_t catchAll =
+        rows[catchAllProgram].empty() ? noEntry : rows[catchAllProgram].front().index;
+    catchAll_[kit ? 1 : 0] = catchAll;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      Program& program = programs[p];
+      program.firstBank = static_cast<std::uint16_t>(banks_.size());
+      program.bankCount = static_cast<std::uint16_t>(rows[p].size());
+      // The first entry of the program is the first of its first bank.
+      program.fallback = rows[p].empty() ? catchAll : rows[p].front().index;
+      banks_.insert(banks_.end(), rows[p].begin(), rows[p].end());
+    }
+  }
+}
 
 void buildLoadIndexes(ConversionTables& tables) {
   LoadIndexes& x = tables.indexes;
@@ -51,8 +74,6 @@ void buildLoadIndexes(ConversionTables& tables) {
     }
   }
 
-  buildChains(tables.records ? tables.toneEntries() : std::span<const ToneEntry>{}, x.firstTone, x.nextTone);
-  buildChains(tables.records ? tables.drumKits() : std::span<const ToneEntry>{}, x.firstKit, x.nextKit);
   for (int k = 0; k < (tables.records ? tables.drumKitCount : 0); ++k) {
     std::array<std::int8_t, LoadIndexes::keyCount>& first = x.firstDrumNote[static_cast<std::size_t>(k)];
     first.fill(-1);
@@ -64,6 +85,7 @@ void buildLoadIndexes(ConversionTables& tables) {
   for (int v = 1; v < 256; ++v) x.velocityMap[static_cast<std::size_t>(v)] = noteOnVelocityOf(tables, v);
 
   x.ruleTree.build(tables);
+  x.entries.build(tables);
 }
 
 }  // namespace tonewarp

@@ -20,6 +20,7 @@ void RuleTree::build(const ConversionTables& tables) {
   const int count = std::clamp<int>(tables.exclusiveRuleCount, 0, ConversionTables::exclusiveRuleCapacity);
   nodes.clear();
   edges.clear();
+  firstBytes.fill(0);
   if (count == 0) return;
 
   // Each pending node: its rules in table order and the cell they compare next.
@@ -63,6 +64,15 @@ void RuleTree::build(const ConversionTables& tables) {
       i = j;
     }
     pending[n].rules = {};
+  }
+  const Node& root = nodes[0];
+  for (std::uint32_t e = root.firstEdge; e < root.firstEdge + root.edgeCount; ++e) {
+    const std::uint16_t cell = edges[e].cell;
+    if (cell >= firstCode) {
+      firstBytes.fill(~std::uint64_t{0});  // a wildcard takes every byte
+      break;
+    }
+    firstBytes[cell >> 6] |= std::uint64_t{1} << (cell & 63);
   }
 }
 

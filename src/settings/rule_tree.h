@@ -6,9 +6,12 @@
 // k+1 of those rules that can match a byte at all, literal bytes first in
 // rising order, then the wildcard codes in rising order. Each edge knows the
 // first rule (in table order) that takes it. The tree is one of the indexes
-// of a settings load (load_indexes.h), built at the end of the load.
+// of a settings load (load_indexes.h), built at the end of the load. Beside
+// the root, a table of the first data bytes that any rule takes at all: a
+// message that begins with another byte is no rule's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,8 +36,15 @@ struct RuleTree {
   // rule before cell 1; without rules there are no nodes.
   void build(const ConversionTables& tables);
 
+  // Whether the root takes `b` as the first data byte: a rule's literal cell
+  // 1 is `b`, or some rule's cell 1 is a wildcard code. False for -1.
+  bool takesFirst(int b) const {
+    return b >= 0 && b < 256 && ((firstBytes[static_cast<unsigned>(b) >> 6] >> (b & 63)) & 1) != 0;
+  }
+
   std::vector<Node> nodes;
   std::vector<Edge> edges;
+  std::array<std::uint64_t, 4> firstBytes{};  // bit b: takesFirst(b)
 };
 
 }  // namespace tonewarp

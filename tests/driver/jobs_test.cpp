@@ -1,6 +1,7 @@
 // tests/driver/jobs_test.cpp
 // --jobs through the program: the same files, console lines and exit status
-// as a serial run, a failure ending the run where a serial run ends it.
+// as a serial run; a failure ending the run at its file, with the later files
+// already in place listed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,7 +57,6 @@ TEST(Jobs, SameOutcomeAsASerialRun) {
     std::vector<std::string> options;
   } cases[] = {
       {"in place, an old backup and a broken file, going on", {"s20.mid"}, {"-k", "--template"}},
-      {"a broken file ends the run where a serial run ends", {"s20.mid"}, {}},
       {"with the JSON report on standard output", {"s12.mid"}, {"-k", "--report-json=-"}},
       {"into a folder", {}, {"-d", "out"}},
   };
@@ -74,6 +74,90 @@ TEST(Jobs, SameOutcomeAsASerialRun) {
     EXPECT_EQ(four.out, one.out);
     EXPECT_EQ(four.err, one.err);
     EXPECT_EQ(parallel.files(), serial.files());
+  }
+}
+
+// With several jobs a file is put in place as soon as it is converted, so a
+// failure that ends the run may find later files in place already: no file
+// is started after it, and those in place are listed after its message, in
+// order; every other later file is left as it was. Which files get that far
+// is the threads' business, so the test holds for any of them: a broken
+// file found at once, and a long song whose second read fails (the test
+// build's hooks) while the short ones after it are converted.
+TEST(Jobs, AFailureEndsTheRunAndWhatIsInPlaceAlreadyIsListed) {
+  struct {
+    const char* name;
+    std::vector<std::string> broken;
+    std::string fault;  // TONEWARP_TEST_FAIL
+    std::string failing;
+  } cases[] = {
+      {"a broken file", {"s20.mid"}, "", "s20.mid"},
+      {"a read that fails late in the first file", {}, "read@s10.mid:2:EIO", "s10.mid"},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"4", "14"}) {
+      std::string trace = c.name;
+      trace += ", --jobs ";
+      trace += jobs;
+      SCOPED_TRACE(trace);
+      const Folder folder(c.broken);
+      // The first song long enough to be read in two pieces.
+      Bytes longSong = songOf(0);
+      while (longSong.size() < 400000)
+        longSong = smfFile({hex("00 C0 05") + Bytes(400000, 0x00) + hex("00 FF 2F 00")});
+      if (!c.fault.empty()) writeFile(folder.dir.file("s10.mid"), longSong);
+      const std::map<std::string, Bytes> before = folder.files();
+      e2e::RunOptions options;
+      options.program = e2e::testBuild;
+      options.workDir = folder.dir.path();
+      options.environment = e2e::withSanitizerOptions(e2e::englishEnvironment);
+      if (!c.fault.empty()) {
+        std::string fault = "TONEWARP_TEST_FAIL=";
+        fault += c.fault;
+        options.environment.push_back(fault);
+      }
+      const e2e::ProgramRun got = e2e::runProgram({"*.mid", "set.cfg", "-q", "--jobs", jobs}, options);
+      EXPECT_EQ(got.exitStatus, 1) << got.err;
+      const std::map<std::string, Bytes> after = folder.files();
+      // The lines after the failure's: one note per later file in place.
+      std::string failureStart = "tonewarp: ";
+      failureStart += c.failing;
+      failureStart += ": ";
+      const std::size_t failureAt = got.err.find(failureStart);
+      ASSERT_NE(failureAt, std::string::npos) << got.err;
+      const std::string afterFailure = got.err.substr(got.err.find('\n', failureAt) + 1);
+      std::string expectedNotes;
+      for (int i = 0; i < 24; ++i) {
+        std::string stem = "s";
+        stem += std::to_string(10 + i);
+        const std::string name = stem + ".mid", backup = stem + ".mi_";
+        const bool later = name > c.failing;
+        const bool placed = after.at(name) != before.at(name);
+        // s15.mid has a backup of an earlier run already: it stays as it is.
+        if (name == "s15.mid") {
+          EXPECT_FALSE(placed);
+          continue;
+        }
+        if (name == c.failing || !later) {
+          EXPECT_EQ(placed, name < c.failing) << name;  // the files before it, and not itself
+          continue;
+        }
+        if (placed) {
+          EXPECT_EQ(after.count(backup), 1u) << name;
+          if (after.count(backup) != 0) {
+            EXPECT_EQ(after.at(backup), before.at(name)) << name;
+          }
+          expectedNotes += "tonewarp: ";
+          expectedNotes += name;
+          expectedNotes += ": note: converted before the run stopped; the result is ";
+          expectedNotes += name;
+          expectedNotes += "\n";
+        } else {
+          EXPECT_EQ(after.count(backup), 0u) << name;
+        }
+      }
+      EXPECT_EQ(afterFailure, expectedNotes);
+    }
   }
 }
 

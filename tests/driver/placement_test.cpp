@@ -122,7 +122,7 @@ TEST(PlaceInPlace, KeepsTheOriginalUnderOneNameOrTheOther) {
     ASSERT_EQ(chmod(input.c_str(), 0640), 0);
     FileId original;
     ASSERT_TRUE(identifyFile(input, original));
-    std::vector<FileId> backupsMade;
+    FileIds backupsMade;
     EXPECT_EQ(placeInPlace(input, temp, backupsMade, c.replaceBackup, c.operations), c.result);
     EXPECT_EQ(contentOf(input), c.input);
     EXPECT_EQ(contentOf(backup), c.backup);
@@ -151,7 +151,7 @@ bool placeAndStop(const std::string& input, const std::string& temp, bool replac
     operations.afterStep = [&steps, stopAt] {
       if (++steps == stopAt) _exit(3);
     };
-    std::vector<FileId> backupsMade;
+    FileIds backupsMade;
     placeInPlace(input, temp, backupsMade, replaceBackup, operations);
     _exit(0);
   }
@@ -219,7 +219,7 @@ TEST(PlaceInPlace, NeverOverwritesABackupOfTheSameRun) {
     writeFile(dir.file("a.MId"), std::string("second"));
     writeFile(dir.file(".tonewarp-1"), std::string("first converted"));
     writeFile(dir.file(".tonewarp-2"), std::string("second converted"));
-    std::vector<FileId> backupsMade;
+    FileIds backupsMade;
     ASSERT_EQ(placeInPlace(dir.file("a.MID"), dir.file(".tonewarp-1"), backupsMade, replaceBackup),
               Placement::placed);
     EXPECT_EQ(placeInPlace(dir.file("a.MId"), dir.file(".tonewarp-2"), backupsMade, replaceBackup),
@@ -239,7 +239,7 @@ TEST(PlaceInPlace, TheResultIsANewFileAndTheBackupTheOriginal) {
   FileId original;
   ASSERT_TRUE(identifyFile(dir.file("s.mid"), original));
   writeFile(dir.file(".tonewarp-x"), std::string("new"));
-  std::vector<FileId> backupsMade;
+  FileIds backupsMade;
   ASSERT_EQ(placeInPlace(dir.file("s.mid"), dir.file(".tonewarp-x"), backupsMade, false), Placement::placed);
   FileId backup;
   ASSERT_TRUE(identifyFile(dir.file("s.mi_"), backup));
@@ -281,7 +281,7 @@ TEST(PlaceInPlace, ABackupThatIsTheInputItselfStaysItsBackup) {
       ASSERT_EQ(::rename(dir.file("another").c_str(), input.c_str()), 0);
     }
     writeFile(dir.file(".tonewarp-x"), std::string("new"));
-    std::vector<FileId> backupsMade;
+    FileIds backupsMade;
     EXPECT_EQ(placeInPlace(input, dir.file(".tonewarp-x"), backupsMade, false, {},
                            c.inputKnown ? &original : nullptr),
               c.result);

@@ -1,8 +1,9 @@
 // tests/fuzz/plain_path_fuzz.cpp
 // The event loop's plain path against the handlers: a conversion case (the
 // layout of fuzz_support.h, the corpus of convert_file_fuzz) is converted with
-// the plain path and without it, and both must give the same result code, the
-// same output bytes, the same template and the same progress text.
+// the plain path and without it (the latter recording a report, which the
+// bytes written never depend on), and both must give the same result code,
+// the same output bytes, the same template and the same progress text.
 // Both run in memory: the settings text, the SMF, the outputs and the
 // templates never reach the disk.
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "case_request.h"
 #include "fuzz_support.h"
+#include "mapping/conversion_report.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 
@@ -33,6 +35,11 @@ Outcome convert(const fuzz::ConversionCase& c, const fuzz::Bytes& smf, bool plai
   fuzz::CaseRequest made(c, smf, "plain",
                          [&got](int percent) { got.progress += std::to_string(percent) + " "; });
   made.request.plainPath = plainPath;
+  // The handlers' conversion records a report, which makes every part
+  // set-up anew (none is written again from one kept): a report changes no
+  // byte written.
+  ConversionReport report;
+  if (!plainPath) made.request.report = &report;
   got.result = convertFile(*state, made.request);
   got.output = std::move(made.output);
   got.templ = std::move(made.templateText);

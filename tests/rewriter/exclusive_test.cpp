@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/conversion.h"
 #include "support/track_case.h"
@@ -352,6 +355,111 @@ TEST(Exclusive, InputEndingInsideAMessage) {
     EXPECT_EQ(got.result.code, ResultCode::converted);
     EXPECT_EQ(got.result.cutTrack, 0);
     EXPECT_EQ(hexOf(got.output), hexOf(smfFile({hex("00 FF 2F 00")})));
+  }
+}
+
+// A rhythm-part message whose program change finds the channel as an
+// earlier one found it writes that one's bytes again instead of making them:
+// the bytes must be those a set-up made anew writes. With a report, every
+// set-up is made anew (each selection is recorded), so a song of repeated
+// messages converts alike with and without one. The messages switch two
+// parts between their kinds and repeat, among program changes, bank selects,
+// part controllers and notes, under tones and kits that adjust the parts.
+TEST(Exclusive, RepeatedRhythmPartMessagesWriteWhatASetUpMadeAnewWrites) {
+  const std::string tables =
+      "[ADJUST]\r\nTONE,0,0,0,0,0,0,0,10,-5,0,0\r\nTONE,0,0,5,0,0,9,0,0,0,0,0\r\nTONE,0,0,9,0,0,3,0,0,0,0,"
+      "0\r\nTONE,8,0,5,1,0,5,0,0,0,0,"
+      "0\r\n"
+      "[DRUMS]\r\n(DRUM,0,0,0,127,0,0,0,0,0,0,0\r\n(DRUM,0,0,16,127,0,16,0,1100,0,0,0\r\nNOTE,36,0,38";
+  const std::string settings[] = {
+      settingsText({gsSource, "[DESTINATION]", "MIDI,43,0", tables.c_str()}),
+      settingsText({gsSource, "[DESTINATION]", "MIDI,42,0", tables.c_str()}),
+      settingsText({gsSource, "[DESTINATION]", "MIDI,43,0"}),
+  };
+  const Bytes rhythm10 = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7");
+  const Bytes normal10 = hex("00 F0 0A 41 10 42 12 40 1A 15 00 11 F7");
+  const Bytes rhythm9 = hex("00 F0 0A 41 10 42 12 40 10 15 01 1A F7");
+  const Bytes normal9 = hex("00 F0 0A 41 10 42 12 40 10 15 00 1B F7");
+  // clang-format off
+  const Bytes between[] = {
+      hex("00 9A 24 40  10 8A 24 00"),
+      hex("00 CA 05"),
+      hex("00 BA 00 08  00 BA 20 00  00 CA 05"),
+      hex("00 BA 07 50  00 BA 0A 20"),
+      hex("00 C9 10"),
+      hex("00 99 24 40  10 89 24 00"),
+  };
+  // clang-format on
+  std::mt19937 rng(5);
+  const Bytes* const messages[] = {&rhythm10, &normal10, &rhythm9, &normal9};
+  Bytes events;
+  for (int i = 0; i < 400; ++i) {
+    const Bytes& m = *messages[rng() % 8 < 6 ? (i / 7) % 4 : rng() % 4];  // runs of one message, and changes
+    events = events + m;
+    if (rng() % 3 == 0) events = events + between[rng() % 6];
+  }
+  const Bytes song = smfFile({events + endOfTrack});
+  for (const std::string& text : settings) {
+    SCOPED_TRACE(text);
+    const Converted kept = convertBytes(song, withSettings(text));
+    ConversionReport report;
+    ConvertSetup recorded = withSettings(text);
+    recorded.report = &report;
+    const Converted madeAnew = convertBytes(song, recorded);
+    EXPECT_EQ(kept.result.code, ResultCode::converted);
+    EXPECT_TRUE(kept.output == madeAnew.output) << hexOf(kept.output) << "\n" << hexOf(madeAnew.output);
+    EXPECT_GT(report.rhythmPartMessages, 300);
+  }
+}
+
+// A message longer than the input buffer is watched a buffer's worth at a
+// time as it is read from a file, and in one block in memory: the same bytes
+// must come out either way. The rhythm-part recogniser is the one watcher
+// that follows a message past its first block (the others have decided
+// within the first 47 bytes), so its messages are put across the place where
+// the first 64 KiB of the file end, at every byte of theirs: a part made a
+// rhythm part and a drum note that shows it, a completion by a second F7, and
+// a sequence broken by a repeated 41 that must stay broken.
+TEST(Exclusive, MessagesReadInPiecesAsInOneBlock) {
+  // The body of the song's first event begins at byte 27 of the file: 14 of
+  // the header, 8 of the track's, the delta time, F0 and three length bytes.
+  constexpr std::size_t firstBlock = 65536 - 27;
+  const Bytes watched[] = {
+      hex("41 10 42 12 40 1A 15 02 0F F7"),
+      hex("41 10 42 12 40 1A 15 00 11 F7 F7"),
+      hex("41 41 10 42 12 40 1A 15 02 0F F7"),
+  };
+  const std::string kit = "[DRUMS]\r\n(DRUM,0,0,0,0,0,0,0,0,0,0,0\r\nNOTE,36,0,38";
+  const std::string settings[] = {
+      gsToXg,
+      settingsText({gsSource, "[DESTINATION]", "MIDI,41,0", kit.c_str()}),
+  };
+  TempDir dir;
+  for (const Bytes& message : watched) {
+    for (std::size_t before = firstBlock - message.size() - 1; before <= firstBlock + 1; ++before) {
+      Bytes body(before, 0x00);
+      body.insert(body.end(), message.begin(), message.end());
+      body.resize(70000, 0x00);
+      const Bytes song =
+          smfFile({hex("00 F0 84 A2 70") + body + hex("00 9A 24 40  10 9A 24 00") + endOfTrack});
+      const std::string songFile = dir.file("long.mid");
+      writeFile(songFile, song);
+      for (const std::string& text : settings) {
+        SCOPED_TRACE(hexOf(message) + " from byte " + std::to_string(before) + " under " + text);
+        const Converted inMemory = convertBytes(song, withSettings(text));
+        ASSERT_EQ(inMemory.result.code, ResultCode::converted);
+        std::map<std::string, std::string, std::less<>> texts = {{"set.cfg", text}};
+        ConvertRequest request;
+        request.inputName = songFile;
+        request.settings.oneFile = "set.cfg";
+        request.settings.texts = &texts;
+        Bytes fromFile;
+        request.outputBytes = &fromFile;
+        ConverterState state;
+        EXPECT_EQ(convertFile(state, request).code, ResultCode::converted);
+        EXPECT_TRUE(fromFile == inMemory.output);  // not printed: 70 KB
+      }
+    }
   }
 }
 

@@ -343,6 +343,35 @@ TEST(PlainPath, BytesTheLoopLeavesToTheHandlersAtEveryPlaceOfItsWindow) {
   }
 }
 
+// The loop hands an exclusive message that lies whole in its buffer to the
+// handler itself. The event loop's state after it must be the handler's: a
+// data byte that follows runs on the track's last channel status, or, where
+// the track has none yet, on the message's own status (as an exclusive
+// event of length 0). Each case after a lead-in of notes and at the start
+// of a track, under no settings and under rules and a reset replacement.
+TEST(PlainPath, ExclusiveMessagesTheLoopHandsOver) {
+  // clang-format off
+  const Bytes cases[] = {
+      hex("00 F0 03 7D 01 F7  00 3C 40  00 3E 40"),
+      hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7  00 00  00 00  00 00"),
+      hex("00 F7 03 7D 01 F7  00 00  00 93 3C 40"),
+      hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7  00 3C 40  00 F0 00  00 3C 40"),
+      hex("00 F0 03 7E 7F 09  00 C3 05  00 3C 40"),
+  };
+  // clang-format on
+  Bytes after;
+  for (int i = 0; i < 40; ++i) after = after + hex("00 93 3C 40 01 3E 00 81 00 B3 0B 40 00 E3 00 40");
+  for (const Bytes& event : cases) {
+    SCOPED_TRACE(hexOf(event));
+    for (const Bytes& lead : {Bytes{}, hex("00 93 3C 40 00 3C 00 00 B3 0B 40")}) {
+      const Bytes song = smfFile({lead + event + after + endOfTrack, event + after + endOfTrack});
+      expectSame(song, "", ConvertOptions{}, false);
+      expectSame(song, settingsCases()[5], ConvertOptions{}, false);
+      expectSame(song, settingsCases()[1], ConvertOptions{}, true);
+    }
+  }
+}
+
 TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   // Two tracks that share a channel only through events the plain path
   // writes itself: the shared channel is seen all the same.
