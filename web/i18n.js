@@ -23,6 +23,7 @@ const texts = {
   familyGS: ["GS (maker 41)", "GS (メーカー 41)"],
   familyXG: ["XG (maker 43)", "XG (メーカー 43)"],
   familyGM: ["General MIDI", "General MIDI"],
+  familyGM2: ["General MIDI level 2", "General MIDI レベル 2"],
   ownSettings: ["Or your own settings file (.cfg):", "または自分のコンフィグファイル (.cfg):"],
   pickSettings: ["Choose a settings file…", "コンフィグファイルを選ぶ…"],
   dropSettings: ["Use the shipped tables", "付属のテーブルを使う"],

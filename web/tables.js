@@ -5,9 +5,9 @@
 // stays as it is; a song whose family no table converts to the destination
 // (mixed, or not known) is not converted.
 
-export const destinations = ["GS", "XG", "GM"];
+export const destinations = ["GS", "XG", "GM", "GM2"];
 // The families a user can say a song was made for.
-export const sources = ["GS", "XG", "GM", "maker 42"];
+export const sources = ["GS", "XG", "GM", "GM2", "maker 42"];
 
 // { kind: "table", name } | { kind: "unchanged" } | { kind: "none" }, from
 // `tables`: [{ name, source, destination }].

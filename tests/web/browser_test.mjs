@@ -156,6 +156,20 @@ try {
   }
   check("each song shows the family found in it, the evidence, and the table chosen for XG", families);
 
+  // General MIDI level 2 is a destination too, with the tables that ship for it.
+  await page.check("#destination-GM2");
+  const toGm2 = [];
+  const gm2Label = await page.locator('label[for="destination-GM2"]').innerText();
+  if (gm2Label !== "General MIDI level 2") toGm2.push(`its label is "${gm2Label}"`);
+  const gm2Tables = { GS: "gstogm2.cfg", XG: "xgtogm2.cfg", GM: "gmtogm2.cfg" };
+  for (const f of fixtures) {
+    const item = page.locator("li.song", { has: page.locator("h3", { hasText: f.name }) });
+    const table = await item.locator(".table-name").innerText();
+    if (table !== gm2Tables[f.family]) toGm2.push(`${f.name}: table shown "${table}", expected "${gm2Tables[f.family]}"`);
+  }
+  check("General MIDI level 2 is a destination, each song with its shipped table", toGm2);
+  await page.check("#destination-XG");
+
   await page.click("#convert");
   await page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,
                              { timeout: 60000 });

@@ -36,7 +36,10 @@ function compare(song, settingsPath) {
   const output = join(work, "out.mid");
   writeFileSync(input, song);
   rmSync(output, { force: true });
-  const run = spawnSync(options.native, ["-q", "-o", output, input, settingsPath], { encoding: "utf8" });
+  // --any-source: the program refuses a song that contradicts the table's
+  // source, and the songs go under other tables too; the core converts what
+  // it is given (the page chooses the table by the song's family itself).
+  const run = spawnSync(options.native, ["-q", "--any-source", "-o", output, input, settingsPath], { encoding: "utf8" });
   const native = existsSync(output) ? readFileSync(output) : null;
   const settings = readFileSync(settingsPath);
   const wasm = convertSong(core, song, "in.mid", settings, basename(settingsPath));
