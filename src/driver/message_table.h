@@ -68,7 +68,7 @@ enum class Text {
   lineDoneWith,      // after lineDone with --to: the settings file and why
   lineAlreadyMade,   // --to: a file made for the destination already, left as it is
   lineCopiedAsMade,  // ...and copied as it is to its output
-  unknownOption,  // usage errors: nothing is converted
+  unknownOption,     // usage errors: nothing is converted
   gluedNameNotMidi,
   ambiguousOption,
   missingValue,
