@@ -78,7 +78,7 @@ export function reportView(report, source, t) {
 
   const facts = [];
   const exclusive = report.exclusive;
-  const resets = exclusive.gs_reset + exclusive.gs_model1_reset + exclusive.xg_system_on + exclusive.gm_system_on;
+  const resets = exclusive.resets_replaced;  // of every kind
   if (report.notes_mapped > 0) facts.push(t("notesMoved", report.notes_mapped));
   if (resets > 0) facts.push(t("resetsReplaced", resets, exclusive.reset_written));
   if (exclusive.rhythm_part > 0) facts.push(t("rhythmMessages", exclusive.rhythm_part));
