@@ -119,7 +119,6 @@ ModuleId moduleOfFamily(ModuleFamily family) {
   return {makerGm, 0};
 }
 
-
 const char* resultName(ResultCode code) {
   switch (code) {
     case ResultCode::converted:
@@ -326,14 +325,16 @@ WebResult* shippedLibrary() {
     for (int f = 0; f < moduleFamilyCount; ++f) {
       const auto family = static_cast<ModuleFamily>(f);
       const TableChoice choice = chooseShippedTable(family, destination);
-      plans.push_back({{"source", pageFamilyName(family)},
-                       {"destination", pageFamilyName(destination)},
-                       {"kind", planKindName(choice.kind)},
-                       {"name", choice.kind == TableChoiceKind::convert ? json(choice.name) : json(nullptr)}});
+      plans.push_back(
+          {{"source", pageFamilyName(family)},
+           {"destination", pageFamilyName(destination)},
+           {"kind", planKindName(choice.kind)},
+           {"name", choice.kind == TableChoiceKind::convert ? json(choice.name) : json(nullptr)}});
     }
   }
   for (int f = 0; f < moduleFamilyCount; ++f) {
-    if (isSource[static_cast<std::size_t>(f)]) sources.push_back(pageFamilyName(static_cast<ModuleFamily>(f)));
+    if (isSource[static_cast<std::size_t>(f)])
+      sources.push_back(pageFamilyName(static_cast<ModuleFamily>(f)));
   }
   json kinds = json::array();
   for (int k = 0; k < messageKindCount; ++k) {

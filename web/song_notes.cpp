@@ -188,8 +188,8 @@ class SoundingNotes {
  private:
   std::array<std::int32_t, keyCount> first_, last_;
   std::array<bool, keyCount> listed_{};  // in keysSounding_
-  std::vector<std::int32_t> next_;  // per note: the next note of its key that sounds
-  std::vector<int> keysSounding_;   // the keys that have sounded in this track, each once
+  std::vector<std::int32_t> next_;       // per note: the next note of its key that sounds
+  std::vector<int> keysSounding_;        // the keys that have sounded in this track, each once
 };
 
 }  // namespace
