@@ -93,6 +93,12 @@ const texts = {
   noProgramChange: ["no program change", "プログラムチェンジなし"],
   notesMoved: ["Notes moved by a drum note map: {0}", "ドラムノートマップで変えたノート: {0}"],
   resetsReplaced: ["Resets replaced: {0} (by {1})", "リセットの置き換え: {0} 回 ({1})"],
+  // The resets written in place of others, as the core names them.
+  "reset GS reset": ["GS reset", "GS リセット"],
+  "reset GS reset (model 1)": ["GS reset (model 1)", "GS リセット (モデル 1)"],
+  "reset XG System On": ["XG System On", "XG システムオン"],
+  "reset GM System On": ["GM System On", "GM システムオン"],
+  "reset GM2 System On": ["GM2 System On", "GM2 システムオン"],
   rhythmMessages: ["Rhythm part messages: {0}", "リズムパートのメッセージ: {0}"],
   voiceReserve: ["Voice reserve messages replaced: {0}", "ボイスリザーブの置き換え: {0}"],
   ruleUsed: ["[EXCLUSIVE] rule of line {0}: {1} times", "[EXCLUSIVE] {0} 行目のルール: {1} 回"],

@@ -20,7 +20,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { convertSong, identifySong, shippedLibrary } from "../../web/core_calls.js";
-import { evidenceJapanese } from "../../web/i18n.js";
+import { evidenceJapanese, textOf } from "../../web/i18n.js";
 import { families, notASong, Random, songFor } from "./song_generator.mjs";
 
 const options = { songs: "300" };
@@ -71,6 +71,13 @@ function reportDifferences(wasm, native, table) {
   differ("tempo changed", wasm.tempo_changed, native.tempo_changed);
   differ("title replaced", wasm.title !== null, native.title_replaced);
   differ("held note-offs", wasm.held_note_offs, native.held_note_offs);
+  if (wasm.exclusive.reset_written !== null) {
+    try {
+      textOf("ja", `reset ${wasm.exclusive.reset_written}`);
+    } catch {
+      differences.push(`the page has no text for the reset ${wasm.exclusive.reset_written}`);
+    }
+  }
   const shipped = tableFamilies.get(table);
   if (shipped !== undefined) differ("destination family", wasm.destination_family, shipped.destination);
   return differences;
