@@ -95,7 +95,6 @@ class Page {
 
   start(library) {
     this.plans = new TablePlans(library);
-    this.evidenceKinds = library.evidence_kinds;
     this.renderDestinations();
     this.bindInputs();
     this.refresh();
@@ -287,7 +286,7 @@ class Page {
       case "choose":
         return { status: "skipped", message: t("skippedChoose", song.path), plan };
       case "none":
-        return { status: "skipped", message: t("skippedNone", song.path, song.source, this.destination), plan };
+        return { status: "skipped", message: t("skippedNone", song.path, familyShort(song.source), familyShort(this.destination)), plan };
     }
     const table =
       plan.kind === "own" ? { name: this.settings.name, bytes: this.settings.bytes }
