@@ -7,8 +7,12 @@
 // part, maker 42, and a GS song with XG part messages), then, when folders
 // are named, every .mid, .midi, .kar, .rmi and .smf file found under them.
 // For the generated songs it prints the family found against the family each
-// was built as. It prints figures and never fails on them. Usage:
-//   bench_detect [--files N] [--kb N] [--rounds N] [DIR ...]
+// was built as. With --write OUT the generated songs are also written to the
+// folder OUT, each named after the family it was built as (gs-0001.mid,
+// mixed-0006.mid), so that the program itself can be timed over them
+// (tonewarp --identify 'OUT/*.mid'). It prints figures and never fails on
+// them. Usage:
+//   bench_detect [--files N] [--kb N] [--rounds N] [--write OUT] [DIR ...]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -176,6 +180,7 @@ void measure(const char* what, const std::vector<Bytes>& songs, int rounds) {
 int main(int argc, char** argv) {
   int files = 1200, kb = 30, rounds = 5;
   std::vector<fs::path> dirs;
+  fs::path writeTo;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--files" && i + 1 < argc) {
@@ -184,10 +189,12 @@ int main(int argc, char** argv) {
       kb = std::atoi(argv[++i]);
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--write" && i + 1 < argc) {
+      writeTo = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
       dirs.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "usage: %s [--files N] [--kb N] [--rounds N] [DIR ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--files N] [--kb N] [--rounds N] [--write OUT] [DIR ...]\n", argv[0]);
       return 2;
     }
   }
@@ -211,6 +218,19 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   measure("generated songs", songs, rounds);
+  if (!writeTo.empty()) {
+    std::error_code error;
+    fs::create_directories(writeTo, error);
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s-%04zu.mid",
+                    std::string(familyCode(kinds[kindOf[i]].builtAs)).c_str(), i + 1);
+      std::ofstream out(writeTo / name, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(songs[i].data()),
+                static_cast<std::streamsize>(songs[i].size()));
+    }
+    std::printf("%zu songs written to %s\n", songs.size(), writeTo.string().c_str());
+  }
 
   if (dirs.empty()) return 0;
   std::vector<Bytes> found;

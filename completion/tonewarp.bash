@@ -2,7 +2,8 @@
 # share/bash-completion/completions/tonewarp. It completes the options (as the
 # program's own --help lists them), the files the program takes (MIDI files,
 # settings and track files, folders) and the names of the settings library
-# (as --list-settings lists them); -d completes folders, -j a few counts.
+# (as --list-settings lists them); -d completes folders, -j a few counts,
+# --to the module families it converts to.
 # It works with or without the bash-completion package.
 
 _tonewarp_files() {
@@ -44,8 +45,15 @@ _tonewarp() {
       COMPREPLY=($(compgen -W $'1\n2\n4\n8\n16' -- "$cur"))
       return
       ;;
+    --to)
+      COMPREPLY=($(compgen -W $'gs\nxg\ngm\ngm2' -- "$cur"))
+      return
+      ;;
   esac
   case $cur in
+    --to=*)
+      COMPREPLY=($(compgen -W $'gs\nxg\ngm\ngm2' -P "--to=" -- "${cur#*=}"))
+      ;;
     --output-dir=* | --output=* | --report-json=*)
       local option=${cur%%=*}
       if [[ $option == --output-dir ]]; then

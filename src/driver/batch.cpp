@@ -14,6 +14,8 @@
 
 #include "driver/check.h"
 #include "driver/file_job.h"
+#include "driver/identify.h"
+#include "driver/input_list.h"
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
@@ -24,6 +26,7 @@
 #include "driver/write_plan.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
+#include "rewriter/table_choice.h"
 #include "settings/track_assignments.h"
 
 namespace tonewarp {
@@ -70,6 +73,12 @@ Text usageErrorText(UsageError error) {
       return Text::outputIsFolder;
     case UsageError::badResetGap:
       return Text::badResetGap;
+    case UsageError::badFamily:
+      return Text::badFamily;
+    case UsageError::toWithSettings:
+      return Text::toWithSettings;
+    case UsageError::identifyTakesSongs:
+      return Text::identifyTakesSongs;
     case UsageError::unknownOption:
     case UsageError::none:
       break;
@@ -100,6 +109,12 @@ class Batch {
   int checkOutputDir() const;
   int listInputs(std::vector<FoundFile>& inputs);
   int checkSettings(const SettingsCache& cache) const;
+  // --to: every shipped table to the destination, looked up in the library
+  // and read once; one that cannot be read fails the first song that needs
+  // it. False when memory runs out.
+  bool planShippedTables(SettingsCache& cache, SourcePlan& plan);
+  // The [SOURCE] of each settings file read, for the songs that contradict it.
+  void noteSources(const SettingsCache& cache, BatchSetup& setup) const;
   // Every name the run writes against the files it reads and each other.
   int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
   int openJsonReport();
@@ -150,49 +165,8 @@ int Batch::checkOutputDir() const {
   return exitSuccess;
 }
 
-// Every match of every pattern is listed before the first conversion, so that
-// no output or backup of this run is taken as an input. A name given twice
-// (by two patterns, or in two spellings: "a.mid" and "./a.mid") is listed
-// once: converted twice in place, it would lose its original to the first
-// result. Two names of one file (hard links) are two inputs, each converted
-// and backed up under its own name; only a file of one name reached by two
-// (a file system that ignores case) is listed once.
 int Batch::listInputs(std::vector<FoundFile>& inputs) {
-  if (line_.inputPatterns.empty()) {
-    printDiagnostic(console_, Text::noMidiFileGiven, {});
-    return exitFatal;
-  }
-  // The entries listed, and the files of one name listed.
-  std::set<std::tuple<dev_t, ino_t, std::string>> entries;
-  std::set<std::pair<dev_t, ino_t>> singleNames;
-  for (std::size_t i = 0; i < line_.inputPatterns.size(); ++i) {
-    const std::string& pattern = line_.inputPatterns[i];
-    if (pattern == "-") {  // standard input: no file to find
-      inputs.push_back({pattern, {}, defaultFilePermissions(fileCreationMask())});
-      continue;
-    }
-    const bool literal = i >= line_.firstLiteralInput;
-    std::vector<FoundFile> matches = findMatchingFileIds(pattern, literal);
-    if (matches.empty()) {
-      const int error = whyNothingMatches(pattern, literal);
-      const bool asPattern = isPattern(pattern, literal);
-      if (error != 0) {
-        printReason(console_, Text::cannotOpen, asPattern ? folderNameOf(pattern) : pattern, error);
-      } else {
-        printDiagnostic(console_, asPattern ? Text::noMatch : Text::notRegularFile, {pattern});
-      }
-      return exitFatal;
-    }
-    // Every match lies in the pattern's folder, which was read or stat'ed.
-    EntryId folder;
-    identifyEntry(matches.front().path, folder);
-    for (FoundFile& file : matches) {
-      const std::string name(fileNamePart(file.path));
-      const bool newEntry = entries.insert({folder.folder.device, folder.folder.inode, name}).second;
-      const bool newFile = file.links != 1 || singleNames.insert({file.id.device, file.id.inode}).second;
-      if (newEntry && newFile) inputs.push_back(std::move(file));
-    }
-  }
+  if (!listInputFiles(console_, line_, inputs)) return exitFatal;
   // One output name takes one input: more would each overwrite the last.
   if (line_.outputMode == OutputMode::toOutputName && inputs.size() > 1) {
     return usageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
@@ -203,6 +177,7 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
 // The settings are read once, before the first file: one that cannot be read
 // (or none at all) ends the run before anything is converted.
 int Batch::checkSettings(const SettingsCache& cache) const {
+  if (line_.to) return exitSuccess;  // each song's table, when it is needed
   if (!hasExtension(line_.settingsName, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
     printDiagnostic(console_, Text::noSettingsGiven, {});
     return exitFatal;
@@ -214,9 +189,38 @@ int Batch::checkSettings(const SettingsCache& cache) const {
   return exitFatal;
 }
 
+bool Batch::planShippedTables(SettingsCache& cache, SourcePlan& plan) {
+  plan.to = line_.to;
+  for (const ShippedTable& table : shippedTables()) {
+    if (table.destination != *line_.to) continue;
+    lookups_.push_back(lookUpShipped(std::string(table.name), libraryDirs_));
+    plan.shippedPaths[static_cast<std::size_t>(table.source)] = lookups_.back().path;
+    if (!cache.add(lookups_.back().path)) return false;
+  }
+  return true;
+}
+
+void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
+  std::vector<std::string> names;
+  if (setup.settings.perTrack == nullptr) {
+    names.push_back(line_.settingsName);
+  } else {
+    for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
+      names.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
+  }
+  setup.sources.perTrack = setup.settings.perTrack != nullptr;
+  for (const std::string& name : names) {
+    const SettingsCache::Entry* entry = cache.find(name);
+    if (entry != nullptr && entry->result == LoadResult::loaded)
+      setup.sources.sources.push_back(entry->tables->source);
+  }
+}
+
 int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
   std::vector<std::string> settingsFiles;
-  if (hasExtension(line_.settingsName, ".cfg")) {
+  if (line_.to) {
+    for (const LibraryLookup& lookup : lookups_) settingsFiles.push_back(lookup.path);  // the shipped tables
+  } else if (hasExtension(line_.settingsName, ".cfg")) {
     settingsFiles.push_back(line_.settingsName);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
@@ -324,8 +328,12 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
 }
 
 int Batch::run() {
-  lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
-  line_.settingsName = lookups_.back().path;
+  // --to chooses from the library for each song; SMF_CONFIG does not count then.
+  if (line_.to) line_.settingsName.clear();
+  if (!line_.to) {
+    lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
+    line_.settingsName = lookups_.back().path;
+  }
   if (const int status = loadTrackFiles(); status != exitSuccess) return status;
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
@@ -339,9 +347,11 @@ int Batch::run() {
   BatchSetup setup;
   setup.settings.oneFile = line_.settingsName;
   setup.settings.cache = &settingsCache;
-  if (!hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
+  if (!line_.to && !hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
   bool cached = true;
-  if (setup.settings.perTrack == nullptr) {
+  if (line_.to) {
+    cached = planShippedTables(settingsCache, setup.sources);
+  } else if (setup.settings.perTrack == nullptr) {
     cached = settingsCache.add(line_.settingsName);
   } else {
     for (int track = 0; cached && track < trackAssignments_.trackSettingsCount; ++track) {
@@ -353,6 +363,7 @@ int Batch::run() {
     return exitFatal;
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
+  if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
   const std::vector<bool> taken = outputsTaken(inputs);
   if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
@@ -411,6 +422,7 @@ int runWithConsole(Console console, int argc, char** argv) {
       break;
   }
   if (line.check) return runCheck(console, line, environment);
+  if (line.identify) return runIdentify(console, line, environment);
   // With the converted song or the JSON report on standard output, the
   // console's lines go to standard error; the banner and the progress are
   // shown on a terminal only, and never beside the song.

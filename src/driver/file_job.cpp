@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "driver/detection_text.h"
 #include "driver/placement.h"
 #include "io/system_calls.h"
+#include "rewriter/table_choice.h"
 
 namespace tonewarp {
 
@@ -47,19 +49,13 @@ int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, m
   return 0;
 }
 
-// Standard input, read to its end: 0, or the errno of the read that failed.
-int readStandardInput(std::vector<std::uint8_t>& bytes) {
-  constexpr std::size_t block = 64 * 1024;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + block);
-    const ssize_t n = posix::read(STDIN_FILENO, bytes.data() + had, block);
-    const int error = n < 0 ? errno : 0;
-    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (error == EINTR) continue;
-    if (n < 0) return error;
-    if (n == 0) return 0;
+std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
+  std::string text;
+  for (const ModuleFamily family : families) {
+    if (!text.empty()) text += consoleText(language, Text::reportListSeparator);
+    text += familyText(language, family);
   }
+  return text;
 }
 
 }  // namespace
@@ -72,7 +68,8 @@ std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLooku
   } else if (pathExists(lookup.path)) {
     printed.push_back({Text::notRegularFile, {lookup.given}});
   }
-  if (lookup.tried.size() > 1) printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
+  if (lookup.tried.size() > 1 || (lookup.tried.size() == 1 && lookup.tried.front() != lookup.given))
+    printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
   for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
   return printed;
 }
@@ -139,26 +136,42 @@ FileJob::Target FileJob::targetOf() const {
 void FileJob::endLine(LineEnd end) {
   if (lineEnded_) return;
   lineEnded_ = true;
-  if (console_.progress) printLineEnd(console_, inputName_, end, lineStarted_);
+  if (!console_.progress) return;
+  // With --to, a done line says which settings file and why; a song made
+  // for the destination says so in the word's place.
+  std::vector<std::string> marks;
+  if (end == LineEnd::done && detection_) {
+    const std::string why = whyText(console_.language, *detection_);
+    if (choice_.kind == SourceChoiceKind::alreadyMade) {
+      const bool copied = line_.outputMode != OutputMode::inPlace || target_.standardOutput;
+      end = copied ? LineEnd::copiedAsMade : LineEnd::alreadyMade;
+      marks = {familyText(console_.language, detection_->family), why};
+    } else if (!choice_.table.empty()) {
+      marks = {std::string(choice_.table), why};
+    }
+  }
+  printLineEnd(console_, inputName_, end, lineStarted_, marks);
 }
 
-void FileJob::diagnose(Text text, std::vector<std::string> marks) {
+void FileJob::diagnose(Text text, std::vector<std::string> marks, std::vector<std::string> jsonMarks) {
   printDiagnostic(console_, text, marks);
   if (report_ == nullptr) return;
+  Diagnostic said{text, std::move(marks), std::move(jsonMarks)};
   if (!report_->message && report_->result != ReportResult::converted) {
-    report_->message = Diagnostic{text, std::move(marks)};
+    report_->message = std::move(said);
   } else {
-    report_->warnings.push_back({text, std::move(marks)});
+    report_->warnings.push_back(std::move(said));
   }
 }
 
-FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks) {
+FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks,
+                           std::vector<std::string> jsonMarks) {
   endLine(LineEnd::left);
   if (report_ != nullptr) {
     report_->result = ReportResult::skipped;
     report_->code = code;
   }
-  diagnose(text, std::move(marks));
+  diagnose(text, std::move(marks), std::move(jsonMarks));
   return FileOutcome::leftUnconverted;
 }
 
@@ -256,17 +269,140 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
   if (report_ != nullptr) report_->destination = state.tables.destination;
 }
 
+// The song whole, once: its detection decides what it is converted with,
+// and its conversion reads it from memory.
+FileOutcome FileJob::readAndChoose() {
+  const WholeFileResult read =
+      inputName_ == "-" ? song_.loadDescriptor(STDIN_FILENO) : song_.load(inputName_);
+  if (read != WholeFileResult::read) {
+    const int error = song_.systemError();
+    if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
+    return fail("input_unreadable", Text::notRegularFile, {inputName_});
+  }
+  detection_ = detectModule(song_.bytes());
+  const ModuleDetection& d = *detection_;
+  choice_ = chooseSource(d, setup_.sources);
+  if (report_ != nullptr) {
+    report_->detection = d;
+    report_->settingsChosen = !choice_.table.empty();
+    if (report_->settingsChosen) {
+      report_->settings = choice_.table;
+    } else if (!setup_.sources.to && setup_.settings.perTrack == nullptr) {
+      report_->settings = setup_.lookups->front().given;
+    }
+  }
+  // The marks that tell what the song was made for, in the console's language and in the JSON's.
+  const ConsoleLanguage languages[] = {console_.language, jsonLanguageOf(console_.language)};
+  std::vector<std::string> marks[2];
+  for (int i = 0; i < 2; ++i) {
+    const ConsoleLanguage language = languages[i];
+    switch (choice_.kind) {
+      case SourceChoiceKind::noTable:
+        marks[i] = {inputName_, familyText(language, d.family), whyText(language, d),
+                    familyText(language, *setup_.sources.to)};
+        break;
+      case SourceChoiceKind::mixed:
+        marks[i] = {inputName_, familiesText(language, d, d.findings)};
+        break;
+      case SourceChoiceKind::wrongSource:
+        marks[i] = {inputName_, familiesText(language, d, resetFindings(d))};
+        if (!setup_.sources.perTrack) marks[i].push_back(setup_.lookups->front().given);
+        marks[i].push_back(joinedFamilies(language, choice_.expected));
+        break;
+      default:
+        break;
+    }
+  }
+  switch (choice_.kind) {
+    case SourceChoiceKind::convert:
+      return FileOutcome::converted;
+    case SourceChoiceKind::alreadyMade:
+      if (report_ != nullptr) report_->code = "already_made";
+      return FileOutcome::converted;
+    case SourceChoiceKind::notMidi: {
+      // As the conversion's framing tells them apart: "M", but not "MThd".
+      const std::span<const std::uint8_t> bytes = song_.bytes();
+      if (!bytes.empty() && bytes[0] == 'M')
+        return fail("no_header_chunk", Text::noHeaderChunk, {inputName_});
+      return fail("not_midi", Text::notMidiFile, {inputName_});
+    }
+    case SourceChoiceKind::noTable:
+      return leave("no_table", Text::noTableFor, marks[0], marks[1]);
+    case SourceChoiceKind::mixed:
+      return leave("mixed", Text::mixedSong, marks[0], marks[1]);
+    case SourceChoiceKind::wrongSource:
+      return leave("wrong_source", setup_.sources.perTrack ? Text::wrongSourceTracks : Text::wrongSource,
+                   marks[0], marks[1]);
+  }
+  return FileOutcome::converted;
+}
+
+// A song converted under a named table whose resets contradict every source
+// the run's settings name: read and detected now, and refused as
+// readAndChoose refuses it, with the evidence; its conversion is dropped.
+FileOutcome FileJob::guardedLater() {
+  const auto contradicts = [this](const ModuleId& source) {
+    return contradictsSource(result_.resetFamilies, source);
+  };
+  if (!std::all_of(setup_.sources.sources.begin(), setup_.sources.sources.end(), contradicts))
+    return FileOutcome::converted;
+  const FileOutcome chosen = readAndChoose();
+  song_.clear();
+  if (chosen != FileOutcome::converted) discardTemps();
+  return chosen;
+}
+
+FileOutcome FileJob::copyAsMade(int outputFd) {
+  const std::span<const std::uint8_t> bytes = song_.bytes();
+  if (target_.standardOutput) {
+    outputBytes_.assign(bytes.begin(), bytes.end());
+    return FileOutcome::converted;
+  }
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = posix::write(outputFd, bytes.data() + written, bytes.size() - written);
+    const int writeError = n < 0 ? errno : 0;
+    if (writeError == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? writeError : EIO;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (posix::close(outputFd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    discardTemps();
+    return fail("output_unwritable", Text::cannotWrite, {target_.outputName, systemReason(error)});
+  }
+  return FileOutcome::converted;
+}
+
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
   if (outputTaken_) return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
   if (outputExisted_ && !line_.force) {
     return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
+  // The song is read whole before its conversion only where its detection
+  // decides what it is converted with or goes into its report (or where it
+  // can be read only once); a song under a named table is judged from what
+  // its conversion tells (guardedLater), and read again only to be refused.
+  const bool guarded = !setup_.sources.to && !setup_.sources.sources.empty();
+  const bool detectFirst = setup_.sources.to || report_ != nullptr || inputName_ == "-";
+  if (detectFirst) {
+    if (const FileOutcome chosen = readAndChoose(); chosen != FileOutcome::converted) return chosen;
+  }
+  // A song made for the destination already: nothing to write in place.
+  const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
+  if (asMade && leftInPlace()) return FileOutcome::converted;
+  // A large song is converted as a stream from its name: its mapping goes
+  // first, so that the file is not mapped twice (the conversion maps it to
+  // judge shared channels).
+  const bool streamed = !detectFirst || song_.inMemory() == nullptr;
+  if (!asMade && streamed) song_.clear();
 
   const bool standardInput = inputName_ == "-";
-  if (const int error = standardInput ? readStandardInput(inputBytes_) : 0; error != 0) {
-    return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
-  }
   int outputFd = -1;
   if (!target_.standardOutput) {
     // The temporary output is made beside the file it will replace, so that a
@@ -287,7 +423,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
 
   // The line with its percentage, live on the terminal; a captured file's
   // line is written whole when it ends.
-  const bool live = console_.progress && console_.out == realConsole_.out;
+  const bool live = console_.progress && console_.out == realConsole_.out && !asMade;
   if (live) {
     printLineStart(console_, inputName_);
     lineStarted_ = true;
@@ -296,6 +432,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
       return FileOutcome::fatal;  // the temporary files go with their TempOutputs
     }
   }
+  if (asMade) return copyAsMade(outputFd);
   if (!target_.templateName.empty() && !line_.dryRun) {
     if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
       if (outputFd >= 0) ::close(outputFd);
@@ -309,12 +446,14 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.inputName = inputName_;
   request.tempOutputName = temp_.name();
   request.settings = setup_.settings;
+  if (!choice_.settingsPath.empty()) request.settings.oneFile = choice_.settingsPath;
   request.templateName = templateTemp_.name();
   request.options = line_.options;
   request.buffers = &buffers;
-  if (standardInput) request.inputBytes = &inputBytes_;
+  if (!streamed) request.inputBytes = song_.inMemory();
   if (target_.standardOutput) request.outputBytes = &outputBytes_;
   if (report_ != nullptr) request.report = &report_->conversion;
+  request.resetFamilies = guarded && !detection_;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
   request.progress = [this, live, &flushed, &stops](int percent) {
     if (live) printProgress(console_, percent, flushed);
@@ -336,6 +475,9 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     discardTemps();
     return leave("nothing_to_convert",
                  result_.code == ResultCode::noTrack ? Text::noTrack : Text::noWholeHeader, {inputName_});
+  }
+  if (request.resetFamilies) {
+    if (const FileOutcome judged = guardedLater(); judged != FileOutcome::converted) return judged;
   }
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
@@ -415,7 +557,8 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
   switch (outcome) {
     case FileOutcome::converted:
       report.result = ReportResult::converted;
-      if (!line_.dryRun) report.output = target_.outputName;
+      if (!line_.dryRun && !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()))
+        report.output = target_.outputName;
       break;
     case FileOutcome::leftUnconverted:
       if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
@@ -429,6 +572,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
 }
 
 FileOutcome FileJob::placeNothing(BatchRecords& records) {
+  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
   temp_.discard();
   if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
   // The checks of placeInPlace, on names alone.
@@ -460,6 +604,7 @@ FileOutcome FileJob::writeStandardOutput() {
 // that a stop never removes a file that has its final name nor leaves one
 // that has not.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
+  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
   if (target_.standardOutput) return writeStandardOutput();
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
     discardTemps();

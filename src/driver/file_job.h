@@ -1,5 +1,8 @@
 // src/driver/file_job.h
-// One listed file on its way through the batch. prepare() converts it into a
+// One listed file on its way through the batch. prepare() reads it (into
+// memory up to a size, io/whole_file.h, so that the conversion reads it from
+// there), tells which module it was made for and decides what it is
+// converted with (driver/source_choice.h), then converts it into a
 // hidden temporary output beside its target (and its template beside the
 // template's name), or into memory when the song goes to standard output, and
 // shows its progress on a terminal; finish() puts the result in place, or
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +33,8 @@
 #include "driver/platform.h"
 #include "driver/report.h"
 #include "driver/report_file.h"
+#include "driver/source_choice.h"
+#include "io/whole_file.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "settings/track_assignments.h"
@@ -48,6 +54,7 @@ struct BatchSetup {
   const CommandLine* line = nullptr;
   // The settings of every conversion, their files read once for the run.
   SettingsPlan settings;
+  SourcePlan sources;                                   // --to, and the sources a song must not contradict
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
   const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
@@ -99,15 +106,27 @@ class FileJob {
   Target targetOf() const;
   FileOutcome checkOutput(const FileIds* outputsWritten);
   FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
+  // Reads the song and decides what it is converted with (choice_).
+  FileOutcome readAndChoose();
+  // After a conversion under a named table: refuses the song when the
+  // resets it told contradict the table's source (guarded runs only).
+  FileOutcome guardedLater();
+  // A song left as it is, made for the destination already: copied to the
+  // temporary output (`outputFd`, closed here) or to standard output.
+  FileOutcome copyAsMade(int outputFd);
   FileOutcome place(BatchRecords& records, StopPoints& stops);
   FileOutcome placeNothing(BatchRecords& records);
   FileOutcome writeStandardOutput();
   // The end of the file's line, once: over its percentage, or a whole line.
   void endLine(LineEnd end);
   // A diagnostic of the file on standard error, after its line, and in its report.
-  void diagnose(Text text, std::vector<std::string> marks);
+  // `jsonMarks`: marks that hold text of the console's language, as the JSON has them.
+  void diagnose(Text text, std::vector<std::string> marks, std::vector<std::string> jsonMarks = {});
   // The file is left as it was, for the reason `text` gives.
-  FileOutcome leave(const char* code, Text text, std::vector<std::string> marks);
+  FileOutcome leave(const char* code, Text text, std::vector<std::string> marks,
+                    std::vector<std::string> jsonMarks = {});
+  // The song stays under its own name: in place, and not to standard output.
+  bool leftInPlace() const { return line_.outputMode == OutputMode::inPlace && !target_.standardOutput; }
   // The file failed: the run ends, or with --keep-going goes on (not when
   // `endsRun`, a settings file that every later file would fail on too).
   FileOutcome fail(const char* code, Text text, std::vector<std::string> marks, bool endsRun = false);
@@ -139,7 +158,10 @@ class FileJob {
   FileOutcome placed_ = FileOutcome::fatal;
   bool lineStarted_ = false;  // its line is on the console, with a percentage
   bool lineEnded_ = false;
-  std::vector<std::uint8_t> inputBytes_, outputBytes_;  // standard input, standard output
+  WholeFile song_;
+  std::optional<ModuleDetection> detection_;
+  SourceChoice choice_;
+  std::vector<std::uint8_t> outputBytes_;  // standard output
 };
 
 }  // namespace tonewarp

@@ -30,7 +30,9 @@ enum class Text {
   usageLine,     // the first line of the usage and of the help
   tryHelp,       // after a usage error
   helpIntro,     // the help: what the program does, then the options
-  helpNew,       // one description per option, for its help line
+  helpTo,        // one description per option, for its help line
+  helpAnySource,
+  helpNew,
   helpOutput,
   helpOutputDir,
   helpForce,
@@ -50,6 +52,7 @@ enum class Text {
   helpReport,
   helpReportJson,
   helpCheck,
+  helpIdentify,
   helpListSettings,
   helpHelp,
   helpVersion,
@@ -62,7 +65,10 @@ enum class Text {
   lineDone,        // ...then one of these in their place
   lineFailed,
   lineLeft,
-  unknownOption,  // usage errors: nothing is converted
+  lineDoneWith,      // after lineDone with --to: the settings file and why
+  lineAlreadyMade,   // --to: a file made for the destination already, left as it is
+  lineCopiedAsMade,  // ...and copied as it is to its output
+  unknownOption,     // usage errors: nothing is converted
   gluedNameNotMidi,
   ambiguousOption,
   missingValue,
@@ -72,6 +78,9 @@ enum class Text {
   emptyArgument,
   badJobCount,
   badResetGap,
+  badFamily,
+  toWithSettings,
+  identifyTakesSongs,
   noSuchArgument,
   secondSettings,
   checkNeedsSettings,
@@ -115,6 +124,10 @@ enum class Text {
   outputExists,
   noWholeHeader,  // nothing to convert
   noTrack,
+  noTableFor,  // a file left as it was for the module it was made for
+  mixedSong,
+  wrongSource,
+  wrongSourceTracks,
   inputCutShort,  // warnings about a converted file
   sharedChannel,
   staleBackup,       // a note: the backup name was a second name of the input, and stays its backup
@@ -151,6 +164,23 @@ enum class Text {
   reportWarning,
   reportNothing,
   reportAnd,
+  reportFamily,  // the module a song was made for, and the settings file --to chose
+  reportSettingsChosen,
+  evidenceAt,  // a piece of evidence: the message, where it came
+  evidenceForChannel,
+  evidenceBank,
+  nothingFound,
+  familyAndWhy,
+  familySeparator,
+  familyMixed,
+  familyUnknown,
+  surveyKit,  // --identify --report: a channel's selections, the exclusive messages, the resets, the tables
+  surveyNotes,
+  surveyExclusive,
+  surveyKindCount,
+  surveyResets,
+  surveyResetsInAll,
+  surveyTable,
 };
 
 struct MessageRow {
@@ -184,6 +214,9 @@ inline constexpr MessageRow messageRows[] = {
      "_ にして残します（song.mid -> song.mi_）。--new、-o、-d では別の名前に出力\n"
      "します。SETTINGS.cfg はコンフィグファイル（.cfg のない名前はライブラリの\n"
      "NAME.cfg）、TRACKS.trk はトラックごとのコンフィグファイルの指定です。\n"
+     "--to=FAMILY（gs、xg、gm、gm2）ではコンフィグファイルを指定せず、曲ごとに\n"
+     "判定した音源用の添付のコンフィグファイルで変換します（判定は --identify\n"
+     "で表示）。\n"
      "\n",
      "Convert Standard MIDI Files made for one sound module to play right on another.\n"
      "Each FILE.mid (.midi .kar .smf .rmi, a pattern with * and ?, any file that\n"
@@ -191,8 +224,14 @@ inline constexpr MessageRow messageRows[] = {
      "original kept with _ as the last character of its name (song.mid -> song.mi_),\n"
      "unless --new, -o or -d is given. SETTINGS.cfg is the settings file (a name\n"
      "without .cfg is NAME.cfg of the settings library); TRACKS.trk gives a\n"
-     "settings file for each track.\n"
+     "settings file for each track. With --to=FAMILY (gs, xg, gm, gm2) no settings\n"
+     "file is given: each file is converted with the shipped one for the module it\n"
+     "was made for, which --identify tells.\n"
      "\n"},
+    {Text::helpTo,            "曲ごとに音源を判定して FAMILY 用に変換",
+                              "convert each file for FAMILY (gs, xg, gm, gm2)"},
+    {Text::helpAnySource,     "コンフィグファイルの変換元と違う音源用の曲も変換",
+                              "convert songs made for another source module too"},
     {Text::helpNew,           "出力ファイル名を NEW.MID に固定",
                               "write the result to NEW.MID, not in place"},
     {Text::helpOutput,        "生成ファイル名の直接指定、- は標準出力",
@@ -233,6 +272,8 @@ inline constexpr MessageRow messageRows[] = {
                               "write the report as JSON Lines to FILE"},
     {Text::helpCheck,         "コンフィグファイルを調べるだけで変換しない",
                               "check the .cfg and .trk files named, convert nothing"},
+    {Text::helpIdentify,      "各ファイルがどの音源用かを表示するだけ",
+                              "only tell which module each file was made for"},
     {Text::helpListSettings,  "添付のコンフィグファイルの一覧を表示",
                               "list the shipped settings files and stop"},
     {Text::helpHelp,          "この説明を表示",
@@ -266,6 +307,9 @@ inline constexpr MessageRow messageRows[] = {
     {Text::lineDone,       "コンバート終了",     "done"},
     {Text::lineFailed,     "失敗しました",       "failed"},
     {Text::lineLeft,       "元のまま残しました", "left as it was"},
+    {Text::lineDoneWith,     "（%s：%s）",                        " with %s (%s)"},
+    {Text::lineAlreadyMade,  "%s 用のため変換しません（%s）",     "already made for %s (%s)"},
+    {Text::lineCopiedAsMade, "%s 用のためそのままコピーしました（%s）", "copied as it was, made for %s already (%s)"},
 
     {Text::unknownOption,
      "tonewarp: %s: そのようなオプションはありません\n",
@@ -297,6 +341,15 @@ inline constexpr MessageRow messageRows[] = {
     {Text::badResetGap,
      "tonewarp: %s: ミリ秒数は 0 から 10000 で指定してください\n",
      "tonewarp: %s: the milliseconds must be 0 to 10000\n"},
+    {Text::badFamily,
+     "tonewarp: %s: 音源の種類は gs、xg、gm、gm2 のどれかです\n",
+     "tonewarp: %s: the module family must be gs, xg, gm or gm2\n"},
+    {Text::toWithSettings,
+     "tonewarp: %s: --to はファイルごとにコンフィグファイルを選ぶため、コンフィグファイルは指定できません\n",
+     "tonewarp: %s: a settings file with --to, which chooses one for each file\n"},
+    {Text::identifyTakesSongs,
+     "tonewarp: %s: --identify は MIDI ファイルを読むだけで、何も書きません\n",
+     "tonewarp: %s: --identify reads MIDI files only, and writes nothing\n"},
     {Text::noSuchArgument,
      "tonewarp: %s: そのようなファイルはなく、MIDI・コンフィグ・トラックファイルの名前（.mid、.cfg、.trk）でもありません\n",
      "tonewarp: %s: no such file, and no MIDI, settings or track file name (.mid, .cfg, .trk)\n"},
@@ -423,6 +476,18 @@ inline constexpr MessageRow messageRows[] = {
     {Text::noTrack,
      "tonewarp: %s: 元のまま残しました：トラックがないため、変換するものがありません\n",
      "tonewarp: %s: left as it was: it holds no track, so there is nothing to convert\n"},
+    {Text::noTableFor,
+     "tonewarp: %s: 元のまま残しました：%s 用（%s）で、%s 用に変換する添付のコンフィグファイルはありません\n",
+     "tonewarp: %s: left as it was: made for %s (%s), and no shipped settings file converts that to %s\n"},
+    {Text::mixedSong,
+     "tonewarp: %s: 元のまま残しました：複数の音源用のため（%s）、合うコンフィグファイルはありません\n",
+     "tonewarp: %s: left as it was: made for more than one module (%s), so no settings file fits it\n"},
+    {Text::wrongSource,
+     "tonewarp: %s: 元のまま残しました：%s 用ですが、%s は %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: left as it was: made for %s, but %s converts songs made for %s (--any-source converts it anyway)\n"},
+    {Text::wrongSourceTracks,
+     "tonewarp: %s: 元のまま残しました：%s 用ですが、.trk のコンフィグファイルは %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: left as it was: made for %s, but the settings files of the .trk files convert songs made for %s (--any-source converts it anyway)\n"},
     {Text::inputCutShort,
      "tonewarp: %s: 警告：トラック %s の途中で切れているため、そこまでを変換しました\n",
      "tonewarp: %s: warning: it breaks off inside track %s; converted as far as it goes\n"},
@@ -486,6 +551,23 @@ inline constexpr MessageRow messageRows[] = {
     {Text::reportWarning,         "  %s\n",                          "  %s\n"},
     {Text::reportNothing,         "  変更なし\n",                    "  nothing changed\n"},
     {Text::reportAnd,             "%s と %s",                        "%s and %s"},
+    {Text::reportFamily,          "  音源：%s\n",                   "  made for: %s\n"},
+    {Text::reportSettingsChosen,  "  コンフィグファイル：%s\n",     "  settings: %s\n"},
+    {Text::evidenceAt,            "%s、%s、トラック %s",             "%s at %s, track %s"},
+    {Text::evidenceForChannel,    "%s・Ch.%s",                       "%s for channel %s"},
+    {Text::evidenceBank,          "バンク MSB %s・Ch.%s",            "bank MSB %s on channel %s"},
+    {Text::nothingFound,          "他の音源に特有のメッセージはありません", "nothing of another module found"},
+    {Text::familyAndWhy,          "%s（%s）",                        "%s (%s)"},
+    {Text::familySeparator,       "；",                              "; "},
+    {Text::familyMixed,           "複数の音源：%s",                  "mixed: %s"},
+    {Text::familyUnknown,         "不明（MIDI ファイルではありません）", "unknown (not a MIDI file)"},
+    {Text::surveyKit,             "%s（ドラム）",                    "%s (kit)"},
+    {Text::surveyNotes,           "ノート %s",                       "%s notes"},
+    {Text::surveyExclusive,       "  エクスクルーシブメッセージ：%s\n", "  exclusive messages: %s\n"},
+    {Text::surveyKindCount,       "%s ×%s",                          "%s x%s"},
+    {Text::surveyResets,          "  リセット：%s\n",               "  resets: %s\n"},
+    {Text::surveyResetsInAll,     "（全部で %s）",                   " (%s in all)"},
+    {Text::surveyTable,           "  %s：該当なし %s（選択 %s のうち）\n", "  %s: no entry for %s of %s selections\n"},
 };
 // clang-format on
 
@@ -498,6 +580,6 @@ constexpr bool rowsInOrder() {
   return true;
 }
 static_assert(rowsInOrder(), "every Text has its row, in the order of the enum");
-static_assert(textCount == static_cast<std::size_t>(Text::reportAnd) + 1);
+static_assert(textCount == static_cast<std::size_t>(Text::surveyTable) + 1);
 
 }  // namespace tonewarp

@@ -305,21 +305,40 @@ void printProgress(const Console& console, int percent, std::chrono::steady_cloc
   }
 }
 
-void printLineEnd(const Console& console, const std::string& inputName, LineEnd end, bool started) {
-  const Text word = end == LineEnd::done     ? Text::lineDone
-                    : end == LineEnd::failed ? Text::lineFailed
-                                             : Text::lineLeft;
+void printLineEnd(const Console& console, const std::string& inputName, LineEnd end, bool started,
+                  const std::vector<std::string>& marks) {
+  Text word = Text::lineLeft;
+  switch (end) {
+    case LineEnd::done:
+      word = Text::lineDone;
+      break;
+    case LineEnd::failed:
+      word = Text::lineFailed;
+      break;
+    case LineEnd::left:
+      break;
+    case LineEnd::alreadyMade:
+      word = Text::lineAlreadyMade;
+      break;
+    case LineEnd::copiedAsMade:
+      word = Text::lineCopiedAsMade;
+      break;
+  }
+  std::string said = formatText(console.text(word), marks);
+  if (end == LineEnd::done && !marks.empty()) said += formatText(console.text(Text::lineDoneWith), marks);
   std::string line;
   if (started) {
     // Back over the word and the percentage, and blanks over what the new
-    // word leaves of them.
+    // word leaves of them (a word with marks is longer than they are).
     const std::size_t columns = isJapanese(console) ? japaneseProgressColumns : englishProgressColumns;
-    const std::size_t wordColumns = isJapanese(console) ? columnsOf(word) : std::strlen(console.text(word));
+    const std::size_t wordColumns = !marks.empty()        ? columns
+                                    : isJapanese(console) ? columnsOf(word)
+                                                          : std::strlen(console.text(word));
     line.assign(columns, '\b');
-    line += console.text(word);
+    line += said;
     if (wordColumns < columns) line.append(columns - wordColumns, ' ');
   } else {
-    line = console.shownOut(inputName) + (isJapanese(console) ? " " : ": ") + console.text(word);
+    line = console.shownOut(inputName) + (isJapanese(console) ? " " : ": ") + said;
   }
   put(console.out, line + "\n");
   std::fflush(console.out);

@@ -103,10 +103,19 @@ void printLineStart(const Console& console, const std::string& inputName);
 // The new percentage over the last one: four backspaces and "%3d%". It is
 // flushed only when `flushed`, the last flush of the line, is 20 ms old.
 void printProgress(const Console& console, int percent, std::chrono::steady_clock::time_point& flushed);
-enum class LineEnd { done, failed, left };
+enum class LineEnd {
+  done,
+  failed,
+  left,
+  alreadyMade,   // --to: made for the destination already, left as it is
+  copiedAsMade,  // ...and copied as it is to its output
+};
 // The end of a file's line: over "変換中" or "converting" and the percentage
 // when the line was started (`started`), else after the name; then a line end.
-void printLineEnd(const Console& console, const std::string& inputName, LineEnd end, bool started);
+// `marks`: with done, the settings file --to chose and why, said after the
+// word; with alreadyMade and copiedAsMade, the family and why.
+void printLineEnd(const Console& console, const std::string& inputName, LineEnd end, bool started,
+                  const std::vector<std::string>& marks = {});
 
 // A diagnostic on standard error: `text` with `marks` (names, and the system's
 // reason where the text has one), the progress line on standard output flushed first.

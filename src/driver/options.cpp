@@ -52,6 +52,19 @@ UsageError setJobs(CommandLine& line, const std::string& value) {
   return UsageError::none;
 }
 
+// The destinations of --to: the families the shipped tables convert to.
+UsageError setDestination(CommandLine& line, const std::string& value) {
+  std::string code;
+  for (const char c : value) code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::optional<ModuleFamily> family = familyOfCode(code);
+  if (!family || (*family != ModuleFamily::gm && *family != ModuleFamily::gm2 &&
+                  *family != ModuleFamily::gs && *family != ModuleFamily::xg)) {
+    return UsageError::badFamily;
+  }
+  line.to = family;
+  return UsageError::none;
+}
+
 UsageError setResetGap(CommandLine& line, const std::string& value) {
   const long ms = decimalValue(value, 5);  // 0 to maxResetGapMs
   if (ms < 0 || ms > maxResetGapMs) return UsageError::badResetGap;
@@ -63,6 +76,12 @@ UsageError setResetGap(CommandLine& line, const std::string& value) {
 // help text is a row of the message table); a value of a new kind gets its
 // check in its `apply`.
 constexpr OptionRow optionTable[] = {
+    {"to", 0, "", Value::name, "FAMILY", Text::helpTo, setDestination},
+    {"any-source", 0, "", Value::none, "", Text::helpAnySource,
+     [](CommandLine& line, const std::string&) {
+       line.anySource = true;
+       return UsageError::none;
+     }},
     {"new", 0, "n", Value::none, "", Text::helpNew,
      [](CommandLine& line, const std::string&) {
        line.outputMode = OutputMode::toOutputName;
@@ -159,6 +178,11 @@ constexpr OptionRow optionTable[] = {
     {"check", 0, "", Value::none, "", Text::helpCheck,
      [](CommandLine& line, const std::string&) {
        line.check = true;
+       return UsageError::none;
+     }},
+    {"identify", 0, "", Value::none, "", Text::helpIdentify,
+     [](CommandLine& line, const std::string&) {
+       line.identify = true;
        return UsageError::none;
      }},
     {"list-settings", 0, "", Value::none, "", Text::helpListSettings,
@@ -409,12 +433,18 @@ class ArgumentReader {
   // What only the whole line tells.
   void checkTheWhole() {
     if (line_.request != Request::convert) return;
+    if (line_.identify) return checkIdentify();
     if (line_.check) {
       if (!line_.inputPatterns.empty()) return fail(UsageError::checkTakesSettings, {line_.inputPatterns[0]});
       if (!line_.ignored.empty()) return fail(UsageError::checkTakesSettings, {line_.ignored[0].argument});
       if (line_.checkNames.empty() && line_.settingsName.empty())
         return fail(UsageError::checkNeedsSettings, {});
       return;
+    }
+    if (line_.to) {
+      if (!line_.settingsArguments.empty())
+        return fail(UsageError::toWithSettings, {line_.settingsArguments[0]});
+      if (!line_.trackFileNames.empty()) return fail(UsageError::toWithSettings, {line_.trackFileNames[0]});
     }
     if (line_.settingsArguments.size() > 1) {
       return fail(UsageError::secondSettings, {line_.settingsArguments[1], line_.settingsArguments[0]});
@@ -433,6 +463,20 @@ class ArgumentReader {
         return fail(UsageError::outputIsFolder, {name, name});
       }
     }
+  }
+
+  // A survey takes songs and writes nothing: no settings, no output, no template.
+  void checkIdentify() {
+    const char* option = line_.check                                    ? "--check"
+                         : line_.to                                     ? "--to"
+                         : line_.writeTemplate                          ? "--template"
+                         : line_.outputMode == OutputMode::toOutputDir  ? "--output-dir"
+                         : line_.outputMode == OutputMode::toOutputName ? "--output"
+                                                                        : nullptr;
+    if (option != nullptr) return fail(UsageError::identifyTakesSongs, {option});
+    if (!line_.settingsArguments.empty())
+      return fail(UsageError::identifyTakesSongs, {line_.settingsArguments[0]});
+    if (!line_.trackFileNames.empty()) return fail(UsageError::identifyTakesSongs, {line_.trackFileNames[0]});
   }
 
   CommandLine& line_;
@@ -522,25 +566,42 @@ bool hasMidiExtension(const std::string& name) {
   return false;
 }
 
-LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs) {
-  LibraryLookup lookup{name, name, {name}};
-  if (name.empty() || !directoryPart(name).empty() || pathExists(name)) return lookup;
+namespace {
+
+// The library's file of that name, added to `lookup`; false when none is.
+bool findInLibrary(LibraryLookup& lookup, const std::string& name,
+                   const std::vector<std::string>& libraryDirs) {
   for (const std::string& libraryDir : libraryDirs) {
     if (libraryDir.empty()) continue;
     const std::string path = inDirectory(libraryDir, name);
     lookup.tried.push_back(path);
     if (isRegularFile(path)) {
       lookup.path = path;
-      return lookup;
+      return true;
     }
     // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.
     for (const std::string& candidate : findMatchingFiles(inDirectory(libraryDir, "*"))) {
       if (equalsIgnoringCase(fileNamePart(candidate), name)) {
         lookup.path = candidate;
-        return lookup;
+        return true;
       }
     }
   }
+  return false;
+}
+
+}  // namespace
+
+LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs) {
+  LibraryLookup lookup{name, name, {name}};
+  if (name.empty() || !directoryPart(name).empty() || pathExists(name)) return lookup;
+  findInLibrary(lookup, name, libraryDirs);
+  return lookup;
+}
+
+LibraryLookup lookUpShipped(const std::string& name, const std::vector<std::string>& libraryDirs) {
+  LibraryLookup lookup{name, "", {}};
+  if (!findInLibrary(lookup, name, libraryDirs) && !lookup.tried.empty()) lookup.path = lookup.tried.front();
   return lookup;
 }
 

@@ -30,10 +30,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/messages.h"
+#include "rewriter/module_family.h"
 #include "settings/convert_options.h"
 
 namespace tonewarp {
@@ -77,6 +79,9 @@ enum class UsageError {
   standardOutputTaken,   // the converted song and --report-json=- both to standard output
   outputIsFolder,        // "-o out/": use -d
   badResetGap,           // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
+  badFamily,             // "--to=sc55": a destination family gs, xg, gm or gm2 is wanted
+  toWithSettings,        // "--to=xg gs2xg.cfg": --to chooses the settings file for each song
+  identifyTakesSongs,    // "--identify gs2xg.cfg", "--identify -d out": a survey writes nothing
 };
 
 enum class OutputMode {
@@ -120,6 +125,12 @@ struct CommandLine {
   std::vector<std::string> checkNames;      // every settings and track argument, in order
   std::vector<IgnoredArgument> ignored;     // in order
 
+  // --to=FAMILY: each song converted with the shipped settings file from the
+  // family it was made for to this one (gm, gm2, gs or xg).
+  std::optional<ModuleFamily> to;
+  bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
+  bool identify = false;   // --identify: each song's family told, nothing converted or written
+
   // The converted song goes to standard output: "-" in place, or "-o -".
   bool songToStandardOutput() const {
     return (standardInput && outputMode == OutputMode::inPlace) ||
@@ -160,5 +171,10 @@ struct LibraryLookup {
 // is spelt, then ignoring ASCII case; the first file found is the path to
 // open, the name unchanged when none is.
 LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);
+// A shipped settings file (--to, --identify): looked for in the library
+// alone, never in the current directory, so that it is always the library's.
+// Not found, the path is the first place tried (empty with no library), which
+// does not open.
+LibraryLookup lookUpShipped(const std::string& name, const std::vector<std::string>& libraryDirs);
 
 }  // namespace tonewarp

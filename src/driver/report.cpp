@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/detection_json.h"
+#include "driver/detection_text.h"
 #include "mapping/module_rules.h"
 
 namespace tonewarp {
@@ -32,11 +34,6 @@ std::uint64_t resetsOf(const ConversionReport& r) {
   return total;
 }
 
-// The Japanese texts of a JSON object are UTF-8, whatever the console's encoding.
-ConsoleLanguage jsonLanguageOf(ConsoleLanguage language) {
-  return language == ConsoleLanguage::english ? language : ConsoleLanguage::japaneseUtf8;
-}
-
 std::string text(ConsoleLanguage language, Text t, const std::string& first = {},
                  const std::string& second = {}) {
   return formatText(consoleText(language, t), first, second);
@@ -48,8 +45,9 @@ const char* resetWrittenName(const ModuleId& destination) {
 }
 
 // A diagnostic in a language, as one line without the program's name.
-std::string diagnosticLine(ConsoleLanguage language, const Diagnostic& d) {
-  std::string line = formatText(consoleText(language, d.text), d.marks);
+std::string diagnosticLine(ConsoleLanguage language, const Diagnostic& d, bool forJson = false) {
+  std::string line =
+      formatText(consoleText(language, d.text), forJson && !d.jsonMarks.empty() ? d.jsonMarks : d.marks);
   while (!line.empty() && line.back() == '\n') line.pop_back();
   constexpr std::string_view name = "tonewarp: ";
   if (line.compare(0, name.size(), name) == 0) line.erase(0, name.size());
@@ -90,6 +88,10 @@ std::string leftOutText(ConsoleLanguage language, const ConversionReport::Merged
 
 }  // namespace
 
+ConsoleLanguage jsonLanguageOf(ConsoleLanguage language) {
+  return language == ConsoleLanguage::english ? language : ConsoleLanguage::japaneseUtf8;
+}
+
 void printReport(const Console& console, const FileReport& report, bool named) {
   const ConsoleLanguage language = console.language;
   std::string out;
@@ -97,8 +99,19 @@ void printReport(const Console& console, const FileReport& report, bool named) {
     const Text outcome = report.result == ReportResult::converted ? Text::lineDone
                          : report.result == ReportResult::failed  ? Text::lineFailed
                                                                   : Text::lineLeft;
-    out += text(language, Text::reportFile, console.shownOut(report.input), consoleText(language, outcome));
+    std::string said = consoleText(language, outcome);
+    if (report.code == "already_made" && report.detection) {
+      const ModuleDetection& d = *report.detection;
+      said = formatText(
+          consoleText(language, report.output.empty() ? Text::lineAlreadyMade : Text::lineCopiedAsMade),
+          {familyText(language, d.family), whyText(language, d)});
+    }
+    out += text(language, Text::reportFile, console.shownOut(report.input), said);
   }
+  if (report.detection && report.detection->family != ModuleFamily::unknown)
+    out += text(language, Text::reportFamily, detectionText(language, *report.detection));
+  if (report.settingsChosen) out += text(language, Text::reportSettingsChosen, report.settings);
+  const std::size_t changesFrom = out.size();
   const ConversionReport& r = report.conversion;
   for (int channel = 0; channel < channelCount; ++channel) {
     for (const ChannelSelection& s : r.selections[static_cast<std::size_t>(channel)]) {
@@ -158,7 +171,7 @@ void printReport(const Console& console, const FileReport& report, bool named) {
     out += text(language, Text::reportWarning, diagnosticLine(language, shown(*report.message)));
   for (const Diagnostic& w : report.warnings)
     out += text(language, Text::reportWarning, diagnosticLine(language, shown(w)));
-  if (out.empty() && report.converted) out += text(language, Text::reportNothing);
+  if (out.size() == changesFrom && report.converted) out += text(language, Text::reportNothing);
   std::fwrite(out.data(), 1, out.size(), console.out);
   std::fflush(console.out);
 }
@@ -171,14 +184,21 @@ std::string jsonLine(const FileReport& report, ConsoleLanguage consoleLanguage) 
   object["output"] = report.output.empty() ? json(nullptr) : json(report.output);
   object["result"] = static_cast<int>(report.result);
   object["code"] = report.code;
-  object["message"] = report.message ? json(diagnosticLine(language, *report.message)) : json(nullptr);
+  object["message"] = report.message ? json(diagnosticLine(language, *report.message, true)) : json(nullptr);
   json warnings = json::array();
   for (const ConversionReport::SharedChannel& shared : r.sharedChannels) {
     warnings.push_back(withoutLineEnds(sharedChannelText(language, shared)));
   }
   if (r.cutShortInTrack >= 0) warnings.push_back(withoutLineEnds(cutShortText(language, r)));
-  for (const Diagnostic& w : report.warnings) warnings.push_back(diagnosticLine(language, w));
+  for (const Diagnostic& w : report.warnings) warnings.push_back(diagnosticLine(language, w, true));
   object["warnings"] = warnings;
+  if (report.detection) {
+    addDetectionJson(object, *report.detection);
+  } else {
+    object["family"] = nullptr;  // the file was not read
+    object["evidence"] = json::array();
+  }
+  object["settings"] = report.settings.empty() ? json(nullptr) : json(report.settings);
 
   json channels = json::array();
   for (int channel = 0; channel < channelCount; ++channel) {

@@ -35,6 +35,10 @@ TEST(Completion, OptionsFilesAndTheSettingsLibrary) {
       {{"-d", ""},         "songs"},
       {{"-j", "1"},        "1 16"},
       {{"--output-dir=s"}, "--output-dir=songs"},
+      {{"--id"},           "--identify"},
+      {{"--an"},           "--any-source"},
+      {{"--to", "g"},      "gs gm gm2"},
+      {{"--to=x"},         "--to=xg"},
   };
   // clang-format on
   for (const auto& c : cases) {

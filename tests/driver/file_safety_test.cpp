@@ -282,14 +282,16 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     TempDir dir;
     writeBatch(dir, originals);
     ASSERT_EQ(convertBatch(dir).exitStatus, 0);
-    const ProgramRun second = convertBatch(dir);
+    // The converted songs hold XG System On, which gs2xg.cfg refuses before
+    // any backup is looked at; --any-source takes them on to the backups.
+    const ProgramRun second = convertBatch(dir, 0, 0, {"--any-source"});
     EXPECT_EQ(second.exitStatus, 2);
     for (const auto& [name, original] : originals) {
       EXPECT_TRUE(contains(second.err, japanese(Text::backupExists, {name, backupOf(name)}))) << name;
       EXPECT_EQ(readFile(dir.file(name)), once.at(name)) << name;
       EXPECT_EQ(readFile(dir.file(backupOf(name))), original) << name;
     }
-    const ProgramRun replacing = convertBatch(dir, 0, 0, {"--replace-backup"});
+    const ProgramRun replacing = convertBatch(dir, 0, 0, {"--replace-backup", "--any-source"});
     EXPECT_EQ(replacing.exitStatus, 0) << replacing.err;
     for (const auto& [name, original] : originals) {
       EXPECT_EQ(readFile(dir.file(backupOf(name))), once.at(name)) << name;  // as asked: the first result
@@ -302,7 +304,9 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
     writeBatch(dir, originals);
     RunOptions options;
     options.workDir = dir.path();
-    std::vector<std::string> first = {"gs2xg.cfg"}, second = {"gs2xg.cfg"};
+    // A run may read a song the other has converted already: --any-source
+    // takes it on to its backup, the link only one of them can make.
+    std::vector<std::string> first = {"gs2xg.cfg", "--any-source"}, second = {"gs2xg.cfg", "--any-source"};
     for (unsigned i = 0; i < 6; ++i) first.push_back(nameOf("r", i));
     for (unsigned i = 3; i < 9; ++i) second.push_back(nameOf("r", i));
     e2e::StartedProgram a = e2e::startProgram(first, options);

@@ -115,7 +115,7 @@ TEST(CommandLine, ConversionFlagsByWordAndByLongOption) {
        {std::vector<std::string>{"/JV", "-b", "/P", "-MAC", "/Cfg", "-k", "-q", "--force"},
         std::vector<std::string>{"--merge-rhythm", "--bank-exception", "--pedal-to-notes", "--keep-macbinary",
                                  "--template", "--keep-going", "--quiet", "--FORCE"},
-        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--t", "--keep-g", "--Q", "--fo"},
+        std::vector<std::string>{"--MERGE", "--bank", "--ped", "--keep-m", "--te", "--keep-g", "--Q", "--fo"},
         std::vector<std::string>{"-jv", "/b", "-p", "/mac", "-cfg", "-qk", "--force"}}) {
     SCOPED_TRACE(arguments.front());
     const CommandLine all = read(arguments);
@@ -238,6 +238,20 @@ TEST(CommandLine, UsageErrors) {
       {{"--reset-gap="},             E::badResetGap,      {"--reset-gap="}},
       {{"--reset-gap"},              E::missingValue,     {"--reset-gap"}},
       {{"--add-reset=1"},            E::unexpectedValue,  {"--add-reset=1"}},
+      {{"--to=sc55", "a.mid"},       E::badFamily,        {"--to=sc55"}},
+      {{"--to", "korg", "a.mid"},    E::badFamily,        {"--to"}},        // no table converts to it
+      {{"--to=mixed", "a.mid"},      E::badFamily,        {"--to=mixed"}},
+      {{"--to=", "a.mid"},           E::emptyName,        {"--to="}},
+      {{"--t", "a.mid"},             E::ambiguousOption,  {"--t", "--to --template"}},
+      {{"--to=xg", "a.mid", "gs2gm"}, E::toWithSettings,  {"gs2gm.cfg"}},
+      {{"a.mid", "t.trk", "--to", "gs"}, E::toWithSettings, {"t.trk"}},
+      {{"--identify", "a.mid", "x.cfg"}, E::identifyTakesSongs, {"x.cfg"}},
+      {{"--identify", "a.mid", "t.trk"}, E::identifyTakesSongs, {"t.trk"}},
+      {{"--identify", "a.mid", "-d", "out"}, E::identifyTakesSongs, {"--output-dir"}},
+      {{"--identify", "a.mid", "--new"}, E::identifyTakesSongs, {"--output"}},
+      {{"--identify", "a.mid", "--to=gm"}, E::identifyTakesSongs, {"--to"}},
+      {{"--identify", "a.mid", "/cfg"}, E::identifyTakesSongs, {"--template"}},
+      {{"--identify", "--check", "a.cfg"}, E::identifyTakesSongs, {"--check"}},
   };
   // clang-format on
   for (const UsageCase& c : cases) {
@@ -249,6 +263,26 @@ TEST(CommandLine, UsageErrors) {
     EXPECT_EQ(got.usageError, c.error);
     EXPECT_EQ(got.errorMarks, c.marks);
   }
+}
+
+TEST(CommandLine, DestinationFamilyAndSurvey) {
+  for (const auto& [value, family] : {std::pair<const char*, ModuleFamily>{"gs", ModuleFamily::gs},
+                                      {"XG", ModuleFamily::xg},
+                                      {"gm", ModuleFamily::gm},
+                                      {"Gm2", ModuleFamily::gm2}}) {
+    SCOPED_TRACE(value);
+    const CommandLine line = read({"--to", value, "a.mid"}, environmentWith("env.cfg", ""));
+    EXPECT_EQ(line.request, Request::convert);
+    EXPECT_EQ(line.to, family);
+    EXPECT_TRUE(line.settingsArguments.empty());  // SMF_CONFIG is no argument: --to passes it over
+  }
+  EXPECT_FALSE(read({"a.mid", "x.cfg"}).to);
+  EXPECT_TRUE(read({"a.mid", "x.cfg", "--any-source"}).anySource);
+  // A survey of standard input, its records on standard output: no song goes there.
+  const CommandLine survey = read({"--identify", "-", "--report-json=-", "-j", "8"});
+  EXPECT_EQ(survey.request, Request::convert);
+  EXPECT_TRUE(survey.identify);
+  EXPECT_EQ(survey.jobs, 8u);
 }
 
 TEST(CommandLine, CheckTakesSeveralSettingsFiles) {
@@ -379,6 +413,22 @@ TEST(SettingsLibrary, LooksUpBareNamesThatDoNotExist) {
     EXPECT_EQ(lookup.path, c.path);
     EXPECT_EQ(lookup.tried, c.tried);
   }
+}
+
+// The tables --to and --identify use are the library's: the current
+// directory is not looked at, and a name found nowhere leads to no file.
+TEST(SettingsLibrary, ShippedTablesAreLookedUpInTheLibraryAlone) {
+  TempDir first;
+  TempDir second;
+  writeFile(second.file("gs2xg.cfg"), std::string("x"));
+  const std::vector<std::string> both = {first.path(), second.path()};
+  const LibraryLookup found = lookUpShipped("gs2xg.cfg", both);
+  EXPECT_EQ(found.path, second.file("gs2xg.cfg"));
+  EXPECT_EQ(found.tried, (std::vector<std::string>{first.file("gs2xg.cfg"), second.file("gs2xg.cfg")}));
+  const LibraryLookup missing = lookUpShipped("xg2gs.cfg", both);
+  EXPECT_EQ(missing.given, "xg2gs.cfg");
+  EXPECT_EQ(missing.path, first.file("xg2gs.cfg"));
+  EXPECT_EQ(missing.tried, (std::vector<std::string>{first.file("xg2gs.cfg"), second.file("xg2gs.cfg")}));
 }
 
 }  // namespace
