@@ -11,10 +11,13 @@
 // it says: bank select and program change choose its kit, and a program
 // change that makes it a normal part again is kept, on its own channel,
 // since the part leaves the merge with it. What a part must have again when
-// it leaves the merge (by that program change or a GS rhythm-part message)
-// is kept in its state: the part controllers, expression, modulation, the
-// pitch bend range and the RPN or NRPN selection; the rest of what was left
-// out (NRPN data, other controllers, pitch bend, channel pressure) is lost.
+// it leaves the merge (by that program change, or by a GS rhythm-part message
+// and the program change appended to it) is kept in its state and sent after
+// that program change: the part controllers, expression, modulation, the
+// pitch bend range and the RPN or NRPN selection. A GS destination gets no
+// program change after the message: the part's next program change sends
+// its part controllers. The rest of what was left out (NRPN data, other
+// controllers, pitch bend, channel pressure) is lost.
 // Whether a status is merged comes from the run's channel maps (statusOut).
 #pragma once
 
