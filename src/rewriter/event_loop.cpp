@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "io/mapped_file.h"
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
@@ -18,7 +17,6 @@
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
-#include "rewriter/channel_use.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/file_run.h"
@@ -26,6 +24,7 @@
 #include "rewriter/plain_events.h"
 #include "rewriter/reset_plan.h"
 #include "rewriter/riff_envelope.h"
+#include "rewriter/shared_channels.h"
 #include "settings/load_indexes.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
@@ -49,10 +48,7 @@ LoadResult loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::stri
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
   if (cached != nullptr) {
     load = cached->result;
-    if (load == LoadResult::loaded) {
-      copyLoadedTables(tables, cached->tables);
-    } else {
-    }
+    if (load == LoadResult::loaded) copyLoadedTables(tables, cached->tables);
   } else if (const std::string* text = plan.textOf(name); text != nullptr) {
     load = loadSettingsText(tables, *text);
   } else {
@@ -395,14 +391,6 @@ class MappingCopy {
   MappingAfter* after_;
 };
 
-// The whole input once more, for the judgement of its shared channels: the
-// caller's bytes, or the file mapped, so that memory does not grow with it.
-ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
-  if (request.inputBytes != nullptr) return judgeChannelUse(*request.inputBytes);
-  const MappedFile file(request.inputName);
-  return judgeChannelUse(file.bytes());
-}
-
 // The file from its first byte: the RMID envelope if any, the header chunk,
 // the chunks and their events. The result says whether there was anything
 // to convert; the streams stay open.
@@ -491,8 +479,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   if (result.code != ResultCode::converted) return result;
   // A channel found in two tracks: whether its notes can have been converted
-  // under another selection than a player's, from a reading in time.
-  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(request) : ChannelRisk{};
+  // under another selection than a player's, from a reading in time. The
+  // input is read once more through its stream, and a read that fails there
+  // fails the file as one in the conversion would.
+  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(run.input) : ChannelRisk{};
+  if (run.input.readFailed())
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   run.input.close();
   if (!run.output.close())
     return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};
