@@ -12,6 +12,7 @@
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
+#include "mapping/module_rules.h"
 #include "mapping/notes.h"
 #include "mapping/part_messages.h"
 #include "mapping/pedal.h"
@@ -218,20 +219,22 @@ bool readEventHead(FileRun& f, ResetShifter* shifter) {
   if (first < 0) return false;
   out.putByte(first);
   std::int32_t delta = readVarLen(in, out, first);
+  const auto s = static_cast<std::uint8_t>(in.getByte());
+  if (in.ended()) return false;  // in the delta time, or at the status byte
   if (shifter != nullptr) {
-    cursor.pendingDelta = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(cursor.pendingDelta) + shifter->shiftFor(f.trackIndex, delta), maxVarLen));
+    const std::uint32_t shift = shifter->shiftFor(f.trackIndex, delta, s == 0xFF);
+    cursor.pendingDelta = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(cursor.pendingDelta) + shift, maxVarLen));
   }
   if (cursor.pendingDelta != 0) {
     // Rewrite the delta with the carried time; the copied bytes are discarded,
-    // so an overlong encoding leaves nothing behind.
+    // so an overlong encoding leaves nothing behind. The status byte is not
+    // written yet.
     out.seekFromEnd(deltaPos - out.end());
     delta = static_cast<std::int32_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(delta) + cursor.pendingDelta, maxVarLen));
     writeVarLen(out, delta);
   }
-  const auto s = static_cast<std::uint8_t>(in.getByte());
-  if (in.ended()) return false;  // in the delta time, or at the status byte
   std::uint8_t dataByte1 = s;
   if (s >= 0x80) {
     dataByte1 = static_cast<std::uint8_t>(in.getByte());
@@ -405,7 +408,8 @@ ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
 
   ConvertResult result;
   const ResetPlan resetPlan =
-      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs);
+      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs,
+                 recognisesGm2Reset(run.tables.source, run.tables.destination));
   ResetShifter shifter(resetPlan);
   const TrackHeader first = copyTrackHeader(f);
   noteTrackHeader(first, f, header, result);

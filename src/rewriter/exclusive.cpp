@@ -38,6 +38,7 @@
 #include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
+#include "rewriter/reset_messages.h"
 #include "rewriter/rhythm_part_message.h"
 #include "settings/curves.h"
 
@@ -67,40 +68,16 @@ bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::ui
 
 // `p` holds the first `n` data bytes: all of the message's first 25, or as
 // many as the message or the input has. Only a voice reserve that the
-// settings replace acts, and GM2 System On only `withGm2`
-// (recognisesGm2Reset); the resets are told apart by their first bytes,
-// and at most one body begins a message.
+// settings replace acts, and GM2 System On only `withGm2`; the resets are
+// those of reset_messages.h, and at most one body begins a message.
 HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve, bool withGm2) {
-  HeadAct act;
-  if (n == 0) return act;
-  auto resetAt = [&act](std::size_t length, ResetKind kind) {
-    act = {HeadAct::Kind::reset, static_cast<std::int32_t>(length) - 1, kind};
-  };
-  switch (p[0]) {
-    case 0x41:
-      if (startsWith(p, n, gsResetBody)) {
-        resetAt(gsResetBody.size(), ResetKind::gsReset);
-      } else if (startsWith(p, n, gsModel1ResetBody)) {
-        resetAt(gsModel1ResetBody.size(), ResetKind::gsModel1Reset);
-      } else if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
-                 p[voiceReserveLength - 1] == endOfExclusive) {
-        act = {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
-      }
-      break;
-    case 0x43:
-      if (startsWith(p, n, xgSystemOnBody)) resetAt(xgSystemOnBody.size(), ResetKind::xgSystemOn);
-      break;
-    case 0x7E:
-      if (startsWith(p, n, gmSystemOnBody)) {
-        resetAt(gmSystemOnBody.size(), ResetKind::gmSystemOn);
-      } else if (withGm2 && startsWith(p, n, gm2SystemOnBody)) {
-        resetAt(gm2SystemOnBody.size(), ResetKind::gm2SystemOn);
-      }
-      break;
-    default:
-      break;
+  if (const RecognisedReset reset = recogniseReset(p, n, withGm2); reset.found)
+    return {HeadAct::Kind::reset, reset.length - 1, reset.kind};
+  if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
+      p[voiceReserveLength - 1] == endOfExclusive) {
+    return {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
   }
-  return act;
+  return {};
 }
 
 // The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
