@@ -278,7 +278,7 @@ FileOutcome FileJob::readAndChoose() {
     if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
     return fail("input_unreadable", Text::notRegularFile, {inputName_});
   }
-  detection_ = detectModule(song_.bytes());
+  detection_ = detectModule(song_);
   const ModuleDetection& d = *detection_;
   choice_ = chooseSource(d, setup_.sources);
   if (report_ != nullptr) {

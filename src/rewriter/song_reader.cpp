@@ -24,6 +24,27 @@ bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status ==
 
 }  // namespace
 
+template <bool checked>
+int SongReader::byte() {
+  if constexpr (checked) {
+    return at_ < end_ ? *at_++ : -1;
+  } else {
+    return *at_++;
+  }
+}
+
+template <bool checked>
+std::int64_t SongReader::quantity(int first) {
+  std::int64_t value = first & 0x7F;
+  int last = first;
+  for (int count = 1; (last & 0x80) != 0 && count < 4; ++count) {
+    last = byte<checked>();
+    if (last < 0) return -1;
+    value = (value << 7) | (last & 0x7F);
+  }
+  return value;
+}
+
 SongReader::SongReader(std::span<const std::uint8_t> file) : in_(memory_) {
   memory_.openMemory(file.data(), file.size());
   readHeader();
@@ -35,7 +56,7 @@ SongReader::SongReader(InputStream& input) : in_(input) {
   readHeader();
 }
 
-SongReader::SongReader(InputStream& input, FromTracks) : in_(input), shape_(SongShape::smf) {}
+SongReader::SongReader(InputStream& input, FromTracks) : in_(input), shape_(SongShape::smf) { take(); }
 
 void SongReader::readHeader() {
   RmidEnvelope rmid;
@@ -45,12 +66,14 @@ void SongReader::readHeader() {
     in_.limitTo(rmid.dataStart + rmid.dataSize);
   } else {
     // Anything but "M" first is taken for a MacBinary header, as the converter takes it.
-    const bool plain = byte() == 'M';
+    const bool plain = in_.getByte() == 'M';
     shape = plain ? SongShape::smf : SongShape::macBinary;
     in_.seek(plain ? 0 : macBinaryHeaderSize);
   }
+  take();
+  ensure(longestHead);
   for (const char expected : {'M', 'T', 'h', 'd'}) {
-    if (byte() != expected) {
+    if (byte<true>() != expected) {
       ended_ = true;  // shape_ stays notMidi
       return;
     }
@@ -58,7 +81,7 @@ void SongReader::readHeader() {
   shape_ = shape;
   std::array<std::uint8_t, headerFieldsSize> fields{};
   for (std::uint8_t& b : fields) {
-    const int read = byte();
+    const int read = byte<true>();
     if (read < 0) {
       ended_ = true;  // the header chunk is cut short: no track follows
       return;
@@ -78,9 +101,10 @@ bool SongReader::cut() {
 
 bool SongReader::openTrack() {
   for (;;) {
+    ensure(longestHead);
     std::array<std::uint8_t, chunkHeaderSize> header{};
     for (std::size_t i = 0; i < header.size(); ++i) {
-      const int read = byte();
+      const int read = byte<true>();
       if (read < 0) {
         // A header cut short is the cut of a declared track, else stray bytes.
         if (i > 0 && tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
@@ -97,7 +121,10 @@ bool SongReader::openTrack() {
       return false;
     }
     const std::uint32_t size = bigEndian32(header.data() + 4);
-    if (size > in_.remaining() || !skipBytes(in_, size)) {
+    give();
+    const bool whole = size <= in_.remaining() && skipBytes(in_, size);
+    take();
+    if (!whole) {
       // The input ends inside it: cut, as a header cut short.
       if (tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
       ended_ = true;
@@ -112,29 +139,28 @@ bool SongReader::openTrack() {
   return true;
 }
 
-std::int64_t SongReader::quantity(int first) {
-  std::int64_t value = first & 0x7F;
-  int last = first;
-  for (int count = 1; (last & 0x80) != 0 && count < 4; ++count) {
-    last = byte();
-    if (last < 0) return -1;
-    value = (value << 7) | (last & 0x7F);
-  }
-  return value;
-}
-
 std::span<const std::uint8_t> SongReader::held(std::int64_t wanted) {
   const auto want =
       static_cast<std::size_t>(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max()));
-  if (static_cast<std::size_t>(in_.bufferEnd() - in_.cursor()) < want) in_.fill(want);
-  const unsigned char* const at = in_.cursor();
-  const std::size_t n = std::min(want, static_cast<std::size_t>(in_.bufferEnd() - at));
-  in_.moveCursor(at + n);
+  if (static_cast<std::size_t>(end_ - at_) < want) {
+    give();
+    in_.fill(want);
+    take();
+  }
+  const unsigned char* const at = at_;
+  const std::size_t n = std::min(want, static_cast<std::size_t>(end_ - at));
+  at_ += n;
   return {at, n};
 }
 
 bool SongReader::takeBody(SongEvent& event, std::int64_t length) {
-  if (length < 0 || static_cast<std::uint64_t>(length) > in_.remaining()) return cut();
+  if (length < 0) return cut();
+  if (length > end_ - at_) {  // beyond the window: what the stream says is left
+    give();
+    const bool left = static_cast<std::uint64_t>(length) <= in_.remaining();
+    take();
+    if (!left) return cut();
+  }
   event.body = held(length);
   event.bodyLength = length;
   bodyLeft_ = length - static_cast<std::int64_t>(event.body.size());
@@ -155,73 +181,82 @@ bool SongReader::nextBodyPart(std::span<const std::uint8_t>& part) {
 
 bool SongReader::next(SongEvent& event) {
   if (bodyLeft_ > 0) {  // the rest of the last event's body, not asked for
+    give();
     const bool whole = skipBytes(in_, static_cast<std::uint64_t>(bodyLeft_));
+    take();
     bodyLeft_ = 0;
     if (!whole) return cut();
   }
-  for (;;) {
-    if (ended_) return false;
-    if (!inTrack_ && !openTrack()) return false;
+  if (ended_) return false;
+  if (!inTrack_ && !openTrack()) return false;
+  // With the longest head at hand, no byte of it needs a test for the end.
+  if (static_cast<std::size_t>(end_ - at_) >= longestHead) [[likely]]
+    return readEvent<false>(event);
+  ensure(longestHead);
+  if (static_cast<std::size_t>(end_ - at_) >= longestHead) return readEvent<false>(event);
+  return readEvent<true>(event);
+}
 
-    const int first = byte();
-    if (first < 0) return cut();  // where the next delta time was due
-    const std::int64_t delta = quantity(first);
-    const int s = byte();
-    if (delta < 0 || s < 0) return cut();
+template <bool checked>
+bool SongReader::readEvent(SongEvent& event) {
+  const int first = byte<checked>();
+  if (first < 0) return cut();  // where the next delta time was due
+  const std::int64_t delta = (first & 0x80) == 0 ? first : quantity<checked>(first);
+  const int s = byte<checked>();
+  if (delta < 0 || s < 0) return cut();
 
-    std::uint8_t status = status_;
-    std::uint8_t data1 = 0;
-    if (s < 0x80) {
-      data1 = static_cast<std::uint8_t>(s);
-      if (isExclusiveOrMeta(status_) && lastChannel_ != 0) status = lastChannel_;
-    } else {
-      status = static_cast<std::uint8_t>(s);
-      const int d = byte();
-      if (d < 0) return cut();
-      data1 = static_cast<std::uint8_t>(d);
-    }
-    if (status < 0xF0) lastChannel_ = status;
-    status_ = status;
-    tick_ += delta;
-
-    event.track = track_;
-    event.tick = tick_;
-    event.status = status;
-    event.data1 = data1;
-    event.data2 = 0;
-    event.body = {};
-    event.bodyLength = 0;
-    switch (status >> 4) {
-      case 0x8:
-      case 0x9:
-      case 0xA:
-      case 0xB:
-      case 0xE: {
-        const int d = byte();
-        if (d < 0) return cut();
-        event.data2 = static_cast<std::uint8_t>(d);
-        return true;
-      }
-      case 0xC:
-      case 0xD:
-        return true;
-      default:
-        break;
-    }
-    if (status == 0xFF) {
-      const int lengthByte = byte();
-      if (lengthByte < 0) return cut();
-      if (data1 == metaEndOfTrack) {  // only its one length byte is read
-        inTrack_ = false;
-        return true;
-      }
-      return takeBody(event, quantity(lengthByte));
-    }
-    if (status == 0xF0 || status == 0xF7) {
-      return takeBody(event, quantity(data1));  // the length begins with the byte after the status
-    }
-    return true;  // F1..FE: the byte after the status goes with it
+  std::uint8_t status = status_;
+  std::uint8_t data1 = 0;
+  if (s < 0x80) {
+    data1 = static_cast<std::uint8_t>(s);
+    if (isExclusiveOrMeta(status_) && lastChannel_ != 0) status = lastChannel_;
+  } else {
+    status = static_cast<std::uint8_t>(s);
+    const int d = byte<checked>();
+    if (d < 0) return cut();
+    data1 = static_cast<std::uint8_t>(d);
   }
+  if (status < 0xF0) lastChannel_ = status;
+  status_ = status;
+  tick_ += delta;
+
+  event.track = track_;
+  event.tick = tick_;
+  event.status = status;
+  event.data1 = data1;
+  event.data2 = 0;
+  event.body = {};
+  event.bodyLength = 0;
+  switch (status >> 4) {
+    case 0x8:
+    case 0x9:
+    case 0xA:
+    case 0xB:
+    case 0xE: {
+      const int d = byte<checked>();
+      if (d < 0) return cut();
+      event.data2 = static_cast<std::uint8_t>(d);
+      return true;
+    }
+    case 0xC:
+    case 0xD:
+      return true;
+    default:
+      break;
+  }
+  if (status == 0xFF) {
+    const int lengthByte = byte<checked>();
+    if (lengthByte < 0) return cut();
+    if (data1 == metaEndOfTrack) {  // only its one length byte is read
+      inTrack_ = false;
+      return true;
+    }
+    return takeBody(event, quantity<checked>(lengthByte));
+  }
+  if (status == 0xF0 || status == 0xF7) {
+    return takeBody(event, quantity<checked>(data1));  // the length begins with the byte after the status
+  }
+  return true;  // F1..FE: the byte after the status goes with it
 }
 
 void TempoMap::add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {

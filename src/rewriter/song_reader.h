@@ -95,10 +95,36 @@ class SongReader {
   void readHeader();
   bool openTrack();
   bool cut();
-  int byte() { return in_.getByte(); }
+  // The reader takes bytes from the stream's buffer through a window of its
+  // own, [at_, end_): before each event (and each chunk header) the window
+  // is made to hold the longest head an event can have, or the rest of the
+  // input (ensure), so that the bytes of a head need no test for the end of the input. The stream gets its
+  // place back before any other call on it (give), and the window is taken
+  // again after (take).
+  static constexpr std::size_t longestHead = 16;  // delta, status, type, length: 10 at most
+  // The next byte, or -1 at the end of the input; unchecked, the window
+  // must hold it.
+  template <bool checked>
+  int byte();
+  void ensure(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) < count) [[unlikely]] {
+      give();
+      in_.fill(count);
+      take();
+    }
+  }
+  void give() { in_.moveCursor(at_); }
+  void take() {
+    at_ = in_.cursor();
+    end_ = in_.bufferEnd();
+  }
   // The rest of a quantity whose first byte is `first` (four bytes at most);
   // -1 when the input ends inside it.
+  template <bool checked>
   std::int64_t quantity(int first);
+  // One event from its delta time on.
+  template <bool checked>
+  [[gnu::always_inline]] inline bool readEvent(SongEvent& event);
   // The body of `length` bytes that begins at the input's position.
   bool takeBody(SongEvent& event, std::int64_t length);
   // The body bytes at hand, up to `wanted`, consumed.
@@ -106,6 +132,8 @@ class SongReader {
 
   InputStream memory_;  // the stream of a song held in memory
   InputStream& in_;
+  const unsigned char* at_ = nullptr;
+  const unsigned char* end_ = nullptr;
   SongShape shape_ = SongShape::notMidi;
   int format_ = 0;
   int declaredTracks_ = 0;
