@@ -372,9 +372,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // A song made for the destination already: nothing to write in place.
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
-  // A large song is converted as a stream from its name: its mapping goes
-  // first, so that the file is not mapped twice (the conversion maps it to
-  // judge shared channels).
+  // A large song is converted as a stream from its name: its mapping goes first.
   const bool streamed = song_.inMemory() == nullptr;
   if (!asMade && streamed) song_.clear();
 

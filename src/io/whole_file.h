@@ -3,13 +3,15 @@
 // the whole of it before it is converted (which module it was made for) and
 // for a conversion from memory after that, so that the file is read once. A
 // regular file of up to `inMemoryLimit` bytes is read into memory of its own;
-// a larger one is mapped read-only instead, so that memory does not grow with
-// a song of hundreds of megabytes (its conversion then streams it from its
-// name, as it always did: such a file is read twice, and a reader that goes
-// through it once reads it through a stream instead of the mapping). Standard input, which
-// cannot be mapped, is read whole. It owns its memory or mapping and frees it
-// when it goes; it keeps no descriptor open. A mapped file must not shrink
-// while it is mapped.
+// a larger one is mapped read-only instead, and a reader that goes through it
+// once reads it through a stream on the file (openStream), a buffer at a
+// time, so that memory does not grow with a song of hundreds of megabytes
+// (its conversion then streams it from its name, as it always did: such a
+// file is read more than once). Only what needs the bytes in place (a copy
+// of a song left as it was) touches the mapping. Standard input, which
+// cannot be mapped, is read whole. It owns its memory or mapping and frees
+// it when it goes; it keeps no descriptor open. A mapped file must not
+// shrink while it is mapped.
 #pragma once
 
 #include <cstddef>

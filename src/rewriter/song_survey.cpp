@@ -127,7 +127,7 @@ SongSurvey surveyWith(SongReader& reader, ModuleFamily rules) {
     if (status != 0xF0 && status != 0xF7) continue;
     const ExclusiveMessage message = classifyExclusive(event.body);
     ++survey.exclusive[static_cast<std::size_t>(message.kind)];
-    if (messageInfo(message.kind).strength == EvidenceStrength::reset) {
+    if (isResetMessage(message.kind)) {
       if (survey.resets.size() < SongSurvey::resetCapacity) {
         survey.resets.push_back({message.kind, event.track, event.tick, 0.0});
       }

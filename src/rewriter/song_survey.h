@@ -72,8 +72,9 @@ struct SongSurvey {
   std::array<ChannelSurvey, channelCount> channels;
   // Exclusive messages per kind (MessageKind as index; the bank kinds stay 0).
   std::array<std::uint32_t, messageKindCount> exclusive{};
-  // The reset and mode messages in the order of the song (as evidence is
-  // ordered), the first resetCapacity of them; resetCount counts all.
+  // The reset and mode messages, exact or inexact (isResetMessage), in the
+  // order of the song (as evidence is ordered), the first resetCapacity of
+  // them; resetCount counts all.
   static constexpr std::size_t resetCapacity = 64;
   std::vector<ResetSeen> resets;
   std::uint32_t resetCount = 0;
