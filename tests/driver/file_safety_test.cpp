@@ -568,19 +568,17 @@ TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
     gid_t folderGroup;  // the folder is set-group-ID with this group: new files get it
     uid_t ownerAfter;
     gid_t groupAfter;
-    std::string warning;
+    const char* lost;  // what the warning says was not kept; empty: no warning
   };
   const uid_t other = 4321;  // a second user, and a group of its own
   const uid_t me = e2e::scratchUid;
   const gid_t mine = e2e::scratchGid;
-  const std::string notKept = "警告：変換した song.mid は元の所有者とグループ (";
-  const std::string end = ") を保てませんでした。\n";
   // clang-format off
   const OwnerCase cases[] = {
     {"root keeps another user's owner and group", false, other, other, 0,    other, other, ""},
     {"a user keeps its own group in a folder of another", true, me, mine, 0, me,    mine,  ""},
-    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  notKept + "uid 0" + end},
-    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  notKept + "uid 0 gid 0" + end},
+    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  "uid 0"},
+    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  "uid 0 gid 0"},
   };
   // clang-format on
   for (const OwnerCase& c : cases) {
@@ -604,7 +602,7 @@ TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
       got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
     }
     EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
-    EXPECT_EQ(got.err, c.warning);
+    EXPECT_EQ(got.err, *c.lost == '\0' ? "" : japanese(Text::ownerNotKept, {"song.mid", c.lost}));
     EXPECT_EQ(readFile(dir + "/song.mi_"), song);
     EXPECT_NE(readFile(dir + "/song.mid"), song);
     struct stat st {};
