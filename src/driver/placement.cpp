@@ -11,8 +11,12 @@ namespace tonewarp {
 
 namespace {
 
+// The characters replaced are the file-name part's, so that the name stays
+// in the input's folder; a file name shorter than the replacement has it
+// appended ("sub/ab" -> "sub/abGFC").
 std::string withLastCharactersReplaced(const std::string& name, const std::string& replacement) {
-  if (name.size() < replacement.size()) return replacement;
+  const std::size_t nameLength = fileNamePart(name).size();
+  if (nameLength < replacement.size()) return name + replacement;
   return name.substr(0, name.size() - replacement.size()) + replacement;
 }
 

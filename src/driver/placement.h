@@ -43,9 +43,10 @@ struct FileOperations {
   std::function<void()> afterStep;
 };
 
-// SONG.MID -> SONG.MI_: the last character replaced by "_".
+// SONG.MID -> SONG.MI_: the last character of the file name replaced by "_".
 std::string backupNameOf(const std::string& inputName);
-// SONG.MID -> SONG.GFC: the last three characters replaced by "GFC".
+// SONG.MID -> SONG.GFC: the last three characters of the file name replaced
+// by "GFC"; a shorter file name has "GFC" appended (sub/ab -> sub/abGFC).
 std::string templateNameOf(const std::string& inputName);
 
 struct PlacementKinds {
