@@ -41,6 +41,8 @@ Text usageErrorText(UsageError error) {
   switch (error) {
     case UsageError::gluedNameNotMidi:
       return Text::gluedNameNotMidi;
+    case UsageError::longOptionWithOneDash:
+      return Text::longOptionWithOneDash;
     case UsageError::ambiguousOption:
       return Text::ambiguousOption;
     case UsageError::missingValue:

@@ -70,6 +70,7 @@ enum class Text {
   lineCopiedAsMade,  // ...and copied as it is to its output
   unknownOption,     // usage errors: nothing is converted
   gluedNameNotMidi,
+  longOptionWithOneDash,
   ambiguousOption,
   missingValue,
   valueIsOption,
@@ -317,6 +318,9 @@ inline constexpr MessageRow messageRows[] = {
     {Text::gluedNameNotMidi,
      "tonewarp: %s: そのようなオプションはありません（出力ファイル名 %s には --output=%s と書いてください）\n",
      "tonewarp: %s: unknown option (for the output name %s, write --output=%s)\n"},
+    {Text::longOptionWithOneDash,
+     "tonewarp: %s: そのようなオプションはありません（%s のことですか）\n",
+     "tonewarp: %s: unknown option (did you mean %s?)\n"},
     {Text::ambiguousOption,
      "tonewarp: %s: どのオプションか決まりません（%s）\n",
      "tonewarp: %s: ambiguous option (%s)\n"},

@@ -14,7 +14,10 @@ namespace tonewarp {
 
 namespace {
 
-enum class Value { none, name, number };
+// What an option takes: nothing, a name, a MIDI file name (glued to its
+// letter or old word only with a MIDI extension, so that a typed word never
+// becomes a file), or a number.
+enum class Value { none, name, midiName, number };
 
 // One option: how it is written and what it does. `apply` takes the value
 // (empty for an option without one) and says whether it can be used.
@@ -88,7 +91,7 @@ constexpr OptionRow optionTable[] = {
        line.outputName = line.newMidDir + "NEW.MID";
        return UsageError::none;
      }},
-    {"output", 'o', "f", Value::name, "NAME", Text::helpOutput,
+    {"output", 'o', "f", Value::midiName, "NAME", Text::helpOutput,
      [](CommandLine& line, const std::string& value) {
        line.outputMode = OutputMode::toOutputName;
        line.outputName = value;  // as given, not joined with newMidDir
@@ -250,6 +253,14 @@ const OptionRow* findLongName(std::string_view name, std::string& candidates) {
   return count == 1 ? found : nullptr;
 }
 
+// The row whose long name is `name`, whole (ASCII case ignored); null when none is.
+const OptionRow* findExactLongName(std::string_view name) {
+  for (const OptionRow& row : optionTable) {
+    if (equalsIgnoringCase(name, row.longName)) return &row;
+  }
+  return nullptr;
+}
+
 bool hasWildcardCharacters(std::string_view name) {
   return fileNamePart(name).find_first_of("*?") != std::string_view::npos;
 }
@@ -294,7 +305,8 @@ class ArgumentReader {
   }
 
   void apply(const OptionRow& row, const std::string& given, const std::string& value) {
-    if (row.value == Value::name && value.empty()) return fail(UsageError::emptyName, {given});
+    if ((row.value == Value::name || row.value == Value::midiName) && value.empty())
+      return fail(UsageError::emptyName, {given});
     if (const UsageError error = row.apply(line_, value); error != UsageError::none) fail(error, {given});
   }
 
@@ -337,19 +349,31 @@ class ArgumentReader {
     apply(*row, argument, value);
   }
 
-  // An output name glued to the old word "f": one of a MIDI file only, so
-  // that a typed word ("-force") never becomes a file.
+  // A value glued to its letter or old word ("-ox.mid", "/fOUT.MID"): for a
+  // MIDI file name, one with a MIDI extension or "-" only, so that a typed
+  // word ("-fast", "-output") never becomes a file.
+  bool gluedValueFits(const OptionRow& row, const std::string& argument, const std::string& value) {
+    if (row.value != Value::midiName || value == "-" || hasMidiExtension(value)) return true;
+    fail(UsageError::gluedNameNotMidi, {argument, value, value});
+    return false;
+  }
+
+  // An output name glued to the old word "f".
   void readGluedName(const OptionRow& row, const std::string& argument) {
     const std::string name = argument.substr(2);
     if (name.empty()) return fail(UsageError::emptyName, {argument});
-    if (!hasMidiExtension(name)) return fail(UsageError::gluedNameNotMidi, {argument, name, name});
-    apply(row, argument, name);
+    if (gluedValueFits(row, argument, name)) apply(row, argument, name);
   }
 
-  // "-" and an old word, letters of short options, or /f and a name.
+  // "-" and an old word, a long option's name, letters of short options, or
+  // /f and a name.
   void readDashWord(const std::string& argument) {
     const std::string_view body = std::string_view(argument).substr(1);
     if (const OptionRow* word = findWord(body)) return apply(*word, argument, {});
+    if (const std::string_view name = body.substr(0, body.find('='));
+        name.size() > 1 && findExactLongName(name)) {
+      return fail(UsageError::longOptionWithOneDash, {argument, "-" + argument});
+    }
     if (findLetter(body[0]) != nullptr) return readLetters(argument);
     if (const OptionRow* glued = findGluedWord(body[0])) return readGluedName(*glued, argument);
     fail(UsageError::unknownOption, {argument});
@@ -367,7 +391,11 @@ class ArgumentReader {
         continue;
       }
       std::string value = argument.substr(i + 1);
-      if (value.empty() && !takeValue(*row, given, value)) return;
+      if (value.empty()) {
+        if (!takeValue(*row, given, value)) return;
+      } else if (!gluedValueFits(*row, argument, value)) {
+        return;
+      }
       return apply(*row, given, value);
     }
   }

@@ -13,9 +13,13 @@
 //   next argument;
 // - "-" or "/" and a whole old word ("n", "cfg", "jv", ...; ASCII case
 //   ignored), or "f" and an output name glued to it ("/fOUT.MID", "-fOUT.MID"),
-//   which must have a MIDI extension;
+//   which must have a MIDI extension (or be "-");
+// - "-" and the whole name of a long option ("-dry-run", "-output=x.mid") is
+//   a usage error that names the long option, never letters with a value;
 // - "-X...": letters of short options, bundled ("-kq"); one that takes a value
 //   takes the rest of the word or the next argument ("-ox.mid", "-o x.mid");
+//   an output name glued to "o" must have a MIDI extension too ("-o-" is
+//   standard output);
 // - any other "-" word is a usage error, and so is a "/" word that is no path
 //   (a path holds a further "/" or a dot);
 // - "-" is standard input; "" is a usage error;
@@ -61,27 +65,28 @@ enum class Request { convert, help, version, listSettings, usageError };
 
 enum class UsageError {
   none,
-  unknownOption,         // "-x", "--frobnicate", "/x"
-  gluedNameNotMidi,      // "-force": an output name after "f" that no MIDI file has
-  ambiguousOption,       // "--re": more than one long option begins so
-  missingValue,          // "-o" at the end of the line
-  valueIsOption,         // "--report-json -q": the next argument is an option
-  unexpectedValue,       // "--quiet=1"
-  emptyName,             // "-o ''", "--output=", "-f"
-  emptyArgument,         // ""
-  badJobCount,           // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
-  noSuchArgument,        // "x.cgf": no such file, and no name of a kind the program takes
-  secondSettings,        // "a.cfg b.cfg": one settings file is used
-  checkNeedsSettings,    // "--check" and no settings or track file
-  checkTakesSettings,    // "--check a.mid"
-  standardInputTwice,    // "- -"
-  standardInputUnnamed,  // "-" with -d or --template: no name to make one from
-  standardOutputTaken,   // the converted song and --report-json=- both to standard output
-  outputIsFolder,        // "-o out/": use -d
-  badResetGap,           // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
-  badFamily,             // "--to=sc55": a destination family gs, xg, gm or gm2 is wanted
-  toWithSettings,        // "--to=xg gs2xg.cfg": --to chooses the settings file for each song
-  identifyTakesSongs,    // "--identify gs2xg.cfg", "--identify -d out": a survey writes nothing
+  unknownOption,          // "-x", "--frobnicate", "/x"
+  gluedNameNotMidi,       // "-fout.txt", "-oout.txt": an output name glued to f or o that no MIDI file has
+  longOptionWithOneDash,  // "-dry-run", "-output=x.mid": a long option's name after one dash
+  ambiguousOption,        // "--re": more than one long option begins so
+  missingValue,           // "-o" at the end of the line
+  valueIsOption,          // "--report-json -q": the next argument is an option
+  unexpectedValue,        // "--quiet=1"
+  emptyName,              // "-o ''", "--output=", "-f"
+  emptyArgument,          // ""
+  badJobCount,            // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
+  noSuchArgument,         // "x.cgf": no such file, and no name of a kind the program takes
+  secondSettings,         // "a.cfg b.cfg": one settings file is used
+  checkNeedsSettings,     // "--check" and no settings or track file
+  checkTakesSettings,     // "--check a.mid"
+  standardInputTwice,     // "- -"
+  standardInputUnnamed,   // "-" with -d or --template: no name to make one from
+  standardOutputTaken,    // the converted song and --report-json=- both to standard output
+  outputIsFolder,         // "-o out/": use -d
+  badResetGap,            // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
+  badFamily,              // "--to=sc55": a destination family gs, xg, gm or gm2 is wanted
+  toWithSettings,         // "--to=xg gs2xg.cfg": --to chooses the settings file for each song
+  identifyTakesSongs,     // "--identify gs2xg.cfg", "--identify -d out": a survey writes nothing
 };
 
 enum class OutputMode {

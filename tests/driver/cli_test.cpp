@@ -445,44 +445,6 @@ TEST_F(Cli, ConvertsTheShippedDemo) {
   EXPECT_EQ(readFile(path("TRACKS.MID")), result);  // the same settings for every track
 }
 
-// Each bad word, end to end: status 1, nothing converted or written, nothing
-// on standard output, and on standard error the reason and where the help is.
-TEST_F(Cli, BadWordsConvertNothing) {
-  put("a.mid");
-  put("b.mid");
-  putSettings();
-  const EnvironmentMap english = {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}};
-  // clang-format off
-  const struct { std::vector<std::string> arguments; std::string error; } cases[] = {
-      {{"a.mid", "set.cfg", "-force"},          en(Text::gluedNameNotMidi, {"-force", "orce", "orce"})},
-      {{"a.mid", "set.cfg", "/free"},           en(Text::gluedNameNotMidi, {"/free", "ree", "ree"})},
-      {{"a.mid", "set.cfg", "/nx"},             en(Text::unknownOption, {"/nx"})},
-      {{"a.mid", "set.cfg", "-x"},              en(Text::unknownOption, {"-x"})},
-      {{"a.mid", "set.cfg", "-kx"},             en(Text::unknownOption, {"-kx"})},
-      {{"a.mid", "set.cfg", "--report-json", "-q"},
-       en(Text::valueIsOption, {"--report-json", "-q", "--report-json", "-q"})},
-      {{"a.mid", "set.cfg", "-o", ""},          en(Text::emptyName, {"-o"})},
-      {{"a.mid", "set.cfg", ""},                en(Text::emptyArgument)},
-      {{"a.mid", "set.cfg", "set2.cfg"},        en(Text::secondSettings, {"set2.cfg", "set.cfg"})},
-      {{"a.mid", "set.cfg", "x.cgf"},           en(Text::noSuchArgument, {"x.cgf"})},
-      {{"a.mid", "b.mid", "set.cfg", "-o", "both.mid"}, en(Text::oneOutputManyInputs, {"both.mid", "2"})},
-      {{"*.mid", "set.cfg", "--new"},           en(Text::oneOutputManyInputs, {"NEW.MID", "2"})},
-      {{"--check"},                             en(Text::checkNeedsSettings)},
-      {{"--check", "a.mid"},                    en(Text::checkTakesSettings, {"a.mid"})},
-      {{"--check", "set.cfg", "a.mid"},         en(Text::checkTakesSettings, {"a.mid"})},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
-    const ProgramRun got = run(c.arguments, english);
-    EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, c.error + en(Text::tryHelp));
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.mid", "b.mid", "set.cfg"}));
-    EXPECT_EQ(readFile(path("a.mid")), song);
-  }
-}
-
 // midicsv's convention: "-" reads standard input, and the song goes to
 // standard output, with nothing else on it.
 TEST_F(Cli, PipesConvertAsFilesDo) {

@@ -193,11 +193,19 @@ TEST(CommandLine, UsageErrors) {
       {{"/nx", "a.mid"},             E::unknownOption,    {"/nx"}},
       {{"/version"},                 E::unknownOption,    {"/version"}},
       {{"--try-run", "a.mid"},       E::unknownOption,    {"--try-run"}},
-      {{"-replace-backup"},          E::unknownOption,    {"-replace-backup"}},
+      {{"-replace-backup"},          E::longOptionWithOneDash, {"-replace-backup", "--replace-backup"}},
+      {{"a.mid", "-output=b.mid"},   E::longOptionWithOneDash, {"-output=b.mid", "--output=b.mid"}},  // not -o utput=b.mid
+      {{"-output-dir=out"},          E::longOptionWithOneDash, {"-output-dir=out", "--output-dir=out"}},
+      {{"-dry-run"},                 E::longOptionWithOneDash, {"-dry-run", "--dry-run"}},  // not -d ry-run
+      {{"-Quiet"},                   E::longOptionWithOneDash, {"-Quiet", "--Quiet"}},
+      {{"-jobs=4"},                  E::longOptionWithOneDash, {"-jobs=4", "--jobs=4"}},
+      {{"a.mid", "-oout.txt"},       E::gluedNameNotMidi, {"-oout.txt", "out.txt", "out.txt"}},  // -o glued, as -f
+      {{"a.mid", "-kqoutput"},       E::gluedNameNotMidi, {"-kqoutput", "utput", "utput"}},
       {{"-kx"},                      E::unknownOption,    {"-kx"}},         // every letter must be one
       {{"-K"},                       E::unknownOption,    {"-K"}},          // exactly
       {{"--=x"},                     E::unknownOption,    {"--=x"}},
-      {{"a.mid", "-force"},          E::gluedNameNotMidi, {"-force", "orce", "orce"}},
+      {{"a.mid", "-force"},          E::longOptionWithOneDash, {"-force", "--force"}},
+      {{"a.mid", "-fx.txt"},         E::gluedNameNotMidi, {"-fx.txt", "x.txt", "x.txt"}},
       {{"/free"},                    E::gluedNameNotMidi, {"/free", "ree", "ree"}},
       {{"-fout"},                    E::gluedNameNotMidi, {"-fout", "out", "out"}},
       {{"--keep"},                   E::ambiguousOption,  {"--keep", "--keep-macbinary --keep-going"}},
