@@ -135,6 +135,7 @@ enum class Text {
   placedBeforeStop,  // a note after a failure that ended a run with --jobs: a later file already in place
   ownerNotKept,      // what of the input's owner and group the result could not take
   ignoredFile,       // an argument passed over
+  linkSkipped,       // in place, a symbolic link whose file another name of the run converts
   listSettingsIn,    // --list-settings: a folder, then a line per file
   listSettingsNone,
   reportFile,  // --report: the file's line when no progress line named it
@@ -515,6 +516,9 @@ inline constexpr MessageRow messageRows[] = {
     {Text::ignoredFile,
      "tonewarp: %s: 無視します：MIDI・コンフィグ・トラックファイルではありません\n",
      "tonewarp: %s: ignored: not a MIDI, settings or track file\n"},
+    {Text::linkSkipped,
+     "tonewarp: %s: 飛ばします：この実行で変換する %s へのシンボリックリンクです\n",
+     "tonewarp: %s: skipped: a symbolic link to %s, which the run converts under that name\n"},
 
     {Text::listSettingsIn,   "%s のコンフィグファイル：\n",  "Settings files in %s:\n"},
     {Text::listSettingsNone,

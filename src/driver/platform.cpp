@@ -60,16 +60,21 @@ class Directory {
   DIR* dir_;
 };
 
-// One stat of a name tells whether it is a regular file, and what it is.
+// One lstat of a name tells whether it is a regular file, and what it is;
+// a symbolic link takes a stat of what it leads to.
 bool regularFileOf(std::string path, std::vector<FoundFile>& found) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return false;
   found.push_back({std::move(path),
                    {st.st_dev, st.st_ino},
                    static_cast<mode_t>(st.st_mode & 07777),
                    st.st_uid,
                    st.st_gid,
-                   st.st_nlink});
+                   st.st_nlink,
+                   link});
   return true;
 }
 

@@ -59,7 +59,8 @@ struct FoundFile {
   mode_t mode = 0;  // permission bits
   uid_t owner = 0;
   gid_t group = 0;
-  nlink_t links = 1;  // the names the file has
+  nlink_t links = 1;          // the names the file has
+  bool symbolicLink = false;  // the name is a symbolic link that leads to the file
 };
 // The entry a name stands for: the identity of its folder and its name
 // there, so that "a.mid", "./a.mid" and "sub/../a.mid" agree.

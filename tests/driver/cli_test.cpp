@@ -335,6 +335,63 @@ TEST_F(Cli, EachNameOfAFileWithTwoIsConverted) {
   }
 }
 
+// In place a symbolic link is no name of its own: converted beside the file
+// it leads to, that file would be converted twice and the link's backup
+// would lead to a result. The file is converted once, under a name that is
+// no link, and the link is named as skipped; into a folder each name has an
+// output of its own.
+TEST_F(Cli, ASymbolicLinkIsConvertedOnceWithItsFile) {
+  struct LinkCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+    std::vector<std::string> files;  // afterwards
+  };
+  // clang-format off
+  const LinkCase cases[] = {
+      {"a link beside a file of two names", {"h1.mid", "h2.mid", "l.mid", "set.cfg"},
+       utf8(Text::linkSkipped, {"l.mid", "h1.mid"}),
+       {"0l.mid", "a.mid", "h1.mi_", "h1.mid", "h2.mi_", "h2.mid", "l.mid", "set.cfg"}},
+      {"a link listed before its file",     {"*.mid", "set.cfg"},
+       utf8(Text::linkSkipped, {"0l.mid", "a.mid"}) + utf8(Text::linkSkipped, {"l.mid", "h1.mid"}),
+       {"0l.mid", "a.mi_", "a.mid", "h1.mi_", "h1.mid", "h2.mi_", "h2.mid", "l.mid", "set.cfg"}},
+  };
+  // clang-format on
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    writeFile(scratch.file("h1.mid"), song);
+    ASSERT_EQ(link(scratch.file("h1.mid").c_str(), scratch.file("h2.mid").c_str()), 0);
+    ASSERT_EQ(symlink("h1.mid", scratch.file("l.mid").c_str()), 0);
+    writeFile(scratch.file("a.mid"), song);
+    ASSERT_EQ(symlink("a.mid", scratch.file("0l.mid").c_str()), 0);
+    writeFile(scratch.file("set.cfg"), settings);
+    const ProgramRun got = runProgram(scratch.path(), c.arguments, {{"LC_ALL", "ja_JP.UTF-8"}});
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(got.err, c.error);
+    EXPECT_EQ(filesIn(scratch.path()), c.files);
+    for (const std::string& name : c.files) {
+      struct stat st {};
+      ASSERT_EQ(lstat(scratch.file(name).c_str(), &st), 0) << name;
+      const bool isLink = name == "l.mid" || name == "0l.mid";
+      EXPECT_EQ(S_ISLNK(st.st_mode), isLink) << name;
+      if (name == "set.cfg" || isLink) continue;
+      const bool backup = name.back() == '_';
+      const bool converted = !backup && (name != "a.mid" || c.arguments.front() == "*.mid");
+      EXPECT_EQ(readFile(scratch.file(name)), converted ? convertedSong() : song) << name;
+    }
+  }
+  // Into a folder, a link is a name like any other.
+  put("a.mid");
+  ASSERT_EQ(symlink("a.mid", path("l.mid").c_str()), 0);
+  ASSERT_EQ(mkdir(path("out").c_str(), 0755), 0);
+  putSettings();
+  const ProgramRun copied = run({"*.mid", "set.cfg", "-d", "out"});
+  EXPECT_EQ(copied.exitStatus, 0) << copied.err;
+  EXPECT_EQ(copied.err, "");
+  EXPECT_EQ(filesIn(path("out")), (std::vector<std::string>{"a.mid", "l.mid"}));
+}
+
 TEST_F(Cli, AFailedConversionLeavesNothingBehind) {
   put("BAD.MID", hex("4D 5A 00 06 00 00 00 01"));  // M followed by Z: no header chunk
   put("GOOD.MID");
