@@ -1,10 +1,13 @@
 // src/driver/batch.cpp
 #include "driver/batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -117,15 +120,12 @@ class Batch {
   bool planShippedTables(SettingsCache& cache, SourcePlan& plan);
   // The [SOURCE] of each settings file read, for the songs that contradict it.
   void noteSources(const SettingsCache& cache, BatchSetup& setup) const;
-  // Every name the run writes against the files it reads and each other.
-  int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
+  // Every name the run writes against the files it reads and each other,
+  // and what that tells of each input.
+  int checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPlan>& plans) const;
   int openJsonReport();
-  // Into a folder, an input whose output name an earlier input has: skipped.
-  std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
-  // Into a folder, an input whose output is there before the run.
-  std::vector<bool> outputsThere(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
-  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<InputPlan>& plans,
                   const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
@@ -218,7 +218,7 @@ void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   }
 }
 
-int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
+int Batch::checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPlan>& plans) const {
   std::vector<std::string> settingsFiles;
   if (line_.to) {
     for (const LibraryLookup& lookup : lookups_) settingsFiles.push_back(lookup.path);  // the shipped tables
@@ -228,30 +228,31 @@ int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bo
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
       settingsFiles.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
   }
-  const WritePlan plan = planOfRun(line_, inputs, taken, settingsFiles, trackFiles_);
+  std::optional<FileId> standardOutput;
+  if (FileId id; line_.songToStandardOutput() && identifyDescriptor(STDOUT_FILENO, id)) standardOutput = id;
+  const WritePlan plan = planOfRun(line_, inputs, settingsFiles, trackFiles_, standardOutput);
   const std::vector<NameClash> clashes = plan.clashes();
   for (const NameClash& clash : clashes)
     printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
   const std::vector<std::string> special = plan.notReplaceable();
   for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
-  return clashes.empty() && special.empty() ? exitSuccess : exitFatal;
-}
+  const std::vector<std::string> shared = plan.onStandardOutput();
+  for (const std::string& name : shared) printDiagnostic(console_, Text::standardOutputTaken, {name});
+  if (!clashes.empty() || !special.empty() || !shared.empty()) return exitFatal;
 
-std::vector<bool> Batch::outputsThere(const std::vector<FoundFile>& inputs) const {
-  std::vector<bool> there(inputs.size(), false);
-  if (line_.outputMode != OutputMode::toOutputDir) return there;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    there[i] = pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
-  return there;
-}
-
-std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) const {
-  std::vector<bool> taken(inputs.size(), false);
-  if (line_.outputMode != OutputMode::toOutputDir) return taken;
-  std::set<std::string_view> names;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    taken[i] = !names.insert(fileNamePart(inputs[i].path)).second;
-  return taken;
+  const std::vector<bool> outputTaken = plan.repeated(NameRole::output, inputs.size());
+  const std::vector<bool> templateTaken = plan.repeated(NameRole::templateFile, inputs.size());
+  const std::vector<bool> backupShared = plan.repeated(NameRole::backup, inputs.size());
+  plans.assign(inputs.size(), {});
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    InputPlan& p = plans[i];
+    p.outputTaken = outputTaken[i];
+    p.templateTaken = templateTaken[i];
+    p.backupShared = backupShared[i];
+    p.outputExisted = line_.outputMode == OutputMode::toOutputDir &&
+                      pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
+  }
+  return exitSuccess;
 }
 
 // --report-json: the file is made before the first conversion, so that a
@@ -266,11 +267,11 @@ int Batch::openJsonReport() {
   return exitSuccess;
 }
 
-bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<InputPlan>& plans,
                        const BatchSetup& setup, bool& someUnconverted) {
-  const std::vector<bool> there = outputsThere(inputs);
   auto note = [&someUnconverted](FileOutcome outcome) {
-    if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
+    if (outcome == FileOutcome::leftUnconverted || outcome == FileOutcome::convertedWithoutTemplate)
+      someUnconverted = true;
     return outcome != FileOutcome::fatal;
   };
   const unsigned jobs = line_.jobs;
@@ -302,7 +303,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
         // Memory that cannot be had ends the run at this file, in its turn,
         // on whichever thread it was prepared.
         try {
-          files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i], there[i]);
+          files[i] = std::make_unique<FileJob>(setup, inputs[i], plans[i], console_, capture);
           files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
         } catch (const std::bad_alloc&) {
           files[i].reset();
@@ -366,8 +367,8 @@ int Batch::run() {
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
   if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
-  const std::vector<bool> taken = outputsTaken(inputs);
-  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
+  std::vector<InputPlan> plans;
+  if (const int status = checkNames(inputs, plans); status != exitSuccess) return status;
   if (const int status = openJsonReport(); status != exitSuccess) return status;
   printBanner(console_);  // once the run is sure to convert
 
@@ -377,7 +378,7 @@ int Batch::run() {
   setup.freshCaptures = line_.jobs > 1;
   setup.umask = fileCreationMask();
   bool someUnconverted = false;
-  int status = convertAll(inputs, taken, setup, someUnconverted) ? exitSuccess : exitFatal;
+  int status = convertAll(inputs, plans, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
   if (records_.json != nullptr) {
     // The report of every file the run went through, a failed one included,

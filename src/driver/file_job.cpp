@@ -35,19 +35,6 @@ std::string joined(const std::vector<std::string>& names) {
 // before it places anything more.
 bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
 
-// The template of a conversion is written to a temporary name beside its
-// final one and renamed into place once the output is in place, so that a
-// failed run never removes, and a run never writes through, a NAME.GFC that
-// it did not make. 0, or the errno of the call that failed when the
-// temporary file cannot be made.
-int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
-  if (const int error = templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask);
-      error != 0)
-    return error;
-  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
-  return 0;
-}
-
 std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
   std::string text;
   for (const ModuleFamily family : families) {
@@ -73,17 +60,16 @@ std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLooku
   return printed;
 }
 
-FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-                 bool outputTaken, bool outputExisted)
+FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const InputPlan& plan,
+                 const Console& console, bool capture)
     : setup_(setup),
       line_(*setup.line),
       input_(input),
       inputName_(input.path),
       realConsole_(console),
       console_(console),
-      target_(targetOf()),
-      outputTaken_(outputTaken),
-      outputExisted_(outputExisted) {
+      plan_(plan),
+      target_(targetOf()) {
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
     report_->input = inputName_;
@@ -363,9 +349,10 @@ FileOutcome FileJob::copyAsMade(int outputFd) {
 }
 
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
-  if (outputTaken_) return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
+  if (plan_.outputTaken)
+    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
   if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
-  if (outputExisted_ && !line_.force) {
+  if (plan_.outputExisted && !line_.force) {
     return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
   if (const FileOutcome chosen = readAndChoose(); chosen != FileOutcome::converted) return chosen;
@@ -409,8 +396,16 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     }
   }
   if (asMade) return copyAsMade(outputFd);
-  if (!target_.templateName.empty() && !line_.dryRun) {
-    if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
+  // The template is written to a temporary file beside its final name and
+  // renamed into place once the song is there, so that a failed run never
+  // removes, and a run never writes through, a NAME.GFC that it did not
+  // make. The conversion hands its text over, and it goes through the
+  // descriptor of the file made here: a name swapped for a link meanwhile
+  // leads it nowhere else.
+  if (!target_.templateName.empty() && !line_.dryRun && !plan_.templateTaken) {
+    if (const int error = templateTemp_.createBeside(target_.templateName,
+                                                     defaultFilePermissions(setup_.umask), setup_.umask);
+        error != 0) {
       if (outputFd >= 0) ::close(outputFd);
       temp_.discard();
       return fail("template_unwritable", Text::cannotCreate, {target_.templateName, systemReason(error)});
@@ -424,6 +419,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.settings = setup_.settings;
   if (!choice_.settingsPath.empty()) request.settings.oneFile = choice_.settingsPath;
   request.templateName = templateTemp_.name();
+  request.templateText = &templateText_;
   request.options = line_.options;
   request.buffers = &buffers;
   if (!streamed) request.inputBytes = song_.inMemory();
@@ -451,9 +447,21 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     return leave("nothing_to_convert",
                  result_.code == ResultCode::noTrack ? Text::noTrack : Text::noWholeHeader, {inputName_});
   }
+  if (const FileOutcome written = writeTemplate(); written != FileOutcome::converted) return written;
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
   return FileOutcome::converted;
+}
+
+FileOutcome FileJob::writeTemplate() {
+  if (templateTemp_.name().empty()) return FileOutcome::converted;
+  const int fd = templateTemp_.releaseDescriptor();
+  int error = writeWhole(fd, templateText_.data(), templateText_.size());
+  if (posix::close(fd) != 0 && error == 0) error = errno;
+  templateText_.clear();
+  if (error == 0) return FileOutcome::converted;
+  discardTemps();
+  return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
 }
 
 // What the conversion and its placing found, once the file is converted:
@@ -461,6 +469,11 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
 void FileJob::warnAboutConversion() {
   if (staleBackup_) diagnose(Text::staleBackup, {inputName_, backupNameOf(inputName_)});
   if (!ownerLost_.empty()) diagnose(Text::ownerNotKept, {inputName_, ownerLost_});
+  if (templateError_ != 0) {
+    diagnose(Text::templateNotPlaced, {inputName_, target_.templateName, systemReason(templateError_)});
+  } else if (plan_.templateTaken && !target_.templateName.empty()) {
+    diagnose(Text::sameTemplateName, {inputName_, target_.templateName});
+  }
   if (result_.cutTrack != ConvertResult::noCutTrack) {
     diagnose(Text::inputCutShort, {inputName_, std::to_string(result_.cutTrack + 1)});
   }
@@ -488,7 +501,8 @@ void FileJob::writeCapture() {
 }
 
 bool FileJob::placesEarly() const {
-  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput;
+  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput &&
+         !plan_.backupShared;
 }
 
 FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
@@ -519,8 +533,10 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   if (outcome == FileOutcome::converted) {
     endLine(LineEnd::done);
     warnAboutConversion();
+    if (templateMissing() && report_ != nullptr) report_->code = "template_not_written";
   }
   if (report_ != nullptr) finishReport(outcome, records);
+  if (outcome == FileOutcome::converted && templateMissing()) return FileOutcome::convertedWithoutTemplate;
   return outcome;
 }
 
@@ -528,6 +544,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
   FileReport& report = *report_;
   switch (outcome) {
     case FileOutcome::converted:
+    case FileOutcome::convertedWithoutTemplate:
       report.result = ReportResult::converted;
       if (!line_.dryRun && !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()))
         report.output = target_.outputName;
@@ -571,13 +588,21 @@ FileOutcome FileJob::writeStandardOutput() {
   return FileOutcome::converted;
 }
 
-// The output takes its place, then the template; each temporary file is
-// marked kept right after its rename, with stops held back until then, so
-// that a stop never removes a file that has its final name nor leaves one
-// that has not.
+// The output takes its place (or goes to standard output), then the
+// template; each temporary file is marked kept right after its rename, with
+// stops held back until then, so that a stop never removes a file that has
+// its final name nor leaves one that has not. A template that cannot take
+// its name leaves the song converted, with a warning.
 FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
-  if (target_.standardOutput) return writeStandardOutput();
+  if (target_.standardOutput) {
+    if (const FileOutcome written = writeStandardOutput(); written != FileOutcome::converted) {
+      discardTemps();
+      return written;
+    }
+    placeTemplate(stops);
+    return FileOutcome::converted;
+  }
   if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
     discardTemps();
     return checked;
@@ -620,17 +645,20 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
     records.outputsWritten.add(outputId);
   }
-
-  if (!target_.templateName.empty()) {
-    if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
-      const int error = errno;
-      templateTemp_.discard();
-      return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
-    }
-    templateTemp_.keep();
-    stops.passed();
-  }
+  placeTemplate(stops);
   return FileOutcome::converted;
+}
+
+void FileJob::placeTemplate(StopPoints& stops) {
+  if (templateTemp_.name().empty()) return;
+  const InterruptsHeld held;
+  if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
+    templateError_ = errno;
+    templateTemp_.discard();
+    return;
+  }
+  templateTemp_.keep();
+  stops.passed();
 }
 
 }  // namespace tonewarp

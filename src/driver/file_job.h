@@ -46,8 +46,23 @@ namespace tonewarp {
 // it was looked for. Returns the diagnostics printed, in order.
 std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load);
 
-// The outcome of one listed file: the run goes on after the first two.
-enum class FileOutcome { converted, leftUnconverted, fatal };
+// The outcome of one listed file: the run goes on after the first three;
+// the second and the third end it with status 2.
+enum class FileOutcome {
+  converted,
+  convertedWithoutTemplate,  // converted and in place, and the template asked for is not written
+  leftUnconverted,
+  fatal,
+};
+
+// What the run's plan (driver/write_plan.h) tells of one input before
+// anything is converted.
+struct InputPlan {
+  bool outputTaken = false;    // into a folder: an earlier input has its output name: it is skipped
+  bool outputExisted = false;  // into a folder: its output was there before the run
+  bool templateTaken = false;  // an earlier input has its template name: none is written for it
+  bool backupShared = false;   // in place: an earlier input has its backup name: placed in its turn
+};
 
 // What every file of the run shares. Read-only while files are prepared.
 struct BatchSetup {
@@ -72,11 +87,9 @@ struct BatchRecords {
 class FileJob {
  public:
   // `console` is where the file's lines go; `capture`: into memory, to be
-  // written to it by finish(). `outputTaken`: an earlier input of the run
-  // has the same output name (into a folder), so this one is skipped;
-  // `outputExisted`: its output was in the folder before the run.
-  FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-          bool outputTaken, bool outputExisted);
+  // written to it by finish().
+  FileJob(const BatchSetup& setup, const FoundFile& input, const InputPlan& plan, const Console& console,
+          bool capture);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -87,7 +100,8 @@ class FileJob {
   FileOutcome prepared() const { return prepared_; }
   // Whether the result can be put in place before its turn (placeNow): it
   // was converted, and is neither a dry run's nor for standard output, which
-  // finish() writes in the run's order.
+  // finish() writes in the run's order, nor one whose backup name an earlier
+  // input has (which of the two takes it is the serial run's choice).
   bool placesEarly() const;
   // Puts the result in place on the thread that prepared it (its lines go
   // to its capture); finish() then only tells what happened.
@@ -114,6 +128,14 @@ class FileJob {
   FileOutcome place(BatchRecords& records, StopPoints& stops);
   FileOutcome placeNothing(BatchRecords& records);
   FileOutcome writeStandardOutput();
+  // The template written to its temporary file, after the conversion.
+  FileOutcome writeTemplate();
+  // Its temporary file renamed into place, once the song is there.
+  void placeTemplate(StopPoints& stops);
+  // Whether a template was asked for and is not written.
+  bool templateMissing() const {
+    return !target_.templateName.empty() && (plan_.templateTaken || templateError_ != 0);
+  }
   // The end of the file's line, once: over its percentage, or a whole line.
   void endLine(LineEnd end);
   // A diagnostic of the file on standard error, after its line, and in its report.
@@ -143,11 +165,13 @@ class FileJob {
   char* outBytes_ = nullptr;
   char* errBytes_ = nullptr;
   std::size_t outSize_ = 0, errSize_ = 0;
+  const InputPlan plan_;
   const Target target_;
   std::unique_ptr<FileReport> report_;  // when a report is asked for
   TempOutput temp_, templateTemp_;
+  std::string templateText_;  // the template, written by this job through templateTemp_'s descriptor
+  int templateError_ = 0;     // the errno of the template's rename into place, which left it unwritten
   ConvertResult result_;
-  const bool outputTaken_, outputExisted_;
   std::string ownerLost_;     // in place: what of the input's owner and group its result could not take
   bool staleBackup_ = false;  // in place: the backup name was a second name of the input
   FileOutcome prepared_ = FileOutcome::fatal;

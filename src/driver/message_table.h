@@ -131,12 +131,14 @@ enum class Text {
   wrongSourceTracks,
   inputCutShort,  // warnings about a converted file
   sharedChannel,
-  staleBackup,       // a note: the backup name was a second name of the input, and stays its backup
-  placedBeforeStop,  // a note after a failure that ended a run with --jobs: a later file already in place
-  ownerNotKept,      // what of the input's owner and group the result could not take
-  ignoredFile,       // an argument passed over
-  linkSkipped,       // in place, a symbolic link whose file another name of the run converts
-  listSettingsIn,    // --list-settings: a folder, then a line per file
+  staleBackup,        // a note: the backup name was a second name of the input, and stays its backup
+  placedBeforeStop,   // a note after a failure that ended a run with --jobs: a later file already in place
+  ownerNotKept,       // what of the input's owner and group the result could not take
+  templateNotPlaced,  // converted, and its template could not take its name: status 2
+  sameTemplateName,   // converted, and its template name is an earlier input's: status 2
+  ignoredFile,        // an argument passed over
+  linkSkipped,        // in place, a symbolic link whose file another name of the run converts
+  listSettingsIn,     // --list-settings: a folder, then a line per file
   listSettingsNone,
   reportFile,  // --report: the file's line when no progress line named it
   reportSelection,
@@ -513,6 +515,12 @@ inline constexpr MessageRow messageRows[] = {
     {Text::ownerNotKept,
      "tonewarp: %s: 警告：変換したファイルは元の所有者とグループ（%s）を保てませんでした\n",
      "tonewarp: %s: warning: the converted file could not keep the original's owner and group (%s)\n"},
+    {Text::templateNotPlaced,
+     "tonewarp: %s: 警告：変換しましたが、テンプレート %s を書けません：%s\n",
+     "tonewarp: %s: warning: converted, but its template %s cannot be written: %s\n"},
+    {Text::sameTemplateName,
+     "tonewarp: %s: 警告：テンプレートなしで変換しました：%s は前の入力のテンプレートです\n",
+     "tonewarp: %s: warning: converted without a template: %s is the template of an earlier input\n"},
     {Text::ignoredFile,
      "tonewarp: %s: 無視します：MIDI・コンフィグ・トラックファイルではありません\n",
      "tonewarp: %s: ignored: not a MIDI, settings or track file\n"},

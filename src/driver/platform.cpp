@@ -132,6 +132,13 @@ bool identifyFile(const std::string& path, FileId& id) {
   return true;
 }
 
+bool identifyDescriptor(int fd, FileId& id) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 bool identifyFile(const std::string& path, FileId& id, mode_t& type) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;

@@ -74,6 +74,7 @@ bool identifyEntry(const std::string& path, EntryId& entry);
 // `name` in the directory `dir` (which may end in "/").
 std::string inDirectory(const std::string& dir, std::string_view name);
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
+bool identifyDescriptor(int fd, FileId& id);             // false when it cannot be fstat'ed
 // The same with the file's type bits (S_IFMT of st_mode).
 bool identifyFile(const std::string& path, FileId& id, mode_t& type);
 bool pathExists(const std::string& path);

@@ -48,6 +48,12 @@ void WritePlan::writes(NameRole role, const std::string& name) {
   if (!name.empty()) written_.push_back(identify(role, name));
 }
 
+void WritePlan::writes(NameRole role, const std::string& name, std::size_t input) {
+  if (name.empty()) return;
+  written_.push_back(identify(role, name));
+  written_.back().input = input;
+}
+
 bool WritePlan::oneFile(const Name& written, const Name& other) {
   // Without a folder to reach, the names as given.
   if (written.entry || other.entry ? written.entry == other.entry : written.name == other.name) return true;
@@ -117,11 +123,37 @@ std::vector<std::string> WritePlan::notReplaceable() const {
   return found;
 }
 
+std::vector<std::string> WritePlan::onStandardOutput() const {
+  std::vector<std::string> found;
+  if (!standardOutput_) return found;
+  for (const Name& written : written_) {
+    if (written.file && *written.file == *standardOutput_) found.push_back(written.name);
+  }
+  return found;
+}
+
+std::vector<bool> WritePlan::repeated(NameRole role, std::size_t inputCount) const {
+  std::vector<bool> repeats(inputCount, false);
+  // The first input's name of each entry and of each file, in input order.
+  std::unordered_map<std::string, std::size_t> byEntry, byFile;
+  for (const Name& written : written_) {
+    if (written.role != role || written.input >= inputCount) continue;
+    const bool entryTaken = !byEntry.try_emplace(entryKeyOf(written), written.input).second;
+    // A backup is made as a new name: only its entry tells.
+    const std::string fileKey = role == NameRole::backup ? std::string() : fileKeyOf(written);
+    const bool fileTaken = !fileKey.empty() && !byFile.try_emplace(fileKey, written.input).second;
+    repeats[written.input] = entryTaken || fileTaken;
+  }
+  return repeats;
+}
+
 WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
-                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
-                    const std::vector<std::string>& trackFiles) {
+                    const std::vector<std::string>& settingsFiles, const std::vector<std::string>& trackFiles,
+                    const std::optional<FileId>& standardOutput) {
   WritePlan plan;
+  if (standardOutput) plan.songToStandardOutput(*standardOutput);
   for (const FoundFile& input : inputs) {
+    if (input.path == "-") continue;  // standard input: no name
     plan.reads(NameRole::input, input.path, input.id);
     plan.reads(NameRole::backup, backupNameOf(input.path));
   }
@@ -129,24 +161,28 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
   for (const std::string& name : trackFiles) plan.reads(NameRole::trackFile, name);
 
   if (line.reportJson != "-") plan.writes(NameRole::report, line.reportJson);
-  if (line.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line.outputName);
+  // "-o -": the song goes to standard output, which is no name.
+  if (line.outputMode == OutputMode::toOutputName && line.outputName != "-")
+    plan.writes(NameRole::output, line.outputName);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& name = inputs[i].path;
     const std::string baseName(fileNamePart(name));
     switch (line.outputMode) {
       case OutputMode::inPlace:
-        plan.writes(NameRole::backup, backupNameOf(name));
+        if (name != "-") plan.writes(NameRole::backup, backupNameOf(name), i);
         break;
       case OutputMode::toOutputDir:
-        if (!outputTaken[i]) plan.writes(NameRole::output, inDirectory(line.outputDir, baseName));
+        plan.writes(NameRole::output, inDirectory(line.outputDir, baseName), i);
         break;
       case OutputMode::toOutputName:
         break;
     }
-    if (!line.writeTemplate) continue;
-    plan.writes(NameRole::templateFile, line.outputMode == OutputMode::toOutputDir
-                                            ? inDirectory(line.outputDir, templateNameOf(baseName))
-                                            : templateNameOf(name));
+    if (!line.writeTemplate || name == "-") continue;
+    plan.writes(NameRole::templateFile,
+                line.outputMode == OutputMode::toOutputDir
+                    ? inDirectory(line.outputDir, templateNameOf(baseName))
+                    : templateNameOf(name),
+                i);
   }
   return plan;
 }

@@ -13,6 +13,7 @@
 // ignores them; a run stopped any other way leaves none.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -645,6 +646,41 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
   {
+    // The template is written through the descriptor of the file the run
+    // made: a temporary name swapped for a link meanwhile (in a folder
+    // others may write to) leads the text nowhere but into that file.
+    SCOPED_TRACE("a temporary template swapped for a link while the song converts");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("victim"), bytesOf("the user's own file"));
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    // Stopped as its second step is passed: the temporary template made
+    // here, after the temporary output in out/.
+    options.environment.push_back("TONEWARP_TEST_STOP_AT=2");
+    options.environment.push_back("TONEWARP_TEST_STOP_SIGNAL=" + std::to_string(SIGSTOP));
+    e2e::StartedProgram started =
+        e2e::startProgram({"song.mid", "gs2xg.cfg", "/cfg", "-o", "out/new.mid"}, options);
+    int status = 0;
+    ASSERT_EQ(waitpid(started.pid, &status, WUNTRACED), started.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::vector<std::string> temporaries;
+    for (const std::string& name : e2e::listing(dir.path())) {
+      if (isTemporary(name)) temporaries.push_back(name);
+    }
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string temporary = dir.file(temporaries.front());
+    ASSERT_EQ(unlink(temporary.c_str()), 0);
+    ASSERT_EQ(symlink("victim", temporary.c_str()), 0);
+    kill(started.pid, SIGCONT);
+    const ProgramRun got = e2e::finishProgram(started);
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(readFile(dir.file("victim")), bytesOf("the user's own file"));
+  }
+  {
     SCOPED_TRACE("a template name that is a symbolic link");
     TempDir dir;
     writeFile(dir.file("song.mid"), song);
@@ -660,6 +696,74 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     EXPECT_TRUE(contains(textOf(readFile(dir.file("song.GFC"))), "[SOURCE]"));
     EXPECT_EQ(e2e::listing(dir.path()),
               (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid", "target"}));
+  }
+}
+
+// A template that cannot take its name once the song is in place, or whose
+// name an earlier input's template has, is not written; the song stays
+// converted, with a warning, and the run ends with status 2. The template
+// goes with the song to standard output too.
+TEST(FileSafety, ASongIsConvertedWhateverBecomesOfItsTemplate) {
+  const Bytes song = songOf(13, 1500), other = songOf(14, 900);
+  std::map<std::string, Bytes> alone;  // what a run of a.mid alone writes
+  {
+    TempDir dir;
+    writeFile(dir.file("a.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(e2e::runIn(dir.path(), {"a.mid", "gs2xg.cfg", "/cfg"}).exitStatus, 0);
+    alone = e2e::filesUnder(dir.path());
+  }
+  struct TemplateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string fault;  // TONEWARP_TEST_FAIL
+    int exitStatus;
+    std::string err;
+    std::vector<std::string> files;
+    bool templateWritten;
+  };
+  // clang-format off
+  const TemplateCase cases[] = {
+      {"its rename fails after the song's", {"a.mid", "gs2xg.cfg", "/cfg", "--report-json=r.json"}, "rename:2", 2,
+       japanese(Text::templateNotPlaced, {"a.mid", "a.GFC", "Input/output error"}),
+       {"a.mi_", "a.mid", "gs2xg.cfg", "r.json"}, false},
+      {"an earlier input has its name", {"a.mid", "a.smf", "gs2xg.cfg", "/cfg", "--report-json=r.json"}, "", 2,
+       japanese(Text::sameTemplateName, {"a.smf", "a.GFC"}),
+       {"a.GFC", "a.mi_", "a.mid", "a.sm_", "a.smf", "gs2xg.cfg", "r.json"}, true},
+      {"the song on standard output",   {"a.mid", "gs2xg.cfg", "/cfg", "-o", "-"}, "", 0, "",
+       {"a.GFC", "a.mid", "gs2xg.cfg"}, true},
+  };
+  // clang-format on
+  for (const TemplateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("a.mid"), song);
+    writeFile(dir.file("a.smf"), other);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    if (std::find(c.arguments.begin(), c.arguments.end(), "a.smf") == c.arguments.end()) {
+      ASSERT_EQ(unlink(dir.file("a.smf").c_str()), 0);
+    }
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    if (!c.fault.empty()) options.environment.push_back("TONEWARP_TEST_FAIL=" + c.fault);
+    const ProgramRun got = e2e::runProgram(c.arguments, options);
+    EXPECT_EQ(got.exitStatus, c.exitStatus) << got.err;
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(e2e::listing(dir.path()), c.files);
+    const bool toStandardOutput = c.arguments.back() == "-";
+    EXPECT_EQ(toStandardOutput ? bytesOf(got.out) : readFile(dir.file("a.mid")), alone.at("a.mid"));
+    if (c.templateWritten) {
+      EXPECT_EQ(readFile(dir.file("a.GFC")), alone.at("a.GFC"));  // the first input's
+    }
+    if (fileExists(dir.file("r.json"))) {
+      const std::string report = textOf(readFile(dir.file("r.json")));
+      EXPECT_TRUE(contains(report, "{\"input\":\"a.mid\",\"output\":\"a.mid\",\"result\":0,")) << report;
+      const std::string late = c.arguments[1] == "a.smf" ? "a.smf" : "a.mid";
+      EXPECT_TRUE(contains(report, "{\"input\":\"" + late + "\",\"output\":\"" + late +
+                                       "\",\"result\":0,\"code\":\"template_not_written\""))
+          << report;
+    }
   }
 }
 

@@ -33,7 +33,7 @@ Bytes songOf(int n) {
 
 struct Folder {
   TempDir dir;
-  explicit Folder(const std::vector<std::string>& broken) {
+  explicit Folder(const std::vector<std::string>& broken, const std::map<std::string, Bytes>& extra = {}) {
     writeFile(dir.file("set.cfg"), settings);
     for (int i = 0; i < 24; ++i) {
       std::string name = "s";
@@ -43,6 +43,7 @@ struct Folder {
     }
     writeFile(dir.file("s15.mi_"), bytesOf("an earlier backup"));
     for (const std::string& name : broken) writeFile(dir.file(name), bytesOf("no song"));
+    for (const auto& [name, bytes] : extra) writeFile(dir.file(name), bytes);
   }
   std::map<std::string, Bytes> files() const { return e2e::filesUnder(dir.path()); }
   e2e::ProgramRun run(const std::vector<std::string>& arguments) const {
@@ -51,18 +52,24 @@ struct Folder {
 };
 
 TEST(Jobs, SameOutcomeAsASerialRun) {
+  // s10.miD comes before s10.mid and shares its backup name s10.mi_, which
+  // the first to be placed takes: a long song, so that the short one after
+  // it is converted first.
+  const std::map<std::string, Bytes> sharedBackup = {{"s10.miD", songOf(4000)}};
   struct {
     const char* name;
     std::vector<std::string> broken;
     std::vector<std::string> options;
+    std::map<std::string, Bytes> extra;
   } cases[] = {
-      {"in place, an old backup and a broken file, going on", {"s20.mid"}, {"-k", "--template"}},
-      {"with the JSON report on standard output", {"s12.mid"}, {"-k", "--report-json=-"}},
-      {"into a folder", {}, {"-d", "out"}},
+      {"in place, an old backup and a broken file, going on", {"s20.mid"}, {"-k", "--template"}, {}},
+      {"with the JSON report on standard output", {"s12.mid"}, {"-k", "--report-json=-"}, {}},
+      {"into a folder", {}, {"-d", "out"}, {}},
+      {"two inputs of one backup name, the later one quicker", {}, {"--report"}, sharedBackup},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Folder serial(c.broken), parallel(c.broken);
+    const Folder serial(c.broken, c.extra), parallel(c.broken, c.extra);
     for (const Folder* f : {&serial, &parallel}) ::mkdir(f->dir.file("out").c_str(), 0755);
     std::vector<std::string> arguments = {"*.mid", "set.cfg"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
