@@ -231,14 +231,7 @@ int Batch::checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPla
   std::optional<FileId> standardOutput;
   if (FileId id; line_.songToStandardOutput() && identifyDescriptor(STDOUT_FILENO, id)) standardOutput = id;
   const WritePlan plan = planOfRun(line_, inputs, settingsFiles, trackFiles_, standardOutput);
-  const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes)
-    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
-  const std::vector<std::string> special = plan.notReplaceable();
-  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
-  const std::vector<std::string> shared = plan.onStandardOutput();
-  for (const std::string& name : shared) printDiagnostic(console_, Text::standardOutputTaken, {name});
-  if (!clashes.empty() || !special.empty() || !shared.empty()) return exitFatal;
+  if (printClashes(console_, plan)) return exitFatal;
 
   const std::vector<bool> outputTaken = plan.repeated(NameRole::output, inputs.size());
   const std::vector<bool> templateTaken = plan.repeated(NameRole::templateFile, inputs.size());

@@ -280,18 +280,13 @@ void Survey::write(const Identified& song) {
 bool Survey::reportClashes(const std::vector<FoundFile>& inputs) const {
   if (line_.reportJson.empty() || line_.reportJson == "-") return false;
   WritePlan plan;
-  for (const FoundFile& input : inputs) {
-    if (input.path == "-") continue;
-    plan.reads(NameRole::input, input.path, input.id);
-    plan.reads(NameRole::backup, backupNameOf(input.path));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].path == "-") continue;
+    plan.reads(NameRole::input, inputs[i].path, inputs[i].id, i);
+    plan.reads(NameRole::backup, backupNameOf(inputs[i].path));
   }
   plan.writes(NameRole::report, line_.reportJson);
-  const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes)
-    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
-  const std::vector<std::string> special = plan.notReplaceable();
-  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
-  return !clashes.empty() || !special.empty();
+  return printClashes(console_, plan);
 }
 
 int Survey::run() {

@@ -91,13 +91,18 @@ enum class Text {
   standardInputUnnamed,
   standardOutputTaken,
   outputIsFolder,
-  clashWithInput,  // a name the run writes, then a file it reads
+  clashWithInput,  // a name the run writes, what it is, then a file it reads
   clashWithBackup,
   clashWithSettings,
   clashWithTrackFile,
   writtenTwice,    // two names the run writes that are one file
+  backupIsInput,   // in place, an input whose backup name is its own
   notReplaceable,  // a name the run would replace that is a device, a pipe or the like
-  cannotOpen,      // what happened to a file, and the system's reason
+  nameReport,      // what a name the run writes is, in a clash's line
+  nameOutput,
+  nameTemplate,
+  nameBackup,
+  cannotOpen,  // what happened to a file, and the system's reason
   cannotRead,
   cannotCreate,
   cannotCreateIn,
@@ -386,23 +391,30 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: is a folder (-d %s writes into it)\n"},
 
     {Text::clashWithInput,
-     "tonewarp: %s: 書くと入力ファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the input %s; nothing is converted\n"},
+     "tonewarp: %s: %sが入力ファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the input %s\n"},
     {Text::clashWithBackup,
-     "tonewarp: %s: 書くとバックアップ %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the backup %s; nothing is converted\n"},
+     "tonewarp: %s: %sがバックアップ %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the backup %s\n"},
     {Text::clashWithSettings,
-     "tonewarp: %s: 書くとコンフィグファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the settings file %s; nothing is converted\n"},
+     "tonewarp: %s: %sがコンフィグファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the settings file %s\n"},
     {Text::clashWithTrackFile,
-     "tonewarp: %s: 書くとトラックファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the track file %s; nothing is converted\n"},
+     "tonewarp: %s: %sがトラックファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the track file %s\n"},
     {Text::writtenTwice,
-     "tonewarp: %s: %s と同じファイルで、この実行が二度書くことになります。何も変換しません\n",
-     "tonewarp: %s: one file with %s, which this run writes too; nothing is converted\n"},
+     "tonewarp: %s: %sが%s %s と同じファイルになります\n",
+     "tonewarp: %s: %s would be one file with %s %s\n"},
+    {Text::backupIsInput,
+     "tonewarp: %s: その場で変換するとバックアップが同じ名前になります（-o か -d で別の名前に出力してください）\n",
+     "tonewarp: %s: in place its backup would take its own name (write the result elsewhere with -o or -d)\n"},
     {Text::notReplaceable,
-     "tonewarp: %s: 通常のファイルではないため、変換したファイルで置き換えられません。何も変換しません\n",
-     "tonewarp: %s: not a regular file, which the run would replace; nothing is converted\n"},
+     "tonewarp: %s: 通常のファイルではないため、変換したファイルで置き換えられません\n",
+     "tonewarp: %s: not a regular file, which the run would replace\n"},
+    {Text::nameReport,   "レポートファイル", "the JSON report"},
+    {Text::nameOutput,   "出力ファイル",     "the output"},
+    {Text::nameTemplate, "テンプレート",     "the template"},
+    {Text::nameBackup,   "バックアップ",     "the backup"},
 
     {Text::cannotOpen,        "tonewarp: %s: 開けません：%s\n",       "tonewarp: %s: cannot open: %s\n"},
     {Text::cannotRead,        "tonewarp: %s: 読めません：%s\n",       "tonewarp: %s: cannot read: %s\n"},

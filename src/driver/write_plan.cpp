@@ -40,8 +40,9 @@ void WritePlan::reads(NameRole role, const std::string& name) {
   if (!name.empty()) read_.push_back(identify(role, name));
 }
 
-void WritePlan::reads(NameRole role, const std::string& name, const FileId& file) {
+void WritePlan::reads(NameRole role, const std::string& name, const FileId& file, std::size_t input) {
   read_.push_back(identify(role, name, &file));
+  read_.back().input = input;
 }
 
 void WritePlan::writes(NameRole role, const std::string& name) {
@@ -108,7 +109,10 @@ std::vector<NameClash> WritePlan::clashes() const {
       } else if (written.role == NameRole::backup && other.role == NameRole::backup) {
         continue;
       }
-      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, otherWritten});
+      if (!oneFile(written, other)) continue;
+      const bool ownBackup = written.role == NameRole::backup && other.role == NameRole::input &&
+                             written.input != noInput && written.input == other.input;
+      found.push_back({written.name, written.role, other.role, other.name, otherWritten, ownBackup});
     }
   }
   return found;
@@ -152,9 +156,10 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
                     const std::optional<FileId>& standardOutput) {
   WritePlan plan;
   if (standardOutput) plan.songToStandardOutput(*standardOutput);
-  for (const FoundFile& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const FoundFile& input = inputs[i];
     if (input.path == "-") continue;  // standard input: no name
-    plan.reads(NameRole::input, input.path, input.id);
+    plan.reads(NameRole::input, input.path, input.id, i);
     plan.reads(NameRole::backup, backupNameOf(input.path));
   }
   for (const std::string& name : settingsFiles) plan.reads(NameRole::settings, name);
@@ -187,23 +192,67 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
   return plan;
 }
 
-Text clashText(const NameClash& clash) {
-  if (clash.otherWritten) return Text::writtenTwice;
+namespace {
+
+Text roleText(NameRole role) {
+  switch (role) {
+    case NameRole::report:
+      return Text::nameReport;
+    case NameRole::templateFile:
+      return Text::nameTemplate;
+    case NameRole::backup:
+      return Text::nameBackup;
+    case NameRole::output:
+    case NameRole::input:
+    case NameRole::settings:
+    case NameRole::trackFile:
+      break;
+  }
+  return Text::nameOutput;
+}
+
+}  // namespace
+
+ClashMessage clashMessage(const NameClash& clash, ConsoleLanguage language) {
+  if (clash.ownBackup) return {Text::backupIsInput, {clash.written}};
+  const std::string what = consoleText(language, roleText(clash.writtenRole));
+  if (clash.otherWritten)
+    return {Text::writtenTwice,
+            {clash.written, what, consoleText(language, roleText(clash.otherRole)), clash.other}};
+  Text text = Text::clashWithInput;
   switch (clash.otherRole) {
     case NameRole::input:
-      return Text::clashWithInput;
+      break;
     case NameRole::backup:
-      return Text::clashWithBackup;
+      text = Text::clashWithBackup;
+      break;
     case NameRole::settings:
-      return Text::clashWithSettings;
+      text = Text::clashWithSettings;
+      break;
     case NameRole::trackFile:
-      return Text::clashWithTrackFile;
+      text = Text::clashWithTrackFile;
+      break;
     case NameRole::report:
     case NameRole::output:
     case NameRole::templateFile:
       break;
   }
-  return Text::writtenTwice;
+  return {text, {clash.written, what, clash.other}};
+}
+
+bool printClashes(const Console& console, const WritePlan& plan) {
+  const std::vector<NameClash> clashes = plan.clashes();
+  for (const NameClash& clash : clashes) {
+    const ClashMessage message = clashMessage(clash, console.language);
+    printDiagnostic(console, message.text, message.marks);
+  }
+  const std::vector<std::string> special = plan.notReplaceable();
+  for (const std::string& name : special) printDiagnostic(console, Text::notReplaceable, {name});
+  const std::vector<std::string> shared = plan.onStandardOutput();
+  for (const std::string& name : shared) printDiagnostic(console, Text::standardOutputTaken, {name});
+  if (clashes.empty() && special.empty() && shared.empty()) return false;
+  printDiagnostic(console, Text::tryHelp, {});
+  return true;
 }
 
 }  // namespace tonewarp

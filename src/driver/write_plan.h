@@ -24,7 +24,7 @@
 // shares a backup name is placed in its turn, after the earlier one). The
 // song on standard output ("-o -") is no name: a name the run writes that
 // reaches the file standard output is (--report-json=/dev/stdout) is found
-// apart. Nothing here prints or writes.
+// apart. Nothing here writes, and only printClashes prints.
 #pragma once
 
 #include <map>
@@ -51,16 +51,19 @@ enum class NameRole {
 // A name to be written that is one file with another name of the run.
 struct NameClash {
   std::string written;
+  NameRole writtenRole;
   NameRole otherRole;  // what the other name is: a file read, or another written
   std::string other;
   bool otherWritten = false;
+  bool ownBackup = false;  // the backup of an input in place is the input itself ("g.mi_")
 };
 
 class WritePlan {
  public:
   void reads(NameRole role, const std::string& name);
-  // A regular file whose identity the listing of the inputs found.
-  void reads(NameRole role, const std::string& name, const FileId& file);
+  // A regular file whose identity the listing of the inputs found: the
+  // input of index `input`.
+  void reads(NameRole role, const std::string& name, const FileId& file, std::size_t input);
   void writes(NameRole role, const std::string& name);
   // A name the run writes for the input of index `input`: its output, its
   // template or its backup.
@@ -111,7 +114,16 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
                     const std::vector<std::string>& settingsFiles, const std::vector<std::string>& trackFiles,
                     const std::optional<FileId>& standardOutput = std::nullopt);
 
-// The usage error of a clash: the name written, then the other.
-Text clashText(const NameClash& clash);
+// The usage error of a clash, in `language`: its text, and the marks: the
+// name written, what it is, then the other name (and what that is).
+struct ClashMessage {
+  Text text;
+  std::vector<std::string> marks;
+};
+ClashMessage clashMessage(const NameClash& clash, ConsoleLanguage language);
+// Every clash of the plan, name that cannot be replaced and name that
+// reaches standard output as a usage error on standard error, then where the
+// help is; false when the plan has none.
+bool printClashes(const Console& console, const WritePlan& plan);
 
 }  // namespace tonewarp

@@ -315,7 +315,8 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(unguarded.exitStatus, 1);
   EXPECT_EQ(unguarded.out, "");
-  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, {"victim.mid", "victim.mid"}));
+  EXPECT_EQ(unguarded.err,
+            en(Text::clashWithInput, {"victim.mid", en(Text::nameOutput), "victim.mid"}) + tryHelp);
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});

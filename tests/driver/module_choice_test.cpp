@@ -365,6 +365,8 @@ TEST(ModuleChoice, IdentifyTellsEachSongsFamilyAndWritesNothing) {
   const e2e::ProgramRun clash = run(dir.path(), {"--identify", "a_gs.mid", "--report-json=a_gs.mid"});
   EXPECT_EQ(clash.exitStatus, 1);
   EXPECT_EQ(clash.out, "");
+  EXPECT_EQ(clash.err,
+            en(Text::clashWithInput, {"a_gs.mid", en(Text::nameReport), "a_gs.mid"}) + en(Text::tryHelp));
   EXPECT_EQ(readFile(dir.file("a_gs.mid")), songs[0].bytes);
 }
 
