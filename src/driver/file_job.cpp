@@ -30,11 +30,6 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
-// writes to it fail instead of killing the run, and the run ends cleanly
-// before it places anything more.
-bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
-
 std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
   std::string text;
   for (const ModuleFamily family : families) {
@@ -390,7 +385,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (live) {
     printLineStart(console_, inputName_);
     lineStarted_ = true;
-    if (consoleLost(console_)) {
+    if (consoleGone()) {
       if (outputFd >= 0) ::close(outputFd);
       return FileOutcome::fatal;  // the temporary files go with their TempOutputs
     }
@@ -517,14 +512,26 @@ void FileJob::tellPlacedBeforeStop() {
   }
 }
 
+// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
+// writes to it fail instead of killing the run, and the run ends cleanly
+// before it places anything more, with the reason on standard error (the
+// errno of the write that failed, which the check follows at once).
+bool FileJob::consoleGone() {
+  if (consoleLost_) return true;
+  std::fflush(console_.out);
+  if (std::ferror(console_.out) == 0) return false;
+  const int error = errno != 0 ? errno : EIO;
+  consoleLost_ = true;
+  printReason(realConsole_, Text::cannotWrite, standardStreamName, error);
+  return true;
+}
+
 FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   writeCapture();
   FileOutcome outcome = prepared_;
   if (placedEarly_) {
-    // In place already: a console lost now is told by the run's end.
-    outcome = placed_;
-    if (outcome == FileOutcome::converted && consoleLost(console_)) return FileOutcome::fatal;
-  } else if (outcome == FileOutcome::converted && consoleLost(console_)) {
+    outcome = placed_;  // in place already: its lines and its report follow, whatever the console
+  } else if (outcome == FileOutcome::converted && consoleGone()) {
     discardTemps();
     return FileOutcome::fatal;
   } else if (outcome == FileOutcome::converted) {
@@ -536,6 +543,9 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
     if (templateMissing() && report_ != nullptr) report_->code = "template_not_written";
   }
   if (report_ != nullptr) finishReport(outcome, records);
+  // A console or a JSON report that cannot be written ends the run at the
+  // first file it fails for.
+  if (consoleGone() || (records.json != nullptr && records.json->failed())) return FileOutcome::fatal;
   if (outcome == FileOutcome::converted && templateMissing()) return FileOutcome::convertedWithoutTemplate;
   return outcome;
 }

@@ -136,6 +136,8 @@ class FileJob {
   bool templateMissing() const {
     return !target_.templateName.empty() && (plan_.templateTaken || templateError_ != 0);
   }
+  // Whether standard output of the console failed; said once.
+  bool consoleGone();
   // The end of the file's line, once: over its percentage, or a whole line.
   void endLine(LineEnd end);
   // A diagnostic of the file on standard error, after its line, and in its report.
@@ -177,6 +179,7 @@ class FileJob {
   FileOutcome prepared_ = FileOutcome::fatal;
   bool placedEarly_ = false;  // placeNow() has placed it, with the outcome placed_
   FileOutcome placed_ = FileOutcome::fatal;
+  bool consoleLost_ = false;  // consoleGone() has said so
   bool lineStarted_ = false;  // its line is on the console, with a percentage
   bool lineEnded_ = false;
   WholeFile song_;

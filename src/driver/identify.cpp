@@ -303,7 +303,7 @@ int Survey::run() {
   if (wantsSurvey()) loadTables();
 
   std::vector<std::unique_ptr<Identified>> songs(inputs.size());
-  bool someUnread = false, outOfMemory = false;
+  bool someUnread = false, outOfMemory = false, consoleLost = false;
   // Nothing is placed: each song is read on any thread, and its lines
   // written in its turn.
   runPlacing(
@@ -326,14 +326,20 @@ int Survey::run() {
         }
         if (!songs[i]->song) someUnread = true;
         write(*songs[i]);
-        const bool goOn = std::ferror(console_.out) == 0;
         songs[i].reset();
-        return goOn;
+        // A console or a JSON report that cannot be written ends the survey.
+        std::fflush(console_.out);
+        if (std::ferror(console_.out) != 0) {
+          printReason(console_, Text::cannotWrite, "-", errno != 0 ? errno : EIO);
+          consoleLost = true;
+          return false;
+        }
+        return !(jsonOut_ && json_.failed());
       },
       [](std::size_t) {}, [&](std::size_t i) { songs[i].reset(); });
 
   int status = someUnread ? exitSomeUnread : exitSuccess;
-  if (outOfMemory || std::ferror(console_.out) != 0) status = exitFatal;  // or the console went away
+  if (outOfMemory || consoleLost) status = exitFatal;
   if (jsonOut_) {
     if (const int error = json_.finish(); error != 0) {
       printReason(console_, Text::cannotWrite, line_.reportJson, error);

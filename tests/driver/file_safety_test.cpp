@@ -336,25 +336,35 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
 }
 
 TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
-  // Standard output carries the report asked for. With SIGPIPE ignored, the
-  // failed write of the first file's report ends the run with status 1
-  // before anything more is placed, and the temporary file goes. Without a
-  // report nothing is written there, and the run converts every file.
+  // Standard output carries the report asked for, or the JSON report. With
+  // SIGPIPE ignored, the failed write of the first file's report ends the
+  // run with status 1 before anything more is placed, the temporary file
+  // goes, and standard error says why. Without a report nothing is written
+  // there, and the run converts every file.
   const std::map<std::string, Bytes> originals = {{"a.mid", songOf(1, 2000)}, {"b.mid", songOf(2, 2000)}};
   const std::map<std::string, Bytes> once = convertedOnce(originals);
   for (const e2e::Console console : {e2e::Console::closedPipe, e2e::Console::full}) {
-    SCOPED_TRACE(console == e2e::Console::closedPipe ? "a closed pipe" : "/dev/full");
-    TempDir dir;
-    writeBatch(dir, originals);
+    const bool pipe = console == e2e::Console::closedPipe;
+    SCOPED_TRACE(pipe ? "a closed pipe" : "/dev/full");
+    for (const char* report : {"--report", "--report-json=-"}) {
+      SCOPED_TRACE(report);
+      TempDir dir;
+      writeBatch(dir, originals);
+      RunOptions options;
+      options.workDir = dir.path();
+      options.console = console;
+      const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", report}, options);
+      EXPECT_EQ(got.signal, 0);
+      EXPECT_EQ(got.exitStatus, 1);
+      EXPECT_EQ(got.err,
+                japanese(Text::cannotWrite, {"-", pipe ? "Broken pipe" : "No space left on device"}));
+      EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
+      EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
+      EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
+    }
+
     RunOptions options;
-    options.workDir = dir.path();
     options.console = console;
-    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "--report"}, options);
-    EXPECT_EQ(got.signal, 0);
-    EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
-    EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
-    EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
 
     TempDir silent;
     writeBatch(silent, originals);
