@@ -146,6 +146,12 @@ void FileJob::diagnose(Text text, std::vector<std::string> marks, std::vector<st
 
 FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks,
                            std::vector<std::string> jsonMarks) {
+  // Through a pipe, a song left as it was comes out as it went in.
+  if (target_.standardOutput) {
+    const std::span<const std::uint8_t> bytes = song_.bytes();
+    outputBytes_.assign(bytes.begin(), bytes.end());
+    passedThrough_ = !bytes.empty();
+  }
   endLine(LineEnd::left);
   if (report_ != nullptr) {
     report_->result = ReportResult::skipped;
@@ -357,8 +363,9 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // A large song is converted as a stream from its name: its mapping goes
   // first, so that the file is not mapped twice (the conversion maps it to
   // judge shared channels).
+  // (To standard output the song stays: one left as it was comes out whole.)
   const bool streamed = song_.inMemory() == nullptr;
-  if (!asMade && streamed) song_.clear();
+  if (!asMade && streamed && !target_.standardOutput) song_.clear();
 
   const bool standardInput = inputName_ == "-";
   int outputFd = -1;
@@ -536,6 +543,8 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
     return FileOutcome::fatal;
   } else if (outcome == FileOutcome::converted) {
     outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
+  } else if (outcome == FileOutcome::leftUnconverted && passedThrough_ && !line_.dryRun) {
+    if (writeStandardOutput() == FileOutcome::fatal) outcome = FileOutcome::fatal;
   }
   if (outcome == FileOutcome::converted) {
     endLine(LineEnd::done);

@@ -186,6 +186,7 @@ class FileJob {
   std::optional<ModuleDetection> detection_;
   SourceChoice choice_;
   std::vector<std::uint8_t> outputBytes_;  // standard output
+  bool passedThrough_ = false;             // left as it was: outputBytes_ hold the input
 };
 
 }  // namespace tonewarp

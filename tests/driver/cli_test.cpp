@@ -522,6 +522,19 @@ TEST_F(Cli, PipesConvertAsFilesDo) {
   EXPECT_EQ(readFile(path("out.mid")), expected);
   EXPECT_EQ(readFile(path("song.mid")), song);  // the file itself is left alone
 
+  // A song left as it was comes out as it went in: nothing to convert.
+  const Bytes headerAlone = hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60");
+  put("n.mid", headerAlone);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-", "set.cfg"}, std::vector<std::string>{"n.mid", "set.cfg", "-o", "-"}}) {
+    SCOPED_TRACE(arguments.front());
+    const ProgramRun left = runProgram(dir.path(), arguments, {}, path("n.mid"));
+    EXPECT_EQ(left.exitStatus, 2);
+    EXPECT_EQ(bytesOf(left.out), headerAlone);
+    EXPECT_EQ(left.err, sjis(Text::noTrack, {arguments.front()}));
+  }
+  ASSERT_EQ(unlink(path("n.mid").c_str()), 0);
+
   // Standard input that holds no song: the failure, and nothing on standard output.
   put("junk.txt", bytesOf("junk\n"));
   const ProgramRun junk = runProgram(dir.path(), {"-", "set.cfg"}, {}, path("junk.txt"));
