@@ -316,7 +316,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<I
         return goOn;
       },
       [&](std::size_t i) {
-        files[i]->tellPlacedBeforeStop();
+        files[i]->tellPlacedBeforeStop(records_);
         files[i].reset();
       },
       [&](std::size_t i) { files[i].reset(); });

@@ -513,10 +513,18 @@ FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
   return placed_;
 }
 
-void FileJob::tellPlacedBeforeStop() {
-  if (placedEarly_ && placed_ == FileOutcome::converted) {
-    printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
+void FileJob::tellPlacedBeforeStop(BatchRecords& records) {
+  if (!placedEarly_ || placed_ != FileOutcome::converted) return;
+  printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
+  if (report_ == nullptr) return;
+  // Its report and its record, on the real console: its captured lines are not shown.
+  if (console_.out != realConsole_.out) {
+    std::fclose(console_.out);
+    std::fclose(console_.err);
+    console_.out = realConsole_.out;
+    console_.err = realConsole_.err;
   }
+  finishReport(FileOutcome::converted, records, false);
 }
 
 // The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
@@ -551,7 +559,7 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
     warnAboutConversion();
     if (templateMissing() && report_ != nullptr) report_->code = "template_not_written";
   }
-  if (report_ != nullptr) finishReport(outcome, records);
+  if (report_ != nullptr) finishReport(outcome, records, console_.progress);
   // A console or a JSON report that cannot be written ends the run at the
   // first file it fails for.
   if (consoleGone() || (records.json != nullptr && records.json->failed())) return FileOutcome::fatal;
@@ -559,7 +567,7 @@ FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
   return outcome;
 }
 
-void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
+void FileJob::finishReport(FileOutcome outcome, BatchRecords& records, bool lineShown) {
   FileReport& report = *report_;
   switch (outcome) {
     case FileOutcome::converted:
@@ -575,7 +583,7 @@ void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
       report.result = ReportResult::failed;
       break;
   }
-  if (line_.report) printReport(console_, report, console_.progress);
+  if (line_.report) printReport(console_, report, lineShown);
   if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
 }
 

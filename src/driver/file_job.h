@@ -108,8 +108,9 @@ class FileJob {
   FileOutcome placeNow(BatchRecords& records, StopPoints& stops);
   FileOutcome finish(BatchRecords& records, StopPoints& stops);
   // After a failure that ended the run, for a later file that placeNow()
-  // took: a note that says where its result is, when it was put in place.
-  void tellPlacedBeforeStop();
+  // took: when it was put in place, a note that says where its result is,
+  // then its report and its JSON record (its other lines are not shown).
+  void tellPlacedBeforeStop(BatchRecords& records);
 
  private:
   struct Target {
@@ -156,7 +157,8 @@ class FileJob {
   void warnAboutConversion();
   void discardTemps();
   void writeCapture();
-  void finishReport(FileOutcome outcome, BatchRecords& records);
+  // `lineShown`: the file's line is on the console, which names it.
+  void finishReport(FileOutcome outcome, BatchRecords& records, bool lineShown);
 
   const BatchSetup& setup_;
   const CommandLine& line_;

@@ -87,7 +87,8 @@ TEST(Jobs, SameOutcomeAsASerialRun) {
 // With several jobs a file is put in place as soon as it is converted, so a
 // failure that ends the run may find later files in place already: no file
 // is started after it, and those in place are listed after its message, in
-// order; every other later file is left as it was. Which files get that far
+// order, each with its report and its JSON record; every other later file is
+// left as it was. Which files get that far
 // is the threads' business, so the test holds for any of them: a broken
 // file found at once, and a long song whose second read fails (the test
 // build's hooks) while the short ones after it are converted.
@@ -123,7 +124,9 @@ TEST(Jobs, AFailureEndsTheRunAndWhatIsInPlaceAlreadyIsListed) {
         fault += c.fault;
         options.environment.push_back(fault);
       }
-      const e2e::ProgramRun got = e2e::runProgram({"*.mid", "set.cfg", "-q", "--jobs", jobs}, options);
+      const e2e::ProgramRun got = e2e::runProgram(
+          {"*.mid", "set.cfg", "-q", "--jobs", jobs, "--report", "--report-json=r.json"}, options);
+      const std::string records = e2e::readText(folder.dir.file("r.json"));
       EXPECT_EQ(got.exitStatus, 1) << got.err;
       const std::map<std::string, Bytes> after = folder.files();
       // The lines after the failure's: one note per later file in place.
@@ -144,6 +147,14 @@ TEST(Jobs, AFailureEndsTheRunAndWhatIsInPlaceAlreadyIsListed) {
         if (name == "s15.mid") {
           EXPECT_FALSE(placed);
           continue;
+        }
+        // A file in place has its report and its record, as the one that failed has.
+        const std::string record = "{\"input\":\"" + name + "\",\"output\":\"" + name + "\",\"result\":0,";
+        EXPECT_EQ(e2e::contains(records, record), placed) << name;
+        EXPECT_EQ(e2e::contains(got.out, name + ": done\n"), placed) << name;
+        if (name == c.failing) {
+          EXPECT_TRUE(e2e::contains(records, "{\"input\":\"" + name + "\",\"output\":null,\"result\":1,"))
+              << records;
         }
         if (name == c.failing || !later) {
           EXPECT_EQ(placed, name < c.failing) << name;  // the files before it, and not itself
