@@ -112,7 +112,7 @@ class Batch {
  private:
   int loadTrackFiles();
   int checkOutputDir() const;
-  int listInputs(std::vector<FoundFile>& inputs);
+  int listInputs(std::vector<FoundFile>& inputs, std::vector<std::optional<ListingFailure>>& failures);
   int checkSettings(const SettingsCache& cache) const;
   // --to: every shipped table to the destination, looked up in the library
   // and read once; one that cannot be read fails the first song that needs
@@ -167,8 +167,11 @@ int Batch::checkOutputDir() const {
   return exitSuccess;
 }
 
-int Batch::listInputs(std::vector<FoundFile>& inputs) {
-  if (!listInputFiles(console_, line_, inputs)) return exitFatal;
+// With --keep-going a name or a pattern that finds no file is a failed file
+// in its turn; without, it ends the run before anything is converted.
+int Batch::listInputs(std::vector<FoundFile>& inputs, std::vector<std::optional<ListingFailure>>& failures) {
+  if (!listInputFiles(console_, line_, inputs, line_.keepGoing ? &failures : nullptr)) return exitFatal;
+  failures.resize(inputs.size());
   // One output name takes one input: more would each overwrite the last.
   if (line_.outputMode == OutputMode::toOutputName && inputs.size() > 1) {
     return usageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
@@ -242,7 +245,7 @@ int Batch::checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPla
     p.outputTaken = outputTaken[i];
     p.templateTaken = templateTaken[i];
     p.backupShared = backupShared[i];
-    p.outputExisted = line_.outputMode == OutputMode::toOutputDir &&
+    p.outputExisted = line_.outputMode == OutputMode::toOutputDir && inputs[i].found &&
                       pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
   }
   return exitSuccess;
@@ -334,7 +337,8 @@ int Batch::run() {
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
   std::vector<FoundFile> inputs;
-  if (const int status = listInputs(inputs); status != exitSuccess) return status;
+  std::vector<std::optional<ListingFailure>> failures;
+  if (const int status = listInputs(inputs, failures); status != exitSuccess) return status;
 
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names. Each settings file
@@ -362,6 +366,7 @@ int Batch::run() {
   if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
   std::vector<InputPlan> plans;
   if (const int status = checkNames(inputs, plans); status != exitSuccess) return status;
+  for (std::size_t i = 0; i < inputs.size(); ++i) plans[i].missing = std::move(failures[i]);
   if (const int status = openJsonReport(); status != exitSuccess) return status;
   printBanner(console_);  // once the run is sure to convert
 

@@ -20,8 +20,9 @@ namespace {
 const std::string standardStreamName = "-";
 
 bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
-  return std::any_of(inputs.begin(), inputs.end(),
-                     [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
+  return std::any_of(inputs.begin(), inputs.end(), [&id](const FoundFile& input) {
+    return input.found && input.path != "-" && input.id == id;
+  });
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -251,6 +252,10 @@ FileOutcome FileJob::checkOutput(const FileIds* outputsWritten) {
 }
 
 void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
+  if (plan_.missing) {
+    prepared_ = fail(plan_.missing->code, plan_.missing->text, plan_.missing->marks);
+    return;
+  }
   prepared_ = convert(state, buffers, stops);
   if (report_ != nullptr) report_->destination = state.tables.destination;
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/input_list.h"
 #include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
@@ -62,6 +63,8 @@ struct InputPlan {
   bool outputExisted = false;  // into a folder: its output was there before the run
   bool templateTaken = false;  // an earlier input has its template name: none is written for it
   bool backupShared = false;   // in place: an earlier input has its backup name: placed in its turn
+  // --keep-going: a name or a pattern that found no file, and what is said of it.
+  std::optional<ListingFailure> missing;
 };
 
 // What every file of the run shares. Read-only while files are prepared.

@@ -265,8 +265,8 @@ inline constexpr MessageRow messageRows[] = {
                               "give a song without a reset the destination's reset"},
     {Text::helpResetGap,      "リセットの後に MS ミリ秒あける（0 はしない）",
                               "leave MS milliseconds after each reset (0: none)"},
-    {Text::helpKeepGoing,     "失敗したファイルを飛ばして続ける（終了コード 2）",
-                              "go on after a file that fails (exit status 2)"},
+    {Text::helpKeepGoing,     "失敗・不在のファイルを飛ばして続ける（終了コード 2）",
+                              "go on past a file that fails or is missing (status 2)"},
     {Text::helpQuiet,         "端末にタイトルと進行状況を出さない",
                               "show no banner and no progress on the terminal"},
     {Text::helpJobs,          "N 個のファイルを並行して変換（1 から 64）",
@@ -308,9 +308,11 @@ inline constexpr MessageRow messageRows[] = {
      "LC_ALL, LC_MESSAGES or LANG (then LANGUAGE) ja... for Japanese, else English.\n"},
     {Text::helpExitStatus,
      "終了コード：0 すべて変換、1 使い方の誤りかエラーで中止、\n"
-     "2 変換しなかったファイルあり（--keep-going で失敗したファイルを含む）\n",
+     "2 変換しなかったファイルあり（--keep-going で失敗したファイルや\n"
+     "見つからない名前を含む）\n",
      "Exit status: 0 every file converted, 1 a usage error or the run stopped at an\n"
-     "error, 2 some files were left as they were (or failed, with --keep-going).\n"},
+     "error, 2 some files were left as they were (or failed or were not found, with\n"
+     "--keep-going).\n"},
 
     {Text::lineConverting, "変換中",             "converting"},
     {Text::lineDone,       "コンバート終了",     "done"},

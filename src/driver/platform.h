@@ -61,6 +61,7 @@ struct FoundFile {
   gid_t group = 0;
   nlink_t links = 1;          // the names the file has
   bool symbolicLink = false;  // the name is a symbolic link that leads to the file
+  bool found = true;          // false: a name or a pattern that found no file (driver/input_list.h)
 };
 // The entry a name stands for: the identity of its folder and its name
 // there, so that "a.mid", "./a.mid" and "sub/../a.mid" agree.

@@ -158,7 +158,7 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
   if (standardOutput) plan.songToStandardOutput(*standardOutput);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const FoundFile& input = inputs[i];
-    if (input.path == "-") continue;  // standard input: no name
+    if (input.path == "-" || !input.found) continue;  // standard input: no name; or no file
     plan.reads(NameRole::input, input.path, input.id, i);
     plan.reads(NameRole::backup, backupNameOf(input.path));
   }
@@ -171,6 +171,7 @@ WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& input
     plan.writes(NameRole::output, line.outputName);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& name = inputs[i].path;
+    if (!inputs[i].found) continue;
     const std::string baseName(fileNamePart(name));
     switch (line.outputMode) {
       case OutputMode::inPlace:

@@ -439,6 +439,33 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     EXPECT_EQ(readFile(dir.file("d.mid")), converted);
   }
   {
+    // Each in its place among the files: the others are converted.
+    SCOPED_TRACE("with --keep-going a name or a pattern that finds no file is a failed file");
+    TempDir dir;
+    folder(dir);
+    const ProgramRun got = runIn(dir.path(), {"a.mid", "gone.mid", "x*.mid", "no/*.mid", "d.mid", "set.cfg",
+                                              "-k", "--report-json=r.json"});
+    EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, en(Text::cannotOpen, {"gone.mid", "No such file or directory"}) +
+                           en(Text::noMatch, {"x*.mid"}) +
+                           en(Text::cannotOpen, {"no", "No such file or directory"}));
+    EXPECT_EQ(readFile(dir.file("a.mid")), converted);
+    EXPECT_EQ(readFile(dir.file("d.mid")), converted);
+    const std::string records = e2e::readText(dir.file("r.json"));
+    for (const auto& [name, code] : {std::pair<std::string, std::string>{"gone.mid", "input_unreadable"},
+                                     {"x*.mid", "no_match"},
+                                     {"no/*.mid", "input_unreadable"}}) {
+      EXPECT_TRUE(e2e::contains(
+          records, "{\"input\":\"" + name + "\",\"output\":null,\"result\":1,\"code\":\"" + code + "\""))
+          << records;
+    }
+    // Without it the run ends before anything is converted.
+    const ProgramRun stopped = runIn(dir.path(), {"b.mid", "gone.mid", "set.cfg"});
+    EXPECT_EQ(stopped.exitStatus, 1);
+    EXPECT_EQ(stopped.err, en(Text::cannotOpen, {"gone.mid", "No such file or directory"}));
+  }
+  {
     SCOPED_TRACE("a settings file that cannot be read ends the run before the first file");
     TempDir dir;
     folder(dir);
