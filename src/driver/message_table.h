@@ -9,7 +9,9 @@
 // The forms: a diagnostic is one line on standard error, "tonewarp: FILE:
 // what happened: reason", in both languages; the Japanese texts use
 // full-width punctuation (、。：（）「」) and half-width Latin letters and
-// digits, with a blank on each side of a half-width word.
+// digits, with a blank on each side of a half-width word; a mark that ends
+// in a full-width bracket (a family with its evidence, "XG（...）") takes
+// no blank after it.
 #pragma once
 
 #include <cstddef>
@@ -504,10 +506,10 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: 元のまま残しました：複数の音源用のため（%s）、合うコンフィグファイルはありません\n",
      "tonewarp: %s: left as it was: made for more than one module (%s), so no settings file fits it\n"},
     {Text::wrongSource,
-     "tonewarp: %s: 元のまま残しました：%s 用ですが、%s は %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: 元のまま残しました：%s用ですが、%s は %s 用の曲を変換します（それでも変換するには --any-source）\n",
      "tonewarp: %s: left as it was: made for %s, but %s converts songs made for %s (--any-source converts it anyway)\n"},
     {Text::wrongSourceTracks,
-     "tonewarp: %s: 元のまま残しました：%s 用ですが、.trk のコンフィグファイルは %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: 元のまま残しました：%s用ですが、.trk のコンフィグファイルは %s 用の曲を変換します（それでも変換するには --any-source）\n",
      "tonewarp: %s: left as it was: made for %s, but the settings files of the .trk files convert songs made for %s (--any-source converts it anyway)\n"},
     {Text::inputCutShort,
      "tonewarp: %s: 警告：トラック %s の途中で切れているため、そこまでを変換しました\n",

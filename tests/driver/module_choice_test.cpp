@@ -259,6 +259,15 @@ TEST(ModuleChoice, ASettingsFileRefusesTheSongsItWasNotMadeFor) {
       EXPECT_EQ(readFile(dir.file("song.mi_")), c.song);
     }
   }
+  // In Japanese: no blank between the evidence's closing bracket and 用.
+  TempDir dir;
+  writeFile(dir.file("song.mid"), songWith(xgOn));
+  std::vector<std::string> japanese = environment;
+  japanese.front() = "LANG=ja_JP.UTF-8";
+  const e2e::ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg"}, japanese);
+  EXPECT_EQ(got.err,
+            "tonewarp: song.mid: 元のまま残しました：XG（XG System On、0:00.000、トラック 1）用ですが、"
+            "gs2xg.cfg は GS 用の曲を変換します（それでも変換するには --any-source）\n");
 }
 
 // A folder converted with gs2xg.cfg, and the same command again: nothing
