@@ -12,6 +12,7 @@
 #include "driver/detection_text.h"
 #include "driver/placement.h"
 #include "io/system_calls.h"
+#include "rewriter/table_choice.h"
 
 namespace tonewarp {
 
@@ -328,6 +329,21 @@ FileOutcome FileJob::readAndChoose() {
   return FileOutcome::converted;
 }
 
+// A song converted under a named table whose resets contradict every source
+// the run's settings name: read and detected now, and refused as
+// readAndChoose refuses it, with the evidence; its conversion is dropped.
+FileOutcome FileJob::guardedLater() {
+  const auto contradicts = [this](const ModuleId& source) {
+    return contradictsSource(result_.resetFamilies, source);
+  };
+  if (!std::all_of(setup_.sources.sources.begin(), setup_.sources.sources.end(), contradicts))
+    return FileOutcome::converted;
+  const FileOutcome chosen = readAndChoose();
+  song_.clear();
+  if (chosen != FileOutcome::converted) discardTemps();
+  return chosen;
+}
+
 FileOutcome FileJob::copyAsMade(int outputFd) {
   const std::span<const std::uint8_t> bytes = song_.bytes();
   if (target_.standardOutput) {
@@ -361,7 +377,17 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (plan_.outputExisted && !line_.force) {
     return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
-  if (const FileOutcome chosen = readAndChoose(); chosen != FileOutcome::converted) return chosen;
+  // The song is read whole before its conversion only where its detection
+  // decides what it is converted with or goes into its report (or where it
+  // can be read only once, or goes to standard output, where one left as it
+  // was comes out whole); a song under a named table is judged from what
+  // its conversion tells (guardedLater), and read again only to be refused.
+  const bool guarded = !setup_.sources.to && !setup_.sources.sources.empty();
+  const bool detectFirst =
+      setup_.sources.to || report_ != nullptr || inputName_ == "-" || target_.standardOutput;
+  if (detectFirst) {
+    if (const FileOutcome chosen = readAndChoose(); chosen != FileOutcome::converted) return chosen;
+  }
   // A song made for the destination already: nothing to write in place.
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
@@ -369,7 +395,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // first, so that the file is not mapped twice (the conversion maps it to
   // judge shared channels).
   // (To standard output the song stays: one left as it was comes out whole.)
-  const bool streamed = song_.inMemory() == nullptr;
+  const bool streamed = !detectFirst || song_.inMemory() == nullptr;
   if (!asMade && streamed && !target_.standardOutput) song_.clear();
 
   const bool standardInput = inputName_ == "-";
@@ -432,6 +458,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (!streamed) request.inputBytes = song_.inMemory();
   if (target_.standardOutput) request.outputBytes = &outputBytes_;
   if (report_ != nullptr) request.report = &report_->conversion;
+  request.resetFamilies = guarded && !detection_;
   std::chrono::steady_clock::time_point flushed = std::chrono::steady_clock::now();
   request.progress = [this, live, &flushed, &stops](int percent) {
     if (live) printProgress(console_, percent, flushed);
@@ -453,6 +480,9 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
     discardTemps();
     return leave("nothing_to_convert",
                  result_.code == ResultCode::noTrack ? Text::noTrack : Text::noWholeHeader, {inputName_});
+  }
+  if (request.resetFamilies) {
+    if (const FileOutcome judged = guardedLater(); judged != FileOutcome::converted) return judged;
   }
   if (const FileOutcome written = writeTemplate(); written != FileOutcome::converted) return written;
   if (report_ != nullptr) report_->converted = true;

@@ -126,6 +126,9 @@ class FileJob {
   FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   // Reads the song and decides what it is converted with (choice_).
   FileOutcome readAndChoose();
+  // After a conversion under a named table: refuses the song when the
+  // resets it told contradict the table's source (guarded runs only).
+  FileOutcome guardedLater();
   // A song left as it is, made for the destination already: copied to the
   // temporary output (`outputFd`, closed here) or to standard output.
   FileOutcome copyAsMade(int outputFd);
