@@ -228,9 +228,15 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
         return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
       }
       return fail("template_unwritable", Text::templateUnwritable, {target_.templateName});
-    default:
-      return fail("not_midi", Text::notMidiFile, {inputName_});
+    case ResultCode::badFileName:  // no conversion gives it
+    case ResultCode::noTrack:      // and these are no failures: never here
+    case ResultCode::noWholeHeader:
+    case ResultCode::convertedSharedChannel:
+    case ResultCode::converted:
+      break;
   }
+  // Every code is named above, so that a new one is seen here when it is made.
+  return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error != 0 ? error : EIO)});
 }
 
 // An output that is an input would overwrite an original that has no backup;
@@ -527,9 +533,9 @@ void FileJob::writeCapture() {
   std::fflush(console_.out);
   std::fflush(console_.err);
   // The file's lines as a serial run writes them: each stream's in its order.
-  std::fwrite(outBytes_, 1, outSize_, realConsole_.out);
+  writeText(realConsole_.out, std::string_view(outBytes_, outSize_));
   std::fflush(realConsole_.out);
-  std::fwrite(errBytes_, 1, errSize_, realConsole_.err);
+  writeText(realConsole_.err, std::string_view(errBytes_, errSize_));
   std::fflush(realConsole_.err);
   std::fclose(console_.out);
   std::fclose(console_.err);

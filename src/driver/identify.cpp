@@ -271,7 +271,7 @@ Identified Survey::identify(const FoundFile& input) const {
 }
 
 void Survey::write(const Identified& song) {
-  std::fwrite(song.lines.data(), 1, song.lines.size(), console_.out);
+  writeText(console_.out, song.lines);
   std::fflush(console_.out);
   for (const Diagnostic& d : song.diagnostics) printDiagnostic(console_, d.text, d.marks);
   if (jsonOut_ && !song.json.empty()) json_.write(song.json);

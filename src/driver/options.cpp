@@ -261,10 +261,6 @@ const OptionRow* findExactLongName(std::string_view name) {
   return nullptr;
 }
 
-bool hasWildcardCharacters(std::string_view name) {
-  return fileNamePart(name).find_first_of("*?") != std::string_view::npos;
-}
-
 // Reads the arguments one after the other; an option's value may take the next.
 class ArgumentReader {
  public:
@@ -449,7 +445,7 @@ class ArgumentReader {
       case NamedFile::absent:
         break;
     }
-    if (hasWildcardCharacters(argument)) {
+    if (hasWildcards(argument)) {
       line_.ignored.push_back({argument});  // patterns select by extension
     } else if (fileNamePart(argument).find('.') == std::string_view::npos) {
       takeSettings(argument + ".cfg");  // "gs2xg": the settings file gs2xg.cfg

@@ -19,7 +19,9 @@
 
 namespace tonewarp {
 
-bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
 
 bool matchesWildcards(std::string_view pattern, std::string_view name) {
   // Greedy matching with one point of return: the last "*" seen and the name

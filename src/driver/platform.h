@@ -21,6 +21,8 @@
 
 namespace tonewarp {
 
+// Whether the file-name part of `pattern` holds "*" or "?" (the folder part
+// is always taken as it is).
 bool hasWildcards(std::string_view pattern);
 // "*" matches any run of bytes (none included), "?" exactly one byte, every
 // other byte itself with ASCII case ignored.
