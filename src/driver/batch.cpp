@@ -372,7 +372,6 @@ int Batch::run() {
 
   setup.line = &line_;
   setup.lookups = &lookups_;
-  setup.inputs = &inputs;
   setup.freshCaptures = line_.jobs > 1;
   setup.umask = fileCreationMask();
   bool someUnconverted = false;

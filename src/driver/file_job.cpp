@@ -20,12 +20,6 @@ namespace {
 
 const std::string standardStreamName = "-";
 
-bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
-  return std::any_of(inputs.begin(), inputs.end(), [&id](const FoundFile& input) {
-    return input.found && input.path != "-" && input.id == id;
-  });
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text.append(text.empty() ? "" : ", ").append(name);
@@ -239,22 +233,16 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
   return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error != 0 ? error : EIO)});
 }
 
-// An output that is an input would overwrite an original that has no backup;
-// into a folder, only the first of several inputs of one name is written
-// (the batch tells by their names beforehand; `outputsWritten` also catches
-// two names of one file, on a file system that ignores case, once the first
-// is written).
-FileOutcome FileJob::checkOutput(const FileIds* outputsWritten) {
-  if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
+// Into a folder, only the first of several inputs whose outputs are one file
+// is written. The run's plan tells them by their names beforehand (the
+// outputs that names reach before the run included: an output that is an
+// input is a clash there); only two names of one file on a file system that
+// ignores case show once the first is written, here.
+FileOutcome FileJob::checkOutputWritten(const FileIds& outputsWritten) {
+  if (line_.outputMode != OutputMode::toOutputDir) return FileOutcome::converted;
   FileId outputId;
-  if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
-  if (isListed(*setup_.inputs, outputId)) {
-    return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
-  }
-  if (outputsWritten != nullptr &&
-      outputsWritten->contains(outputId)) {  // only outputs into a folder are listed
+  if (identifyFile(target_.outputName, outputId) && outputsWritten.contains(outputId))
     return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
-  }
   return FileOutcome::converted;
 }
 
@@ -379,7 +367,6 @@ FileOutcome FileJob::copyAsMade(int outputFd) {
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
   if (plan_.outputTaken)
     return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
-  if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
   if (plan_.outputExisted && !line_.force) {
     return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
@@ -632,19 +619,32 @@ FileOutcome FileJob::placeNothing(BatchRecords& records) {
   if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
   temp_.discard();
   if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
-  // The checks of placeInPlace, on names alone.
+  const Placement foreseen = foreseeInPlace(inputName_, records.wouldBackUp, line_.replaceBackup, &input_.id);
+  const FileOutcome outcome = placedInPlace(foreseen);
+  if (outcome == FileOutcome::converted) records.wouldBackUp.insert(backupNameOf(inputName_));
+  return outcome;
+}
+
+// What a placement in place (or what a dry run foresees of it) makes of the
+// file: converted, or left as it was with the reason.
+FileOutcome FileJob::placedInPlace(const Placement& placement) {
+  const std::string reason = systemReason(placement.systemError());
   const std::string backupName = backupNameOf(inputName_);
-  if (records.wouldBackUp.count(backupName) != 0) {
-    return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-  }
-  if (isStaleBackup(backupName, inputName_, input_.id)) {
-    staleBackup_ = !line_.replaceBackup;
-  } else if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
-    if (isRegularFile(backupName))
+  switch (placement.kind()) {
+    case Placement::placed:
+      return FileOutcome::converted;
+    case Placement::placedBesideStaleBackup:
+      staleBackup_ = true;
+      return FileOutcome::converted;
+    case Placement::backupExists:
       return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-    return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(EISDIR)});
+    case Placement::backupMadeThisRun:
+      return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
+    case Placement::replaceFailed:
+      return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
+    case Placement::backupFailed:
+      return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
   }
-  records.wouldBackUp.insert(backupName);
   return FileOutcome::converted;
 }
 
@@ -671,7 +671,8 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
     placeTemplate(stops);
     return FileOutcome::converted;
   }
-  if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
+  if (const FileOutcome checked = checkOutputWritten(records.outputsWritten);
+      checked != FileOutcome::converted) {
     discardTemps();
     return checked;
   }
@@ -681,26 +682,9 @@ FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
   if (line_.outputMode == OutputMode::inPlace) {
     const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
                                              line_.replaceBackup, operations, &input_.id);
-    const std::string reason = systemReason(placement.systemError());
-    const std::string backupName = backupNameOf(inputName_);
-    switch (placement.kind()) {
-      case Placement::placed:
-        break;
-      case Placement::placedBesideStaleBackup:
-        staleBackup_ = true;
-        break;
-      case Placement::backupExists:
-        discardTemps();
-        return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-      case Placement::backupMadeThisRun:
-        discardTemps();
-        return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-      case Placement::replaceFailed:
-        discardTemps();
-        return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
-      case Placement::backupFailed:
-        discardTemps();
-        return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
+    if (const FileOutcome placed = placedInPlace(placement); placed != FileOutcome::converted) {
+      discardTemps();
+      return placed;
     }
   } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
              placement != Placement::placed) {

@@ -74,7 +74,6 @@ struct BatchSetup {
   SettingsPlan settings;
   SourcePlan sources;                                   // --to, and the sources a song must not contradict
   const std::vector<LibraryLookup>* lookups = nullptr;  // the settings name, and the track files' names
-  const std::vector<FoundFile>* inputs = nullptr;       // every listed input
   bool freshCaptures = false;  // start each file with the captured exclusive values at 0 (--jobs)
   mode_t umask = 022;          // the process's, read once before the files
 };
@@ -122,7 +121,7 @@ class FileJob {
     bool standardOutput = false;  // the song goes to standard output
   };
   Target targetOf() const;
-  FileOutcome checkOutput(const FileIds* outputsWritten);
+  FileOutcome checkOutputWritten(const FileIds& outputsWritten);
   FileOutcome convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops);
   // Reads the song and decides what it is converted with (choice_).
   FileOutcome readAndChoose();
@@ -134,6 +133,7 @@ class FileJob {
   FileOutcome copyAsMade(int outputFd);
   FileOutcome place(BatchRecords& records, StopPoints& stops);
   FileOutcome placeNothing(BatchRecords& records);
+  FileOutcome placedInPlace(const Placement& placement);
   FileOutcome writeStandardOutput();
   // The template written to its temporary file, after the conversion.
   FileOutcome writeTemplate();

@@ -127,7 +127,6 @@ enum class Text {
   backupMadeThisRun,
   replaceFailed,
   noTemporaryFile,
-  outputIsInput,
   sameOutputName,
   outputExists,
   noWholeHeader,  // nothing to convert
@@ -506,9 +505,6 @@ inline constexpr MessageRow messageRows[] = {
     {Text::noTemporaryFile,
      "tonewarp: %s: 元のまま残しました：同じフォルダーに一時ファイルを作れません：%s\n",
      "tonewarp: %s: left as it was: no temporary file can be made in its folder: %s\n"},
-    {Text::outputIsInput,
-     "tonewarp: %s: 元のまま残しました：出力 %s はこの実行の入力ファイルです\n",
-     "tonewarp: %s: left as it was: the output %s is an input of this run\n"},
     {Text::sameOutputName,
      "tonewarp: %s: 元のまま残しました：出力 %s は前の入力から書いたものです\n",
      "tonewarp: %s: left as it was: its output %s was written from an earlier input\n"},
