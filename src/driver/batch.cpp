@@ -130,7 +130,8 @@ class Batch {
 
   const Console& console_;
   ConverterState& state_;
-  CommandLine line_;
+  const CommandLine& line_;
+  std::string settingsPath_;  // the settings file to open, as the library lookup found it; empty with --to
   std::vector<std::string> libraryDirs_;
   TrackAssignments trackAssignments_;    // filled from the ".trk" arguments
   std::vector<LibraryLookup> lookups_;   // the settings name, and every name of the track files
@@ -141,7 +142,7 @@ class Batch {
 };
 
 int Batch::loadTrackFiles() {
-  for (const std::string& trackFileName : line_.trackFileNames) {
+  for (const std::string& trackFileName : line_.trackFileNames()) {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
     if (const LoadResult load = loadTrackAssignments(trackAssignments_, lookup.path);
         load != LoadResult::loaded) {
@@ -183,12 +184,12 @@ int Batch::listInputs(std::vector<FoundFile>& inputs, std::vector<std::optional<
 // (or none at all) ends the run before anything is converted.
 int Batch::checkSettings(const SettingsCache& cache) const {
   if (line_.to) return exitSuccess;  // each song's table, when it is needed
-  if (!hasExtension(line_.settingsName, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
+  if (!hasExtension(settingsPath_, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
     printDiagnostic(console_, Text::noSettingsGiven, {});
     return exitFatal;
   }
-  if (!hasExtension(line_.settingsName, ".cfg")) return exitSuccess;  // per track: each file tells
-  const SettingsCache::Entry* entry = cache.find(line_.settingsName);
+  if (!hasExtension(settingsPath_, ".cfg")) return exitSuccess;  // per track: each file tells
+  const SettingsCache::Entry* entry = cache.find(settingsPath_);
   if (entry == nullptr || entry->result == LoadResult::loaded) return exitSuccess;
   explainLookup(console_, lookups_.front(), entry->result);
   return exitFatal;
@@ -208,7 +209,7 @@ bool Batch::planShippedTables(SettingsCache& cache, SourcePlan& plan) {
 void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   std::vector<std::string> names;
   if (setup.settings.perTrack == nullptr) {
-    names.push_back(line_.settingsName);
+    names.push_back(settingsPath_);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
       names.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
@@ -225,8 +226,8 @@ int Batch::checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPla
   std::vector<std::string> settingsFiles;
   if (line_.to) {
     for (const LibraryLookup& lookup : lookups_) settingsFiles.push_back(lookup.path);  // the shipped tables
-  } else if (hasExtension(line_.settingsName, ".cfg")) {
-    settingsFiles.push_back(line_.settingsName);
+  } else if (hasExtension(settingsPath_, ".cfg")) {
+    settingsFiles.push_back(settingsPath_);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
       settingsFiles.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
@@ -328,10 +329,9 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<I
 
 int Batch::run() {
   // --to chooses from the library for each song; SMF_CONFIG does not count then.
-  if (line_.to) line_.settingsName.clear();
   if (!line_.to) {
     lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
-    line_.settingsName = lookups_.back().path;
+    settingsPath_ = lookups_.back().path;
   }
   if (const int status = loadTrackFiles(); status != exitSuccess) return status;
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
@@ -345,14 +345,14 @@ int Batch::run() {
   // is read once, here, and copied for every input.
   SettingsCache settingsCache;
   BatchSetup setup;
-  setup.settings.oneFile = line_.settingsName;
+  setup.settings.oneFile = settingsPath_;
   setup.settings.cache = &settingsCache;
-  if (!line_.to && !hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
+  if (!line_.to && !hasExtension(settingsPath_, ".cfg")) setup.settings.perTrack = &trackAssignments_;
   bool cached = true;
   if (line_.to) {
     cached = planShippedTables(settingsCache, setup.sources);
   } else if (setup.settings.perTrack == nullptr) {
-    cached = settingsCache.add(line_.settingsName);
+    cached = settingsCache.add(settingsPath_);
   } else {
     for (int track = 0; cached && track < trackAssignments_.trackSettingsCount; ++track) {
       cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);

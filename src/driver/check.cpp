@@ -134,7 +134,7 @@ void Checker::checkTrackFile(const std::string& given) {
 
 int runCheck(const Console& console, const CommandLine& line, const Environment& environment) {
   Checker checker(console, environment);
-  std::vector<std::string> names = line.checkNames;
+  std::vector<std::string> names = line.settingsArguments;
   if (names.empty() && !line.settingsName.empty()) names.push_back(line.settingsName);  // SMF_CONFIG
   for (const std::string& name : names) {
     if (hasExtension(name, ".trk")) {

@@ -412,7 +412,6 @@ class ArgumentReader {
   void takeSettings(const std::string& name) {
     line_.settingsArguments.push_back(name);
     line_.settingsName = name;
-    line_.checkNames.push_back(name);
   }
 
   void readFileName(const std::string& argument) {
@@ -425,8 +424,7 @@ class ArgumentReader {
     } else if (hasMidiExtension(argument)) {
       line_.inputPatterns.push_back(argument);
     } else if (hasExtension(argument, ".trk")) {
-      line_.trackFileNames.push_back(argument);
-      line_.checkNames.push_back(argument);
+      line_.settingsArguments.push_back(argument);
     } else {
       readOtherName(argument);
     }
@@ -461,17 +459,16 @@ class ArgumentReader {
     if (line_.check) {
       if (!line_.inputPatterns.empty()) return fail(UsageError::checkTakesSettings, {line_.inputPatterns[0]});
       if (!line_.ignored.empty()) return fail(UsageError::checkTakesSettings, {line_.ignored[0].argument});
-      if (line_.checkNames.empty() && line_.settingsName.empty())
+      if (line_.settingsArguments.empty() && line_.settingsName.empty())
         return fail(UsageError::checkNeedsSettings, {});
       return;
     }
     if (line_.to) {
       if (!line_.settingsArguments.empty())
         return fail(UsageError::toWithSettings, {line_.settingsArguments[0]});
-      if (!line_.trackFileNames.empty()) return fail(UsageError::toWithSettings, {line_.trackFileNames[0]});
     }
-    if (line_.settingsArguments.size() > 1) {
-      return fail(UsageError::secondSettings, {line_.settingsArguments[1], line_.settingsArguments[0]});
+    if (const std::vector<std::string> files = line_.settingsFileArguments(); files.size() > 1) {
+      return fail(UsageError::secondSettings, {files[1], files[0]});
     }
     if (line_.standardInput && line_.outputMode == OutputMode::toOutputDir) {
       return fail(UsageError::standardInputUnnamed, {"--output-dir"});
@@ -500,7 +497,6 @@ class ArgumentReader {
     if (option != nullptr) return fail(UsageError::identifyTakesSongs, {option});
     if (!line_.settingsArguments.empty())
       return fail(UsageError::identifyTakesSongs, {line_.settingsArguments[0]});
-    if (!line_.trackFileNames.empty()) return fail(UsageError::identifyTakesSongs, {line_.trackFileNames[0]});
   }
 
   CommandLine& line_;
@@ -510,6 +506,22 @@ class ArgumentReader {
 };
 
 }  // namespace
+
+std::vector<std::string> CommandLine::settingsFileArguments() const {
+  std::vector<std::string> files;
+  for (const std::string& name : settingsArguments) {
+    if (!hasExtension(name, ".trk")) files.push_back(name);
+  }
+  return files;
+}
+
+std::vector<std::string> CommandLine::trackFileNames() const {
+  std::vector<std::string> files;
+  for (const std::string& name : settingsArguments) {
+    if (hasExtension(name, ".trk")) files.push_back(name);
+  }
+  return files;
+}
 
 std::vector<HelpEntry> optionHelp() {
   std::vector<HelpEntry> entries;

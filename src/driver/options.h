@@ -105,8 +105,10 @@ struct CommandLine {
   UsageError usageError = UsageError::none;
   std::vector<std::string> errorMarks;  // the names its message shows: the argument first, as given
 
-  std::string settingsName;                     // SMF_CONFIG, replaced by the settings argument
-  std::vector<std::string> settingsArguments;   // every settings argument, as it is looked up
+  std::string settingsName;  // SMF_CONFIG, replaced by the settings argument
+  // Every settings (".cfg", and NAME as NAME.cfg) and track assignment
+  // (".trk") argument, in order, as it is looked up.
+  std::vector<std::string> settingsArguments;
   std::string newMidDir;                        // SMF_NEWMIDDIR with "/" appended when it needs one
   OutputMode outputMode = OutputMode::inPlace;  // the last of /n, /f, -o, -d decides
   std::string outputName;                       // with toOutputName
@@ -126,15 +128,17 @@ struct CommandLine {
   std::vector<std::string> inputPatterns;  // every MIDI file argument, in order ("-" for standard input)
   // Those from this index on came after "--": names, never patterns.
   std::size_t firstLiteralInput = static_cast<std::size_t>(-1);
-  std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
-  std::vector<std::string> checkNames;      // every settings and track argument, in order
-  std::vector<IgnoredArgument> ignored;     // in order
+  std::vector<IgnoredArgument> ignored;  // in order
 
   // --to=FAMILY: each song converted with the shipped settings file from the
   // family it was made for to this one (gm, gm2, gs or xg).
   std::optional<ModuleFamily> to;
   bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
   bool identify = false;   // --identify: each song's family told, nothing converted or written
+
+  // Of settingsArguments, the settings files and the track assignment files, each in order.
+  std::vector<std::string> settingsFileArguments() const;
+  std::vector<std::string> trackFileNames() const;
 
   // The converted song goes to standard output: "-" in place, or "-o -".
   bool songToStandardOutput() const {

@@ -163,7 +163,7 @@ TEST(CommandLine, RhythmMergeAndResetOptions) {
 
 TEST(CommandLine, TrackFilesInOrder) {
   const CommandLine line = read({"one.trk", "a.mid", "/abs/two.TRK"});
-  EXPECT_EQ(line.trackFileNames, (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
+  EXPECT_EQ(line.trackFileNames(), (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
 }
 
 // A name with none of the extensions the program knows: a file of another
@@ -296,7 +296,7 @@ TEST(CommandLine, DestinationFamilyAndSurvey) {
 TEST(CommandLine, CheckTakesSeveralSettingsFiles) {
   const CommandLine line = read({"--check", "a.cfg", "b.cfg", "t.trk"});
   EXPECT_EQ(line.request, Request::convert);
-  EXPECT_EQ(line.checkNames, (std::vector<std::string>{"a.cfg", "b.cfg", "t.trk"}));
+  EXPECT_EQ(line.settingsArguments, (std::vector<std::string>{"a.cfg", "b.cfg", "t.trk"}));
   EXPECT_EQ(read({"--check"}, environmentWith("env.cfg", "")).request, Request::convert);  // SMF_CONFIG
 }
 
