@@ -20,12 +20,6 @@ namespace {
 
 const std::string standardStreamName = "-";
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text.append(text.empty() ? "" : ", ").append(name);
-  return text;
-}
-
 std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
   std::string text;
   for (const ModuleFamily family : families) {
@@ -36,20 +30,6 @@ std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFam
 }
 
 }  // namespace
-
-std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load) {
-  std::vector<Diagnostic> printed;
-  if (load.systemError() != 0) {
-    const Text reason = load == LoadResult::readFailed ? Text::cannotRead : Text::cannotOpen;
-    printed.push_back({reason, {lookup.given, systemReason(load.systemError())}});
-  } else if (pathExists(lookup.path)) {
-    printed.push_back({Text::notRegularFile, {lookup.given}});
-  }
-  if (lookup.tried.size() > 1 || (lookup.tried.size() == 1 && lookup.tried.front() != lookup.given))
-    printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
-  for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
-  return printed;
-}
 
 FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const InputPlan& plan,
                  const Console& console, bool capture)
@@ -66,27 +46,12 @@ FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const InputPla
     report_->input = inputName_;
   }
   if (capture) {
-    console_.out = open_memstream(&outBytes_, &outSize_);
-    console_.err = open_memstream(&errBytes_, &errSize_);
-    if (console_.out == nullptr || console_.err == nullptr) {
-      // The destructor does not run: what was opened is closed here.
-      if (console_.out != nullptr) std::fclose(console_.out);
-      if (console_.err != nullptr) std::fclose(console_.err);
-      std::free(outBytes_);
-      std::free(errBytes_);
-      throw std::bad_alloc();
-    }
+    capture_ = std::make_unique<ConsoleCapture>(console);
+    console_ = capture_->console();
   }
 }
 
-FileJob::~FileJob() {
-  if (console_.out != realConsole_.out) {
-    std::fclose(console_.out);
-    std::fclose(console_.err);
-  }
-  std::free(outBytes_);
-  std::free(errBytes_);
-}
+FileJob::~FileJob() = default;
 
 FileJob::Target FileJob::targetOf() const {
   Target target;
@@ -231,19 +196,6 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
   }
   // Every code is named above, so that a new one is seen here when it is made.
   return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error != 0 ? error : EIO)});
-}
-
-// Into a folder, only the first of several inputs whose outputs are one file
-// is written. The run's plan tells them by their names beforehand (the
-// outputs that names reach before the run included: an output that is an
-// input is a clash there); only two names of one file on a file system that
-// ignores case show once the first is written, here.
-FileOutcome FileJob::checkOutputWritten(const FileIds& outputsWritten) {
-  if (line_.outputMode != OutputMode::toOutputDir) return FileOutcome::converted;
-  FileId outputId;
-  if (identifyFile(target_.outputName, outputId) && outputsWritten.contains(outputId))
-    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
-  return FileOutcome::converted;
 }
 
 void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
@@ -412,7 +364,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
 
   // The line with its percentage, live on the terminal; a captured file's
   // line is written whole when it ends.
-  const bool live = console_.progress && console_.out == realConsole_.out && !asMade;
+  const bool live = console_.progress && capture_ == nullptr && !asMade;
   if (live) {
     printLineStart(console_, inputName_);
     lineStarted_ = true;
@@ -513,204 +465,6 @@ void FileJob::warnAboutConversion() {
              {inputName_, std::to_string(risk.channel + 1), std::to_string(risk.selectingTrack + 1),
               std::to_string(risk.tick), std::to_string(risk.playingTrack + 1)});
   }
-}
-
-void FileJob::writeCapture() {
-  if (console_.out == realConsole_.out) return;
-  std::fflush(console_.out);
-  std::fflush(console_.err);
-  // The file's lines as a serial run writes them: each stream's in its order.
-  writeText(realConsole_.out, std::string_view(outBytes_, outSize_));
-  std::fflush(realConsole_.out);
-  writeText(realConsole_.err, std::string_view(errBytes_, errSize_));
-  std::fflush(realConsole_.err);
-  std::fclose(console_.out);
-  std::fclose(console_.err);
-  console_.out = realConsole_.out;
-  console_.err = realConsole_.err;
-}
-
-bool FileJob::placesEarly() const {
-  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput &&
-         !plan_.backupShared;
-}
-
-FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
-  placed_ = place(records, stops);
-  placedEarly_ = true;
-  return placed_;
-}
-
-void FileJob::tellPlacedBeforeStop(BatchRecords& records) {
-  if (!placedEarly_ || placed_ != FileOutcome::converted) return;
-  printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
-  if (report_ == nullptr) return;
-  // Its report and its record, on the real console: its captured lines are not shown.
-  if (console_.out != realConsole_.out) {
-    std::fclose(console_.out);
-    std::fclose(console_.err);
-    console_.out = realConsole_.out;
-    console_.err = realConsole_.err;
-  }
-  finishReport(FileOutcome::converted, records, false);
-}
-
-// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
-// writes to it fail instead of killing the run, and the run ends cleanly
-// before it places anything more, with the reason on standard error (the
-// errno of the write that failed, which the check follows at once).
-bool FileJob::consoleGone() {
-  if (consoleLost_) return true;
-  std::fflush(console_.out);
-  if (std::ferror(console_.out) == 0) return false;
-  const int error = errno != 0 ? errno : EIO;
-  consoleLost_ = true;
-  printReason(realConsole_, Text::cannotWrite, standardStreamName, error);
-  return true;
-}
-
-FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
-  writeCapture();
-  FileOutcome outcome = prepared_;
-  if (placedEarly_) {
-    outcome = placed_;  // in place already: its lines and its report follow, whatever the console
-  } else if (outcome == FileOutcome::converted && consoleGone()) {
-    discardTemps();
-    return FileOutcome::fatal;
-  } else if (outcome == FileOutcome::converted) {
-    outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
-  } else if (outcome == FileOutcome::leftUnconverted && passedThrough_ && !line_.dryRun) {
-    if (writeStandardOutput() == FileOutcome::fatal) outcome = FileOutcome::fatal;
-  }
-  if (outcome == FileOutcome::converted) {
-    endLine(LineEnd::done);
-    warnAboutConversion();
-    if (templateMissing() && report_ != nullptr) report_->code = "template_not_written";
-  }
-  if (report_ != nullptr) finishReport(outcome, records, console_.progress);
-  // A console or a JSON report that cannot be written ends the run at the
-  // first file it fails for.
-  if (consoleGone() || (records.json != nullptr && records.json->failed())) return FileOutcome::fatal;
-  if (outcome == FileOutcome::converted && templateMissing()) return FileOutcome::convertedWithoutTemplate;
-  return outcome;
-}
-
-void FileJob::finishReport(FileOutcome outcome, BatchRecords& records, bool lineShown) {
-  FileReport& report = *report_;
-  switch (outcome) {
-    case FileOutcome::converted:
-    case FileOutcome::convertedWithoutTemplate:
-      report.result = ReportResult::converted;
-      if (!line_.dryRun && !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()))
-        report.output = target_.outputName;
-      break;
-    case FileOutcome::leftUnconverted:
-      if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
-      break;
-    case FileOutcome::fatal:
-      report.result = ReportResult::failed;
-      break;
-  }
-  if (line_.report) printReport(console_, report, lineShown);
-  if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
-}
-
-FileOutcome FileJob::placeNothing(BatchRecords& records) {
-  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
-  temp_.discard();
-  if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
-  const Placement foreseen = foreseeInPlace(inputName_, records.wouldBackUp, line_.replaceBackup, &input_.id);
-  const FileOutcome outcome = placedInPlace(foreseen);
-  if (outcome == FileOutcome::converted) records.wouldBackUp.insert(backupNameOf(inputName_));
-  return outcome;
-}
-
-// What a placement in place (or what a dry run foresees of it) makes of the
-// file: converted, or left as it was with the reason.
-FileOutcome FileJob::placedInPlace(const Placement& placement) {
-  const std::string reason = systemReason(placement.systemError());
-  const std::string backupName = backupNameOf(inputName_);
-  switch (placement.kind()) {
-    case Placement::placed:
-      return FileOutcome::converted;
-    case Placement::placedBesideStaleBackup:
-      staleBackup_ = true;
-      return FileOutcome::converted;
-    case Placement::backupExists:
-      return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-    case Placement::backupMadeThisRun:
-      return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-    case Placement::replaceFailed:
-      return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
-    case Placement::backupFailed:
-      return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
-  }
-  return FileOutcome::converted;
-}
-
-// The converted song, whole, to standard output (nothing else goes there).
-FileOutcome FileJob::writeStandardOutput() {
-  std::fflush(stdout);
-  if (const int error = writeWhole(STDOUT_FILENO, outputBytes_.data(), outputBytes_.size()); error != 0)
-    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(error)});
-  return FileOutcome::converted;
-}
-
-// The output takes its place (or goes to standard output), then the
-// template; each temporary file is marked kept right after its rename, with
-// stops held back until then, so that a stop never removes a file that has
-// its final name nor leaves one that has not. A template that cannot take
-// its name leaves the song converted, with a warning.
-FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
-  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
-  if (target_.standardOutput) {
-    if (const FileOutcome written = writeStandardOutput(); written != FileOutcome::converted) {
-      discardTemps();
-      return written;
-    }
-    placeTemplate(stops);
-    return FileOutcome::converted;
-  }
-  if (const FileOutcome checked = checkOutputWritten(records.outputsWritten);
-      checked != FileOutcome::converted) {
-    discardTemps();
-    return checked;
-  }
-  const InterruptsHeld held;
-  FileOperations operations;
-  operations.afterStep = [&stops] { stops.passed(); };
-  if (line_.outputMode == OutputMode::inPlace) {
-    const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
-                                             line_.replaceBackup, operations, &input_.id);
-    if (const FileOutcome placed = placedInPlace(placement); placed != FileOutcome::converted) {
-      discardTemps();
-      return placed;
-    }
-  } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
-             placement != Placement::placed) {
-    discardTemps();
-    return fail("output_unwritable", Text::cannotCreate,
-                {target_.outputName, systemReason(placement.systemError())});
-  }
-  temp_.keep();
-  FileId outputId;
-  if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
-    records.outputsWritten.add(outputId);
-  }
-  placeTemplate(stops);
-  return FileOutcome::converted;
-}
-
-void FileJob::placeTemplate(StopPoints& stops) {
-  if (templateTemp_.name().empty()) return;
-  const InterruptsHeld held;
-  if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
-    templateError_ = errno;
-    templateTemp_.discard();
-    return;
-  }
-  templateTemp_.keep();
-  stops.passed();
 }
 
 }  // namespace tonewarp

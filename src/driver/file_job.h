@@ -17,6 +17,8 @@
 // which the batch runs for one file at a time, in input order, or in
 // placeNow(), on the thread that prepared it (FileIds take records from
 // several threads at once).
+// file_job.cpp holds the first half (prepare), file_job_finish.cpp the second
+// (placeNow, finish).
 #pragma once
 
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/console_capture.h"
 #include "driver/input_list.h"
 #include "driver/interruption.h"
 #include "driver/messages.h"
@@ -41,11 +44,6 @@
 #include "settings/track_assignments.h"
 
 namespace tonewarp {
-
-// Why a settings or track assignment file could not be read, on standard
-// error: the system's reason, or that it is no regular file, and every place
-// it was looked for. Returns the diagnostics printed, in order.
-std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load);
 
 // The outcome of one listed file: the run goes on after the first three;
 // the second and the third end it with status 2.
@@ -162,7 +160,9 @@ class FileJob {
   FileOutcome failConversion(const Failure& failure);
   void warnAboutConversion();
   void discardTemps();
-  void writeCapture();
+  // The captured lines written to the real console (or, `write` false,
+  // dropped), which takes their place from then on.
+  void endCapture(bool write);
   // `lineShown`: the file's line is on the console, which names it.
   void finishReport(FileOutcome outcome, BatchRecords& records, bool lineShown);
 
@@ -171,10 +171,8 @@ class FileJob {
   const FoundFile& input_;
   const std::string& inputName_;  // input_.path
   const Console& realConsole_;
-  Console console_;  // where the lines go now: the real console, or the capture
-  char* outBytes_ = nullptr;
-  char* errBytes_ = nullptr;
-  std::size_t outSize_ = 0, errSize_ = 0;
+  Console console_;                          // where the lines go now: the real console, or the capture
+  std::unique_ptr<ConsoleCapture> capture_;  // with --jobs, until the file's turn
   const InputPlan plan_;
   const Target target_;
   std::unique_ptr<FileReport> report_;  // when a report is asked for

@@ -348,6 +348,11 @@ void printDiagnostic(const Console& console, Text text, const std::vector<std::s
   std::fflush(console.err);
 }
 
+void printUsageError(const Console& console, Text text, const std::vector<std::string>& marks) {
+  printDiagnostic(console, text, marks);
+  printDiagnostic(console, Text::tryHelp, {});
+}
+
 void writeText(std::FILE* stream, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }

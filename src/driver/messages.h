@@ -118,6 +118,8 @@ void printLineEnd(const Console& console, const std::string& inputName, LineEnd 
 // A diagnostic on standard error: `text` with `marks` (names, and the system's
 // reason where the text has one), the progress line on standard output flushed first.
 void printDiagnostic(const Console& console, Text text, const std::vector<std::string>& marks);
+// A usage error: its line, then where the help is. Nothing has been converted.
+void printUsageError(const Console& console, Text text, const std::vector<std::string>& marks);
 // `reason` (a text with two marks) with the name and the system's text for
 // `systemError` (an errno value).
 void printReason(const Console& console, Text reason, const std::string& name, int systemError);

@@ -39,26 +39,12 @@
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/named_file.h"
+#include "driver/settings_library.h"
 #include "rewriter/module_family.h"
 #include "settings/convert_options.h"
 
 namespace tonewarp {
-
-// What the environment contributes, read once at start-up.
-struct Environment {
-  std::string settings;   // SMF_CONFIG: the default settings file
-  std::string newMidDir;  // SMF_NEWMIDDIR: the directory of the /n output
-  // The settings library, searched in order: TONEWARP_SETTINGS_DIR alone when
-  // it is set and not empty; otherwise ../share/tonewarp/cfg beside the
-  // directory of the running program, then the path configured at build time.
-  std::vector<std::string> libraryDirs;
-};
-
-Environment readEnvironment();
-// The library directories for a TONEWARP_SETTINGS_DIR value, the running
-// program's path and the configured path (each may be empty).
-std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
-                                             const std::string& configured);
 
 // The first help, version, listing or usage error decides.
 enum class Request { convert, help, version, listSettings, usageError };
@@ -147,17 +133,6 @@ struct CommandLine {
   }
 };
 
-// What a name that the reader cannot place by its extension leads to.
-enum class NamedFile {
-  absent,  // nothing of that name
-  midi,    // a file that holds a MIDI song (MThd, RIFF RMID, or MacBinary around one)
-  folder,
-  other,  // a file of any other content, or one that cannot be read
-};
-using FileProbe = std::function<NamedFile(const std::string& name)>;
-// The probe of the program: the file system, and the first bytes of a file.
-NamedFile probeNamedFile(const std::string& name);
-
 // `arguments` excludes the program name.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
                             const FileProbe& probe);
@@ -167,23 +142,5 @@ std::vector<HelpEntry> optionHelp();
 
 // ".mid", ".midi", ".kar", ".smf" or ".rmi", ASCII case ignored.
 bool hasMidiExtension(const std::string& name);
-
-// Where a settings or track assignment name leads.
-struct LibraryLookup {
-  std::string given;               // the name as given
-  std::string path;                // the name to open
-  std::vector<std::string> tried;  // every place looked at, in order
-};
-
-// A settings or track assignment name that does not exist as given and has no
-// directory part is looked for in each library directory in turn, first as it
-// is spelt, then ignoring ASCII case; the first file found is the path to
-// open, the name unchanged when none is.
-LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);
-// A shipped settings file (--to, --identify): looked for in the library
-// alone, never in the current directory, so that it is always the library's.
-// Not found, the path is the first place tried (empty with no library), which
-// does not open.
-LibraryLookup lookUpShipped(const std::string& name, const std::vector<std::string>& libraryDirs);
 
 }  // namespace tonewarp
