@@ -777,6 +777,58 @@ TEST(FileSafety, ASongIsConvertedWhateverBecomesOfItsTemplate) {
   }
 }
 
+// Where the input cannot be linked (the test build's link fails with EPERM,
+// as on a file system without hard links), the backup is a copy; a copy
+// that fails at any of its steps leaves the input as it was, no backup and
+// no hidden file, and the run goes on (status 2).
+TEST(FileSafety, ABackupCopyThatFailsLeavesTheInputAsItWas) {
+  const Bytes song = songOf(15, 1500);
+  struct CopyCase {
+    const char* name;
+    std::string fault;  // after the link's
+    std::string err;
+  };
+  // clang-format off
+  const CopyCase cases[] = {
+      {"the original cannot be opened to copy", "open@song.mid:2:EACCES",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Permission denied"})},
+      {"the copy cannot be put on disk",        "fsync:1:EIO",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Input/output error"})},
+      {"the copy cannot take the backup name",  "rename:1:EACCES",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Permission denied"})},
+      {"the result cannot take the input's name after the copy", "rename:2:EACCES",
+       japanese(Text::replaceFailed, {"song.mid", "Permission denied"})},
+  };
+  // clang-format on
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM," + c.fault);
+    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+    EXPECT_EQ(got.exitStatus, 2) << got.err;
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
+    EXPECT_EQ(readFile(dir.file("song.mid")), song);
+  }
+  // With no fault but the link's, the copy is the backup.
+  TempDir dir;
+  writeFile(dir.file("song.mid"), song);
+  writeFile(dir.file("gs2xg.cfg"), gsToXg);
+  RunOptions options;
+  options.program = e2e::testBuild;
+  options.workDir = dir.path();
+  options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM");
+  const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+  EXPECT_EQ(got.exitStatus, 0) << got.err;
+  EXPECT_EQ(readFile(dir.file("song.mi_")), song);
+  EXPECT_NE(readFile(dir.file("song.mid")), song);
+}
+
 TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {
   // a.miD and a.mid share the backup name a.mi_: the second would overwrite the
   // first one's original, so it stays as it is.
