@@ -3,16 +3,21 @@
 // memory up to a size, io/whole_file.h, so that the conversion reads it from
 // there), tells which module it was made for and decides what it is
 // converted with (driver/source_choice.h), then converts it into a
-// hidden temporary output beside its target (and its template beside the
-// template's name), or into memory when the song goes to standard output, and
-// shows its progress on a terminal; finish() puts the result in place, or
-// tells what that would do in a dry run, ends the file's line with what became
-// of it ("done", "failed", "left as it was") and prints its report. Every
-// diagnostic of the file goes to standard error after its line has ended. In
-// a serial run both print to the console; with --jobs, prepare() runs on a
-// thread of its own and prints into a capture that finish() writes out, so
-// that the console lines come in input order. The input "-" is standard input,
-// read whole into memory.
+// hidden temporary output beside its target (and its template, which the
+// job writes through the descriptor of a temporary file beside the
+// template's name), or into memory when the song goes to standard output,
+// and shows its progress on a terminal; finish() puts the result in place
+// and then the template (a template that cannot take its name leaves the
+// song converted, with a warning), or tells what that would do in a dry run,
+// ends the file's line with what became of it ("done", "failed", "left as it
+// was") and prints its report. A song left as it was that goes to standard
+// output is written there as it came in. With --keep-going, an entry the
+// listing found no file for fails in its turn with what the listing found.
+// Every diagnostic of the file goes to standard error after its line has
+// ended. In a serial run both print to the console; with --jobs, prepare()
+// runs on a thread of its own and prints into a capture that finish() writes
+// out, so that the console lines come in input order. The input "-" is
+// standard input, read whole into memory.
 // What a FileJob does to the batch's shared records happens in finish(),
 // which the batch runs for one file at a time, in input order, or in
 // placeNow(), on the thread that prepared it (FileIds take records from
