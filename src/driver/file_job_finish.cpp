@@ -65,8 +65,10 @@ void FileJob::tellPlacedBeforeStop(BatchRecords& records) {
 // before it places anything more, with the reason on standard error (the
 // errno of the write that failed, which the check follows at once).
 bool FileJob::consoleGone() {
+  // Every print of the console flushes its stream when it ends (but the
+  // start of a file's line, which waits for its end): a failed write shows
+  // in the stream's error flag, and errno still holds its reason.
   if (consoleLost_) return true;
-  std::fflush(console_.out);
   if (std::ferror(console_.out) == 0) return false;
   const int error = errno != 0 ? errno : EIO;
   consoleLost_ = true;
