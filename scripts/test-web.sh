@@ -6,7 +6,8 @@
 #  - the wasm core under Node against the native program, on random songs and
 #    the benchmark's songs: the same bytes from both (tests/web/core_vs_native.mjs);
 #  - the page in the system's Chromium, served on 127.0.0.1 by the test
-#    (tests/web/browser_test.mjs), which saves build-web/browser-test.png.
+#    (tests/web/browser_test.mjs), which saves build-web/browser-test.png and,
+#    at a phone's width, build-web/browser-test-phone.png.
 # Installs what it needs and is missing (emscripten, chromium, Node.js and
 # the npm packages of web/package-lock.json; no browser is downloaded).
 # Ends with one line "web: N passed, N failed" and fails when a check failed.
@@ -36,10 +37,11 @@ build-bench/bench/bench_convert --mb 2 --files 20 --rounds 1 --only songs --only
 log="build-web/test-web.log"
 : >"$log"
 status=0
-node tests/web/roll_data_test.mjs | tee -a "$log" || status=1
-node tests/web/core_vs_native.mjs --core "$PWD/build-web/core/tonewarp_core.js" --native build/tonewarp \
+core="$PWD/build-web/core/tonewarp_core.js"
+node tests/web/roll_data_test.mjs --core "$core" --cfg cfg | tee -a "$log" || status=1
+node tests/web/core_vs_native.mjs --core "$core" --native build/tonewarp \
   --cfg cfg --bench build-web/bench --songs "${TONEWARP_WEB_SONGS:-300}" | tee -a "$log" || status=1
-node tests/web/browser_test.mjs --page build-web --native build/tonewarp --cfg cfg \
+node tests/web/browser_test.mjs --page build-web --core "$core" --native build/tonewarp --cfg cfg \
   --chromium "$chromium" | tee -a "$log" || status=1
 
 passed="$(grep -c '^ok - ' "$log" || true)"

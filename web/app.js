@@ -10,17 +10,22 @@
 
 import workerSource from "tonewarp:worker-source";
 import { filesOfDrop, filesOfPicker, uniqueNames } from "./files.js";
-import { languageOf, textOf } from "./i18n.js";
+import { evidenceTextOf, languageOf, textOf } from "./i18n.js";
 import { Listening } from "./listen.js";
 import { reportView } from "./report_view.js";
-import { describeRoll, drawRoll, lanesShown } from "./roll_view.js";
-import { destinations, planFor, sources } from "./tables.js";
+import { describeRoll, drawRoll, lanesShown, rollHeight } from "./roll_view.js";
+import { TablePlans } from "./tables.js";
 
 const language = languageOf(location, navigator);
 const t = (key, ...args) => textOf(language, key, ...args);
 const $ = (id) => document.getElementById(id);
 // Up to this many songs show their change reports and piano rolls open after a conversion.
 const detailsOpenUpTo = 12;
+// A piano roll is drawn again whenever its width changes (its details
+// opened, the window resized); each canvas keeps its drawing as `redraw`.
+const rollResizes = new ResizeObserver((entries) => {
+  for (const entry of entries) entry.target.redraw?.();
+});
 
 function element(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);
@@ -43,7 +48,7 @@ class CoreWorker {
       this.worker.onerror = (event) => reject(new Error(event.message));
       this.worker.onmessage = (event) => {
         const message = event.data;
-        if (message.type === "ready") return resolve(message.tables);
+        if (message.type === "ready") return resolve(message.library);
         if (message.type === "progress") return this.onProgress(message.id, message.percent);
         const pending = this.pending.get(message.id);
         this.pending.delete(message.id);
@@ -70,7 +75,7 @@ class Song {
     this.bytes = bytes;
     this.identity = null;
     this.source = null;  // the family it is converted from: detected, or chosen
-    this.result = null;  // { status, output, report, rolls, message, requestId }
+    this.result = null;  // { status, output, report, rolls, message, plan }
     this.view = null;
   }
 }
@@ -78,7 +83,7 @@ class Song {
 class Page {
   constructor(worker) {
     this.worker = worker;
-    this.tables = [];
+    this.plans = null;  // TablePlans, once the core runs
     this.songs = [];
     this.nextSongId = 1;
     this.destination = "GS";
@@ -88,8 +93,8 @@ class Page {
     worker.onProgress = (requestId, percent) => this.showProgress(requestId, percent);
   }
 
-  start(tables) {
-    this.tables = tables;
+  start(library) {
+    this.plans = new TablePlans(library);
     this.renderDestinations();
     this.bindInputs();
     this.refresh();
@@ -100,7 +105,7 @@ class Page {
 
   renderDestinations() {
     const box = $("destinations");
-    for (const family of destinations) {
+    for (const family of this.plans.destinations) {
       const id = `destination-${family}`;
       const input = element("input", { type: "radio", name: "destination", id, value: family,
                                        checked: family === this.destination });
@@ -108,7 +113,7 @@ class Page {
         this.destination = family;
         this.forgetResults();
       });
-      box.append(element("span", { class: "choice" }, input, element("label", { for: id }, t(`family${family}`))));
+      box.append(element("span", { class: "choice" }, input, element("label", { for: id }, familyLabel(family))));
     }
   }
 
@@ -137,6 +142,7 @@ class Page {
     $("clear-songs").addEventListener("click", () => {
       if (this.busy) return;
       this.songs = [];
+      for (const canvas of $("songs").querySelectorAll("canvas")) rollResizes.unobserve(canvas);
       $("songs").replaceChildren();
       $("picked").textContent = "";
       this.refresh();
@@ -154,6 +160,11 @@ class Page {
     document.addEventListener("drop", async (event) => {
       event.preventDefault();
       drop.classList.remove("dragging");
+      // While songs are converted the list stays as it is.
+      if (this.busy) {
+        $("picked").textContent = t("waitToAdd");
+        return;
+      }
       this.addSongs(await filesOfDrop(event.dataTransfer));
     });
     $("pick-bank").addEventListener("click", () => $("bank-input").click());
@@ -184,7 +195,7 @@ class Page {
     for (const song of added) {
       const answer = await this.worker.request({ type: "identify", bytes: song.bytes });
       song.identity = answer.identity;
-      song.source = sources.includes(song.identity.family) ? song.identity.family : null;
+      song.source = this.plans.sources.includes(song.identity.family) ? song.identity.family : null;
       this.renderSong(song);
     }
     this.refresh();
@@ -203,9 +214,15 @@ class Page {
   // What converts `song` now: { kind: "own" | "table" | "unchanged" | "none" | "choose", name? }.
   planOf(song) {
     if (song.identity !== null && song.identity.result !== "converted") return { kind: "unreadable" };
-    if (this.settings !== null) return { kind: "own", name: this.settings.name };
+    if (this.settings !== null) return { kind: "own", name: this.settings.name, settings: this.settings };
     if (song.source === null) return { kind: "choose" };
-    return planFor(song.source, this.destination, this.tables);
+    return { ...this.plans.planFor(song.source, this.destination), destination: this.destination };
+  }
+
+  // Whether two plans convert a song the same way: a result made under one
+  // holds under the other.
+  static samePlan(a, b) {
+    return a.kind === b.kind && a.name === b.name && a.destination === b.destination && a.settings === b.settings;
   }
 
   refresh() {
@@ -215,10 +232,22 @@ class Page {
     $("convert").disabled = this.busy || count === 0 || this.songs.some((s) => s.identity === null);
     $("download-all").disabled = this.busy || !this.songs.some((s) => s.result?.output);
     $("clear-songs").disabled = this.busy || count === 0;
+    // While songs are converted (or zipped) nothing that changes a plan can be used.
+    for (const id of ["pick-files", "pick-folder", "pick-settings", "drop-settings"]) $(id).disabled = this.busy;
+    $("drop").classList.toggle("busy", this.busy);
     const own = this.settings !== null;
     $("drop-settings").hidden = !own;
     $("settings-note").textContent = own ? t("usingSettings", this.settings.name) : t("usingShipped");
     for (const input of document.querySelectorAll("#destinations input")) input.disabled = own || this.busy;
+    for (const song of this.songs) {
+      const select = song.view?.querySelector("select.source");
+      if (select) select.disabled = this.sourceLocked(song);
+    }
+  }
+
+  // Whether what `song` was made for cannot be chosen now.
+  sourceLocked(song) {
+    return this.busy || this.settings !== null || song.identity === null || song.identity.result !== "converted";
   }
 
   async convertAll() {
@@ -233,8 +262,10 @@ class Page {
       this.showProgress(null, 0);
       song.result = { status: "converting" };
       this.renderSong(song);
-      song.result = await this.convertOne(song);
-      if (song.result.output) ++converted;
+      const result = await this.convertOne(song);
+      // A result made under a plan that has changed since is not the song's.
+      song.result = Page.samePlan(result.plan, this.planOf(song)) ? result : null;
+      if (song.result?.output) ++converted;
       else ++notConverted;
       this.renderSong(song, todo.length <= detailsOpenUpTo);
     }
@@ -251,19 +282,18 @@ class Page {
     const plan = this.planOf(song);
     switch (plan.kind) {
       case "unreadable":
-        return { status: "unreadable", message: t("notASong", song.path) };
+        return { status: "unreadable", message: t("notASong", song.path), plan };
       case "choose":
-        return { status: "skipped", message: t("skippedChoose", song.path) };
+        return { status: "skipped", message: t("skippedChoose", song.path), plan };
       case "none":
-        return { status: "skipped", message: t("skippedNone", song.path, song.source, this.destination) };
+        return { status: "skipped", message: t("skippedNone", song.path, familyShort(song.source), familyShort(this.destination)), plan };
     }
     const table =
       plan.kind === "own" ? { name: this.settings.name, bytes: this.settings.bytes }
       : plan.kind === "table" ? { name: plan.name }
       : null;
-    const source = this.settings !== null ? song.source ?? "GM" : song.source;
     const answer = await this.worker
-      .request({ type: "convert", name: song.name, bytes: song.bytes, table, source, destination: this.destination })
+      .request({ type: "convert", name: song.name, bytes: song.bytes, table, source: song.source ?? "GM" })
       .catch((error) => ({ report: { result: "core_failed", message: error.message }, output: null }));
     const report = answer.report;
     const result = { output: answer.output, report, rolls: answer.rolls, plan, timings: answer.timings };
@@ -359,7 +389,7 @@ class Page {
   renderSong(song, openDetails = false) {
     const id = `song-${song.id}`;
     const heading = element("h3", { id: `${id}-name` }, song.path);
-    const size = element("span", { class: "size" }, `${Math.max(1, Math.round(song.bytes.length / 1024))} KB`);
+    const size = element("span", { class: "size" }, sizeText(song.bytes.length));
     const status = element("span", { class: `status ${song.result?.status ?? "waiting"}` }, this.statusText(song));
     const item = element("li", { class: "song", id, "aria-labelledby": `${id}-name` },
                          element("div", { class: "song-head" }, heading, size, status));
@@ -384,8 +414,12 @@ class Page {
       item.append(details);
     }
     if (result?.rolls) item.append(this.rollsOf(song, openDetails || wasOpen(".look")));
-    if (song.view === null) $("songs").append(item);
-    else song.view.replaceWith(item);
+    if (song.view === null) {
+      $("songs").append(item);
+    } else {
+      for (const canvas of song.view.querySelectorAll("canvas")) rollResizes.unobserve(canvas);
+      song.view.replaceWith(item);
+    }
     song.view = item;
   }
 
@@ -405,11 +439,10 @@ class Page {
     } else {
       const select = element("select", { "aria-label": t("madeForLabel", song.path), class: "source" });
       select.append(element("option", { value: "" }, t("chooseFamily")));
-      for (const family of sources) {
-        select.append(element("option", { value: family, selected: family === song.source },
-                              family === "maker 42" ? t("familyMaker42") : family));
+      for (const family of this.plans.sources) {
+        select.append(element("option", { value: family, selected: family === song.source }, familyShort(family)));
       }
-      select.disabled = this.busy || this.settings !== null || identity.result !== "converted";
+      select.disabled = this.sourceLocked(song);
       select.addEventListener("change", () => {
         song.source = select.value === "" ? null : select.value;
         if (song.result !== null && song.result.status !== "unreadable") song.result = null;
@@ -418,8 +451,8 @@ class Page {
         song.view.querySelector("select.source").focus();
       });
       const found = identity.family === "unknown" ? t("notRecognised")
-        : identity.family === "mixed" ? t("detectedMixed", identity.families.join(", "))
-        : t("detected", identity.family);
+        : identity.family === "mixed" ? t("detectedMixed", identity.families.map(familyShort).join(", "))
+        : t("detected", familyShort(identity.family));
       const family = element("span", { class: "family" }, found);
       made.append(select, " ", family);
       const evidence = identity.evidence.map(evidenceText);
@@ -439,7 +472,7 @@ class Page {
       case "own":
       case "table": return plan.name;
       case "unchanged": return t("tableUnchanged", this.destination);
-      case "none": return t("tableNone", song.source, this.destination);
+      case "none": return t("tableNone", familyShort(song.source), familyShort(this.destination));
       case "unreadable": return "—";
       default: return t("tableChoose");
     }
@@ -450,24 +483,25 @@ class Page {
     const shown = lanesShown(rolls);
     const details = element("details", { class: "look", open }, element("summary", {}, t("look")));
     const figures = element("div", { class: "rolls" });
-    const canvases = [0, 1].map((index) => {
+    for (const index of [0, 1]) {
       const what = describeRoll(rolls, index, shown);
       const label = what.channels === 0 ? t("rollNoNotes")
         : what.drums.length > 0 ? t("rollLanes", what.channels, what.drums.join(", "))
         : t("rollNoDrums", what.channels);
       const caption = t(index === 0 ? "before" : "after");
       const canvas = element("canvas", { role: "img", "data-lanes": String(shown.length),
-                                         "aria-label": t("rollLabel", caption, song.path, label) });
+                                         "aria-label": t("rollLabel", caption, song.path, label),
+                                         style: `height: ${rollHeight(shown)}px` });
+      canvas.redraw = () => {
+        if (drawRoll(canvas, rolls, index, shown, window.devicePixelRatio || 1)) canvas.dataset.drawn = "true";
+      };
+      rollResizes.observe(canvas);
       figures.append(element("figure", {}, element("figcaption", {}, caption), canvas));
-      return canvas;
-    });
+    }
     const legend = element("p", { class: "legend" },
                            element("span", { class: "swatch melodic" }), t("legendMelodic"), " ",
                            element("span", { class: "swatch drums" }), t("legendDrums"));
     details.append(figures, legend);
-    const draw = () => canvases.forEach((canvas, index) => drawRoll(canvas, rolls, index, shown));
-    if (open) draw();
-    else details.addEventListener("toggle", () => details.open && draw(), { once: true });
     return details;
   }
 
@@ -497,19 +531,34 @@ function playLabel(which, playing) {
   return `▶ ${t(which === "original" ? "playOriginal" : "playResult")}`;
 }
 
+// A file's size, in bytes below 1 KB.
+function sizeText(bytes) {
+  return bytes < 1024 ? `${bytes} B` : `${Math.round(bytes / 1024)} KB`;
+}
+
 // Seconds as m:ss.
 function clock(seconds) {
   const whole = Math.max(0, Math.floor(seconds));
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
 }
 
-// A piece of evidence: a text, or { message, track, seconds }.
+// A family as the lists and texts name it, and as the destinations do.
+function familyShort(family) {
+  return family === "maker 42" ? t("familyMaker42") : family;
+}
+function familyLabel(family) {
+  return family === "maker 42" ? t("familyMaker42") : t(`family${family}`);
+}
+
+// A piece of evidence ({ code, message, channel, value, track, seconds }), in
+// the page's language by its code, where it first came.
 function evidenceText(item) {
-  if (typeof item === "string") return item;
-  if (item.seconds === undefined || item.track === undefined) return item.message;
-  const minutes = Math.floor(item.seconds / 60);
-  const seconds = (item.seconds - minutes * 60).toFixed(3).padStart(6, "0");
-  return t("evidenceAt", item.message, `${minutes}:${seconds}`, item.track);
+  const what = evidenceTextOf(language, item);
+  if (item.seconds === undefined || item.track === undefined) return what;
+  // Whole milliseconds first, so that 59.9996 s is 1:00.000 and never 0:60.000.
+  const ms = Math.max(0, Math.round(item.seconds * 1000));
+  const time = `${Math.floor(ms / 60000)}:${String(Math.floor(ms / 1000) % 60).padStart(2, "0")}.${String(ms % 1000).padStart(3, "0")}`;
+  return t("evidenceAt", what, time, item.track);
 }
 
 // Offers `bytes` as a download named `name`; the browser never overwrites.
@@ -541,7 +590,7 @@ $("progress-text").textContent = t("loading");
 const worker = new CoreWorker(workerSource);
 const page = new Page(worker);
 worker.ready.then(
-  (tables) => page.start(tables),
+  (library) => page.start(library),
   (error) => {
     $("progress-text").textContent = error.message;
   },

@@ -2,7 +2,9 @@
 // The page's texts, in English and Japanese: one row per text, a column per
 // language. The language is Japanese when the browser's first language is,
 // English otherwise; "?lang=en" or "?lang=ja" in the address chooses it.
-// Texts take their arguments as {0}, {1}, ...
+// Texts take their arguments as {0}, {1}, ... The kinds of evidence the
+// core names (module_messages.h) have their texts here by their codes: in
+// English the core's own, in Japanese those of the table below.
 
 const texts = {
   title: ["TONEWARP: MIDI songs from one sound module to another", "TONEWARP: MIDI 音源相互変換"],
@@ -53,6 +55,9 @@ const texts = {
   familyMaker42: ["maker 42", "メーカー 42"],
   evidenceNone: ["no evidence", "手がかりなし"],
   evidenceAt: ["{0} at {1}, track {2}", "{0} ({1}, トラック {2})"],
+  evidenceForChannel: ["{0} for channel {1}", "{0}・Ch.{1}"],
+  evidenceBank: ["bank MSB {0} ({1}) on channel {2}", "バンク MSB {0} ({1})・Ch.{2}"],
+  waitToAdd: ["Songs can be added once the conversion has ended.", "変換が終わってから曲を追加してください。"],
   tableLabel: ["Table", "テーブル"],
   tableUnchanged: ["already made for {0}: left as it is", "すでに {0} 向け: そのまま"],
   tableNone: ["no shipped table converts {0} to {1}", "{0} から {1} への付属テーブルはありません"],
@@ -88,6 +93,12 @@ const texts = {
   noProgramChange: ["no program change", "プログラムチェンジなし"],
   notesMoved: ["Notes moved by a drum note map: {0}", "ドラムノートマップで変えたノート: {0}"],
   resetsReplaced: ["Resets replaced: {0} (by {1})", "リセットの置き換え: {0} 回 ({1})"],
+  // The resets written in place of others, as the core names them.
+  "reset GS reset": ["GS reset", "GS リセット"],
+  "reset GS reset (model 1)": ["GS reset (model 1)", "GS リセット (モデル 1)"],
+  "reset XG System On": ["XG System On", "XG システムオン"],
+  "reset GM System On": ["GM System On", "GM システムオン"],
+  "reset GM2 System On": ["GM2 System On", "GM2 システムオン"],
   rhythmMessages: ["Rhythm part messages: {0}", "リズムパートのメッセージ: {0}"],
   voiceReserve: ["Voice reserve messages replaced: {0}", "ボイスリザーブの置き換え: {0}"],
   ruleUsed: ["[EXCLUSIVE] rule of line {0}: {1} times", "[EXCLUSIVE] {0} 行目のルール: {1} 回"],
@@ -129,6 +140,53 @@ const texts = {
     "zip は fflate (MIT ライセンス) で作ります。試聴には spessasynth_lib、spessasynth_core、stb-vorbis (Apache License 2.0) を使います。各ライセンスはこのページのソースにあります。",
   ],
 };
+
+// The Japanese texts of the kinds of evidence, by code.
+export const evidenceJapanese = {
+  "gs-reset": "GS リセット",
+  "gs-mode-set": "GS システムモードセット",
+  "xg-on": "XG システムオン",
+  "xg-reset": "XG オールパラメーターリセット",
+  "gm-on": "GM システムオン",
+  "gm2-on": "GM2 システムオン",
+  "korg-mode": "メーカー 42 のモードチェンジ",
+  "maker41-16h": "メーカー 41 モデル 16h のデータセット",
+  "gs-rhythm-part": "GS のリズムパート指定",
+  "gs-part": "GS のパートパラメーター",
+  "gs-system": "GS のシステム/コモンパラメーター",
+  "gs-drum-setup": "GS のドラムセットアップ",
+  "gs-display": "GS の表示メッセージ",
+  "gs-other": "その他の GS メッセージ",
+  "xg-system": "XG のシステムパラメーター",
+  "xg-effect": "XG のエフェクトパラメーター",
+  "xg-part": "XG のパートパラメーター",
+  "xg-drum-setup": "XG のドラムセットアップ",
+  "xg-display": "XG の表示メッセージ",
+  "xg-other": "その他の XG メッセージ",
+  "korg-parameter": "メーカー 42 のパラメーターチェンジ",
+  "korg-other": "その他のメーカー 42 のメッセージ",
+  "bank-gs": "バンク MSB 1-47 (GS のバリエーション)",
+  "bank-korg": "バンク MSB 56 または 62 (メーカー 42)",
+  "bank-xg": "バンク MSB 64 または 127 (XG)",
+  "bank-gm2": "バンク MSB 120 または 121 (GM2)",
+  "gm-off": "GM システムオフ",
+  universal: "ユニバーサル・ノンリアルタイム・メッセージ",
+  "universal-realtime": "ユニバーサル・リアルタイム・メッセージ",
+  other: "その他のエクスクルーシブメッセージ",
+};
+
+// What a piece of evidence is ({ code, message, family, channel, value }),
+// without where it came: a bank number with its value and channel, a part
+// message with its channel.
+export function evidenceTextOf(language, item) {
+  const family = item.family === "maker 42" ? textOf(language, "familyMaker42") : item.family;
+  if (item.value !== null && item.value !== undefined && item.channel !== null && item.channel !== undefined) {
+    return textOf(language, "evidenceBank", item.value, family, item.channel);
+  }
+  const what = language === "ja" ? evidenceJapanese[item.code] ?? item.message : item.message;
+  if (item.channel === null || item.channel === undefined) return what;
+  return textOf(language, "evidenceForChannel", what, item.channel);
+}
 
 export function languageOf(location, navigator) {
   const asked = new URLSearchParams(location.search).get("lang");

@@ -23,6 +23,16 @@ function selectionText(family, key, rhythm) {
   return name === null ? keyText(key) : `${keyText(key)} ${name}`;
 }
 
+// The reset written, as the core names it, in the page's language (the
+// core's name where the page has no text for it).
+function resetName(name, t) {
+  try {
+    return t(`reset ${name}`);
+  } catch {
+    return name;
+  }
+}
+
 const rowsShownFirst = 100;
 
 function selectionRow(channel, s, index, source, destination, t) {
@@ -78,9 +88,9 @@ export function reportView(report, source, t) {
 
   const facts = [];
   const exclusive = report.exclusive;
-  const resets = exclusive.gs_reset + exclusive.gs_model1_reset + exclusive.xg_system_on + exclusive.gm_system_on;
+  const resets = exclusive.resets_replaced;  // of every kind
   if (report.notes_mapped > 0) facts.push(t("notesMoved", report.notes_mapped));
-  if (resets > 0) facts.push(t("resetsReplaced", resets, exclusive.reset_written));
+  if (resets > 0) facts.push(t("resetsReplaced", resets, resetName(exclusive.reset_written, t)));
   if (exclusive.rhythm_part > 0) facts.push(t("rhythmMessages", exclusive.rhythm_part));
   if (exclusive.voice_reserve > 0) facts.push(t("voiceReserve", exclusive.voice_reserve));
   for (const rule of exclusive.rules) facts.push(t("ruleUsed", rule.line, rule.count));

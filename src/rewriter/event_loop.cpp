@@ -453,6 +453,7 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     outputFd = -1;
   }
   if (request.freshCaptures) state.captured.fill(0);
+  f.watchResetFamilies = request.resetFamilies;
 
   RecordStorage storage(state.tables);
   if (!storage.obtain()) return {ResultCode::outOfMemory, {}};
@@ -504,6 +505,7 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
   }
   result.code = risk.found ? ResultCode::convertedSharedChannel : ResultCode::converted;
   result.channelRisk = risk;
+  result.resetFamilies = f.resetFamilies;
   if (run.report != nullptr) finishReport(f, result);
   return result;
 }

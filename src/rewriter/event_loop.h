@@ -101,6 +101,9 @@ struct ConvertRequest {
   // The values the [EXCLUSIVE] rules captured start at 0 for this file,
   // instead of going on from the state's last conversion (--jobs).
   bool freshCaptures = false;
+  // Whether the result tells the families whose resets the song holds
+  // (ConvertResult::resetFamilies), at a glance at each exclusive message.
+  bool resetFamilies = false;
   // Where mapping's state goes when the conversion ends, on every path (the
   // tests look at it); null: nowhere.
   MappingAfter* mappingAfter = nullptr;
@@ -120,6 +123,11 @@ struct ConvertResult {
   // With convertedSharedChannel: the channel whose selection changes in one
   // track while another plays it, and the two tracks.
   ChannelRisk channelRisk{};
+  // With ConvertRequest::resetFamilies: the families whose resets the song
+  // holds, a bit per ModuleFamily (bit n: ModuleFamily n), read from each
+  // exclusive message as detectModule reads it, so that a named table's
+  // guard (contradictsSource) needs no reading of its own.
+  std::uint16_t resetFamilies = 0;
 
   Failure failure() const { return {code, failedName, systemError}; }
 };

@@ -38,6 +38,7 @@
 #include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
+#include "rewriter/module_messages.h"
 #include "rewriter/reset_messages.h"
 #include "rewriter/rhythm_part_message.h"
 #include "settings/curves.h"
@@ -312,6 +313,14 @@ bool noWatcherActs(const ConversionTables& tables, const unsigned char* p, std::
 // a time (so is one the input ends in).
 constexpr std::int32_t blockBody = 4096;
 
+// The family a reset at `p` speaks for, read from the head of its body as the
+// detection reader reads a whole message, noted in f.resetFamilies: the guard
+// of a named table asks whether the song holds a reset of another family.
+void noteResetFamily(FileRun& f, const unsigned char* p, std::int32_t n) {
+  const MessageKind kind = classifyExclusive({p, static_cast<std::size_t>(n)}).kind;
+  if (isResetMessage(kind)) f.resetFamilies |= familyBit(messageInfo(kind).family);
+}
+
 // After the F7 of a rhythm-part message that the destination sets up its own
 // way: the rest of the message is copied, then a program change on the part's
 // channel, which that channel uses.
@@ -333,6 +342,7 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
 
   auto held = [&input] { return static_cast<std::int32_t>(input.bufferEnd() - input.cursor()); };
   if (held() < std::min(length, blockBody)) input.fill(static_cast<std::size_t>(std::min(length, blockBody)));
+  if (f.watchResetFamilies && held() > 0) noteResetFamily(f, input.cursor(), std::min(length, held()));
   if (length <= held()) {
     // The whole body is at hand: copied as one block, then watched in place.
     const unsigned char* const body = input.cursor();

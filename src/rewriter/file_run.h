@@ -58,6 +58,11 @@ struct FileRun {
   std::uint64_t onePercent = 0;  // input bytes per percent of progress
   std::uint16_t progressCount = 0;
   bool titleTaken = false;  // the [TITLE] text of the load in force has gone into the song
+  // With ConvertRequest::resetFamilies: the families whose resets the song
+  // holds, a bit per ModuleFamily, as the detection reader reads them
+  // (noteResetFamily in exclusive.cpp).
+  bool watchResetFamilies = false;
+  std::uint16_t resetFamilies = 0;
 
   // Constant tables, copied into the run so that the fast path reads them
   // beside the channel maps, through the same pointer.

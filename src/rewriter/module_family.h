@@ -25,6 +25,10 @@ enum class ModuleFamily : std::uint8_t {
   unknown,         // not a song the converter reads
 };
 constexpr int moduleFamilyCount = 8;
+// A family as one bit of a set of families (bit n: ModuleFamily n).
+constexpr std::uint16_t familyBit(ModuleFamily family) {
+  return static_cast<std::uint16_t>(1u << static_cast<unsigned>(family));
+}
 
 // "gm", "gm2", "gs", "xg", "korg", "maker41-16h", "mixed", "unknown".
 std::string_view familyCode(ModuleFamily family);

@@ -56,11 +56,23 @@ std::vector<ModuleFamily> resetFamilies(const ModuleDetection& detection) {
   return families;
 }
 
-bool contradictsSource(const ModuleDetection& detection, const ModuleId& source) {
+std::uint16_t resetFamilyBits(const ModuleDetection& detection) {
+  std::uint16_t bits = 0;
+  for (const Evidence& e : detection.evidence) {
+    if (isResetMessage(e.kind)) bits |= familyBit(e.family());
+  }
+  return bits;
+}
+
+bool contradictsSource(std::uint16_t resetFamilies, const ModuleId& source) {
   const ModuleFamily expected = familyOfModule(source);
   if (expected == unknown) return false;
-  const std::vector<ModuleFamily> families = resetFamilies(detection);
-  return !families.empty() && std::find(families.begin(), families.end(), expected) == families.end();
+  const std::uint16_t others = resetFamilies & static_cast<std::uint16_t>(~familyBit(gm));
+  return others != 0 && (others & familyBit(expected)) == 0;
+}
+
+bool contradictsSource(const ModuleDetection& detection, const ModuleId& source) {
+  return contradictsSource(resetFamilyBits(detection), source);
 }
 
 }  // namespace tonewarp

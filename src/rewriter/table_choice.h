@@ -53,6 +53,13 @@ TableChoice chooseShippedTable(ModuleFamily detected, ModuleFamily destination);
 
 // True when the song clearly contradicts `source` (the contract above).
 bool contradictsSource(const ModuleDetection& detection, const ModuleId& source);
+// The same from the families whose resets the song holds, a familyBit each
+// (as a conversion tells them: ConvertResult::resetFamilies), so that a
+// conversion under a named table needs no reading of its own to be judged.
+bool contradictsSource(std::uint16_t resetFamilies, const ModuleId& source);
+// The families of the song's resets, a familyBit each, General MIDI and
+// inexact resets included.
+std::uint16_t resetFamilyBits(const ModuleDetection& detection);
 
 // The song's reset families other than General MIDI, each once, in the
 // order of their first reset, inexact ones included: what a refusal names

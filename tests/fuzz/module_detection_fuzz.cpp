@@ -190,6 +190,7 @@ void checkAgainstConversion(std::span<const std::uint8_t> file, const ModuleDete
   request.inputBytes = &input;
   request.outputBytes = &output;
   request.report = &report;
+  request.resetFamilies = true;
   auto state = std::make_unique<ConverterState>();
   const ConvertResult result = convertFile(*state, request);
   if (isFatal(result.code) != (detection.shape == SongShape::notMidi)) {
@@ -202,6 +203,12 @@ void checkAgainstConversion(std::span<const std::uint8_t> file, const ModuleDete
                          std::to_string(result.cutTrack) + " and " + std::to_string(detection.cutTrack));
   }
   if (detection.cutTrack != SongReader::noCutTrack) return;
+  // A named table's guard judges a song from its conversion alone.
+  if (result.resetFamilies != resetFamilyBits(detection)) {
+    fuzz::propertyFailed(
+        "the converter and the reader find resets of other families",
+        std::to_string(result.resetFamilies) + " and " + std::to_string(resetFamilyBits(detection)));
+  }
   const std::array<std::uint64_t, resetKindCount> read = resetsRead(file);
   const std::array<std::uint64_t, resetKindCount> detected = exactResetsDetected(detection);
   for (std::size_t k = 0; k < read.size(); ++k) {

@@ -1,15 +1,17 @@
 // tests/web/browser_test.mjs
 // The built page in a real browser (the system's Chromium, driven by
-// playwright-core), served by this test on 127.0.0.1: three songs made for
-// GS, XG and GM and one file that is no song are dropped on the page, XG is
-// chosen, and the songs are converted. Each downloaded result must be the
+// playwright-core), served by this test on 127.0.0.1: four songs made for
+// GS, XG, GM and GM2 and one file that is no song are dropped on the page, XG
+// is chosen, and the songs are converted. Each downloaded result must be the
 // native program's output under the same shipped table, byte for byte (the XG
 // song stays as it was), and so must the zip's entries; the page must show
 // each song's family, its change report and its piano rolls (a lane per
 // channel that has notes, drums marked), and a clear message for the file
-// that is no song while the others convert. Then: the page in Japanese when
-// the browser asks for it, and the page opened from file://, offline.
-//   node tests/web/browser_test.mjs --page DIR --native PROGRAM --cfg DIR [--chromium PATH] [--shots DIR]
+// that is no song while the others convert; while it converts, nothing that
+// changes a song's table can be used. Then: the page at a phone's width,
+// converting to General MIDI level 2; the page in Japanese when the browser
+// asks for it; and the page opened from file://, offline.
+//   node tests/web/browser_test.mjs --page DIR --core CORE_JS --native PROGRAM --cfg DIR [--chromium PATH] [--shots DIR]
 // Prints one "ok - NAME" or "not ok - NAME" line per check; exits 1 when one failed.
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
@@ -18,7 +20,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
-import { readNotes } from "../../web/roll_data.js";
+import { songNotes } from "../../web/core_calls.js";
 import { songFor } from "./song_generator.mjs";
 import { tinySoundBank } from "./sound_bank.mjs";
 
@@ -29,10 +31,12 @@ const { chromium } = webRequire("playwright-core");
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-if (!options.page || !options.native || !options.cfg) {
-  console.error("usage: node tests/web/browser_test.mjs --page DIR --native PROGRAM --cfg DIR [--chromium PATH] [--shots DIR]");
+if (!options.page || !options.core || !options.native || !options.cfg) {
+  console.error("usage: node tests/web/browser_test.mjs --page DIR --core CORE_JS --native PROGRAM --cfg DIR [--chromium PATH] [--shots DIR]");
   process.exit(64);
 }
+// The core under Node, for the notes the piano rolls must show.
+const core = await createRequire(import.meta.url)(resolve(options.core))();
 const pageDir = resolve(options.page);
 const shots = resolve(options.shots ?? pageDir);
 const executablePath = options.chromium ?? (spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim() || "/usr/bin/chromium");
@@ -50,20 +54,21 @@ const fixtures = [
   { name: "gs-song.mid", family: "GS", table: "gs2xg.cfg", bytes: songFor(10, "GS", { plain: true }) },
   { name: "xg-song.mid", family: "XG", table: null, bytes: songFor(28, "XG", { plain: true }) },
   { name: "gm-song.mid", family: "GM", table: "gm2xg.cfg", bytes: songFor(31, "GM", { plain: true }) },
+  { name: "gm2-song.mid", family: "GM2", table: "gm2toxg.cfg", bytes: songFor(12, "GM2", { plain: true }) },
 ];
 const notASong = { name: "notes.mid", bytes: new TextEncoder().encode("These are notes about songs, not a song.\n") };
-for (const f of fixtures) {
+// The native program's output for `f` under `table`.
+function nativeOutput(f, table) {
   const input = join(work, f.name);
   writeFileSync(input, f.bytes);
-  if (f.table === null) {
-    f.expected = Buffer.from(f.bytes);
-  } else {
-    const output = join(work, `out-${f.name}`);
-    spawnSync(options.native, ["-q", "-o", output, input, join(options.cfg, f.table)]);
-    f.expected = readFileSync(output);
-  }
-  const notes = readNotes(f.bytes);
-  f.channels = new Set([...notes.key].map((k) => k >> 7)).size;
+  const output = join(work, `out-${table}-${f.name}`);
+  spawnSync(options.native, ["-q", "-o", output, input, join(options.cfg, table)]);
+  return readFileSync(output);
+}
+for (const f of fixtures) {
+  f.expected = f.table === null ? Buffer.from(f.bytes) : nativeOutput(f, f.table);
+  const notes = songNotes(core, f.bytes, f.family);
+  f.channels = new Set([...notes.key].map((k) => (k >> 7) & 15)).size;
 }
 
 // The page's folder, served on 127.0.0.1 with every request recorded.
@@ -145,7 +150,7 @@ try {
     const shown = await item.locator(".family").innerText();
     if (shown !== `detected: ${f.family}`) families.push(`${f.name}: the page shows "${shown}", the song was made for ${f.family}`);
     const evidence = await item.locator(".evidence li").allInnerTexts();
-    const reset = { GS: "GS reset", XG: "XG System On", GM: "GM System On" }[f.family];
+    const reset = { GS: "GS reset", XG: "XG System On", GM: "GM System On", GM2: "GM2 System On" }[f.family];
     if (!evidence.some((e) => e.startsWith(`${reset} at 0:00.0`))) families.push(`${f.name}: the evidence is ${JSON.stringify(evidence)}`);
     const select = item.locator("select.source");
     const chosen = await select.inputValue();
@@ -161,7 +166,7 @@ try {
   const toGm2 = [];
   const gm2Label = await page.locator('label[for="destination-GM2"]').innerText();
   if (gm2Label !== "General MIDI level 2") toGm2.push(`its label is "${gm2Label}"`);
-  const gm2Tables = { GS: "gstogm2.cfg", XG: "xgtogm2.cfg", GM: "gmtogm2.cfg" };
+  const gm2Tables = { GS: "gstogm2.cfg", XG: "xgtogm2.cfg", GM: "gmtogm2.cfg", GM2: "already made for GM2: left as it is" };
   for (const f of fixtures) {
     const item = page.locator("li.song", { has: page.locator("h3", { hasText: f.name }) });
     const table = await item.locator(".table-name").innerText();
@@ -170,17 +175,28 @@ try {
   check("General MIDI level 2 is a destination, each song with its shipped table", toGm2);
   await page.check("#destination-XG");
 
-  await page.click("#convert");
+  // Convert: from the click on, until the last song is done, nothing that
+  // changes a song's table can be used.
+  const locked = await page.evaluate(() => {
+    document.querySelector("#convert").click();
+    const controls = ["#pick-files", "#pick-folder", "#pick-settings", "#clear-songs", "#convert",
+                      "#destinations input", "select.source"];
+    return controls.flatMap((s) => [...document.querySelectorAll(s)].filter((e) => !e.disabled).map(() => s));
+  });
   await page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,
                              { timeout: 60000 });
   const ended = await page.locator("#progress-text").innerText();
+  const unlocked = await page.evaluate(() => [...document.querySelectorAll("select.source")].filter((e) => e.disabled).length);
+  check("while the songs convert, nothing that changes a table can be used; then it can again",
+        [...(locked.length > 0 ? [`usable while converting: ${[...new Set(locked)].join(", ")}`] : []),
+         ...(unlocked > 1 ? [`${unlocked} songs cannot be given another family after the conversion`] : [])]);
 
   const invalid = [];
   const bad = page.locator("li.song", { has: page.locator("h3", { hasText: notASong.name }) });
   const message = (await bad.locator(".message").allInnerTexts()).join(" ");
   if (!/notes\.mid is not a Standard MIDI File/.test(message)) invalid.push(`its message is "${message}"`);
   if ((await bad.locator("button.download").count()) !== 0) invalid.push("it offers a download");
-  if (ended !== "3 converted, 1 not converted.") invalid.push(`the progress line ends "${ended}"`);
+  if (ended !== "4 converted, 1 not converted.") invalid.push(`the progress line ends "${ended}"`);
   check("the file that is no song gets a clear message while the others convert", invalid);
 
   const downloads = [];
@@ -222,13 +238,19 @@ try {
     .locator(".report tbody tr").allInnerTexts();
   if (!gsRows.some((r) => /^10\s+Rhythm/.test(r))) reports.push(`gs-song.mid: no rhythm part on channel 10 in ${JSON.stringify(gsRows)}`);
   if (!gsRows.some((r) => /Melodic/.test(r) && /\d+\/\d+\/\d+ [A-Z]/.test(r))) reports.push("gs-song.mid: no instrument names");
+  // Every kind of reset is counted, GM2 System On too.
+  for (const [name, reset] of [["gs-song.mid", "GS reset"], ["gm2-song.mid", "GM2 System On"]]) {
+    const facts = await page.locator("li.song", { has: page.locator("h3", { hasText: name }) }).locator(".facts-list li").allInnerTexts();
+    if (!facts.includes("Resets replaced: 1 (by XG System On)")) reports.push(`${name}: its ${reset} is not told as replaced: ${JSON.stringify(facts)}`);
+  }
   check("the change report lists channels, part kinds, banks and programs with names", reports);
 
   const rolls = [];
   for (const f of fixtures) {
     const item = page.locator("li.song", { has: page.locator("h3", { hasText: f.name }) });
     const canvases = item.locator(".look canvas");
-    if ((await canvases.count()) !== 2) {
+    await item.locator(".look canvas[data-drawn]").nth(1).waitFor({ timeout: 10000 }).catch(() => {});
+    if ((await item.locator(".look canvas[data-drawn]").count()) !== 2) {
       rolls.push(`${f.name}: ${await canvases.count()} piano rolls`);
       continue;
     }
@@ -267,8 +289,61 @@ try {
   const heading = await ja.page.locator("#convert").innerText();
   if (heading !== "変換する") japanese.push(`the convert button says "${heading}"`);
   if ((await ja.page.getAttribute("html", "lang")) !== "ja") japanese.push("the page's language is not ja");
+  // The evidence too, by its code: the core's texts are English.
+  await drop(ja.page, [fixtures[0]]);
+  await ja.page.locator(".evidence li").first().waitFor({ timeout: 20000 });
+  const jaEvidence = await ja.page.locator(".evidence li").allInnerTexts();
+  if (jaEvidence[0] !== "GS リセット (0:00.000, トラック 1)") japanese.push(`the evidence says ${JSON.stringify(jaEvidence)}`);
+  if (!jaEvidence.some((e) => /^GS のリズムパート指定・Ch\.\d+ /.test(e))) {
+    japanese.push(`no rhythm part message with its channel in ${JSON.stringify(jaEvidence)}`);
+  }
   await ja.context.close();
-  check("the page speaks Japanese when the browser asks for it", japanese);
+  check("the page speaks Japanese when the browser asks for it, the evidence too", japanese);
+
+  // At a phone's width, to General MIDI level 2: the GS song's result is the
+  // native program's; its rhythm parts are drums in the roll after as
+  // before (read as GM2 plays them); the report names GM2 System On; and
+  // nothing is wider than the screen, the rolls drawn in its pixels.
+  const phone = [];
+  const ph = await openPage(`${address}index.html?lang=en`, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 });
+  await drop(ph.page, [fixtures[0], fixtures[3], notASong]);
+  await ph.page.waitForFunction(() => !document.querySelector("#convert").disabled, null, { timeout: 20000 });
+  await ph.page.check("#destination-GM2");
+  await ph.page.click("#convert");
+  await ph.page.waitForFunction(() => /converted/.test(document.querySelector("#progress-text").textContent), null,
+                                { timeout: 60000 });
+  const phoneEnded = await ph.page.locator("#progress-text").innerText();
+  if (phoneEnded !== "2 converted, 1 not converted.") phone.push(`the progress line ends "${phoneEnded}"`);
+  const gsItem = ph.page.locator("li.song", { has: ph.page.locator("h3", { hasText: fixtures[0].name }) });
+  const toGm2Result = await downloadOf(ph.page, () => gsItem.locator("button.download").click());
+  if (Buffer.compare(toGm2Result.bytes, nativeOutput(fixtures[0], "gstogm2.cfg")) !== 0) {
+    phone.push("the GS song's result differs from the native program's under gstogm2.cfg");
+  }
+  const gsFacts = await gsItem.locator(".facts-list li").allInnerTexts();
+  if (!gsFacts.includes("Resets replaced: 1 (by GM2 System On)")) phone.push(`the GS song's report says ${JSON.stringify(gsFacts)}`);
+  const gm2Table = await ph.page.locator("li.song", { has: ph.page.locator("h3", { hasText: fixtures[3].name }) })
+    .locator(".table-name").innerText();
+  if (gm2Table !== "already made for GM2: left as it is") phone.push(`the GM2 song's table is "${gm2Table}"`);
+  await gsItem.locator(".look canvas[data-drawn]").nth(1).waitFor({ timeout: 10000 }).catch(() => {});
+  const labels = await gsItem.locator(".look canvas").evaluateAll((cs) => cs.map((c) => c.getAttribute("aria-label")));
+  const drumsOf = (label) => /drums on ([\d, ]+)/.exec(label ?? "")?.[1] ?? "none";
+  if (labels.length !== 2 || drumsOf(labels[0]) !== drumsOf(labels[1]) || !drumsOf(labels[0]).includes(",")) {
+    phone.push(`the rolls say ${JSON.stringify(labels)}`);
+  }
+  const layout = await ph.page.evaluate(() => ({
+    pageWidth: document.documentElement.scrollWidth,
+    caption: document.querySelector(".report caption")?.getBoundingClientRect().width ?? 0,
+    canvases: [...document.querySelectorAll(".look canvas")].map((c) => [c.width, c.clientWidth]),
+  }));
+  if (layout.pageWidth > 390) phone.push(`the page is ${layout.pageWidth} px wide`);
+  if (layout.caption < 250) phone.push(`the report's caption is ${layout.caption} px wide`);
+  if (layout.canvases.length === 0 || layout.canvases.some(([w, css]) => w !== Math.round(css * 2))) {
+    phone.push(`the rolls are drawn ${JSON.stringify(layout.canvases)} (pixels, CSS pixels)`);
+  }
+  await ph.page.screenshot({ path: join(shots, "browser-test-phone.png"), fullPage: true });
+  if (ph.errors.length > 0) phone.push(`errors: ${ph.errors.join("; ")}`);
+  await ph.context.close();
+  check("at a phone's width, a GS song converts to GM2 with its drums, and the page fits the screen", phone);
 
   // Listening: with a sound bank of the test's own, the result plays.
   const listen = [];

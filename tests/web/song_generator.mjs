@@ -1,6 +1,6 @@
 // tests/web/song_generator.mjs
 // Random Standard MIDI Files for comparing the wasm core with the native
-// program: songFor(seed, family) gives a song made for a GS, XG, GM or
+// program: songFor(seed, family) gives a song made for a GS, XG, GM, GM2 or
 // maker 42 module, different for every seed and the same for the same seed.
 // Each holds what the converter rewrites (resets, rhythm part and part mode
 // messages, bank selects and program changes on every channel, drum notes,
@@ -12,7 +12,7 @@
 // RMID envelope, a track that breaks off, or bytes that are no song at all.
 // A `plain` song keeps to the standard in all of this.
 
-export const families = ["GS", "XG", "GM", "maker 42"];
+export const families = ["GS", "XG", "GM", "maker 42", "GM2"];
 
 // A small, fast generator with a 32-bit state (mulberry32).
 export class Random {
@@ -80,6 +80,7 @@ function exclusive(body) {
 const resets = {
   gs: gsDataSet([0x40, 0x00, 0x7f], 0x00),
   gm: exclusive([0x7e, 0x7f, 0x09, 0x01, 0xf7]),
+  gm2: exclusive([0x7e, 0x7f, 0x09, 0x03, 0xf7]),
   xg: exclusive([0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7]),
   korg: exclusive([0x42, 0x30, 0x36, 0x4e, 0x00, 0x00, 0xf7]),
 };
@@ -91,6 +92,8 @@ const banks = {
   XG: { melodic: [[0, 0], [0, 1], [0, 32], [0, 64], [64, 0], [0, 3]], rhythm: [[127, 0], [126, 0]] },
   GM: { melodic: [[0, 0]], rhythm: [[0, 0]] },
   "maker 42": { melodic: [[56, 0], [0, 0], [81, 0], [82, 0]], rhythm: [[62, 0], [61, 0]] },
+  // General MIDI level 2: 121 and its variations for tones, 120 for kits, on any channel.
+  GM2: { melodic: [[121, 0], [121, 1], [121, 2], [121, 3], [0, 0]], rhythm: [[120, 0]] },
 };
 const kits = [0, 1, 8, 16, 24, 25, 26, 32, 40, 48, 56, 127];
 
@@ -129,7 +132,7 @@ function conductor(rng, family, ticksPerBar, bars, plain) {
     const tempo = 300000 + rng.below(700000);
     events.push([bar * ticksPerBar, [0xff, 0x51, 0x03, ...be(tempo, 3)]]);
   }
-  const reset = { GS: ["gs"], XG: ["gm", "xg"], GM: ["gm"], "maker 42": ["korg"] }[family];
+  const reset = { GS: ["gs"], XG: ["gm", "xg"], GM: ["gm"], GM2: ["gm2"], "maker 42": ["korg"] }[family];
   if (plain || !rng.chance(0.15)) reset.forEach((name, i) => events.push([i, resets[name]]));
   if (!plain && rng.chance(0.2)) events.push([1, resets[rng.pick(Object.keys(resets))]]);  // a reset of another kind
   if (family === "GS" && rng.chance(0.5)) {

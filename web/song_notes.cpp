@@ -1,0 +1,246 @@
+// web/song_notes.cpp
+#include "song_notes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "mapping/channel_state.h"
+#include "mapping/control_change.h"
+#include "mapping/module_rules.h"
+#include "rewriter/song_reader.h"
+
+namespace tonewarp {
+
+namespace {
+
+constexpr int keyCount = channelCount * 128;
+constexpr std::int32_t none = -1;
+constexpr std::uint8_t endOfExclusive = 0xF7;
+
+// The part of a GS part number (10..1F), as the exclusive rewriter takes it:
+// 10 is channel 10, 11..19 channels 1..9, 1A..1F channels 11..16.
+int channelOfGsPart(int part) { return part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10); }
+
+// Follows 41 10 42 12 40 p 15 v s F7 through a message's bytes as the
+// exclusive rewriter's recogniser does: a byte that breaks the sequence
+// sends it back to the start and is not taken as a first byte again, and
+// after the F7 a further F7 completes the message again.
+class RhythmPartFollower {
+ public:
+  // True when `b` completes such a message; then channel() and map() tell it.
+  bool step(std::uint8_t b) {
+    switch (state_) {
+      case 5:
+        channel_ = channelOfGsPart(b);
+        advanceIf(b >= 0x10 && b <= 0x1F);
+        return false;
+      case 6:
+        advanceIf(b == 0x15);
+        return false;
+      case 7:
+        map_ = b;
+        advanceIf(b <= 2);
+        return false;
+      case 8:  // the checksum, not compared
+        state_ = 9;
+        return false;
+      case 9:
+        if (b == endOfExclusive) return true;
+        state_ = 0;
+        return false;
+      default:
+        advanceIf(b == head_[static_cast<std::size_t>(state_)]);
+        return false;
+    }
+  }
+  int channel() const { return channel_; }
+  int map() const { return map_; }
+
+ private:
+  void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
+  static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
+  int state_ = 0;
+  int channel_ = 0;
+  int map_ = 0;
+};
+
+template <std::size_t N>
+bool startsWith(std::span<const std::uint8_t> body, const std::array<std::uint8_t, N>& head) {
+  return body.size() >= N && std::memcmp(body.data(), head.data(), N) == 0;
+}
+
+// The byte at which the exclusive rewriter replaces the whole message by a
+// reset or a voice reserve (the last byte of the head it recognised), or
+// none: after it no rhythm-part message of the same message counts.
+std::int64_t replacedAt(std::span<const std::uint8_t> body, const NoteRules& rules) {
+  constexpr std::array<std::uint8_t, 7> voiceReserveHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
+  constexpr std::size_t voiceReserveLength = 25;
+  auto at = [](std::size_t length) { return static_cast<std::int64_t>(length) - 1; };
+  if (startsWith(body, gsResetBody)) return at(gsResetBody.size());
+  if (startsWith(body, gsModel1ResetBody)) return at(gsModel1ResetBody.size());
+  if (startsWith(body, xgSystemOnBody)) return at(xgSystemOnBody.size());
+  if (startsWith(body, gmSystemOnBody)) return at(gmSystemOnBody.size());
+  if (recognisesGm2Reset(rules.source, rules.destination) && startsWith(body, gm2SystemOnBody)) {
+    return at(gm2SystemOnBody.size());
+  }
+  const bool voiceReserve = rules.tables != nullptr && rules.tables->voiceReserve[0] != unset;
+  if (voiceReserve && body.size() >= voiceReserveLength && startsWith(body, voiceReserveHead) &&
+      body[voiceReserveLength - 1] == endOfExclusive) {
+    return at(voiceReserveLength);
+  }
+  return none;
+}
+
+// The part kinds and bank select MSBs of the 16 channels, as a conversion
+// keeps them.
+class PartKinds {
+ public:
+  explicit PartKinds(const NoteRules& rules) : rules_(rules) {
+    if (rules.channel10IsRhythm) rhythm_[rhythmChannel] = true;
+  }
+  bool isRhythm(int channel) const { return rhythm_[static_cast<std::size_t>(channel)]; }
+
+  void controlChange(int channel, int controller, int value) {
+    if (controller == 0) bankMsb_[static_cast<std::size_t>(channel)] = mapped(controller, value);
+  }
+  void programChange(int channel, int program) {
+    const auto c = static_cast<std::size_t>(channel);
+    if (bankMsb_[c] == unset) bankMsb_[c] = mapped(0, defaultBankMsb(rules_.source, rhythm_[c]));
+    switch (partSwitchOf(rules_.source, bankMsb_[c], program)) {
+      case PartSwitch::toRhythm:
+        rhythm_[c] = true;
+        break;
+      case PartSwitch::toMelodic:
+        rhythm_[c] = false;
+        break;
+      case PartSwitch::none:
+        break;
+    }
+  }
+  void exclusive(std::span<const std::uint8_t> body) {
+    const std::int64_t last = replacedAt(body, rules_);
+    const bool everyOne = !rhythmMessageNeedsProgramChange(rules_.destination);
+    RhythmPartFollower follower;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      if (last != none && static_cast<std::int64_t>(i) > last) return;
+      if (!follower.step(body[i])) continue;
+      rhythm_[static_cast<std::size_t>(follower.channel())] = follower.map() != 0;
+      if (!everyOne) return;
+    }
+  }
+
+ private:
+  std::uint8_t mapped(int controller, int value) const {
+    return rules_.tables != nullptr ? mapController(*rules_.tables, controller, value)
+                                    : static_cast<std::uint8_t>(value);
+  }
+  const NoteRules& rules_;
+  std::array<bool, channelCount> rhythm_{};
+  std::array<std::uint8_t, channelCount> bankMsb_ = [] {
+    std::array<std::uint8_t, channelCount> msb;
+    msb.fill(unset);
+    return msb;
+  }();
+};
+
+// The notes sounding, per key a queue through the notes' `next` links, and
+// the keys that have any, to end them with their track.
+class SoundingNotes {
+ public:
+  SoundingNotes() {
+    first_.fill(none);
+    last_.fill(none);
+  }
+  void start(SongNotes& notes, int key, std::int64_t tick, bool rhythm) {
+    const auto index = static_cast<std::int32_t>(notes.starts.size());
+    notes.starts.push_back(static_cast<double>(tick));
+    notes.ends.push_back(static_cast<double>(tick));
+    notes.keys.push_back(static_cast<std::uint16_t>(key | (rhythm ? SongNotes::rhythmNote : 0)));
+    next_.push_back(none);
+    const auto k = static_cast<std::size_t>(key);
+    if (first_[k] == none) {
+      first_[k] = index;
+      if (!listed_[k]) keysSounding_.push_back(key);
+      listed_[k] = true;
+    } else {
+      next_[static_cast<std::size_t>(last_[k])] = index;
+    }
+    last_[k] = index;
+  }
+  void stop(SongNotes& notes, int key, std::int64_t tick) {
+    const auto k = static_cast<std::size_t>(key);
+    const std::int32_t index = first_[k];
+    if (index == none) return;
+    notes.ends[static_cast<std::size_t>(index)] = static_cast<double>(tick);
+    first_[k] = next_[static_cast<std::size_t>(index)];
+    if (first_[k] == none) last_[k] = none;
+  }
+  // Every note still sounding ends at `tick`.
+  void stopAll(SongNotes& notes, std::int64_t tick) {
+    for (const int key : keysSounding_) {
+      while (first_[static_cast<std::size_t>(key)] != none) stop(notes, key, tick);
+      listed_[static_cast<std::size_t>(key)] = false;
+    }
+    keysSounding_.clear();
+  }
+
+ private:
+  std::array<std::int32_t, keyCount> first_, last_;
+  std::array<bool, keyCount> listed_{};  // in keysSounding_
+  std::vector<std::int32_t> next_;       // per note: the next note of its key that sounds
+  std::vector<int> keysSounding_;        // the keys that have sounded in this track, each once
+};
+
+}  // namespace
+
+NoteRules noteRulesOf(const ConversionTables& tables) {
+  return {tables.source, tables.destination, tables.channel10IsRhythm, &tables};
+}
+
+NoteRules noteRulesFor(const ModuleId& module) { return {module, module, true, nullptr}; }
+
+SongNotes readSongNotes(std::span<const std::uint8_t> song, const NoteRules& rules) {
+  SongNotes notes;
+  SongReader reader(song);
+  PartKinds kinds(rules);
+  SoundingNotes sounding;
+  SongEvent event;
+  std::int32_t track = 0;
+  std::int64_t lastTick = 0;
+  while (reader.next(event)) {
+    if (event.track != track) {
+      sounding.stopAll(notes, lastTick);
+      track = event.track;
+    }
+    lastTick = event.tick;
+    const int channel = event.status & 0x0F;
+    const int key = channel << 7 | (event.data1 & 0x7F);
+    switch (event.status >> 4) {
+      case 0x9:
+        if (event.data2 != 0) {
+          sounding.start(notes, key, event.tick, kinds.isRhythm(channel));
+          break;
+        }
+        [[fallthrough]];
+      case 0x8:
+        sounding.stop(notes, key, event.tick);
+        break;
+      case 0xB:
+        kinds.controlChange(channel, event.data1, event.data2);
+        break;
+      case 0xC:
+        kinds.programChange(channel, event.data1);
+        break;
+      case 0xF:
+        if (event.status == 0xF0 || event.status == 0xF7) kinds.exclusive(event.body);
+        break;
+      default:
+        break;
+    }
+  }
+  sounding.stopAll(notes, lastTick);
+  return notes;
+}
+
+}  // namespace tonewarp
