@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "rewriter/converter_state.h"
+#include "rewriter/event_loop.h"
 #include "rewriter/module_family.h"
 #include "rewriter/table_choice.h"
 #include "settings/settings_cache.h"
@@ -391,9 +395,25 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
     {"GS reset on device 17, XG table",     gsReset11,              xgSource,   true},
   };
   // clang-format on
+  // The same from the resets a conversion notes as it goes (the guard of a
+  // named table asks that), under empty settings.
+  auto conversionFamilies = [](const Bytes& song) {
+    const std::map<std::string, std::string, std::less<>> texts = {{"empty.cfg", ""}};
+    std::vector<std::uint8_t> output;
+    ConvertRequest request;
+    request.inputName = "song.mid";
+    request.settings.oneFile = "empty.cfg";
+    request.settings.texts = &texts;
+    request.inputBytes = &song;
+    request.outputBytes = &output;
+    request.resetFamilies = true;
+    auto state = std::make_unique<ConverterState>();
+    return convertFile(*state, request).resetFamilies;
+  };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(contradictsSource(detectModule(oneTrack(c.events)), c.source), c.refused);
+    EXPECT_EQ(contradictsSource(conversionFamilies(oneTrack(c.events)), c.source), c.refused);
   }
   const std::vector<ModuleFamily> families = resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
   EXPECT_EQ(families, (std::vector<ModuleFamily>{ModuleFamily::xg, ModuleFamily::gs}));
