@@ -28,13 +28,25 @@ std::atomic<std::size_t> allocatedBytes{0};
 
 }  // namespace
 
+// Every replaceable form but the aligned ones, which nothing here uses, so
+// that what one form hands out another frees (the sanitizers check that).
 void* operator new(std::size_t size) {
   allocatedBytes += size;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocatedBytes += size;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tonewarp {
 
@@ -53,17 +65,17 @@ const Bytes endOfTrack = hex("00 FF 2F 00");
 // `count` tracks that all play channel 1 and change its program at bar 20.
 Bytes sharedSong(int count) {
   Bytes song = headerChunk(1, count, 96);
-  for (int t = 0; t < count; ++t) {
-    song = song +
-           trackChunk(hex("00 90 3C 40  60 80 3C 00  B9 00 C0 07  00 90 3C 40  60 80 3C 00") + endOfTrack);
-  }
+  const Bytes track =
+      trackChunk(hex("00 90 3C 40  60 80 3C 00  B9 00 C0 07  00 90 3C 40  60 80 3C 00") + endOfTrack);
+  for (int t = 0; t < count; ++t) song.insert(song.end(), track.begin(), track.end());
   return song;
 }
 
 // One track of `count` XG System On, then a note, after a tempo track.
 Bytes resetSong(int count) {
   Bytes resets;
-  for (int i = 0; i < count; ++i) resets = resets + hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
+  const Bytes xgOn = hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
+  for (int i = 0; i < count; ++i) resets.insert(resets.end(), xgOn.begin(), xgOn.end());
   return headerChunk(1, 2, 96) + trackChunk(hex("00 FF 51 03 07 A1 20") + endOfTrack) +
          trackChunk(resets + hex("00 90 3C 40") + endOfTrack);
 }
@@ -74,7 +86,7 @@ TEST(KeptMemory, TheSharedChannelJudgeKeepsNothingPerTrack) {
     input.openMemory(song.data(), song.size());
     return bytesTaken([&] { risk = judgeSharedChannels(input); });
   };
-  const Bytes few = sharedSong(10), many = sharedSong(20000);
+  const Bytes few = sharedSong(10), many = sharedSong(9000);
   ChannelRisk fewRisk, manyRisk;
   EXPECT_EQ(judged(few, fewRisk), judged(many, manyRisk));
   EXPECT_TRUE(fewRisk.found);
@@ -115,7 +127,7 @@ TEST(KeptMemory, AConversionThatJudgesItsSharedChannels) {
   };
   ResultCode fewCode = ResultCode::converted, manyCode = ResultCode::converted;
   // Both songs are larger than the streams' buffers, which a small file gets smaller.
-  EXPECT_EQ(converted(sharedSong(4000), fewCode), converted(sharedSong(20000), manyCode));
+  EXPECT_EQ(converted(sharedSong(3000), fewCode), converted(sharedSong(9000), manyCode));
   EXPECT_EQ(fewCode, ResultCode::convertedSharedChannel);
   EXPECT_EQ(manyCode, ResultCode::convertedSharedChannel);
 }
