@@ -217,7 +217,7 @@ FileOutcome FileJob::readAndChoose() {
     if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
     return fail("input_unreadable", Text::notRegularFile, {inputName_});
   }
-  detection_ = detectModule(song_.bytes());
+  detection_ = detectModule(song_);
   const ModuleDetection& d = *detection_;
   choice_ = chooseSource(d, setup_.sources);
   if (report_ != nullptr) {
@@ -336,9 +336,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   // A song made for the destination already: nothing to write in place.
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
-  // A large song is converted as a stream from its name: its mapping goes
-  // first, so that the file is not mapped twice (the conversion maps it to
-  // judge shared channels).
+  // A large song is converted as a stream from its name: its mapping goes first.
   // (To standard output the song stays: one left as it was comes out whole.)
   const bool streamed = !detectFirst || song_.inMemory() == nullptr;
   if (!asMade && streamed && !target_.standardOutput) song_.clear();

@@ -235,7 +235,7 @@ Identified Survey::identify(const FoundFile& input) const {
                   : Diagnostic{Text::notRegularFile, {input.path}};
     object["code"] = "input_unreadable";
   }
-  const ModuleDetection detection = failure ? ModuleDetection{} : detectModule(file.bytes());
+  const ModuleDetection detection = failure ? ModuleDetection{} : detectModule(file);
   if (!failure && detection.family == ModuleFamily::unknown) {
     failure = Diagnostic{Text::notMidiFile, {input.path}};
     object["code"] = "not_midi";
@@ -255,7 +255,7 @@ Identified Survey::identify(const FoundFile& input) const {
   got.lines =
       text(language, Text::reportFile, {console_.shownOut(input.path), detectionText(language, detection)});
   if (!wantsSurvey()) return got;
-  const SongSurvey survey = surveySong(file.bytes(), surveyRulesOf(detection));
+  const SongSurvey survey = surveySong(file, surveyRulesOf(detection));
   if (line_.report) got.lines += reportLines(language, survey, detection, tables_);
   if (jsonOut_) {
     object["code"] = "identified";
