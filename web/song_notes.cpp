@@ -8,6 +8,7 @@
 #include "mapping/channel_state.h"
 #include "mapping/control_change.h"
 #include "mapping/module_rules.h"
+#include "rewriter/rhythm_part_message.h"
 #include "rewriter/song_reader.h"
 
 namespace tonewarp {
@@ -17,53 +18,6 @@ namespace {
 constexpr int keyCount = channelCount * 128;
 constexpr std::int32_t none = -1;
 constexpr std::uint8_t endOfExclusive = 0xF7;
-
-// The part of a GS part number (10..1F), as the exclusive rewriter takes it:
-// 10 is channel 10, 11..19 channels 1..9, 1A..1F channels 11..16.
-int channelOfGsPart(int part) { return part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10); }
-
-// Follows 41 10 42 12 40 p 15 v s F7 through a message's bytes as the
-// exclusive rewriter's recogniser does: a byte that breaks the sequence
-// sends it back to the start and is not taken as a first byte again, and
-// after the F7 a further F7 completes the message again.
-class RhythmPartFollower {
- public:
-  // True when `b` completes such a message; then channel() and map() tell it.
-  bool step(std::uint8_t b) {
-    switch (state_) {
-      case 5:
-        channel_ = channelOfGsPart(b);
-        advanceIf(b >= 0x10 && b <= 0x1F);
-        return false;
-      case 6:
-        advanceIf(b == 0x15);
-        return false;
-      case 7:
-        map_ = b;
-        advanceIf(b <= 2);
-        return false;
-      case 8:  // the checksum, not compared
-        state_ = 9;
-        return false;
-      case 9:
-        if (b == endOfExclusive) return true;
-        state_ = 0;
-        return false;
-      default:
-        advanceIf(b == head_[static_cast<std::size_t>(state_)]);
-        return false;
-    }
-  }
-  int channel() const { return channel_; }
-  int map() const { return map_; }
-
- private:
-  void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
-  static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
-  int state_ = 0;
-  int channel_ = 0;
-  int map_ = 0;
-};
 
 template <std::size_t N>
 bool startsWith(std::span<const std::uint8_t> body, const std::array<std::uint8_t, N>& head) {
@@ -120,13 +74,16 @@ class PartKinds {
   }
   void exclusive(std::span<const std::uint8_t> body) {
     const std::int64_t last = replacedAt(body, rules_);
+    if (last != none) body = body.first(static_cast<std::size_t>(last) + 1);
     const bool everyOne = !rhythmMessageNeedsProgramChange(rules_.destination);
-    RhythmPartFollower follower;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      if (last != none && static_cast<std::int64_t>(i) > last) return;
-      if (!follower.step(body[i])) continue;
-      rhythm_[static_cast<std::size_t>(follower.channel())] = follower.map() != 0;
+    RhythmPartRecogniser recogniser;
+    const auto n = static_cast<std::int32_t>(body.size());
+    for (std::int32_t i = 0; i < n;) {
+      const std::int32_t at = i + recogniser.scan(body.data() + i, n - i);
+      if (at >= n) return;
+      rhythm_[static_cast<std::size_t>(recogniser.channel())] = recogniser.map() != 0;
       if (!everyOne) return;
+      i = at + 1;
     }
   }
 

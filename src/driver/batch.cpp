@@ -1,28 +1,22 @@
 // src/driver/batch.cpp
 #include "driver/batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <new>
-#include <set>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
-#include "driver/check.h"
 #include "driver/file_job.h"
-#include "driver/identify.h"
 #include "driver/input_list.h"
-#include "driver/interruption.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/placing_jobs.h"
 #include "driver/platform.h"
 #include "driver/report_file.h"
-#include "driver/settings_list.h"
 #include "driver/write_plan.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
@@ -36,62 +30,6 @@ namespace {
 constexpr int exitSuccess = 0;
 constexpr int exitFatal = 1;
 constexpr int exitSomeUnconverted = 2;  // the run finished, but some files were left as they were
-
-Text usageErrorText(UsageError error) {
-  switch (error) {
-    case UsageError::gluedNameNotMidi:
-      return Text::gluedNameNotMidi;
-    case UsageError::ambiguousOption:
-      return Text::ambiguousOption;
-    case UsageError::missingValue:
-      return Text::missingValue;
-    case UsageError::valueIsOption:
-      return Text::valueIsOption;
-    case UsageError::unexpectedValue:
-      return Text::unexpectedValue;
-    case UsageError::emptyName:
-      return Text::emptyName;
-    case UsageError::emptyArgument:
-      return Text::emptyArgument;
-    case UsageError::badJobCount:
-      return Text::badJobCount;
-    case UsageError::noSuchArgument:
-      return Text::noSuchArgument;
-    case UsageError::secondSettings:
-      return Text::secondSettings;
-    case UsageError::checkNeedsSettings:
-      return Text::checkNeedsSettings;
-    case UsageError::checkTakesSettings:
-      return Text::checkTakesSettings;
-    case UsageError::standardInputTwice:
-      return Text::standardInputTwice;
-    case UsageError::standardInputUnnamed:
-      return Text::standardInputUnnamed;
-    case UsageError::standardOutputTaken:
-      return Text::standardOutputTaken;
-    case UsageError::outputIsFolder:
-      return Text::outputIsFolder;
-    case UsageError::badResetGap:
-      return Text::badResetGap;
-    case UsageError::badFamily:
-      return Text::badFamily;
-    case UsageError::toWithSettings:
-      return Text::toWithSettings;
-    case UsageError::identifyTakesSongs:
-      return Text::identifyTakesSongs;
-    case UsageError::unknownOption:
-    case UsageError::none:
-      break;
-  }
-  return Text::unknownOption;
-}
-
-// A usage error: its line, and where the help is. Nothing has been converted.
-int usageError(const Console& console, Text text, const std::vector<std::string>& marks) {
-  printDiagnostic(console, text, marks);
-  printDiagnostic(console, Text::tryHelp, {});
-  return exitFatal;
-}
 
 class Batch {
  public:
@@ -107,7 +45,7 @@ class Batch {
  private:
   int loadTrackFiles();
   int checkOutputDir() const;
-  int listInputs(std::vector<FoundFile>& inputs);
+  int listInputs(std::vector<FoundFile>& inputs, std::vector<std::optional<ListingFailure>>& failures);
   int checkSettings(const SettingsCache& cache) const;
   // --to: every shipped table to the destination, looked up in the library
   // and read once; one that cannot be read fails the first song that needs
@@ -115,20 +53,18 @@ class Batch {
   bool planShippedTables(SettingsCache& cache, SourcePlan& plan);
   // The [SOURCE] of each settings file read, for the songs that contradict it.
   void noteSources(const SettingsCache& cache, BatchSetup& setup) const;
-  // Every name the run writes against the files it reads and each other.
-  int checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const;
+  // Every name the run writes against the files it reads and each other,
+  // and what that tells of each input.
+  int checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPlan>& plans) const;
   int openJsonReport();
-  // Into a folder, an input whose output name an earlier input has: skipped.
-  std::vector<bool> outputsTaken(const std::vector<FoundFile>& inputs) const;
-  // Into a folder, an input whose output is there before the run.
-  std::vector<bool> outputsThere(const std::vector<FoundFile>& inputs) const;
   // Every file, and whether any was left unconverted; false at a fatal one.
-  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+  bool convertAll(const std::vector<FoundFile>& inputs, const std::vector<InputPlan>& plans,
                   const BatchSetup& setup, bool& someUnconverted);
 
   const Console& console_;
   ConverterState& state_;
-  CommandLine line_;
+  const CommandLine& line_;
+  std::string settingsPath_;  // the settings file to open, as the library lookup found it; empty with --to
   std::vector<std::string> libraryDirs_;
   TrackAssignments trackAssignments_;    // filled from the ".trk" arguments
   std::vector<LibraryLookup> lookups_;   // the settings name, and every name of the track files
@@ -139,7 +75,7 @@ class Batch {
 };
 
 int Batch::loadTrackFiles() {
-  for (const std::string& trackFileName : line_.trackFileNames) {
+  for (const std::string& trackFileName : line_.trackFileNames()) {
     const LibraryLookup lookup = lookUpInLibrary(trackFileName, libraryDirs_);
     if (const LoadResult load = loadTrackAssignments(trackAssignments_, lookup.path);
         load != LoadResult::loaded) {
@@ -165,11 +101,15 @@ int Batch::checkOutputDir() const {
   return exitSuccess;
 }
 
-int Batch::listInputs(std::vector<FoundFile>& inputs) {
-  if (!listInputFiles(console_, line_, inputs)) return exitFatal;
+// With --keep-going a name or a pattern that finds no file is a failed file
+// in its turn; without, it ends the run before anything is converted.
+int Batch::listInputs(std::vector<FoundFile>& inputs, std::vector<std::optional<ListingFailure>>& failures) {
+  if (!listInputFiles(console_, line_, inputs, line_.keepGoing ? &failures : nullptr)) return exitFatal;
+  failures.resize(inputs.size());
   // One output name takes one input: more would each overwrite the last.
   if (line_.outputMode == OutputMode::toOutputName && inputs.size() > 1) {
-    return usageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
+    printUsageError(console_, Text::oneOutputManyInputs, {line_.outputName, std::to_string(inputs.size())});
+    return exitFatal;
   }
   return exitSuccess;
 }
@@ -178,12 +118,12 @@ int Batch::listInputs(std::vector<FoundFile>& inputs) {
 // (or none at all) ends the run before anything is converted.
 int Batch::checkSettings(const SettingsCache& cache) const {
   if (line_.to) return exitSuccess;  // each song's table, when it is needed
-  if (!hasExtension(line_.settingsName, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
+  if (!hasExtension(settingsPath_, ".cfg") && trackAssignments_.trackSettingsCount == 0) {
     printDiagnostic(console_, Text::noSettingsGiven, {});
     return exitFatal;
   }
-  if (!hasExtension(line_.settingsName, ".cfg")) return exitSuccess;  // per track: each file tells
-  const SettingsCache::Entry* entry = cache.find(line_.settingsName);
+  if (!hasExtension(settingsPath_, ".cfg")) return exitSuccess;  // per track: each file tells
+  const SettingsCache::Entry* entry = cache.find(settingsPath_);
   if (entry == nullptr || entry->result == LoadResult::loaded) return exitSuccess;
   explainLookup(console_, lookups_.front(), entry->result);
   return exitFatal;
@@ -203,7 +143,7 @@ bool Batch::planShippedTables(SettingsCache& cache, SourcePlan& plan) {
 void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   std::vector<std::string> names;
   if (setup.settings.perTrack == nullptr) {
-    names.push_back(line_.settingsName);
+    names.push_back(settingsPath_);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
       names.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
@@ -216,40 +156,34 @@ void Batch::noteSources(const SettingsCache& cache, BatchSetup& setup) const {
   }
 }
 
-int Batch::checkNames(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken) const {
+int Batch::checkNames(const std::vector<FoundFile>& inputs, std::vector<InputPlan>& plans) const {
   std::vector<std::string> settingsFiles;
   if (line_.to) {
     for (const LibraryLookup& lookup : lookups_) settingsFiles.push_back(lookup.path);  // the shipped tables
-  } else if (hasExtension(line_.settingsName, ".cfg")) {
-    settingsFiles.push_back(line_.settingsName);
+  } else if (hasExtension(settingsPath_, ".cfg")) {
+    settingsFiles.push_back(settingsPath_);
   } else {
     for (int track = 0; track < trackAssignments_.trackSettingsCount; ++track)
       settingsFiles.push_back(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
   }
-  const WritePlan plan = planOfRun(line_, inputs, taken, settingsFiles, trackFiles_);
-  const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes)
-    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
-  const std::vector<std::string> special = plan.notReplaceable();
-  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
-  return clashes.empty() && special.empty() ? exitSuccess : exitFatal;
-}
+  std::optional<FileId> standardOutput;
+  if (FileId id; line_.songToStandardOutput() && identifyDescriptor(STDOUT_FILENO, id)) standardOutput = id;
+  const WritePlan plan = planOfRun(line_, inputs, settingsFiles, trackFiles_, standardOutput);
+  if (printClashes(console_, plan)) return exitFatal;
 
-std::vector<bool> Batch::outputsThere(const std::vector<FoundFile>& inputs) const {
-  std::vector<bool> there(inputs.size(), false);
-  if (line_.outputMode != OutputMode::toOutputDir) return there;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    there[i] = pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
-  return there;
-}
-
-std::vector<bool> Batch::outputsTaken(const std::vector<FoundFile>& inputs) const {
-  std::vector<bool> taken(inputs.size(), false);
-  if (line_.outputMode != OutputMode::toOutputDir) return taken;
-  std::set<std::string_view> names;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    taken[i] = !names.insert(fileNamePart(inputs[i].path)).second;
-  return taken;
+  const std::vector<bool> outputTaken = plan.repeated(NameRole::output, inputs.size());
+  const std::vector<bool> templateTaken = plan.repeated(NameRole::templateFile, inputs.size());
+  const std::vector<bool> backupShared = plan.repeated(NameRole::backup, inputs.size());
+  plans.assign(inputs.size(), {});
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    InputPlan& p = plans[i];
+    p.outputTaken = outputTaken[i];
+    p.templateTaken = templateTaken[i];
+    p.backupShared = backupShared[i];
+    p.outputExisted = line_.outputMode == OutputMode::toOutputDir && inputs[i].found &&
+                      pathExists(inDirectory(line_.outputDir, fileNamePart(inputs[i].path)));
+  }
+  return exitSuccess;
 }
 
 // --report-json: the file is made before the first conversion, so that a
@@ -264,11 +198,11 @@ int Batch::openJsonReport() {
   return exitSuccess;
 }
 
-bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<bool>& taken,
+bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<InputPlan>& plans,
                        const BatchSetup& setup, bool& someUnconverted) {
-  const std::vector<bool> there = outputsThere(inputs);
   auto note = [&someUnconverted](FileOutcome outcome) {
-    if (outcome == FileOutcome::leftUnconverted) someUnconverted = true;
+    if (outcome == FileOutcome::leftUnconverted || outcome == FileOutcome::convertedWithoutTemplate)
+      someUnconverted = true;
     return outcome != FileOutcome::fatal;
   };
   const unsigned jobs = line_.jobs;
@@ -300,7 +234,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
         // Memory that cannot be had ends the run at this file, in its turn,
         // on whichever thread it was prepared.
         try {
-          files[i] = std::make_unique<FileJob>(setup, inputs[i], console_, capture, taken[i], there[i]);
+          files[i] = std::make_unique<FileJob>(setup, inputs[i], plans[i], console_, capture);
           files[i]->prepare(worker == 0 ? state_ : *states[worker], *buffers[worker], stops_);
         } catch (const std::bad_alloc&) {
           files[i].reset();
@@ -320,7 +254,7 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
         return goOn;
       },
       [&](std::size_t i) {
-        files[i]->tellPlacedBeforeStop();
+        files[i]->tellPlacedBeforeStop(records_);
         files[i].reset();
       },
       [&](std::size_t i) { files[i].reset(); });
@@ -329,30 +263,30 @@ bool Batch::convertAll(const std::vector<FoundFile>& inputs, const std::vector<b
 
 int Batch::run() {
   // --to chooses from the library for each song; SMF_CONFIG does not count then.
-  if (line_.to) line_.settingsName.clear();
   if (!line_.to) {
     lookups_.push_back(lookUpInLibrary(line_.settingsName, libraryDirs_));
-    line_.settingsName = lookups_.back().path;
+    settingsPath_ = lookups_.back().path;
   }
   if (const int status = loadTrackFiles(); status != exitSuccess) return status;
   if (const int status = checkOutputDir(); status != exitSuccess) return status;
 
   std::vector<FoundFile> inputs;
-  if (const int status = listInputs(inputs); status != exitSuccess) return status;
+  std::vector<std::optional<ListingFailure>> failures;
+  if (const int status = listInputs(inputs, failures); status != exitSuccess) return status;
 
   // One settings file for all tracks when its name ends in ".cfg"; otherwise
   // each track takes the file its track assignment names. Each settings file
   // is read once, here, and copied for every input.
   SettingsCache settingsCache;
   BatchSetup setup;
-  setup.settings.oneFile = line_.settingsName;
+  setup.settings.oneFile = settingsPath_;
   setup.settings.cache = &settingsCache;
-  if (!line_.to && !hasExtension(line_.settingsName, ".cfg")) setup.settings.perTrack = &trackAssignments_;
+  if (!line_.to && !hasExtension(settingsPath_, ".cfg")) setup.settings.perTrack = &trackAssignments_;
   bool cached = true;
   if (line_.to) {
     cached = planShippedTables(settingsCache, setup.sources);
   } else if (setup.settings.perTrack == nullptr) {
-    cached = settingsCache.add(line_.settingsName);
+    cached = settingsCache.add(settingsPath_);
   } else {
     for (int track = 0; cached && track < trackAssignments_.trackSettingsCount; ++track) {
       cached = settingsCache.add(trackAssignments_.trackSettings[static_cast<std::size_t>(track)]);
@@ -364,18 +298,18 @@ int Batch::run() {
   }
   if (const int status = checkSettings(settingsCache); status != exitSuccess) return status;
   if (!line_.to && !line_.anySource) noteSources(settingsCache, setup);
-  const std::vector<bool> taken = outputsTaken(inputs);
-  if (const int status = checkNames(inputs, taken); status != exitSuccess) return status;
+  std::vector<InputPlan> plans;
+  if (const int status = checkNames(inputs, plans); status != exitSuccess) return status;
+  for (std::size_t i = 0; i < inputs.size(); ++i) plans[i].missing = std::move(failures[i]);
   if (const int status = openJsonReport(); status != exitSuccess) return status;
   printBanner(console_);  // once the run is sure to convert
 
   setup.line = &line_;
   setup.lookups = &lookups_;
-  setup.inputs = &inputs;
   setup.freshCaptures = line_.jobs > 1;
   setup.umask = fileCreationMask();
   bool someUnconverted = false;
-  int status = convertAll(inputs, taken, setup, someUnconverted) ? exitSuccess : exitFatal;
+  int status = convertAll(inputs, plans, setup, someUnconverted) ? exitSuccess : exitFatal;
   if (status == exitSuccess && someUnconverted) status = exitSomeUnconverted;
   if (records_.json != nullptr) {
     // The report of every file the run went through, a failed one included,
@@ -388,84 +322,12 @@ int Batch::run() {
   return status;
 }
 
-void reportIgnored(const Console& console, const CommandLine& line) {
-  for (const IgnoredArgument& ignored : line.ignored)
-    printDiagnostic(console, Text::ignoredFile, {ignored.argument});
-}
-
-int runWithConsole(Console console, int argc, char** argv) {
-  // Everything of the run lives here, on the heap: the tables are large.
-  const std::unique_ptr<ConverterState> state(new (std::nothrow) ConverterState);
-  if (state == nullptr) {
-    printDiagnostic(console, Text::outOfMemory, {});
-    return exitFatal;
-  }
-  if (argc < 2) {
-    printUsage(console);
-    return exitFatal;
-  }
-  const Environment environment = readEnvironment();
-  const CommandLine line =
-      readCommandLine(std::vector<std::string>(argv + 1, argv + argc), environment, probeNamedFile);
-  switch (line.request) {
-    case Request::usageError:
-      return usageError(console, usageErrorText(line.usageError), line.errorMarks);
-    case Request::help:
-      printHelp(console, optionHelp());
-      return exitSuccess;
-    case Request::version:
-      printVersion(console);
-      return exitSuccess;
-    case Request::listSettings:
-      return listSettings(console, environment.libraryDirs);
-    case Request::convert:
-      break;
-  }
-  if (line.check) return runCheck(console, line, environment);
-  if (line.identify) return runIdentify(console, line, environment);
-  // With the converted song or the JSON report on standard output, the
-  // console's lines go to standard error; the banner and the progress are
-  // shown on a terminal only, and never beside the song.
-  const bool outputTaken = line.songToStandardOutput() || line.reportJson == "-";
-  if (outputTaken) {
-    console.out = stderr;
-    console.escapeOut = console.escapeErr;
-  }
-  console.progress = !line.quiet && !outputTaken && isTerminal(console.out);
-  reportIgnored(console, line);
-  Batch batch(console, *state, line, environment);
-  return batch.run();
-}
-
-// The language and character set of the console, from the locale variables.
-ConsoleLocale consoleLocale() {
-  LocaleVariables variables;
-  variables.lcAll = environmentValue("LC_ALL");
-  variables.lcMessages = environmentValue("LC_MESSAGES");
-  variables.lang = environmentValue("LANG");
-  variables.language = environmentValue("LANGUAGE");
-  variables.lcCtype = environmentValue("LC_CTYPE");
-  return chooseConsoleLocale(variables, localeCodeset());
-}
-
 }  // namespace
 
-int runTonewarp(int argc, char** argv) {
-  installInterruptHandling();
-  Console console;
-  const ConsoleLocale locale = consoleLocale();
-  console.language = locale.language;
-  console.charset = locale.charset;
-  console.escapeOut = isTerminal(console.out);
-  console.escapeErr = isTerminal(console.err);
-  // Memory that cannot be had ends the run, as at start-up; the conversion
-  // itself reports it as its result.
-  try {
-    return runWithConsole(console, argc, argv);
-  } catch (const std::bad_alloc&) {
-    printDiagnostic(console, Text::outOfMemory, {});
-    return exitFatal;
-  }
+int runConversion(const Console& console, ConverterState& state, const CommandLine& line,
+                  const Environment& environment) {
+  Batch batch(console, state, line, environment);
+  return batch.run();
 }
 
 }  // namespace tonewarp

@@ -33,8 +33,10 @@ std::vector<std::string> linesOf(const std::string& path) {
   return lines;
 }
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// "1 tone", "3 tones": `one` for one, `many` with the count for any other.
+std::string counted(ConsoleLanguage language, std::size_t count, Text one, Text many) {
+  return count == 1 ? consoleText(language, one)
+                    : formatText(consoleText(language, many), {std::to_string(count)});
 }
 
 class Checker {
@@ -50,7 +52,10 @@ class Checker {
   void report(const std::string& shownName, const std::string& path, const SettingsFindings& findings);
   void unreadable(const std::string& name, int error);
   std::string shown(const std::string& name) const { return console_.shownOut(name); }
-  void put(const std::string& text) const { std::fwrite(text.data(), 1, text.size(), console_.out); }
+  std::string count(std::size_t n, Text one, Text many) const {
+    return counted(console_.language, n, one, many);
+  }
+  void put(const std::string& text) const { writeText(console_.out, text); }
 
   const Console& console_;
   std::vector<std::string> libraryDirs_;
@@ -92,15 +97,18 @@ void Checker::checkSettingsFile(const std::string& given) {
   const ConversionTables& t = *tables;
   int notes = 0;
   for (int k = 0; k < t.drumKitCount; ++k) notes += t.noteCount[static_cast<std::size_t>(k)];
-  put(shown(given) + ": " + plural(findings.findings.size(), "finding", "findings") + "; " +
-      plural(static_cast<std::size_t>(t.toneCount), "tone", "tones") + ", " +
-      plural(static_cast<std::size_t>(t.drumKitCount), "kit", "kits") + " with " +
-      plural(static_cast<std::size_t>(notes), "note", "notes") + ", " +
-      plural(static_cast<std::size_t>(t.ccRuleCount), "CC rule", "CC rules") + ", " +
-      plural(static_cast<std::size_t>(t.nrpnRuleCount), "NRPN rule", "NRPN rules") + ", " +
-      plural(static_cast<std::size_t>(t.rpnRuleCount), "RPN rule", "RPN rules") + ", " +
-      plural(static_cast<std::size_t>(t.exclusiveRuleCount), "exclusive rule", "exclusive rules") +
-      (t.voiceReserve[0] != unset ? ", a voice reserve" : "") + (t.title.empty() ? "" : ", a title") + "\n");
+  auto size = [](auto n) { return static_cast<std::size_t>(n); };
+  put(formatText(console_.text(Text::checkSettingsSummary),
+                 {shown(given), count(findings.findings.size(), Text::checkFinding, Text::checkFindings),
+                  count(size(t.toneCount), Text::checkTone, Text::checkTones),
+                  count(size(t.drumKitCount), Text::checkKit, Text::checkKits),
+                  count(size(notes), Text::checkNote, Text::checkNotes),
+                  count(size(t.ccRuleCount), Text::checkCcRule, Text::checkCcRules),
+                  count(size(t.nrpnRuleCount), Text::checkNrpnRule, Text::checkNrpnRules),
+                  count(size(t.rpnRuleCount), Text::checkRpnRule, Text::checkRpnRules),
+                  count(size(t.exclusiveRuleCount), Text::checkExclusiveRule, Text::checkExclusiveRules),
+                  t.voiceReserve[0] != unset ? console_.text(Text::checkVoiceReserve) : "",
+                  t.title.empty() ? "" : console_.text(Text::checkTitle)}));
 }
 
 void Checker::checkTrackFile(const std::string& given) {
@@ -112,8 +120,10 @@ void Checker::checkTrackFile(const std::string& given) {
     return unreadable(given, load.systemError());
   }
   report(given, lookup.path, findings);
-  put(shown(given) + ": " + plural(findings.findings.size(), "finding", "findings") + "; " +
-      plural(static_cast<std::size_t>(assignments->trackSettingsCount), "track", "tracks") + "\n");
+  put(formatText(console_.text(Text::checkTrackSummary),
+                 {shown(given), count(findings.findings.size(), Text::checkFinding, Text::checkFindings),
+                  count(static_cast<std::size_t>(assignments->trackSettingsCount), Text::checkTrack,
+                        Text::checkTracks)}));
   for (int track = 0; track < assignments->trackSettingsCount; ++track) {
     const std::string& name = assignments->trackSettings[static_cast<std::size_t>(track)];
     if (!name.empty()) checkSettingsFile(name);
@@ -124,7 +134,7 @@ void Checker::checkTrackFile(const std::string& given) {
 
 int runCheck(const Console& console, const CommandLine& line, const Environment& environment) {
   Checker checker(console, environment);
-  std::vector<std::string> names = line.checkNames;
+  std::vector<std::string> names = line.settingsArguments;
   if (names.empty() && !line.settingsName.empty()) names.push_back(line.settingsName);  // SMF_CONFIG
   for (const std::string& name : names) {
     if (hasExtension(name, ".trk")) {

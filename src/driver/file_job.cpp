@@ -20,35 +20,6 @@ namespace {
 
 const std::string standardStreamName = "-";
 
-bool isListed(const std::vector<FoundFile>& inputs, const FileId& id) {
-  return std::any_of(inputs.begin(), inputs.end(),
-                     [&id](const FoundFile& input) { return input.path != "-" && input.id == id; });
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text.append(text.empty() ? "" : ", ").append(name);
-  return text;
-}
-
-// The console went away (a closed pipe, a full disk): with SIGPIPE ignored,
-// writes to it fail instead of killing the run, and the run ends cleanly
-// before it places anything more.
-bool consoleLost(const Console& console) { return std::ferror(console.out) != 0; }
-
-// The template of a conversion is written to a temporary name beside its
-// final one and renamed into place once the output is in place, so that a
-// failed run never removes, and a run never writes through, a NAME.GFC that
-// it did not make. 0, or the errno of the call that failed when the
-// temporary file cannot be made.
-int prepareTemplate(const std::string& templateName, TempOutput& templateTemp, mode_t mask) {
-  if (const int error = templateTemp.createBeside(templateName, defaultFilePermissions(mask), mask);
-      error != 0)
-    return error;
-  ::close(templateTemp.releaseDescriptor());  // the template writer opens it by name
-  return 0;
-}
-
 std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFamily>& families) {
   std::string text;
   for (const ModuleFamily family : families) {
@@ -60,57 +31,27 @@ std::string joinedFamilies(ConsoleLanguage language, const std::vector<ModuleFam
 
 }  // namespace
 
-std::vector<Diagnostic> explainLookup(const Console& console, const LibraryLookup& lookup, LoadResult load) {
-  std::vector<Diagnostic> printed;
-  if (load.systemError() != 0) {
-    const Text reason = load == LoadResult::readFailed ? Text::cannotRead : Text::cannotOpen;
-    printed.push_back({reason, {lookup.given, systemReason(load.systemError())}});
-  } else if (pathExists(lookup.path)) {
-    printed.push_back({Text::notRegularFile, {lookup.given}});
-  }
-  if (lookup.tried.size() > 1 || (lookup.tried.size() == 1 && lookup.tried.front() != lookup.given))
-    printed.push_back({Text::placesTried, {lookup.given, joined(lookup.tried)}});
-  for (const Diagnostic& d : printed) printDiagnostic(console, d.text, d.marks);
-  return printed;
-}
-
-FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const Console& console, bool capture,
-                 bool outputTaken, bool outputExisted)
+FileJob::FileJob(const BatchSetup& setup, const FoundFile& input, const InputPlan& plan,
+                 const Console& console, bool capture)
     : setup_(setup),
       line_(*setup.line),
       input_(input),
       inputName_(input.path),
       realConsole_(console),
       console_(console),
-      target_(targetOf()),
-      outputTaken_(outputTaken),
-      outputExisted_(outputExisted) {
+      plan_(plan),
+      target_(targetOf()) {
   if (line_.report || !line_.reportJson.empty()) {
     report_ = std::make_unique<FileReport>();
     report_->input = inputName_;
   }
   if (capture) {
-    console_.out = open_memstream(&outBytes_, &outSize_);
-    console_.err = open_memstream(&errBytes_, &errSize_);
-    if (console_.out == nullptr || console_.err == nullptr) {
-      // The destructor does not run: what was opened is closed here.
-      if (console_.out != nullptr) std::fclose(console_.out);
-      if (console_.err != nullptr) std::fclose(console_.err);
-      std::free(outBytes_);
-      std::free(errBytes_);
-      throw std::bad_alloc();
-    }
+    capture_ = std::make_unique<ConsoleCapture>(console);
+    console_ = capture_->console();
   }
 }
 
-FileJob::~FileJob() {
-  if (console_.out != realConsole_.out) {
-    std::fclose(console_.out);
-    std::fclose(console_.err);
-  }
-  std::free(outBytes_);
-  std::free(errBytes_);
-}
+FileJob::~FileJob() = default;
 
 FileJob::Target FileJob::targetOf() const {
   Target target;
@@ -166,6 +107,12 @@ void FileJob::diagnose(Text text, std::vector<std::string> marks, std::vector<st
 
 FileOutcome FileJob::leave(const char* code, Text text, std::vector<std::string> marks,
                            std::vector<std::string> jsonMarks) {
+  // Through a pipe, a song left as it was comes out as it went in.
+  if (target_.standardOutput) {
+    const std::span<const std::uint8_t> bytes = song_.bytes();
+    outputBytes_.assign(bytes.begin(), bytes.end());
+    passedThrough_ = !bytes.empty();
+  }
   endLine(LineEnd::left);
   if (report_ != nullptr) {
     report_->result = ReportResult::skipped;
@@ -240,31 +187,22 @@ FileOutcome FileJob::failConversion(const Failure& failure) {
         return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
       }
       return fail("template_unwritable", Text::templateUnwritable, {target_.templateName});
-    default:
-      return fail("not_midi", Text::notMidiFile, {inputName_});
+    case ResultCode::badFileName:  // no conversion gives it
+    case ResultCode::noTrack:      // and these are no failures: never here
+    case ResultCode::noWholeHeader:
+    case ResultCode::convertedSharedChannel:
+    case ResultCode::converted:
+      break;
   }
-}
-
-// An output that is an input would overwrite an original that has no backup;
-// into a folder, only the first of several inputs of one name is written
-// (the batch tells by their names beforehand; `outputsWritten` also catches
-// two names of one file, on a file system that ignores case, once the first
-// is written).
-FileOutcome FileJob::checkOutput(const FileIds* outputsWritten) {
-  if (line_.outputMode == OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
-  FileId outputId;
-  if (!identifyFile(target_.outputName, outputId)) return FileOutcome::converted;
-  if (isListed(*setup_.inputs, outputId)) {
-    return leave("output_is_input", Text::outputIsInput, {inputName_, target_.outputName});
-  }
-  if (outputsWritten != nullptr &&
-      outputsWritten->contains(outputId)) {  // only outputs into a folder are listed
-    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
-  }
-  return FileOutcome::converted;
+  // Every code is named above, so that a new one is seen here when it is made.
+  return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error != 0 ? error : EIO)});
 }
 
 void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
+  if (plan_.missing) {
+    prepared_ = fail(plan_.missing->code, plan_.missing->text, plan_.missing->marks);
+    return;
+  }
   prepared_ = convert(state, buffers, stops);
   if (report_ != nullptr) report_->destination = state.tables.destination;
 }
@@ -279,7 +217,7 @@ FileOutcome FileJob::readAndChoose() {
     if (error != 0) return fail("input_unreadable", Text::cannotRead, {inputName_, systemReason(error)});
     return fail("input_unreadable", Text::notRegularFile, {inputName_});
   }
-  detection_ = detectModule(song_.bytes());
+  detection_ = detectModule(song_);
   const ModuleDetection& d = *detection_;
   choice_ = chooseSource(d, setup_.sources);
   if (report_ != nullptr) {
@@ -379,28 +317,29 @@ FileOutcome FileJob::copyAsMade(int outputFd) {
 }
 
 FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, StopPoints& stops) {
-  if (outputTaken_) return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
-  if (const FileOutcome checked = checkOutput(nullptr); checked != FileOutcome::converted) return checked;
-  if (outputExisted_ && !line_.force) {
+  if (plan_.outputTaken)
+    return leave("same_output_name", Text::sameOutputName, {inputName_, target_.outputName});
+  if (plan_.outputExisted && !line_.force) {
     return leave("output_exists", Text::outputExists, {inputName_, target_.outputName});
   }
   // The song is read whole before its conversion only where its detection
   // decides what it is converted with or goes into its report (or where it
-  // can be read only once); a song under a named table is judged from what
+  // can be read only once, or goes to standard output, where one left as it
+  // was comes out whole); a song under a named table is judged from what
   // its conversion tells (guardedLater), and read again only to be refused.
   const bool guarded = !setup_.sources.to && !setup_.sources.sources.empty();
-  const bool detectFirst = setup_.sources.to || report_ != nullptr || inputName_ == "-";
+  const bool detectFirst =
+      setup_.sources.to || report_ != nullptr || inputName_ == "-" || target_.standardOutput;
   if (detectFirst) {
     if (const FileOutcome chosen = readAndChoose(); chosen != FileOutcome::converted) return chosen;
   }
   // A song made for the destination already: nothing to write in place.
   const bool asMade = choice_.kind == SourceChoiceKind::alreadyMade;
   if (asMade && leftInPlace()) return FileOutcome::converted;
-  // A large song is converted as a stream from its name: its mapping goes
-  // first, so that the file is not mapped twice (the conversion maps it to
-  // judge shared channels).
+  // A large song is converted as a stream from its name: its mapping goes first.
+  // (To standard output the song stays: one left as it was comes out whole.)
   const bool streamed = !detectFirst || song_.inMemory() == nullptr;
-  if (!asMade && streamed) song_.clear();
+  if (!asMade && streamed && !target_.standardOutput) song_.clear();
 
   const bool standardInput = inputName_ == "-";
   int outputFd = -1;
@@ -423,18 +362,26 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
 
   // The line with its percentage, live on the terminal; a captured file's
   // line is written whole when it ends.
-  const bool live = console_.progress && console_.out == realConsole_.out && !asMade;
+  const bool live = console_.progress && capture_ == nullptr && !asMade;
   if (live) {
     printLineStart(console_, inputName_);
     lineStarted_ = true;
-    if (consoleLost(console_)) {
+    if (consoleGone()) {
       if (outputFd >= 0) ::close(outputFd);
       return FileOutcome::fatal;  // the temporary files go with their TempOutputs
     }
   }
   if (asMade) return copyAsMade(outputFd);
-  if (!target_.templateName.empty() && !line_.dryRun) {
-    if (const int error = prepareTemplate(target_.templateName, templateTemp_, setup_.umask); error != 0) {
+  // The template is written to a temporary file beside its final name and
+  // renamed into place once the song is there, so that a failed run never
+  // removes, and a run never writes through, a NAME.GFC that it did not
+  // make. The conversion hands its text over, and it goes through the
+  // descriptor of the file made here: a name swapped for a link meanwhile
+  // leads it nowhere else.
+  if (!target_.templateName.empty() && !line_.dryRun && !plan_.templateTaken) {
+    if (const int error = templateTemp_.createBeside(target_.templateName,
+                                                     defaultFilePermissions(setup_.umask), setup_.umask);
+        error != 0) {
       if (outputFd >= 0) ::close(outputFd);
       temp_.discard();
       return fail("template_unwritable", Text::cannotCreate, {target_.templateName, systemReason(error)});
@@ -448,6 +395,7 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   request.settings = setup_.settings;
   if (!choice_.settingsPath.empty()) request.settings.oneFile = choice_.settingsPath;
   request.templateName = templateTemp_.name();
+  request.templateText = &templateText_;
   request.options = line_.options;
   request.buffers = &buffers;
   if (!streamed) request.inputBytes = song_.inMemory();
@@ -479,9 +427,21 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
   if (request.resetFamilies) {
     if (const FileOutcome judged = guardedLater(); judged != FileOutcome::converted) return judged;
   }
+  if (const FileOutcome written = writeTemplate(); written != FileOutcome::converted) return written;
   if (report_ != nullptr) report_->converted = true;
   stops.passed();
   return FileOutcome::converted;
+}
+
+FileOutcome FileJob::writeTemplate() {
+  if (templateTemp_.name().empty()) return FileOutcome::converted;
+  const int fd = templateTemp_.releaseDescriptor();
+  int error = writeWhole(fd, templateText_.data(), templateText_.size());
+  if (posix::close(fd) != 0 && error == 0) error = errno;
+  templateText_.clear();
+  if (error == 0) return FileOutcome::converted;
+  discardTemps();
+  return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
 }
 
 // What the conversion and its placing found, once the file is converted:
@@ -489,6 +449,11 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
 void FileJob::warnAboutConversion() {
   if (staleBackup_) diagnose(Text::staleBackup, {inputName_, backupNameOf(inputName_)});
   if (!ownerLost_.empty()) diagnose(Text::ownerNotKept, {inputName_, ownerLost_});
+  if (templateError_ != 0) {
+    diagnose(Text::templateNotPlaced, {inputName_, target_.templateName, systemReason(templateError_)});
+  } else if (plan_.templateTaken && !target_.templateName.empty()) {
+    diagnose(Text::sameTemplateName, {inputName_, target_.templateName});
+  }
   if (result_.cutTrack != ConvertResult::noCutTrack) {
     diagnose(Text::inputCutShort, {inputName_, std::to_string(result_.cutTrack + 1)});
   }
@@ -498,167 +463,6 @@ void FileJob::warnAboutConversion() {
              {inputName_, std::to_string(risk.channel + 1), std::to_string(risk.selectingTrack + 1),
               std::to_string(risk.tick), std::to_string(risk.playingTrack + 1)});
   }
-}
-
-void FileJob::writeCapture() {
-  if (console_.out == realConsole_.out) return;
-  std::fflush(console_.out);
-  std::fflush(console_.err);
-  // The file's lines as a serial run writes them: each stream's in its order.
-  std::fwrite(outBytes_, 1, outSize_, realConsole_.out);
-  std::fflush(realConsole_.out);
-  std::fwrite(errBytes_, 1, errSize_, realConsole_.err);
-  std::fflush(realConsole_.err);
-  std::fclose(console_.out);
-  std::fclose(console_.err);
-  console_.out = realConsole_.out;
-  console_.err = realConsole_.err;
-}
-
-bool FileJob::placesEarly() const {
-  return prepared_ == FileOutcome::converted && !line_.dryRun && !target_.standardOutput;
-}
-
-FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
-  placed_ = place(records, stops);
-  placedEarly_ = true;
-  return placed_;
-}
-
-void FileJob::tellPlacedBeforeStop() {
-  if (placedEarly_ && placed_ == FileOutcome::converted) {
-    printDiagnostic(realConsole_, Text::placedBeforeStop, {inputName_, target_.outputName});
-  }
-}
-
-FileOutcome FileJob::finish(BatchRecords& records, StopPoints& stops) {
-  writeCapture();
-  FileOutcome outcome = prepared_;
-  if (placedEarly_) {
-    // In place already: a console lost now is told by the run's end.
-    outcome = placed_;
-    if (outcome == FileOutcome::converted && consoleLost(console_)) return FileOutcome::fatal;
-  } else if (outcome == FileOutcome::converted && consoleLost(console_)) {
-    discardTemps();
-    return FileOutcome::fatal;
-  } else if (outcome == FileOutcome::converted) {
-    outcome = line_.dryRun ? placeNothing(records) : place(records, stops);
-  }
-  if (outcome == FileOutcome::converted) {
-    endLine(LineEnd::done);
-    warnAboutConversion();
-  }
-  if (report_ != nullptr) finishReport(outcome, records);
-  return outcome;
-}
-
-void FileJob::finishReport(FileOutcome outcome, BatchRecords& records) {
-  FileReport& report = *report_;
-  switch (outcome) {
-    case FileOutcome::converted:
-      report.result = ReportResult::converted;
-      if (!line_.dryRun && !(choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()))
-        report.output = target_.outputName;
-      break;
-    case FileOutcome::leftUnconverted:
-      if (report.result != ReportResult::failed) report.result = ReportResult::skipped;
-      break;
-    case FileOutcome::fatal:
-      report.result = ReportResult::failed;
-      break;
-  }
-  if (line_.report) printReport(console_, report, console_.progress);
-  if (records.json != nullptr) records.json->write(jsonLine(report, console_.language));
-}
-
-FileOutcome FileJob::placeNothing(BatchRecords& records) {
-  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
-  temp_.discard();
-  if (line_.outputMode != OutputMode::inPlace || target_.standardOutput) return FileOutcome::converted;
-  // The checks of placeInPlace, on names alone.
-  const std::string backupName = backupNameOf(inputName_);
-  if (records.wouldBackUp.count(backupName) != 0) {
-    return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-  }
-  if (isStaleBackup(backupName, inputName_, input_.id)) {
-    staleBackup_ = !line_.replaceBackup;
-  } else if (pathExists(backupName) && (!line_.replaceBackup || isDirectory(backupName))) {
-    if (isRegularFile(backupName))
-      return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-    return leave("backup_failed", Text::backupFailed, {inputName_, backupName, systemReason(EISDIR)});
-  }
-  records.wouldBackUp.insert(backupName);
-  return FileOutcome::converted;
-}
-
-// The converted song, whole, to standard output (nothing else goes there).
-FileOutcome FileJob::writeStandardOutput() {
-  std::fflush(stdout);
-  if (const int error = writeWhole(STDOUT_FILENO, outputBytes_.data(), outputBytes_.size()); error != 0)
-    return fail("output_unwritable", Text::cannotWrite, {"-", systemReason(error)});
-  return FileOutcome::converted;
-}
-
-// The output takes its place, then the template; each temporary file is
-// marked kept right after its rename, with stops held back until then, so
-// that a stop never removes a file that has its final name nor leaves one
-// that has not.
-FileOutcome FileJob::place(BatchRecords& records, StopPoints& stops) {
-  if (choice_.kind == SourceChoiceKind::alreadyMade && leftInPlace()) return FileOutcome::converted;
-  if (target_.standardOutput) return writeStandardOutput();
-  if (const FileOutcome checked = checkOutput(&records.outputsWritten); checked != FileOutcome::converted) {
-    discardTemps();
-    return checked;
-  }
-  const InterruptsHeld held;
-  FileOperations operations;
-  operations.afterStep = [&stops] { stops.passed(); };
-  if (line_.outputMode == OutputMode::inPlace) {
-    const Placement placement = placeInPlace(inputName_, temp_.name(), records.backupsMade,
-                                             line_.replaceBackup, operations, &input_.id);
-    const std::string reason = systemReason(placement.systemError());
-    const std::string backupName = backupNameOf(inputName_);
-    switch (placement.kind()) {
-      case Placement::placed:
-        break;
-      case Placement::placedBesideStaleBackup:
-        staleBackup_ = true;
-        break;
-      case Placement::backupExists:
-        discardTemps();
-        return leave("backup_exists", Text::backupExists, {inputName_, backupName});
-      case Placement::backupMadeThisRun:
-        discardTemps();
-        return leave("backup_made_this_run", Text::backupMadeThisRun, {inputName_, backupName});
-      case Placement::replaceFailed:
-        discardTemps();
-        return leave("replace_failed", Text::replaceFailed, {inputName_, reason});
-      case Placement::backupFailed:
-        discardTemps();
-        return leave("backup_failed", Text::backupFailed, {inputName_, backupName, reason});
-    }
-  } else if (const Placement placement = placeCopy(temp_.name(), target_.outputName, operations);
-             placement != Placement::placed) {
-    discardTemps();
-    return fail("output_unwritable", Text::cannotCreate,
-                {target_.outputName, systemReason(placement.systemError())});
-  }
-  temp_.keep();
-  FileId outputId;
-  if (line_.outputMode == OutputMode::toOutputDir && identifyFile(target_.outputName, outputId)) {
-    records.outputsWritten.add(outputId);
-  }
-
-  if (!target_.templateName.empty()) {
-    if (posix::rename(templateTemp_.name().c_str(), target_.templateName.c_str()) != 0) {
-      const int error = errno;
-      templateTemp_.discard();
-      return fail("template_unwritable", Text::cannotWrite, {target_.templateName, systemReason(error)});
-    }
-    templateTemp_.keep();
-    stops.passed();
-  }
-  return FileOutcome::converted;
 }
 
 }  // namespace tonewarp

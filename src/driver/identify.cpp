@@ -235,7 +235,7 @@ Identified Survey::identify(const FoundFile& input) const {
                   : Diagnostic{Text::notRegularFile, {input.path}};
     object["code"] = "input_unreadable";
   }
-  const ModuleDetection detection = failure ? ModuleDetection{} : detectModule(file.bytes());
+  const ModuleDetection detection = failure ? ModuleDetection{} : detectModule(file);
   if (!failure && detection.family == ModuleFamily::unknown) {
     failure = Diagnostic{Text::notMidiFile, {input.path}};
     object["code"] = "not_midi";
@@ -255,7 +255,7 @@ Identified Survey::identify(const FoundFile& input) const {
   got.lines =
       text(language, Text::reportFile, {console_.shownOut(input.path), detectionText(language, detection)});
   if (!wantsSurvey()) return got;
-  const SongSurvey survey = surveySong(file.bytes(), surveyRulesOf(detection));
+  const SongSurvey survey = surveySong(file, surveyRulesOf(detection));
   if (line_.report) got.lines += reportLines(language, survey, detection, tables_);
   if (jsonOut_) {
     object["code"] = "identified";
@@ -271,7 +271,7 @@ Identified Survey::identify(const FoundFile& input) const {
 }
 
 void Survey::write(const Identified& song) {
-  std::fwrite(song.lines.data(), 1, song.lines.size(), console_.out);
+  writeText(console_.out, song.lines);
   std::fflush(console_.out);
   for (const Diagnostic& d : song.diagnostics) printDiagnostic(console_, d.text, d.marks);
   if (jsonOut_ && !song.json.empty()) json_.write(song.json);
@@ -280,18 +280,13 @@ void Survey::write(const Identified& song) {
 bool Survey::reportClashes(const std::vector<FoundFile>& inputs) const {
   if (line_.reportJson.empty() || line_.reportJson == "-") return false;
   WritePlan plan;
-  for (const FoundFile& input : inputs) {
-    if (input.path == "-") continue;
-    plan.reads(NameRole::input, input.path, input.id);
-    plan.reads(NameRole::backup, backupNameOf(input.path));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].path == "-") continue;
+    plan.reads(NameRole::input, inputs[i].path, inputs[i].id, i);
+    plan.reads(NameRole::backup, backupNameOf(inputs[i].path));
   }
   plan.writes(NameRole::report, line_.reportJson);
-  const std::vector<NameClash> clashes = plan.clashes();
-  for (const NameClash& clash : clashes)
-    printDiagnostic(console_, clashText(clash), {clash.written, clash.other});
-  const std::vector<std::string> special = plan.notReplaceable();
-  for (const std::string& name : special) printDiagnostic(console_, Text::notReplaceable, {name});
-  return !clashes.empty() || !special.empty();
+  return printClashes(console_, plan);
 }
 
 int Survey::run() {
@@ -308,7 +303,7 @@ int Survey::run() {
   if (wantsSurvey()) loadTables();
 
   std::vector<std::unique_ptr<Identified>> songs(inputs.size());
-  bool someUnread = false, outOfMemory = false;
+  bool someUnread = false, outOfMemory = false, consoleLost = false;
   // Nothing is placed: each song is read on any thread, and its lines
   // written in its turn.
   runPlacing(
@@ -331,14 +326,20 @@ int Survey::run() {
         }
         if (!songs[i]->song) someUnread = true;
         write(*songs[i]);
-        const bool goOn = std::ferror(console_.out) == 0;
         songs[i].reset();
-        return goOn;
+        // A console or a JSON report that cannot be written ends the survey.
+        std::fflush(console_.out);
+        if (std::ferror(console_.out) != 0) {
+          printReason(console_, Text::cannotWrite, "-", errno != 0 ? errno : EIO);
+          consoleLost = true;
+          return false;
+        }
+        return !(jsonOut_ && json_.failed());
       },
       [](std::size_t) {}, [&](std::size_t i) { songs[i].reset(); });
 
   int status = someUnread ? exitSomeUnread : exitSuccess;
-  if (outOfMemory || std::ferror(console_.out) != 0) status = exitFatal;  // or the console went away
+  if (outOfMemory || consoleLost) status = exitFatal;
   if (jsonOut_) {
     if (const int error = json_.finish(); error != 0) {
       printReason(console_, Text::cannotWrite, line_.reportJson, error);

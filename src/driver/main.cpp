@@ -1,4 +1,4 @@
 // src/driver/main.cpp
-#include "driver/batch.h"
+#include "driver/program.h"
 
 int main(int argc, char** argv) { return tonewarp::runTonewarp(argc, argv); }

@@ -9,7 +9,9 @@
 // The forms: a diagnostic is one line on standard error, "tonewarp: FILE:
 // what happened: reason", in both languages; the Japanese texts use
 // full-width punctuation (、。：（）「」) and half-width Latin letters and
-// digits, with a blank on each side of a half-width word.
+// digits, with a blank on each side of a half-width word; a mark that ends
+// in a full-width bracket (a family with its evidence, "XG（...）") takes
+// no blank after it.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +72,7 @@ enum class Text {
   lineCopiedAsMade,  // ...and copied as it is to its output
   unknownOption,     // usage errors: nothing is converted
   gluedNameNotMidi,
+  longOptionWithOneDash,
   ambiguousOption,
   missingValue,
   valueIsOption,
@@ -90,13 +93,18 @@ enum class Text {
   standardInputUnnamed,
   standardOutputTaken,
   outputIsFolder,
-  clashWithInput,  // a name the run writes, then a file it reads
+  clashWithInput,  // a name the run writes, what it is, then a file it reads
   clashWithBackup,
   clashWithSettings,
   clashWithTrackFile,
   writtenTwice,    // two names the run writes that are one file
+  backupIsInput,   // in place, an input whose backup name is its own
   notReplaceable,  // a name the run would replace that is a device, a pipe or the like
-  cannotOpen,      // what happened to a file, and the system's reason
+  nameReport,      // what a name the run writes is, in a clash's line
+  nameOutput,
+  nameTemplate,
+  nameBackup,
+  cannotOpen,  // what happened to a file, and the system's reason
   cannotRead,
   cannotCreate,
   cannotCreateIn,
@@ -119,7 +127,6 @@ enum class Text {
   backupMadeThisRun,
   replaceFailed,
   noTemporaryFile,
-  outputIsInput,
   sameOutputName,
   outputExists,
   noWholeHeader,  // nothing to convert
@@ -130,12 +137,37 @@ enum class Text {
   wrongSourceTracks,
   inputCutShort,  // warnings about a converted file
   sharedChannel,
-  staleBackup,       // a note: the backup name was a second name of the input, and stays its backup
-  placedBeforeStop,  // a note after a failure that ended a run with --jobs: a later file already in place
-  ownerNotKept,      // what of the input's owner and group the result could not take
-  ignoredFile,       // an argument passed over
-  listSettingsIn,    // --list-settings: a folder, then a line per file
+  staleBackup,        // a note: the backup name was a second name of the input, and stays its backup
+  placedBeforeStop,   // a note after a failure that ended a run with --jobs: a later file already in place
+  ownerNotKept,       // what of the input's owner and group the result could not take
+  templateNotPlaced,  // converted, and its template could not take its name: status 2
+  sameTemplateName,   // converted, and its template name is an earlier input's: status 2
+  ignoredFile,        // an argument passed over
+  linkSkipped,        // in place, a symbolic link whose file another name of the run converts
+  listSettingsIn,     // --list-settings: a folder, then a line per file
   listSettingsNone,
+  checkSettingsSummary,  // --check: a settings file's tables, after its findings
+  checkTrackSummary,     // ...a track assignment file's
+  checkVoiceReserve,
+  checkTitle,
+  checkFinding,  // a count: one, then more than one
+  checkFindings,
+  checkTone,
+  checkTones,
+  checkKit,
+  checkKits,
+  checkNote,
+  checkNotes,
+  checkCcRule,
+  checkCcRules,
+  checkNrpnRule,
+  checkNrpnRules,
+  checkRpnRule,
+  checkRpnRules,
+  checkExclusiveRule,
+  checkExclusiveRules,
+  checkTrack,
+  checkTracks,
   reportFile,  // --report: the file's line when no progress line named it
   reportSelection,
   reportRhythmSelection,
@@ -256,8 +288,8 @@ inline constexpr MessageRow messageRows[] = {
                               "give a song without a reset the destination's reset"},
     {Text::helpResetGap,      "リセットの後に MS ミリ秒あける（0 はしない）",
                               "leave MS milliseconds after each reset (0: none)"},
-    {Text::helpKeepGoing,     "失敗したファイルを飛ばして続ける（終了コード 2）",
-                              "go on after a file that fails (exit status 2)"},
+    {Text::helpKeepGoing,     "失敗・不在のファイルを飛ばして続ける（終了コード 2）",
+                              "go on past a file that fails or is missing (status 2)"},
     {Text::helpQuiet,         "端末にタイトルと進行状況を出さない",
                               "show no banner and no progress on the terminal"},
     {Text::helpJobs,          "N 個のファイルを並行して変換（1 から 64）",
@@ -299,9 +331,11 @@ inline constexpr MessageRow messageRows[] = {
      "LC_ALL, LC_MESSAGES or LANG (then LANGUAGE) ja... for Japanese, else English.\n"},
     {Text::helpExitStatus,
      "終了コード：0 すべて変換、1 使い方の誤りかエラーで中止、\n"
-     "2 変換しなかったファイルあり（--keep-going で失敗したファイルを含む）\n",
+     "2 変換しなかったファイルあり（--keep-going で失敗したファイルや\n"
+     "見つからない名前を含む）\n",
      "Exit status: 0 every file converted, 1 a usage error or the run stopped at an\n"
-     "error, 2 some files were left as they were (or failed, with --keep-going).\n"},
+     "error, 2 some files were left as they were (or failed or were not found, with\n"
+     "--keep-going).\n"},
 
     {Text::lineConverting, "変換中",             "converting"},
     {Text::lineDone,       "コンバート終了",     "done"},
@@ -317,6 +351,9 @@ inline constexpr MessageRow messageRows[] = {
     {Text::gluedNameNotMidi,
      "tonewarp: %s: そのようなオプションはありません（出力ファイル名 %s には --output=%s と書いてください）\n",
      "tonewarp: %s: unknown option (for the output name %s, write --output=%s)\n"},
+    {Text::longOptionWithOneDash,
+     "tonewarp: %s: そのようなオプションはありません（%s のことですか）\n",
+     "tonewarp: %s: unknown option (did you mean %s?)\n"},
     {Text::ambiguousOption,
      "tonewarp: %s: どのオプションか決まりません（%s）\n",
      "tonewarp: %s: ambiguous option (%s)\n"},
@@ -379,23 +416,30 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: is a folder (-d %s writes into it)\n"},
 
     {Text::clashWithInput,
-     "tonewarp: %s: 書くと入力ファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the input %s; nothing is converted\n"},
+     "tonewarp: %s: %sが入力ファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the input %s\n"},
     {Text::clashWithBackup,
-     "tonewarp: %s: 書くとバックアップ %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the backup %s; nothing is converted\n"},
+     "tonewarp: %s: %sがバックアップ %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the backup %s\n"},
     {Text::clashWithSettings,
-     "tonewarp: %s: 書くとコンフィグファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the settings file %s; nothing is converted\n"},
+     "tonewarp: %s: %sがコンフィグファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the settings file %s\n"},
     {Text::clashWithTrackFile,
-     "tonewarp: %s: 書くとトラックファイル %s を上書きします。何も変換しません\n",
-     "tonewarp: %s: writing it would overwrite the track file %s; nothing is converted\n"},
+     "tonewarp: %s: %sがトラックファイル %s を上書きします\n",
+     "tonewarp: %s: %s would overwrite the track file %s\n"},
     {Text::writtenTwice,
-     "tonewarp: %s: %s と同じファイルで、この実行が二度書くことになります。何も変換しません\n",
-     "tonewarp: %s: one file with %s, which this run writes too; nothing is converted\n"},
+     "tonewarp: %s: %sが%s %s と同じファイルになります\n",
+     "tonewarp: %s: %s would be one file with %s %s\n"},
+    {Text::backupIsInput,
+     "tonewarp: %s: その場で変換するとバックアップが同じ名前になります（-o か -d で別の名前に出力してください）\n",
+     "tonewarp: %s: in place its backup would take its own name (write the result elsewhere with -o or -d)\n"},
     {Text::notReplaceable,
-     "tonewarp: %s: 通常のファイルではないため、変換したファイルで置き換えられません。何も変換しません\n",
-     "tonewarp: %s: not a regular file, which the run would replace; nothing is converted\n"},
+     "tonewarp: %s: 通常のファイルではないため、変換したファイルで置き換えられません\n",
+     "tonewarp: %s: not a regular file, which the run would replace\n"},
+    {Text::nameReport,   "レポートファイル", "the JSON report"},
+    {Text::nameOutput,   "出力ファイル",     "the output"},
+    {Text::nameTemplate, "テンプレート",     "the template"},
+    {Text::nameBackup,   "バックアップ",     "the backup"},
 
     {Text::cannotOpen,        "tonewarp: %s: 開けません：%s\n",       "tonewarp: %s: cannot open: %s\n"},
     {Text::cannotRead,        "tonewarp: %s: 読めません：%s\n",       "tonewarp: %s: cannot read: %s\n"},
@@ -461,9 +505,6 @@ inline constexpr MessageRow messageRows[] = {
     {Text::noTemporaryFile,
      "tonewarp: %s: 元のまま残しました：同じフォルダーに一時ファイルを作れません：%s\n",
      "tonewarp: %s: left as it was: no temporary file can be made in its folder: %s\n"},
-    {Text::outputIsInput,
-     "tonewarp: %s: 元のまま残しました：出力 %s はこの実行の入力ファイルです\n",
-     "tonewarp: %s: left as it was: the output %s is an input of this run\n"},
     {Text::sameOutputName,
      "tonewarp: %s: 元のまま残しました：出力 %s は前の入力から書いたものです\n",
      "tonewarp: %s: left as it was: its output %s was written from an earlier input\n"},
@@ -483,10 +524,10 @@ inline constexpr MessageRow messageRows[] = {
      "tonewarp: %s: 元のまま残しました：複数の音源用のため（%s）、合うコンフィグファイルはありません\n",
      "tonewarp: %s: left as it was: made for more than one module (%s), so no settings file fits it\n"},
     {Text::wrongSource,
-     "tonewarp: %s: 元のまま残しました：%s 用ですが、%s は %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: 元のまま残しました：%s用ですが、%s は %s 用の曲を変換します（それでも変換するには --any-source）\n",
      "tonewarp: %s: left as it was: made for %s, but %s converts songs made for %s (--any-source converts it anyway)\n"},
     {Text::wrongSourceTracks,
-     "tonewarp: %s: 元のまま残しました：%s 用ですが、.trk のコンフィグファイルは %s 用の曲を変換します（それでも変換するには --any-source）\n",
+     "tonewarp: %s: 元のまま残しました：%s用ですが、.trk のコンフィグファイルは %s 用の曲を変換します（それでも変換するには --any-source）\n",
      "tonewarp: %s: left as it was: made for %s, but the settings files of the .trk files convert songs made for %s (--any-source converts it anyway)\n"},
     {Text::inputCutShort,
      "tonewarp: %s: 警告：トラック %s の途中で切れているため、そこまでを変換しました\n",
@@ -508,14 +549,47 @@ inline constexpr MessageRow messageRows[] = {
     {Text::ownerNotKept,
      "tonewarp: %s: 警告：変換したファイルは元の所有者とグループ（%s）を保てませんでした\n",
      "tonewarp: %s: warning: the converted file could not keep the original's owner and group (%s)\n"},
+    {Text::templateNotPlaced,
+     "tonewarp: %s: 警告：変換しましたが、テンプレート %s を書けません：%s\n",
+     "tonewarp: %s: warning: converted, but its template %s cannot be written: %s\n"},
+    {Text::sameTemplateName,
+     "tonewarp: %s: 警告：テンプレートなしで変換しました：%s は前の入力のテンプレートです\n",
+     "tonewarp: %s: warning: converted without a template: %s is the template of an earlier input\n"},
     {Text::ignoredFile,
      "tonewarp: %s: 無視します：MIDI・コンフィグ・トラックファイルではありません\n",
      "tonewarp: %s: ignored: not a MIDI, settings or track file\n"},
+    {Text::linkSkipped,
+     "tonewarp: %s: 飛ばします：この実行で変換する %s へのシンボリックリンクです\n",
+     "tonewarp: %s: skipped: a symbolic link to %s, which the run converts under that name\n"},
 
     {Text::listSettingsIn,   "%s のコンフィグファイル：\n",  "Settings files in %s:\n"},
     {Text::listSettingsNone,
      "tonewarp: コンフィグファイルのライブラリが見つかりません（探した場所：%s）\n",
      "tonewarp: no settings library found (looked for in: %s)\n"},
+    {Text::checkSettingsSummary,
+     "%s：%s；%s、%s（%s）、%s、%s、%s、%s%s%s\n",
+     "%s: %s; %s, %s with %s, %s, %s, %s, %s%s%s\n"},
+    {Text::checkTrackSummary,   "%s：%s；%s\n",       "%s: %s; %s\n"},
+    {Text::checkVoiceReserve,   "、ボイスリザーブ",   ", a voice reserve"},
+    {Text::checkTitle,          "、タイトル",         ", a title"},
+    {Text::checkFinding,        "指摘 1 件",          "1 finding"},
+    {Text::checkFindings,       "指摘 %s 件",         "%s findings"},
+    {Text::checkTone,           "音色 1",             "1 tone"},
+    {Text::checkTones,          "音色 %s",            "%s tones"},
+    {Text::checkKit,            "ドラムキット 1",     "1 kit"},
+    {Text::checkKits,           "ドラムキット %s",    "%s kits"},
+    {Text::checkNote,           "ノート 1",           "1 note"},
+    {Text::checkNotes,          "ノート %s",          "%s notes"},
+    {Text::checkCcRule,         "CC ルール 1",        "1 CC rule"},
+    {Text::checkCcRules,        "CC ルール %s",       "%s CC rules"},
+    {Text::checkNrpnRule,       "NRPN ルール 1",      "1 NRPN rule"},
+    {Text::checkNrpnRules,      "NRPN ルール %s",     "%s NRPN rules"},
+    {Text::checkRpnRule,        "RPN ルール 1",       "1 RPN rule"},
+    {Text::checkRpnRules,       "RPN ルール %s",      "%s RPN rules"},
+    {Text::checkExclusiveRule,  "エクスクルーシブルール 1",  "1 exclusive rule"},
+    {Text::checkExclusiveRules, "エクスクルーシブルール %s", "%s exclusive rules"},
+    {Text::checkTrack,          "トラック 1",         "1 track"},
+    {Text::checkTracks,         "トラック %s",        "%s tracks"},
 
     {Text::reportFile,            "%s %s\n",                         "%s: %s\n"},
     {Text::reportSelection,       "  Ch.%s：%s\n",                   "  channel %s: %s\n"},

@@ -22,9 +22,6 @@ constexpr std::size_t englishProgressColumns = 15;   // "converting", a blank an
 
 bool isJapanese(const Console& console) { return console.language != ConsoleLanguage::english; }
 
-void put(std::FILE* stream, const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
-void put(std::FILE* stream, const char* bytes) { std::fputs(bytes, stream); }
-
 std::string lowerLetters(std::string_view text) {
   std::string letters;
   for (const char c : text) {
@@ -235,8 +232,6 @@ std::string shownName(std::string_view name, Charset charset, bool controls) {
   return out;
 }
 
-std::string escapedName(std::string_view name) { return shownName(name, Charset::ascii, true); }
-
 std::size_t displayColumns(std::string_view utf8) {
   std::size_t columns = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -256,13 +251,13 @@ std::size_t displayColumns(std::string_view utf8) {
 
 void printBanner(const Console& console) {
   if (!console.progress) return;
-  put(console.out, console.text(Text::title));
+  writeText(console.out, console.text(Text::title));
   std::fflush(console.out);
 }
 
 void printUsage(const Console& console) {
-  put(console.err, console.text(Text::usageLine));
-  put(console.err, console.text(Text::tryHelp));
+  writeText(console.err, console.text(Text::usageLine));
+  writeText(console.err, console.text(Text::tryHelp));
   std::fflush(console.err);
 }
 
@@ -271,19 +266,19 @@ std::string helpText(ConsoleLanguage language, std::span<const HelpEntry> option
 }
 
 void printHelp(const Console& console, std::span<const HelpEntry> options) {
-  put(console.out, helpLines(console.language, options));
+  writeText(console.out, helpLines(console.language, options));
   std::fflush(console.out);
 }
 
 void printVersion(const Console& console) {
-  put(console.out, console.text(Text::versionLines));
+  writeText(console.out, console.text(Text::versionLines));
   std::fflush(console.out);
 }
 
 void printLineStart(const Console& console, const std::string& inputName) {
-  put(console.out, console.shownOut(inputName));
-  put(console.out, isJapanese(console) ? " " : ": ");
-  put(console.out, console.text(Text::lineConverting));
+  writeText(console.out, console.shownOut(inputName));
+  writeText(console.out, isJapanese(console) ? " " : ": ");
+  writeText(console.out, console.text(Text::lineConverting));
   std::fprintf(console.out, " %3d%c", 0, '%');
 }
 
@@ -340,7 +335,7 @@ void printLineEnd(const Console& console, const std::string& inputName, LineEnd 
   } else {
     line = console.shownOut(inputName) + (isJapanese(console) ? " " : ": ") + said;
   }
-  put(console.out, line + "\n");
+  writeText(console.out, line + "\n");
   std::fflush(console.out);
 }
 
@@ -349,12 +344,17 @@ void printDiagnostic(const Console& console, Text text, const std::vector<std::s
   std::vector<std::string> shown;
   shown.reserve(marks.size());
   for (const std::string& mark : marks) shown.push_back(console.shownErr(mark));
-  put(console.err, formatText(console.text(text), shown));
+  writeText(console.err, formatText(console.text(text), shown));
   std::fflush(console.err);
 }
 
-void printWarning(const Console& console, Text text, const std::string& first, const std::string& second) {
-  printDiagnostic(console, text, {first, second});
+void printUsageError(const Console& console, Text text, const std::vector<std::string>& marks) {
+  printDiagnostic(console, text, marks);
+  printDiagnostic(console, Text::tryHelp, {});
+}
+
+void writeText(std::FILE* stream, std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
 std::string systemReason(int systemError) { return std::strerror(systemError); }

@@ -59,8 +59,6 @@ std::string formatText(const char* format, const std::string& first, const std::
 // backslash and three octal digits, and so each control character (below 0x20,
 // and 0x7F) when `controls`: "\033".
 std::string shownName(std::string_view name, Charset charset, bool controls);
-// The same for control characters alone, whatever the set.
-std::string escapedName(std::string_view name);
 // The columns a terminal gives UTF-8 text: two for each wide (East Asian) character.
 std::size_t displayColumns(std::string_view utf8);
 
@@ -120,11 +118,13 @@ void printLineEnd(const Console& console, const std::string& inputName, LineEnd 
 // A diagnostic on standard error: `text` with `marks` (names, and the system's
 // reason where the text has one), the progress line on standard output flushed first.
 void printDiagnostic(const Console& console, Text text, const std::vector<std::string>& marks);
-void printWarning(const Console& console, Text text, const std::string& first,
-                  const std::string& second = {});
+// A usage error: its line, then where the help is. Nothing has been converted.
+void printUsageError(const Console& console, Text text, const std::vector<std::string>& marks);
 // `reason` (a text with two marks) with the name and the system's text for
 // `systemError` (an errno value).
 void printReason(const Console& console, Text reason, const std::string& name, int systemError);
+// Bytes of the console's texts, as they are, to one of its streams.
+void writeText(std::FILE* stream, std::string_view bytes);
 // The system's reason for an errno value, in English (the program's locale stays C).
 std::string systemReason(int systemError);
 

@@ -6,18 +6,30 @@
 #include "driver/placing_jobs.h"
 #include "driver/platform.h"
 
-#ifndef TONEWARP_SETTINGS_LIBRARY
-#define TONEWARP_SETTINGS_LIBRARY ""
-#endif
-
 namespace tonewarp {
 
 namespace {
 
-enum class Value { none, name, number };
+// What an option takes: nothing, a name, a MIDI file name (glued to its
+// letter or old word only with a MIDI extension, so that a typed word never
+// becomes a file), or a number.
+enum class Value { none, name, midiName, number };
 
-// One option: how it is written and what it does. `apply` takes the value
-// (empty for an option without one) and says whether it can be used.
+// What an option does: sets a flag of the command line, or one of the
+// conversion's, or calls `apply` with its value (empty for an option without
+// one), which says whether the value can be used.
+struct OptionEffect {
+  bool CommandLine::*flag = nullptr;
+  bool ConvertOptions::*conversionFlag = nullptr;
+  UsageError (*apply)(CommandLine& line, const std::string& value) = nullptr;
+};
+constexpr OptionEffect sets(bool CommandLine::*flag) { return {flag, nullptr, nullptr}; }
+constexpr OptionEffect setsForConversion(bool ConvertOptions::*flag) { return {nullptr, flag, nullptr}; }
+constexpr OptionEffect calls(UsageError (*apply)(CommandLine&, const std::string&)) {
+  return {nullptr, nullptr, apply};
+}
+
+// One option: how it is written and what it does.
 struct OptionRow {
   std::string_view longName;  // after "--": ASCII case ignored, a beginning that names it alone is enough
   char letter;                // after "-", exact, bundled with others ("-kq"); 0: none
@@ -26,8 +38,14 @@ struct OptionRow {
   Value value;
   std::string_view valueName;  // in the help: "NAME", "DIR", "N"
   Text help;
-  UsageError (*apply)(CommandLine& line, const std::string& value);
+  OptionEffect effect;
 };
+
+UsageError applyEffect(const OptionEffect& effect, CommandLine& line, const std::string& value) {
+  if (effect.flag != nullptr) line.*effect.flag = true;
+  if (effect.conversionFlag != nullptr) line.options.*effect.conversionFlag = true;
+  return effect.apply != nullptr ? effect.apply(line, value) : UsageError::none;
+}
 
 UsageError setRequest(CommandLine& line, Request request) {
   if (line.request == Request::convert) line.request = request;
@@ -73,124 +91,70 @@ UsageError setResetGap(CommandLine& line, const std::string& value) {
 }
 
 // Every option, in the order of the help. A new option is one row here (its
-// help text is a row of the message table); a value of a new kind gets its
-// check in its `apply`.
+// help text is a row of the message table): a flag it sets, or a value of a
+// new kind with its check in the function it calls.
 constexpr OptionRow optionTable[] = {
-    {"to", 0, "", Value::name, "FAMILY", Text::helpTo, setDestination},
-    {"any-source", 0, "", Value::none, "", Text::helpAnySource,
-     [](CommandLine& line, const std::string&) {
-       line.anySource = true;
-       return UsageError::none;
-     }},
-    {"new", 0, "n", Value::none, "", Text::helpNew,
-     [](CommandLine& line, const std::string&) {
+    {"to", 0, "", Value::name, "FAMILY", Text::helpTo, calls(setDestination)},
+    {"any-source", 0, "", Value::none, "", Text::helpAnySource, sets(&CommandLine::anySource)},
+    {"new", 0, "n", Value::none, "", Text::helpNew, calls([](CommandLine& line, const std::string&) {
        line.outputMode = OutputMode::toOutputName;
        line.outputName = line.newMidDir + "NEW.MID";
        return UsageError::none;
-     }},
-    {"output", 'o', "f", Value::name, "NAME", Text::helpOutput,
-     [](CommandLine& line, const std::string& value) {
+     })},
+    {"output", 'o', "f", Value::midiName, "NAME", Text::helpOutput,
+     calls([](CommandLine& line, const std::string& value) {
        line.outputMode = OutputMode::toOutputName;
        line.outputName = value;  // as given, not joined with newMidDir
        return UsageError::none;
-     }},
+     })},
     {"output-dir", 'd', "", Value::name, "DIR", Text::helpOutputDir,
-     [](CommandLine& line, const std::string& value) {
+     calls([](CommandLine& line, const std::string& value) {
        line.outputMode = OutputMode::toOutputDir;
        line.outputDir = value;
        return UsageError::none;
-     }},
-    {"force", 0, "", Value::none, "", Text::helpForce,
-     [](CommandLine& line, const std::string&) {
-       line.force = true;
-       return UsageError::none;
-     }},
-    {"template", 0, "cfg", Value::none, "", Text::helpTemplate,
-     [](CommandLine& line, const std::string&) {
-       line.writeTemplate = true;
-       return UsageError::none;
-     }},
+     })},
+    {"force", 0, "", Value::none, "", Text::helpForce, sets(&CommandLine::force)},
+    {"template", 0, "cfg", Value::none, "", Text::helpTemplate, sets(&CommandLine::writeTemplate)},
     // --merge-rhythm and --no-merge-rhythm ask the opposite: the later one decides.
     {"merge-rhythm", 0, "jv", Value::none, "", Text::helpMergeRhythm,
-     [](CommandLine& line, const std::string&) {
+     calls([](CommandLine& line, const std::string&) {
        line.options.mergeRhythmToCh10 = true;
        line.options.keepRhythmApart = false;
        return UsageError::none;
-     }},
+     })},
     {"no-merge-rhythm", 0, "", Value::none, "", Text::helpNoMergeRhythm,
-     [](CommandLine& line, const std::string&) {
+     calls([](CommandLine& line, const std::string&) {
        line.options.keepRhythmApart = true;
        line.options.mergeRhythmToCh10 = false;
        return UsageError::none;
-     }},
+     })},
     {"bank-exception", 0, "b", Value::none, "", Text::helpBankException,
-     [](CommandLine& line, const std::string&) {
-       line.options.bankSelectException = true;
-       return UsageError::none;
-     }},
+     setsForConversion(&ConvertOptions::bankSelectException)},
     {"pedal-to-notes", 0, "p", Value::none, "", Text::helpPedal,
-     [](CommandLine& line, const std::string&) {
-       line.options.pedalToNotes = true;
-       return UsageError::none;
-     }},
+     setsForConversion(&ConvertOptions::pedalToNotes)},
     {"keep-macbinary", 0, "mac", Value::none, "", Text::helpMacBinary,
-     [](CommandLine& line, const std::string&) {
-       line.options.keepMacBinary = true;
-       return UsageError::none;
-     }},
-    {"add-reset", 0, "", Value::none, "", Text::helpAddReset,
-     [](CommandLine& line, const std::string&) {
-       line.options.addReset = true;
-       return UsageError::none;
-     }},
-    {"reset-gap", 0, "", Value::number, "MS", Text::helpResetGap, setResetGap},
-    {"keep-going", 'k', "", Value::none, "", Text::helpKeepGoing,
-     [](CommandLine& line, const std::string&) {
-       line.keepGoing = true;
-       return UsageError::none;
-     }},
-    {"quiet", 'q', "", Value::none, "", Text::helpQuiet,
-     [](CommandLine& line, const std::string&) {
-       line.quiet = true;
-       return UsageError::none;
-     }},
-    {"jobs", 'j', "", Value::number, "N", Text::helpJobs, setJobs},
-    {"replace-backup", 0, "", Value::none, "", Text::helpReplaceBackup,
-     [](CommandLine& line, const std::string&) {
-       line.replaceBackup = true;
-       return UsageError::none;
-     }},
-    {"dry-run", 0, "", Value::none, "", Text::helpDryRun,
-     [](CommandLine& line, const std::string&) {
-       line.dryRun = true;
-       return UsageError::none;
-     }},
-    {"report", 0, "", Value::none, "", Text::helpReport,
-     [](CommandLine& line, const std::string&) {
-       line.report = true;
-       return UsageError::none;
-     }},
+     setsForConversion(&ConvertOptions::keepMacBinary)},
+    {"add-reset", 0, "", Value::none, "", Text::helpAddReset, setsForConversion(&ConvertOptions::addReset)},
+    {"reset-gap", 0, "", Value::number, "MS", Text::helpResetGap, calls(setResetGap)},
+    {"keep-going", 'k', "", Value::none, "", Text::helpKeepGoing, sets(&CommandLine::keepGoing)},
+    {"quiet", 'q', "", Value::none, "", Text::helpQuiet, sets(&CommandLine::quiet)},
+    {"jobs", 'j', "", Value::number, "N", Text::helpJobs, calls(setJobs)},
+    {"replace-backup", 0, "", Value::none, "", Text::helpReplaceBackup, sets(&CommandLine::replaceBackup)},
+    {"dry-run", 0, "", Value::none, "", Text::helpDryRun, sets(&CommandLine::dryRun)},
+    {"report", 0, "", Value::none, "", Text::helpReport, sets(&CommandLine::report)},
     {"report-json", 0, "", Value::name, "FILE", Text::helpReportJson,
-     [](CommandLine& line, const std::string& value) {
+     calls([](CommandLine& line, const std::string& value) {
        line.reportJson = value;
        return UsageError::none;
-     }},
-    {"check", 0, "", Value::none, "", Text::helpCheck,
-     [](CommandLine& line, const std::string&) {
-       line.check = true;
-       return UsageError::none;
-     }},
-    {"identify", 0, "", Value::none, "", Text::helpIdentify,
-     [](CommandLine& line, const std::string&) {
-       line.identify = true;
-       return UsageError::none;
-     }},
+     })},
+    {"check", 0, "", Value::none, "", Text::helpCheck, sets(&CommandLine::check)},
+    {"identify", 0, "", Value::none, "", Text::helpIdentify, sets(&CommandLine::identify)},
     {"list-settings", 0, "", Value::none, "", Text::helpListSettings,
-     [](CommandLine& line, const std::string&) { return setRequest(line, Request::listSettings); }},
+     calls([](CommandLine& line, const std::string&) { return setRequest(line, Request::listSettings); })},
     {"help", 'h', "h|?", Value::none, "", Text::helpHelp,
-     [](CommandLine& line, const std::string&) { return setRequest(line, Request::help); }},
+     calls([](CommandLine& line, const std::string&) { return setRequest(line, Request::help); })},
     {"version", 'V', "v", Value::none, "", Text::helpVersion,
-     [](CommandLine& line, const std::string&) { return setRequest(line, Request::version); }},
+     calls([](CommandLine& line, const std::string&) { return setRequest(line, Request::version); })},
 };
 
 // The old words of a row, one by one.
@@ -250,8 +214,12 @@ const OptionRow* findLongName(std::string_view name, std::string& candidates) {
   return count == 1 ? found : nullptr;
 }
 
-bool hasWildcardCharacters(std::string_view name) {
-  return fileNamePart(name).find_first_of("*?") != std::string_view::npos;
+// The row whose long name is `name`, whole (ASCII case ignored); null when none is.
+const OptionRow* findExactLongName(std::string_view name) {
+  for (const OptionRow& row : optionTable) {
+    if (equalsIgnoringCase(name, row.longName)) return &row;
+  }
+  return nullptr;
 }
 
 // Reads the arguments one after the other; an option's value may take the next.
@@ -294,8 +262,10 @@ class ArgumentReader {
   }
 
   void apply(const OptionRow& row, const std::string& given, const std::string& value) {
-    if (row.value == Value::name && value.empty()) return fail(UsageError::emptyName, {given});
-    if (const UsageError error = row.apply(line_, value); error != UsageError::none) fail(error, {given});
+    if ((row.value == Value::name || row.value == Value::midiName) && value.empty())
+      return fail(UsageError::emptyName, {given});
+    if (const UsageError error = applyEffect(row.effect, line_, value); error != UsageError::none)
+      fail(error, {given});
   }
 
   // The next argument as the value of `given`; false when there is none, or
@@ -337,19 +307,31 @@ class ArgumentReader {
     apply(*row, argument, value);
   }
 
-  // An output name glued to the old word "f": one of a MIDI file only, so
-  // that a typed word ("-force") never becomes a file.
+  // A value glued to its letter or old word ("-ox.mid", "/fOUT.MID"): for a
+  // MIDI file name, one with a MIDI extension or "-" only, so that a typed
+  // word ("-fast", "-output") never becomes a file.
+  bool gluedValueFits(const OptionRow& row, const std::string& argument, const std::string& value) {
+    if (row.value != Value::midiName || value == "-" || hasMidiExtension(value)) return true;
+    fail(UsageError::gluedNameNotMidi, {argument, value, value});
+    return false;
+  }
+
+  // An output name glued to the old word "f".
   void readGluedName(const OptionRow& row, const std::string& argument) {
     const std::string name = argument.substr(2);
     if (name.empty()) return fail(UsageError::emptyName, {argument});
-    if (!hasMidiExtension(name)) return fail(UsageError::gluedNameNotMidi, {argument, name, name});
-    apply(row, argument, name);
+    if (gluedValueFits(row, argument, name)) apply(row, argument, name);
   }
 
-  // "-" and an old word, letters of short options, or /f and a name.
+  // "-" and an old word, a long option's name, letters of short options, or
+  // /f and a name.
   void readDashWord(const std::string& argument) {
     const std::string_view body = std::string_view(argument).substr(1);
     if (const OptionRow* word = findWord(body)) return apply(*word, argument, {});
+    if (const std::string_view name = body.substr(0, body.find('='));
+        name.size() > 1 && findExactLongName(name)) {
+      return fail(UsageError::longOptionWithOneDash, {argument, "-" + argument});
+    }
     if (findLetter(body[0]) != nullptr) return readLetters(argument);
     if (const OptionRow* glued = findGluedWord(body[0])) return readGluedName(*glued, argument);
     fail(UsageError::unknownOption, {argument});
@@ -367,7 +349,11 @@ class ArgumentReader {
         continue;
       }
       std::string value = argument.substr(i + 1);
-      if (value.empty() && !takeValue(*row, given, value)) return;
+      if (value.empty()) {
+        if (!takeValue(*row, given, value)) return;
+      } else if (!gluedValueFits(*row, argument, value)) {
+        return;
+      }
       return apply(*row, given, value);
     }
   }
@@ -388,7 +374,6 @@ class ArgumentReader {
   void takeSettings(const std::string& name) {
     line_.settingsArguments.push_back(name);
     line_.settingsName = name;
-    line_.checkNames.push_back(name);
   }
 
   void readFileName(const std::string& argument) {
@@ -401,8 +386,7 @@ class ArgumentReader {
     } else if (hasMidiExtension(argument)) {
       line_.inputPatterns.push_back(argument);
     } else if (hasExtension(argument, ".trk")) {
-      line_.trackFileNames.push_back(argument);
-      line_.checkNames.push_back(argument);
+      line_.settingsArguments.push_back(argument);
     } else {
       readOtherName(argument);
     }
@@ -421,7 +405,7 @@ class ArgumentReader {
       case NamedFile::absent:
         break;
     }
-    if (hasWildcardCharacters(argument)) {
+    if (hasWildcards(argument)) {
       line_.ignored.push_back({argument});  // patterns select by extension
     } else if (fileNamePart(argument).find('.') == std::string_view::npos) {
       takeSettings(argument + ".cfg");  // "gs2xg": the settings file gs2xg.cfg
@@ -437,17 +421,16 @@ class ArgumentReader {
     if (line_.check) {
       if (!line_.inputPatterns.empty()) return fail(UsageError::checkTakesSettings, {line_.inputPatterns[0]});
       if (!line_.ignored.empty()) return fail(UsageError::checkTakesSettings, {line_.ignored[0].argument});
-      if (line_.checkNames.empty() && line_.settingsName.empty())
+      if (line_.settingsArguments.empty() && line_.settingsName.empty())
         return fail(UsageError::checkNeedsSettings, {});
       return;
     }
     if (line_.to) {
       if (!line_.settingsArguments.empty())
         return fail(UsageError::toWithSettings, {line_.settingsArguments[0]});
-      if (!line_.trackFileNames.empty()) return fail(UsageError::toWithSettings, {line_.trackFileNames[0]});
     }
-    if (line_.settingsArguments.size() > 1) {
-      return fail(UsageError::secondSettings, {line_.settingsArguments[1], line_.settingsArguments[0]});
+    if (const std::vector<std::string> files = line_.settingsFileArguments(); files.size() > 1) {
+      return fail(UsageError::secondSettings, {files[1], files[0]});
     }
     if (line_.standardInput && line_.outputMode == OutputMode::toOutputDir) {
       return fail(UsageError::standardInputUnnamed, {"--output-dir"});
@@ -476,7 +459,6 @@ class ArgumentReader {
     if (option != nullptr) return fail(UsageError::identifyTakesSongs, {option});
     if (!line_.settingsArguments.empty())
       return fail(UsageError::identifyTakesSongs, {line_.settingsArguments[0]});
-    if (!line_.trackFileNames.empty()) return fail(UsageError::identifyTakesSongs, {line_.trackFileNames[0]});
   }
 
   CommandLine& line_;
@@ -486,6 +468,22 @@ class ArgumentReader {
 };
 
 }  // namespace
+
+std::vector<std::string> CommandLine::settingsFileArguments() const {
+  std::vector<std::string> files;
+  for (const std::string& name : settingsArguments) {
+    if (!hasExtension(name, ".trk")) files.push_back(name);
+  }
+  return files;
+}
+
+std::vector<std::string> CommandLine::trackFileNames() const {
+  std::vector<std::string> files;
+  for (const std::string& name : settingsArguments) {
+    if (hasExtension(name, ".trk")) files.push_back(name);
+  }
+  return files;
+}
 
 std::vector<HelpEntry> optionHelp() {
   std::vector<HelpEntry> entries;
@@ -507,29 +505,6 @@ std::vector<HelpEntry> optionHelp() {
   return entries;
 }
 
-std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
-                                             const std::string& configured) {
-  if (!variable.empty()) return {variable};
-  std::vector<std::string> dirs;
-  std::string programDir(directoryPart(programPath));  // "/opt/tw/bin/"
-  if (!programDir.empty()) {
-    programDir.pop_back();
-    const std::string parent = programDir.empty() ? std::string("/") : std::string(directoryPart(programDir));
-    dirs.push_back(parent + "share/tonewarp/cfg");
-  }
-  if (!configured.empty() && (dirs.empty() || dirs.front() != configured)) dirs.push_back(configured);
-  return dirs;
-}
-
-Environment readEnvironment() {
-  Environment environment;
-  environment.settings = environmentValue("SMF_CONFIG");
-  environment.newMidDir = environmentValue("SMF_NEWMIDDIR");
-  environment.libraryDirs = settingsLibraryDirs(environmentValue("TONEWARP_SETTINGS_DIR"), executablePath(),
-                                                TONEWARP_SETTINGS_LIBRARY);
-  return environment;
-}
-
 CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
                             const FileProbe& probe) {
   CommandLine line;
@@ -542,67 +517,11 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, const Env
   return line;
 }
 
-NamedFile probeNamedFile(const std::string& name) {
-  if (isDirectory(name)) return NamedFile::folder;
-  if (!pathExists(name)) return NamedFile::absent;
-  if (!isRegularFile(name)) return NamedFile::other;
-  constexpr std::size_t macBinaryHeaderSize = 128;
-  const std::string start = fileStart(name, macBinaryHeaderSize + 4);
-  auto at = [&start](std::size_t offset, std::string_view id) {
-    return start.size() >= offset + id.size() && start.compare(offset, id.size(), id) == 0;
-  };
-  if (at(0, "MThd") || (at(0, "RIFF") && at(8, "RMID"))) return NamedFile::midi;
-  // A MacBinary header begins with a zero byte, and the file it wraps follows its 128 bytes.
-  if (start.size() == macBinaryHeaderSize + 4 && start[0] == '\0' && at(macBinaryHeaderSize, "MThd")) {
-    return NamedFile::midi;
-  }
-  return NamedFile::other;
-}
-
 bool hasMidiExtension(const std::string& name) {
   for (const std::string_view extension : {".mid", ".midi", ".kar", ".smf", ".rmi"}) {
     if (hasExtension(name, extension)) return true;
   }
   return false;
-}
-
-namespace {
-
-// The library's file of that name, added to `lookup`; false when none is.
-bool findInLibrary(LibraryLookup& lookup, const std::string& name,
-                   const std::vector<std::string>& libraryDirs) {
-  for (const std::string& libraryDir : libraryDirs) {
-    if (libraryDir.empty()) continue;
-    const std::string path = inDirectory(libraryDir, name);
-    lookup.tried.push_back(path);
-    if (isRegularFile(path)) {
-      lookup.path = path;
-      return true;
-    }
-    // Names from the old system come in any case: GS2XG.CFG finds gs2xg.cfg.
-    for (const std::string& candidate : findMatchingFiles(inDirectory(libraryDir, "*"))) {
-      if (equalsIgnoringCase(fileNamePart(candidate), name)) {
-        lookup.path = candidate;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs) {
-  LibraryLookup lookup{name, name, {name}};
-  if (name.empty() || !directoryPart(name).empty() || pathExists(name)) return lookup;
-  findInLibrary(lookup, name, libraryDirs);
-  return lookup;
-}
-
-LibraryLookup lookUpShipped(const std::string& name, const std::vector<std::string>& libraryDirs) {
-  LibraryLookup lookup{name, "", {}};
-  if (!findInLibrary(lookup, name, libraryDirs) && !lookup.tried.empty()) lookup.path = lookup.tried.front();
-  return lookup;
 }
 
 }  // namespace tonewarp

@@ -13,9 +13,13 @@
 //   next argument;
 // - "-" or "/" and a whole old word ("n", "cfg", "jv", ...; ASCII case
 //   ignored), or "f" and an output name glued to it ("/fOUT.MID", "-fOUT.MID"),
-//   which must have a MIDI extension;
+//   which must have a MIDI extension (or be "-");
+// - "-" and the whole name of a long option ("-dry-run", "-output=x.mid") is
+//   a usage error that names the long option, never letters with a value;
 // - "-X...": letters of short options, bundled ("-kq"); one that takes a value
 //   takes the rest of the word or the next argument ("-ox.mid", "-o x.mid");
+//   an output name glued to "o" must have a MIDI extension too ("-o-" is
+//   standard output);
 // - any other "-" word is a usage error, and so is a "/" word that is no path
 //   (a path holds a further "/" or a dot);
 // - "-" is standard input; "" is a usage error;
@@ -35,53 +39,40 @@
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/named_file.h"
+#include "driver/settings_library.h"
 #include "rewriter/module_family.h"
 #include "settings/convert_options.h"
 
 namespace tonewarp {
-
-// What the environment contributes, read once at start-up.
-struct Environment {
-  std::string settings;   // SMF_CONFIG: the default settings file
-  std::string newMidDir;  // SMF_NEWMIDDIR: the directory of the /n output
-  // The settings library, searched in order: TONEWARP_SETTINGS_DIR alone when
-  // it is set and not empty; otherwise ../share/tonewarp/cfg beside the
-  // directory of the running program, then the path configured at build time.
-  std::vector<std::string> libraryDirs;
-};
-
-Environment readEnvironment();
-// The library directories for a TONEWARP_SETTINGS_DIR value, the running
-// program's path and the configured path (each may be empty).
-std::vector<std::string> settingsLibraryDirs(const std::string& variable, const std::string& programPath,
-                                             const std::string& configured);
 
 // The first help, version, listing or usage error decides.
 enum class Request { convert, help, version, listSettings, usageError };
 
 enum class UsageError {
   none,
-  unknownOption,         // "-x", "--frobnicate", "/x"
-  gluedNameNotMidi,      // "-force": an output name after "f" that no MIDI file has
-  ambiguousOption,       // "--re": more than one long option begins so
-  missingValue,          // "-o" at the end of the line
-  valueIsOption,         // "--report-json -q": the next argument is an option
-  unexpectedValue,       // "--quiet=1"
-  emptyName,             // "-o ''", "--output=", "-f"
-  emptyArgument,         // ""
-  badJobCount,           // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
-  noSuchArgument,        // "x.cgf": no such file, and no name of a kind the program takes
-  secondSettings,        // "a.cfg b.cfg": one settings file is used
-  checkNeedsSettings,    // "--check" and no settings or track file
-  checkTakesSettings,    // "--check a.mid"
-  standardInputTwice,    // "- -"
-  standardInputUnnamed,  // "-" with -d or --template: no name to make one from
-  standardOutputTaken,   // the converted song and --report-json=- both to standard output
-  outputIsFolder,        // "-o out/": use -d
-  badResetGap,           // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
-  badFamily,             // "--to=sc55": a destination family gs, xg, gm or gm2 is wanted
-  toWithSettings,        // "--to=xg gs2xg.cfg": --to chooses the settings file for each song
-  identifyTakesSongs,    // "--identify gs2xg.cfg", "--identify -d out": a survey writes nothing
+  unknownOption,          // "-x", "--frobnicate", "/x"
+  gluedNameNotMidi,       // "-fout.txt", "-oout.txt": an output name glued to f or o that no MIDI file has
+  longOptionWithOneDash,  // "-dry-run", "-output=x.mid": a long option's name after one dash
+  ambiguousOption,        // "--re": more than one long option begins so
+  missingValue,           // "-o" at the end of the line
+  valueIsOption,          // "--report-json -q": the next argument is an option
+  unexpectedValue,        // "--quiet=1"
+  emptyName,              // "-o ''", "--output=", "-f"
+  emptyArgument,          // ""
+  badJobCount,            // "-j 0", "--jobs=many": a number of jobs from 1 to 64 is wanted
+  noSuchArgument,         // "x.cgf": no such file, and no name of a kind the program takes
+  secondSettings,         // "a.cfg b.cfg": one settings file is used
+  checkNeedsSettings,     // "--check" and no settings or track file
+  checkTakesSettings,     // "--check a.mid"
+  standardInputTwice,     // "- -"
+  standardInputUnnamed,   // "-" with -d or --template: no name to make one from
+  standardOutputTaken,    // the converted song and --report-json=- both to standard output
+  outputIsFolder,         // "-o out/": use -d
+  badResetGap,            // "--reset-gap=-5": milliseconds from 0 to maxResetGapMs are wanted
+  badFamily,              // "--to=sc55": a destination family gs, xg, gm or gm2 is wanted
+  toWithSettings,         // "--to=xg gs2xg.cfg": --to chooses the settings file for each song
+  identifyTakesSongs,     // "--identify gs2xg.cfg", "--identify -d out": a survey writes nothing
 };
 
 enum class OutputMode {
@@ -100,8 +91,10 @@ struct CommandLine {
   UsageError usageError = UsageError::none;
   std::vector<std::string> errorMarks;  // the names its message shows: the argument first, as given
 
-  std::string settingsName;                     // SMF_CONFIG, replaced by the settings argument
-  std::vector<std::string> settingsArguments;   // every settings argument, as it is looked up
+  std::string settingsName;  // SMF_CONFIG, replaced by the settings argument
+  // Every settings (".cfg", and NAME as NAME.cfg) and track assignment
+  // (".trk") argument, in order, as it is looked up.
+  std::vector<std::string> settingsArguments;
   std::string newMidDir;                        // SMF_NEWMIDDIR with "/" appended when it needs one
   OutputMode outputMode = OutputMode::inPlace;  // the last of /n, /f, -o, -d decides
   std::string outputName;                       // with toOutputName
@@ -121,9 +114,7 @@ struct CommandLine {
   std::vector<std::string> inputPatterns;  // every MIDI file argument, in order ("-" for standard input)
   // Those from this index on came after "--": names, never patterns.
   std::size_t firstLiteralInput = static_cast<std::size_t>(-1);
-  std::vector<std::string> trackFileNames;  // every ".trk" argument, in order
-  std::vector<std::string> checkNames;      // every settings and track argument, in order
-  std::vector<IgnoredArgument> ignored;     // in order
+  std::vector<IgnoredArgument> ignored;  // in order
 
   // --to=FAMILY: each song converted with the shipped settings file from the
   // family it was made for to this one (gm, gm2, gs or xg).
@@ -131,23 +122,16 @@ struct CommandLine {
   bool anySource = false;  // --any-source: a song that contradicts the settings' source is converted too
   bool identify = false;   // --identify: each song's family told, nothing converted or written
 
+  // Of settingsArguments, the settings files and the track assignment files, each in order.
+  std::vector<std::string> settingsFileArguments() const;
+  std::vector<std::string> trackFileNames() const;
+
   // The converted song goes to standard output: "-" in place, or "-o -".
   bool songToStandardOutput() const {
     return (standardInput && outputMode == OutputMode::inPlace) ||
            (outputMode == OutputMode::toOutputName && outputName == "-");
   }
 };
-
-// What a name that the reader cannot place by its extension leads to.
-enum class NamedFile {
-  absent,  // nothing of that name
-  midi,    // a file that holds a MIDI song (MThd, RIFF RMID, or MacBinary around one)
-  folder,
-  other,  // a file of any other content, or one that cannot be read
-};
-using FileProbe = std::function<NamedFile(const std::string& name)>;
-// The probe of the program: the file system, and the first bytes of a file.
-NamedFile probeNamedFile(const std::string& name);
 
 // `arguments` excludes the program name.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
@@ -158,23 +142,5 @@ std::vector<HelpEntry> optionHelp();
 
 // ".mid", ".midi", ".kar", ".smf" or ".rmi", ASCII case ignored.
 bool hasMidiExtension(const std::string& name);
-
-// Where a settings or track assignment name leads.
-struct LibraryLookup {
-  std::string given;               // the name as given
-  std::string path;                // the name to open
-  std::vector<std::string> tried;  // every place looked at, in order
-};
-
-// A settings or track assignment name that does not exist as given and has no
-// directory part is looked for in each library directory in turn, first as it
-// is spelt, then ignoring ASCII case; the first file found is the path to
-// open, the name unchanged when none is.
-LibraryLookup lookUpInLibrary(const std::string& name, const std::vector<std::string>& libraryDirs);
-// A shipped settings file (--to, --identify): looked for in the library
-// alone, never in the current directory, so that it is always the library's.
-// Not found, the path is the first place tried (empty with no library), which
-// does not open.
-LibraryLookup lookUpShipped(const std::string& name, const std::vector<std::string>& libraryDirs);
 
 }  // namespace tonewarp

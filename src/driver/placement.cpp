@@ -11,8 +11,12 @@ namespace tonewarp {
 
 namespace {
 
+// The characters replaced are the file-name part's, so that the name stays
+// in the input's folder; a file name shorter than the replacement has it
+// appended ("sub/ab" -> "sub/abGFC").
 std::string withLastCharactersReplaced(const std::string& name, const std::string& replacement) {
-  if (name.size() < replacement.size()) return replacement;
+  const std::size_t nameLength = fileNamePart(name).size();
+  if (nameLength < replacement.size()) return name + replacement;
   return name.substr(0, name.size() - replacement.size()) + replacement;
 }
 
@@ -111,6 +115,18 @@ bool reaches(const std::string& name, const FileId& id) {
   return identifyFile(name, found) && found == id;
 }
 
+// What a backup name that is taken (by no backup of this run) means: a
+// second name of the input left by a stopped run, which stays the backup
+// (placedBesideStaleBackup); a backup of an earlier run or of another run
+// (backupExists); or a name that is no file to restore, a directory or a
+// link that leads nowhere (backupFailed).
+Placement takenBackup(const std::string& backupName, const std::string& inputName, const FileId* inputId) {
+  if (inputId != nullptr && isStaleBackup(backupName, inputName, *inputId))
+    return Placement::placedBesideStaleBackup;
+  if (isRegularFile(backupName)) return Placement::backupExists;
+  return {Placement::backupFailed, isDirectory(backupName) ? EISDIR : EEXIST};
+}
+
 }  // namespace
 
 std::string backupNameOf(const std::string& inputName) { return withLastCharactersReplaced(inputName, "_"); }
@@ -148,13 +164,10 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
     // rename completes what that run began (or what a run beside this one is
     // about to complete: either way the input takes a conversion of the
     // original, and the original keeps its name).
-    stale = inputId != nullptr && isStaleBackup(backupName, inputName, *inputId);
-    if (!stale) {
-      // A backup from an earlier run, or another run's; a name that is no
-      // file (a directory) is no backup to restore.
-      if (isRegularFile(backupName)) return Placement::backupExists;
-      return {Placement::backupFailed, isDirectory(backupName) ? EISDIR : EEXIST};
-    }
+    if (const Placement taken = takenBackup(backupName, inputName, inputId);
+        taken != Placement::placedBesideStaleBackup)
+      return taken;
+    stale = true;
     linked = true;
   } else if (!meansNoHardLinks(error)) {
     return {Placement::backupFailed, error};
@@ -183,6 +196,19 @@ Placement placeInPlace(const std::string& inputName, const std::string& tempName
     recordBackup(backupName, backupsMade);
   }
   return stale ? Placement::placedBesideStaleBackup : Placement::placed;
+}
+
+Placement foreseeInPlace(const std::string& inputName, const std::set<std::string>& backupsTaken,
+                         bool replaceBackup, const FileId* inputId) {
+  const std::string backupName = backupNameOf(inputName);
+  if (backupsTaken.count(backupName) != 0) return Placement::backupMadeThisRun;
+  struct stat st {};
+  const bool taken = ::lstat(backupName.c_str(), &st) == 0;
+  if (replaceBackup) {
+    // The old backup is unlinked first, which a directory refuses.
+    return taken && S_ISDIR(st.st_mode) ? Placement{Placement::backupFailed, EISDIR} : Placement::placed;
+  }
+  return taken ? takenBackup(backupName, inputName, inputId) : Placement::placed;
 }
 
 bool isStaleBackup(const std::string& backupName, const std::string& inputName, const FileId& inputId) {

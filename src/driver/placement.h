@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,10 @@ struct FileOperations {
   std::function<void()> afterStep;
 };
 
-// SONG.MID -> SONG.MI_: the last character replaced by "_".
+// SONG.MID -> SONG.MI_: the last character of the file name replaced by "_".
 std::string backupNameOf(const std::string& inputName);
-// SONG.MID -> SONG.GFC: the last three characters replaced by "GFC".
+// SONG.MID -> SONG.GFC: the last three characters of the file name replaced
+// by "GFC"; a shorter file name has "GFC" appended (sub/ab -> sub/abGFC).
 std::string templateNameOf(const std::string& inputName);
 
 struct PlacementKinds {
@@ -96,6 +98,12 @@ class FileIds {
 Placement placeInPlace(const std::string& inputName, const std::string& tempName, FileIds& backupsMade,
                        bool replaceBackup, const FileOperations& operations = {},
                        const FileId* inputId = nullptr);
+
+// What placeInPlace would come to now, from the names alone, changing
+// nothing (a dry run): one decision for both. `backupsTaken` holds the
+// backup names the run has taken so far, as names.
+Placement foreseeInPlace(const std::string& inputName, const std::set<std::string>& backupsTaken,
+                         bool replaceBackup, const FileId* inputId);
 
 // Whether `backupName` is a second name of the file `inputId`, which
 // `inputName` still reaches: the trace of a run stopped between making a

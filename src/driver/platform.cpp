@@ -19,7 +19,9 @@
 
 namespace tonewarp {
 
-bool hasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
 
 bool matchesWildcards(std::string_view pattern, std::string_view name) {
   // Greedy matching with one point of return: the last "*" seen and the name
@@ -60,16 +62,21 @@ class Directory {
   DIR* dir_;
 };
 
-// One stat of a name tells whether it is a regular file, and what it is.
+// One lstat of a name tells whether it is a regular file, and what it is;
+// a symbolic link takes a stat of what it leads to.
 bool regularFileOf(std::string path, std::vector<FoundFile>& found) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return false;
   found.push_back({std::move(path),
                    {st.st_dev, st.st_ino},
                    static_cast<mode_t>(st.st_mode & 07777),
                    st.st_uid,
                    st.st_gid,
-                   st.st_nlink});
+                   st.st_nlink,
+                   link});
   return true;
 }
 
@@ -123,6 +130,13 @@ std::string inDirectory(const std::string& dir, std::string_view name) {
 bool identifyFile(const std::string& path, FileId& id) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool identifyDescriptor(int fd, FileId& id) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
   id = {st.st_dev, st.st_ino};
   return true;
 }

@@ -21,6 +21,8 @@
 
 namespace tonewarp {
 
+// Whether the file-name part of `pattern` holds "*" or "?" (the folder part
+// is always taken as it is).
 bool hasWildcards(std::string_view pattern);
 // "*" matches any run of bytes (none included), "?" exactly one byte, every
 // other byte itself with ASCII case ignored.
@@ -59,7 +61,9 @@ struct FoundFile {
   mode_t mode = 0;  // permission bits
   uid_t owner = 0;
   gid_t group = 0;
-  nlink_t links = 1;  // the names the file has
+  nlink_t links = 1;          // the names the file has
+  bool symbolicLink = false;  // the name is a symbolic link that leads to the file
+  bool found = true;          // false: a name or a pattern that found no file (driver/input_list.h)
 };
 // The entry a name stands for: the identity of its folder and its name
 // there, so that "a.mid", "./a.mid" and "sub/../a.mid" agree.
@@ -73,6 +77,7 @@ bool identifyEntry(const std::string& path, EntryId& entry);
 // `name` in the directory `dir` (which may end in "/").
 std::string inDirectory(const std::string& dir, std::string_view name);
 bool identifyFile(const std::string& path, FileId& id);  // false when it cannot be stat'ed
+bool identifyDescriptor(int fd, FileId& id);             // false when it cannot be fstat'ed
 // The same with the file's type bits (S_IFMT of st_mode).
 bool identifyFile(const std::string& path, FileId& id, mode_t& type);
 bool pathExists(const std::string& path);

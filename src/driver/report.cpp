@@ -172,7 +172,7 @@ void printReport(const Console& console, const FileReport& report, bool named) {
   for (const Diagnostic& w : report.warnings)
     out += text(language, Text::reportWarning, diagnosticLine(language, shown(w)));
   if (out.size() == changesFrom && report.converted) out += text(language, Text::reportNothing);
-  std::fwrite(out.data(), 1, out.size(), console.out);
+  writeText(console.out, out);
   std::fflush(console.out);
 }
 

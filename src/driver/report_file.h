@@ -26,6 +26,8 @@ class ReportFile {
   // Appends `text`; a write that fails is remembered, and every later one
   // is skipped.
   void write(const std::string& text);
+  // Whether a write has failed: the report cannot be whole.
+  bool failed() const { return error_ != 0; }
   // Puts the report in place: 0, or the errno of the first write that
   // failed or of the rename (the temporary file is then removed).
   int finish();

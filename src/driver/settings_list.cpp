@@ -18,8 +18,6 @@ std::string firstLineOf(const std::string& path) {
   return line;
 }
 
-void put(std::FILE* stream, const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
-
 }  // namespace
 
 std::string settingsDescription(const std::string& firstLine, const std::string& fileName) {
@@ -48,7 +46,7 @@ int listSettings(const Console& console, const std::vector<std::string>& library
     found = true;
     std::vector<std::string> files;
     for (const std::string& path : findMatchingFiles(inDirectory(dir, "*.cfg"))) files.push_back(path);
-    put(console.out, formatText(console.text(Text::listSettingsIn), console.shownOut(dir)));
+    writeText(console.out, formatText(console.text(Text::listSettingsIn), console.shownOut(dir)));
     std::size_t width = 0;
     for (const std::string& path : files) width = std::max(width, fileNamePart(path).size());
     for (const std::string& path : files) {
@@ -57,7 +55,7 @@ int listSettings(const Console& console, const std::vector<std::string>& library
       line.append(width - name.size() + 2, ' ');
       line += console.shownOut(settingsDescription(firstLineOf(path), name));
       while (!line.empty() && line.back() == ' ') line.pop_back();
-      put(console.out, line + "\n");
+      writeText(console.out, line + "\n");
     }
   }
   std::fflush(console.out);

@@ -40,12 +40,19 @@ void WritePlan::reads(NameRole role, const std::string& name) {
   if (!name.empty()) read_.push_back(identify(role, name));
 }
 
-void WritePlan::reads(NameRole role, const std::string& name, const FileId& file) {
+void WritePlan::reads(NameRole role, const std::string& name, const FileId& file, std::size_t input) {
   read_.push_back(identify(role, name, &file));
+  read_.back().input = input;
 }
 
 void WritePlan::writes(NameRole role, const std::string& name) {
   if (!name.empty()) written_.push_back(identify(role, name));
+}
+
+void WritePlan::writes(NameRole role, const std::string& name, std::size_t input) {
+  if (name.empty()) return;
+  written_.push_back(identify(role, name));
+  written_.back().input = input;
 }
 
 bool WritePlan::oneFile(const Name& written, const Name& other) {
@@ -102,7 +109,10 @@ std::vector<NameClash> WritePlan::clashes() const {
       } else if (written.role == NameRole::backup && other.role == NameRole::backup) {
         continue;
       }
-      if (oneFile(written, other)) found.push_back({written.name, other.role, other.name, otherWritten});
+      if (!oneFile(written, other)) continue;
+      const bool ownBackup = written.role == NameRole::backup && other.role == NameRole::input &&
+                             written.input != noInput && written.input == other.input;
+      found.push_back({written.name, written.role, other.role, other.name, otherWritten, ownBackup});
     }
   }
   return found;
@@ -117,57 +127,133 @@ std::vector<std::string> WritePlan::notReplaceable() const {
   return found;
 }
 
+std::vector<std::string> WritePlan::onStandardOutput() const {
+  std::vector<std::string> found;
+  if (!standardOutput_) return found;
+  for (const Name& written : written_) {
+    if (written.file && *written.file == *standardOutput_) found.push_back(written.name);
+  }
+  return found;
+}
+
+std::vector<bool> WritePlan::repeated(NameRole role, std::size_t inputCount) const {
+  std::vector<bool> repeats(inputCount, false);
+  // The first input's name of each entry and of each file, in input order.
+  std::unordered_map<std::string, std::size_t> byEntry, byFile;
+  for (const Name& written : written_) {
+    if (written.role != role || written.input >= inputCount) continue;
+    const bool entryTaken = !byEntry.try_emplace(entryKeyOf(written), written.input).second;
+    // A backup is made as a new name: only its entry tells.
+    const std::string fileKey = role == NameRole::backup ? std::string() : fileKeyOf(written);
+    const bool fileTaken = !fileKey.empty() && !byFile.try_emplace(fileKey, written.input).second;
+    repeats[written.input] = entryTaken || fileTaken;
+  }
+  return repeats;
+}
+
 WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
-                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
-                    const std::vector<std::string>& trackFiles) {
+                    const std::vector<std::string>& settingsFiles, const std::vector<std::string>& trackFiles,
+                    const std::optional<FileId>& standardOutput) {
   WritePlan plan;
-  for (const FoundFile& input : inputs) {
-    plan.reads(NameRole::input, input.path, input.id);
+  if (standardOutput) plan.songToStandardOutput(*standardOutput);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const FoundFile& input = inputs[i];
+    if (input.path == "-" || !input.found) continue;  // standard input: no name; or no file
+    plan.reads(NameRole::input, input.path, input.id, i);
     plan.reads(NameRole::backup, backupNameOf(input.path));
   }
   for (const std::string& name : settingsFiles) plan.reads(NameRole::settings, name);
   for (const std::string& name : trackFiles) plan.reads(NameRole::trackFile, name);
 
   if (line.reportJson != "-") plan.writes(NameRole::report, line.reportJson);
-  if (line.outputMode == OutputMode::toOutputName) plan.writes(NameRole::output, line.outputName);
+  // "-o -": the song goes to standard output, which is no name.
+  if (line.outputMode == OutputMode::toOutputName && line.outputName != "-")
+    plan.writes(NameRole::output, line.outputName);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& name = inputs[i].path;
+    if (!inputs[i].found) continue;
     const std::string baseName(fileNamePart(name));
     switch (line.outputMode) {
       case OutputMode::inPlace:
-        plan.writes(NameRole::backup, backupNameOf(name));
+        if (name != "-") plan.writes(NameRole::backup, backupNameOf(name), i);
         break;
       case OutputMode::toOutputDir:
-        if (!outputTaken[i]) plan.writes(NameRole::output, inDirectory(line.outputDir, baseName));
+        plan.writes(NameRole::output, inDirectory(line.outputDir, baseName), i);
         break;
       case OutputMode::toOutputName:
         break;
     }
-    if (!line.writeTemplate) continue;
-    plan.writes(NameRole::templateFile, line.outputMode == OutputMode::toOutputDir
-                                            ? inDirectory(line.outputDir, templateNameOf(baseName))
-                                            : templateNameOf(name));
+    if (!line.writeTemplate || name == "-") continue;
+    plan.writes(NameRole::templateFile,
+                line.outputMode == OutputMode::toOutputDir
+                    ? inDirectory(line.outputDir, templateNameOf(baseName))
+                    : templateNameOf(name),
+                i);
   }
   return plan;
 }
 
-Text clashText(const NameClash& clash) {
-  if (clash.otherWritten) return Text::writtenTwice;
+namespace {
+
+Text roleText(NameRole role) {
+  switch (role) {
+    case NameRole::report:
+      return Text::nameReport;
+    case NameRole::templateFile:
+      return Text::nameTemplate;
+    case NameRole::backup:
+      return Text::nameBackup;
+    case NameRole::output:
+    case NameRole::input:
+    case NameRole::settings:
+    case NameRole::trackFile:
+      break;
+  }
+  return Text::nameOutput;
+}
+
+}  // namespace
+
+ClashMessage clashMessage(const NameClash& clash, ConsoleLanguage language) {
+  if (clash.ownBackup) return {Text::backupIsInput, {clash.written}};
+  const std::string what = consoleText(language, roleText(clash.writtenRole));
+  if (clash.otherWritten)
+    return {Text::writtenTwice,
+            {clash.written, what, consoleText(language, roleText(clash.otherRole)), clash.other}};
+  Text text = Text::clashWithInput;
   switch (clash.otherRole) {
     case NameRole::input:
-      return Text::clashWithInput;
+      break;
     case NameRole::backup:
-      return Text::clashWithBackup;
+      text = Text::clashWithBackup;
+      break;
     case NameRole::settings:
-      return Text::clashWithSettings;
+      text = Text::clashWithSettings;
+      break;
     case NameRole::trackFile:
-      return Text::clashWithTrackFile;
+      text = Text::clashWithTrackFile;
+      break;
     case NameRole::report:
     case NameRole::output:
     case NameRole::templateFile:
       break;
   }
-  return Text::writtenTwice;
+  return {text, {clash.written, what, clash.other}};
+}
+
+bool printClashes(const Console& console, const WritePlan& plan) {
+  const std::vector<NameClash> clashes = plan.clashes();
+  for (const NameClash& clash : clashes) {
+    const ClashMessage message = clashMessage(clash, console.language);
+    printDiagnostic(console, message.text, message.marks);
+  }
+  const std::vector<std::string> special = plan.notReplaceable();
+  for (const std::string& name : special) printDiagnostic(console, Text::notReplaceable, {name});
+  const std::vector<std::string> shared = plan.onStandardOutput();
+  for (const std::string& name : shared) printDiagnostic(console, Text::standardOutputTaken, {name});
+  if (clashes.empty() && special.empty() && shared.empty()) return false;
+  printDiagnostic(console, Text::tryHelp, {});
+  return true;
 }
 
 }  // namespace tonewarp

@@ -18,7 +18,13 @@
 // it is compared by its entry alone, and never with another backup (placement keeps a backup
 // of the run from being replaced). Names of one role that are one file (the
 // templates of a.mid and a.smf, say) are the run's own repetitions and no
-// clash. Nothing here prints or writes.
+// clash: the plan tells, for each input, whether its output, template or
+// backup repeats an earlier input's, and the batch decides by that (the
+// later input's output or template is not written; a later input that
+// shares a backup name is placed in its turn, after the earlier one). The
+// song on standard output ("-o -") is no name: a name the run writes that
+// reaches the file standard output is (--report-json=/dev/stdout) is found
+// apart. Nothing here writes, and only printClashes prints.
 #pragma once
 
 #include <map>
@@ -45,17 +51,25 @@ enum class NameRole {
 // A name to be written that is one file with another name of the run.
 struct NameClash {
   std::string written;
+  NameRole writtenRole;
   NameRole otherRole;  // what the other name is: a file read, or another written
   std::string other;
   bool otherWritten = false;
+  bool ownBackup = false;  // the backup of an input in place is the input itself ("g.mi_")
 };
 
 class WritePlan {
  public:
   void reads(NameRole role, const std::string& name);
-  // A regular file whose identity the listing of the inputs found.
-  void reads(NameRole role, const std::string& name, const FileId& file);
+  // A regular file whose identity the listing of the inputs found: the
+  // input of index `input`.
+  void reads(NameRole role, const std::string& name, const FileId& file, std::size_t input);
   void writes(NameRole role, const std::string& name);
+  // A name the run writes for the input of index `input`: its output, its
+  // template or its backup.
+  void writes(NameRole role, const std::string& name, std::size_t input);
+  // The file that standard output is, when the song goes there.
+  void songToStandardOutput(const FileId& file) { standardOutput_ = file; }
   // Every clash, each written name with each name it meets, in the order the
   // written names were given.
   std::vector<NameClash> clashes() const;
@@ -63,6 +77,12 @@ class WritePlan {
   // a regular file or a folder (a device, a pipe: /dev/null, /dev/stdout),
   // which a rename into place would replace.
   std::vector<std::string> notReplaceable() const;
+  // The names written that reach the file of standard output, which carries
+  // the song.
+  std::vector<std::string> onStandardOutput() const;
+  // For each of `inputCount` inputs, whether its name of `role` is one file
+  // with the name of that role of an earlier input (false where it has none).
+  std::vector<bool> repeated(NameRole role, std::size_t inputCount) const;
 
  private:
   struct Name {
@@ -71,7 +91,9 @@ class WritePlan {
     std::optional<EntryId> entry;  // when its folder can be reached
     std::optional<FileId> file;    // when it exists
     bool special = false;          // it exists, and is no regular file and no folder
+    std::size_t input = noInput;   // the input it is written for, if any
   };
+  static constexpr std::size_t noInput = static_cast<std::size_t>(-1);
   // One stat of each name and of each folder, however often they come.
   Name identify(NameRole role, const std::string& name, const FileId* known = nullptr);
   static bool oneFile(const Name& written, const Name& other);
@@ -81,17 +103,27 @@ class WritePlan {
   std::vector<Name> read_, written_;
   std::map<std::string, Name> identified_;                // by name
   std::map<std::string, std::optional<FileId>> folders_;  // by folder part
+  std::optional<FileId> standardOutput_;
 };
 
-// The plan of a run of `line` over `inputs` (those `outputTaken` are skipped
-// into a folder: their outputs are not written), reading `settingsFiles`
-// and `trackFiles`. A dry run is planned as the real run: it ends as that
+// The plan of a run of `line` over `inputs`, reading `settingsFiles` and
+// `trackFiles`; `standardOutput`, when the song goes there, is the file
+// standard output is. A dry run is planned as the real run: it ends as that
 // would.
 WritePlan planOfRun(const CommandLine& line, const std::vector<FoundFile>& inputs,
-                    const std::vector<bool>& outputTaken, const std::vector<std::string>& settingsFiles,
-                    const std::vector<std::string>& trackFiles);
+                    const std::vector<std::string>& settingsFiles, const std::vector<std::string>& trackFiles,
+                    const std::optional<FileId>& standardOutput = std::nullopt);
 
-// The usage error of a clash: the name written, then the other.
-Text clashText(const NameClash& clash);
+// The usage error of a clash, in `language`: its text, and the marks: the
+// name written, what it is, then the other name (and what that is).
+struct ClashMessage {
+  Text text;
+  std::vector<std::string> marks;
+};
+ClashMessage clashMessage(const NameClash& clash, ConsoleLanguage language);
+// Every clash of the plan, name that cannot be replaced and name that
+// reaches standard output as a usage error on standard error, then where the
+// help is; false when the plan has none.
+bool printClashes(const Console& console, const WritePlan& plan);
 
 }  // namespace tonewarp

@@ -105,6 +105,12 @@ class InputStream {
   std::uint64_t position() const { return base_ + static_cast<std::uint64_t>(next_ - start_); }
   // Size of the file when it was opened (0 for something that is not a regular file).
   std::uint64_t size() const { return size_; }
+  // The bytes left from the position on, by that size and the limit.
+  std::uint64_t remaining() const {
+    const std::uint64_t end = size_ < readLimit_ ? size_ : readLimit_;
+    const std::uint64_t at = position();
+    return end > at ? end - at : 0;
+  }
   // Goes back (or forward) to `offset` from the start; clears the end flag.
   bool seek(std::uint64_t offset);
   // Makes the input end at the file offset `end`, as if the file ended there

@@ -30,6 +30,7 @@ void WholeFile::release() {
   if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedSize_);
   mapped_ = nullptr;
   mappedSize_ = 0;
+  mappedPath_.clear();
   memory_.clear();
   systemError_ = 0;
 }
@@ -37,6 +38,14 @@ void WholeFile::release() {
 std::span<const std::uint8_t> WholeFile::bytes() const {
   if (mapped_ != nullptr) return {mapped_, mappedSize_};
   return memory_;
+}
+
+bool WholeFile::openStream(InputStream& stream) const {
+  if (mapped_ == nullptr) {
+    stream.openMemory(memory_.data(), memory_.size());
+    return true;
+  }
+  return stream.open(mappedPath_);
 }
 
 WholeFileResult WholeFile::load(const std::string& path, std::size_t limit) {
@@ -61,6 +70,7 @@ WholeFileResult WholeFile::load(const std::string& path, std::size_t limit) {
     }
     mapped_ = static_cast<const std::uint8_t*>(mapped);
     mappedSize_ = size;
+    mappedPath_ = path;
     return WholeFileResult::read;
   }
   memory_.reserve(size + 1);  // the one byte more sees the end without a second block

@@ -3,12 +3,15 @@
 // the whole of it before it is converted (which module it was made for) and
 // for a conversion from memory after that, so that the file is read once. A
 // regular file of up to `inMemoryLimit` bytes is read into memory of its own;
-// a larger one is mapped read-only instead, so that memory does not grow with
-// a song of hundreds of megabytes (its conversion then streams it from its
-// name, as it always did: such a file is read twice). Standard input, which
-// cannot be mapped, is read whole. It owns its memory or mapping and frees it
-// when it goes; it keeps no descriptor open. A mapped file must not shrink
-// while it is mapped.
+// a larger one is mapped read-only instead, and a reader that goes through it
+// once reads it through a stream on the file (openStream), a buffer at a
+// time, so that memory does not grow with a song of hundreds of megabytes
+// (its conversion then streams it from its name, as it always did: such a
+// file is read more than once). Only what needs the bytes in place (a copy
+// of a song left as it was) touches the mapping. Standard input, which
+// cannot be mapped, is read whole. It owns its memory or mapping and frees
+// it when it goes; it keeps no descriptor open. A mapped file must not
+// shrink while it is mapped.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "io/byte_streams.h"
 
 namespace tonewarp {
 
@@ -41,6 +46,12 @@ class WholeFile {
   WholeFileResult loadDescriptor(int fd);
 
   std::span<const std::uint8_t> bytes() const;
+  // For a reader that goes through the bytes once, front to back: opens
+  // `stream` on them, on the memory for a file read into memory, or on the
+  // file itself, read a buffer at a time, for a mapped one, so that the
+  // reading does not bring the whole mapping into memory. False when a
+  // mapped file cannot be opened again (then only bytes() has it).
+  bool openStream(InputStream& stream) const;
   // The bytes in memory of its own; null when the file is mapped.
   const std::vector<std::uint8_t>* inMemory() const { return mapped_ == nullptr ? &memory_ : nullptr; }
   int systemError() const { return systemError_; }
@@ -52,6 +63,7 @@ class WholeFile {
   WholeFileResult readToEnd(int fd);
 
   std::vector<std::uint8_t> memory_;
+  std::string mappedPath_;  // the name a mapped file was opened by
   const std::uint8_t* mapped_ = nullptr;
   std::size_t mappedSize_ = 0;
   int systemError_ = 0;

@@ -9,16 +9,15 @@
 #include <new>
 #include <string>
 
-#include "io/mapped_file.h"
 #include "io/var_len.h"
 #include "mapping/control_change.h"
 #include "mapping/map_builder.h"
+#include "mapping/module_rules.h"
 #include "mapping/notes.h"
 #include "mapping/part_messages.h"
 #include "mapping/pedal.h"
 #include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
-#include "rewriter/channel_use.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
 #include "rewriter/file_run.h"
@@ -26,6 +25,7 @@
 #include "rewriter/plain_events.h"
 #include "rewriter/reset_plan.h"
 #include "rewriter/riff_envelope.h"
+#include "rewriter/shared_channels.h"
 #include "settings/load_indexes.h"
 #include "settings/settings_reader.h"
 #include "settings/template_writer.h"
@@ -49,10 +49,7 @@ LoadResult loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::stri
   const SettingsCache::Entry* cached = plan.cache != nullptr ? plan.cache->find(name) : nullptr;
   if (cached != nullptr) {
     load = cached->result;
-    if (load == LoadResult::loaded) {
-      copyLoadedTables(tables, cached->tables);
-    } else {
-    }
+    if (load == LoadResult::loaded) copyLoadedTables(tables, cached->tables);
   } else if (const std::string* text = plan.textOf(name); text != nullptr) {
     load = loadSettingsText(tables, *text);
   } else {
@@ -222,20 +219,22 @@ bool readEventHead(FileRun& f, ResetShifter* shifter) {
   if (first < 0) return false;
   out.putByte(first);
   std::int32_t delta = readVarLen(in, out, first);
+  const auto s = static_cast<std::uint8_t>(in.getByte());
+  if (in.ended()) return false;  // in the delta time, or at the status byte
   if (shifter != nullptr) {
-    cursor.pendingDelta = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(cursor.pendingDelta) + shifter->shiftFor(f.trackIndex, delta), maxVarLen));
+    const std::uint32_t shift = shifter->shiftFor(f.trackIndex, delta, s == 0xFF);
+    cursor.pendingDelta = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(cursor.pendingDelta) + shift, maxVarLen));
   }
   if (cursor.pendingDelta != 0) {
     // Rewrite the delta with the carried time; the copied bytes are discarded,
-    // so an overlong encoding leaves nothing behind.
+    // so an overlong encoding leaves nothing behind. The status byte is not
+    // written yet.
     out.seekFromEnd(deltaPos - out.end());
     delta = static_cast<std::int32_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(delta) + cursor.pendingDelta, maxVarLen));
     writeVarLen(out, delta);
   }
-  const auto s = static_cast<std::uint8_t>(in.getByte());
-  if (in.ended()) return false;  // in the delta time, or at the status byte
   std::uint8_t dataByte1 = s;
   if (s >= 0x80) {
     dataByte1 = static_cast<std::uint8_t>(in.getByte());
@@ -397,14 +396,6 @@ class MappingCopy {
   MappingAfter* after_;
 };
 
-// The whole input once more, for the judgement of its shared channels: the
-// caller's bytes, or the file mapped, so that memory does not grow with it.
-ChannelRisk judgeSharedChannels(const ConvertRequest& request) {
-  if (request.inputBytes != nullptr) return judgeChannelUse(*request.inputBytes);
-  const MappedFile file(request.inputName);
-  return judgeChannelUse(file.bytes());
-}
-
 // The file from its first byte: the RMID envelope if any, the header chunk,
 // the chunks and their events. The result says whether there was anything
 // to convert; the streams stay open.
@@ -419,7 +410,8 @@ ConvertResult convertContent(FileRun& f, const ConvertRequest& request) {
 
   ConvertResult result;
   const ResetPlan resetPlan =
-      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs);
+      planResets(run.input, header.division, request.options.addReset, request.options.resetGapMs,
+                 recognisesGm2Reset(run.tables.source, run.tables.destination));
   ResetShifter shifter(resetPlan);
   const TrackHeader first = copyTrackHeader(f);
   noteTrackHeader(first, f, header, result);
@@ -494,8 +486,12 @@ ConvertResult convertWithRun(ConverterState& state, const ConvertRequest& reques
     return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   if (result.code != ResultCode::converted) return result;
   // A channel found in two tracks: whether its notes can have been converted
-  // under another selection than a player's, from a reading in time.
-  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(request) : ChannelRisk{};
+  // under another selection than a player's, from a reading in time. The
+  // input is read once more through its stream, and a read that fails there
+  // fails the file as one in the conversion would.
+  const ChannelRisk risk = f.channels.shared ? judgeSharedChannels(run.input) : ChannelRisk{};
+  if (run.input.readFailed())
+    return {ResultCode::inputUnreadable, request.inputName, run.input.systemError()};
   run.input.close();
   if (!run.output.close())
     return {ResultCode::outputUnwritable, request.tempOutputName, run.output.systemError()};

@@ -6,11 +6,15 @@
 // copied under the running-status rules, and the rest copied, rewritten here
 // (tempo, title, end of track) or handed to its handler. The output is written
 // as the input is read, with one event in hand; each track's length is patched
-// when its end-of-track event has been written. Memory does not grow with the
-// input or its number of tracks; a song in which a channel was found in two
-// tracks is read once more at the end, from the file mapped, to judge whether
-// that can matter (rewriter/channel_use.h). An input that ends inside a track has that
-// track closed where its last whole event ended. An RMID file is converted as
+// when its end-of-track event has been written. A song in which a channel
+// was found in two tracks is read once more at the end, through the input
+// stream, to judge whether that can matter (shared_channels.h); with
+// --add-reset or --reset-gap it is read twice before its tracks are
+// converted (reset_plan.h). Memory does not grow with the input, its number
+// of tracks or its resets: the plan keeps 256 resets at most, the judge a
+// few figures per channel (a report, when one is asked for, grows with what
+// it lists). An input that ends inside a track has that track closed where
+// its last whole event ended. An RMID file is converted as
 // the SMF in its data chunk and written back as RMID. Chunks that are no
 // track, before, between or after the tracks, are copied through unchanged.
 // Nothing here prints: the progress figure goes up through a callback, and
@@ -29,9 +33,9 @@
 #include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
 #include "mapping/used_entries.h"
-#include "rewriter/channel_use.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/result_code.h"
+#include "rewriter/shared_channels.h"
 #include "settings/convert_options.h"
 #include "settings/settings_cache.h"
 #include "settings/track_assignments.h"

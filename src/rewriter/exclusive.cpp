@@ -39,6 +39,8 @@
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
 #include "rewriter/module_messages.h"
+#include "rewriter/reset_messages.h"
+#include "rewriter/rhythm_part_message.h"
 #include "settings/curves.h"
 
 namespace tonewarp {
@@ -46,108 +48,7 @@ namespace tonewarp {
 namespace {
 
 constexpr int endOfExclusive = 0xF7;
-constexpr std::uint8_t gsPartRhythmMap = 0x15;  // GS address 40 p 15
-constexpr std::int32_t noByte = INT32_MAX;      // no watcher acts in the bytes looked at
-
-// The part of a GS part number (10..1F): 10 is channel 9, 11..19 are
-// channels 0..8, 1A..1F channels 10..15.
-int channelOfGsPart(int part) { return part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10); }
-
-// Follows 41 10 42 12 40 p 15 v s F7, the GS message that sets the rhythm map
-// of part p to v, anywhere in the message: a byte that breaks the sequence
-// sends it back to the start without being tested as a first byte again, and
-// after the F7 a further F7 completes it again. The state carries over from
-// one block of the message to the next.
-class RhythmPartRecogniser {
- public:
-  // The offset of the first byte of [p, p + n) at which the message
-  // completes (an F7), or n; the state follows every byte up to it.
-  std::int32_t scan(const unsigned char* p, std::int32_t n) {
-    std::int32_t i = 0;
-    while (i < n) {
-      if (state_ == 0) {
-        i = nextFirstByte(p, i, n);
-        if (i == n) return n;
-        if (n - i >= messageLength) {
-          // The whole message is at hand: where it breaks, if it does.
-          const int matched = matchedBytes(p + i);
-          if (matched < messageLength) {
-            i += matched + 1;  // the breaking byte is not tested again
-            continue;
-          }
-          channel_ = channelOfGsPart(p[i + 5]);
-          map_ = p[i + 7];
-          state_ = messageLength - 1;
-          i += messageLength - 1;
-          return i;
-        }
-      }
-      if (step(p[i])) return i;
-      ++i;
-    }
-    return n;
-  }
-  int channel() const { return channel_; }
-  int map() const { return map_; }
-
- private:
-  static constexpr int messageLength = 10;
-
-  // The offset of the next 41 in [p + i, p + n), or n. Most messages are
-  // short: a loop costs less than a call there.
-  static std::int32_t nextFirstByte(const unsigned char* p, std::int32_t i, std::int32_t n) {
-    if (n - i > 32) {
-      const void* first = std::memchr(p + i, head_[0], static_cast<std::size_t>(n - i));
-      return first == nullptr ? n : static_cast<std::int32_t>(static_cast<const unsigned char*>(first) - p);
-    }
-    while (i < n && p[i] != head_[0]) ++i;
-    return i;
-  }
-
-  // How many bytes from `m` on follow the message, up to its ten.
-  static int matchedBytes(const unsigned char* m) {
-    int k = 0;
-    while (k < 5 && m[k] == head_[k]) ++k;
-    if (k < 5) return k;
-    if (m[5] < 0x10 || m[5] > 0x1F) return 5;
-    if (m[6] != gsPartRhythmMap) return 6;
-    if (m[7] > 2) return 7;
-    return m[9] == endOfExclusive ? messageLength : 9;  // m[8], the checksum, is not compared
-  }
-
-  // One byte; true when it is the F7 that closes such a message.
-  bool step(int b) {
-    switch (state_) {
-      case 5:
-        channel_ = channelOfGsPart(b);
-        advanceIf(b >= 0x10 && b <= 0x1F);
-        return false;
-      case 6:
-        advanceIf(b == gsPartRhythmMap);
-        return false;
-      case 7:
-        map_ = b;
-        advanceIf(b >= 0 && b <= 2);
-        return false;
-      case 8:  // the checksum, not compared
-        state_ = 9;
-        return false;
-      case 9:
-        if (b == endOfExclusive) return true;  // stays in the final state
-        state_ = 0;
-        return false;
-      default:
-        advanceIf(b == head_[state_]);
-        return false;
-    }
-  }
-  void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
-
-  static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
-  int state_ = 0;  // 0..4: bytes of head_ matched; then part, 15, map, checksum
-  int channel_ = 0;
-  int map_ = 0;
-};
+constexpr std::int32_t noByte = INT32_MAX;  // no watcher acts in the bytes looked at
 
 // What the voice reserve and reset recognisers do with a message, from its
 // head: the byte at which one of them acts, or noByte.
@@ -168,40 +69,16 @@ bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::ui
 
 // `p` holds the first `n` data bytes: all of the message's first 25, or as
 // many as the message or the input has. Only a voice reserve that the
-// settings replace acts, and GM2 System On only `withGm2`
-// (recognisesGm2Reset); the resets are told apart by their first bytes,
-// and at most one body begins a message.
+// settings replace acts, and GM2 System On only `withGm2`; the resets are
+// those of reset_messages.h, and at most one body begins a message.
 HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve, bool withGm2) {
-  HeadAct act;
-  if (n == 0) return act;
-  auto resetAt = [&act](std::size_t length, ResetKind kind) {
-    act = {HeadAct::Kind::reset, static_cast<std::int32_t>(length) - 1, kind};
-  };
-  switch (p[0]) {
-    case 0x41:
-      if (startsWith(p, n, gsResetBody)) {
-        resetAt(gsResetBody.size(), ResetKind::gsReset);
-      } else if (startsWith(p, n, gsModel1ResetBody)) {
-        resetAt(gsModel1ResetBody.size(), ResetKind::gsModel1Reset);
-      } else if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
-                 p[voiceReserveLength - 1] == endOfExclusive) {
-        act = {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
-      }
-      break;
-    case 0x43:
-      if (startsWith(p, n, xgSystemOnBody)) resetAt(xgSystemOnBody.size(), ResetKind::xgSystemOn);
-      break;
-    case 0x7E:
-      if (startsWith(p, n, gmSystemOnBody)) {
-        resetAt(gmSystemOnBody.size(), ResetKind::gmSystemOn);
-      } else if (withGm2 && startsWith(p, n, gm2SystemOnBody)) {
-        resetAt(gm2SystemOnBody.size(), ResetKind::gm2SystemOn);
-      }
-      break;
-    default:
-      break;
+  if (const RecognisedReset reset = recogniseReset(p, n, withGm2); reset.found)
+    return {HeadAct::Kind::reset, reset.length - 1, reset.kind};
+  if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
+      p[voiceReserveLength - 1] == endOfExclusive) {
+    return {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
   }
-  return act;
+  return {};
 }
 
 // The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
@@ -440,10 +317,8 @@ constexpr std::int32_t blockBody = 4096;
 // detection reader reads a whole message, noted in f.resetFamilies: the guard
 // of a named table asks whether the song holds a reset of another family.
 void noteResetFamily(FileRun& f, const unsigned char* p, std::int32_t n) {
-  const MessageInfo& info = messageInfo(classifyExclusive({p, static_cast<std::size_t>(n)}).kind);
-  if (info.strength == EvidenceStrength::reset) {
-    f.resetFamilies |= familyBit(info.family);
-  }
+  const MessageKind kind = classifyExclusive({p, static_cast<std::size_t>(n)}).kind;
+  if (isResetMessage(kind)) f.resetFamilies |= familyBit(messageInfo(kind).family);
 }
 
 // After the F7 of a rhythm-part message that the destination sets up its own

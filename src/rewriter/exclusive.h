@@ -1,10 +1,10 @@
 // src/rewriter/exclusive.h
 // handleExclusive: copies a system exclusive message (status F0 or F7), as one
 // block when the input buffer holds it, else byte by byte, while its watchers
-// look at each data byte: the GS rhythm-part recogniser,
-// the [EXCLUSIVE] rule engine, the voice-reserve recogniser and the four reset
-// recognisers. The first that acts at the closing F7 rewrites the message by
-// stepping back in the output; when none acts the message stays as copied.
+// look at each data byte: the GS rhythm-part recogniser
+// (rhythm_part_message.h), the [EXCLUSIVE] rule engine, the voice-reserve
+// recogniser and the reset recogniser (reset_messages.h). The first that acts at the closing F7 rewrites the
+// message by stepping back in the output; when none acts the message stays as copied.
 #pragma once
 
 #include "rewriter/file_run.h"

@@ -5,10 +5,14 @@
 // track and where its length goes), the channels each track uses, the
 // progress count and whether the [TITLE] text has been taken; it refers to
 // the tables the settings are loaded into and to the captured exclusive
-// values of the ConverterState it was made from. Each of these has one
-// writer: the cursor the event loop and its fast path, the framing and the
-// channel use framing.h, the captured values exclusive.h, the rest the event
-// loop.
+// values of the ConverterState it was made from. Who writes them: the cursor
+// the event loop and its fast path (plain_events.h); the track, its length
+// position and the completed channels the framing (framing.h), which also
+// clears the current track's channels; those the channel messages of the
+// track mark, as they are read, the event loop, its fast path and
+// exclusive.h (a program change it appends); the captured values the rules
+// of exclusive.h, and the event loop clears them for --jobs; the rest the
+// event loop.
 #pragma once
 
 #include <array>

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "rewriter/chunk_ids.h"
+
 namespace tonewarp {
 
 namespace {
 
 constexpr int macBinaryHeaderSize = 128;
-constexpr std::size_t chunkHeaderSize = 8;  // the chunk ID ("MTrk") and the four length bytes
 
 // For the report: the channels of the track just ended that earlier tracks
 // used too, each with the first of those tracks.
@@ -77,7 +78,7 @@ TrackHeader copyTrackHeader(FileRun& f) {
       header[i] = static_cast<std::uint8_t>(read);
     }
     const unsigned char* const bytes = header.data();
-    if (std::equal(bytes, bytes + 4, "MTrk")) {
+    if (hasChunkId(bytes, "MTrk")) {
       run.output.writeBytes(bytes, std::size_t{4});
       f.trackLengthPos = run.output.tell();
       run.output.writeBytes(bytes + 4, std::size_t{4});  // a placeholder until the end-of-track event
@@ -87,17 +88,12 @@ TrackHeader copyTrackHeader(FileRun& f) {
     }
     // Bytes without a chunk ID are stray bytes; a second header chunk begins
     // another file, which is none of this one's.
-    if (!std::all_of(bytes, bytes + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }) ||
-        std::equal(bytes, bytes + 4, "MThd")) {
-      return TrackHeader::notATrack;
-    }
+    if (!isChunkId(bytes) || hasChunkId(bytes, "MThd")) return TrackHeader::notATrack;
     // A chunk of another kind goes through whole; one that the input ends in
     // is taken back, as the bytes after the last whole chunk.
     const std::int64_t chunkStart = run.output.end();
     run.output.writeBytes(bytes, header.size());
-    const std::uint32_t length = (std::uint32_t{bytes[4]} << 24) | (std::uint32_t{bytes[5]} << 16) |
-                                 (std::uint32_t{bytes[6]} << 8) | std::uint32_t{bytes[7]};
-    if (!copyBytes(run.input, run.output, length)) {
+    if (!copyBytes(run.input, run.output, bigEndian32(bytes + 4))) {
       run.output.seekFromEnd(chunkStart - run.output.end());
       return TrackHeader::cut;
     }

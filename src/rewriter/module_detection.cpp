@@ -136,10 +136,7 @@ void decide(ModuleDetection& detection) {
   settle(detection, {{ModuleFamily::gm, FamilyFinding::noEvidence}});
 }
 
-}  // namespace
-
-ModuleDetection detectModule(std::span<const std::uint8_t> song) {
-  SongReader reader(song);
+ModuleDetection detectWith(SongReader& reader) {
   ModuleDetection detection;
   detection.shape = reader.shape();
   if (reader.shape() == SongShape::notMidi) {
@@ -190,6 +187,22 @@ ModuleDetection detectModule(std::span<const std::uint8_t> song) {
     return orderOf[static_cast<std::size_t>(a.kind)] < orderOf[static_cast<std::size_t>(b.kind)];
   });
   decide(detection);
+  return detection;
+}
+
+}  // namespace
+
+ModuleDetection detectModule(std::span<const std::uint8_t> song) {
+  SongReader reader(song);
+  return detectWith(reader);
+}
+
+ModuleDetection detectModule(const WholeFile& song) {
+  InputStream stream;
+  if (song.inMemory() != nullptr || !song.openStream(stream)) return detectModule(song.bytes());
+  SongReader reader(stream);
+  ModuleDetection detection = detectWith(reader);
+  if (stream.readFailed()) return detectModule(song.bytes());
   return detection;
 }
 

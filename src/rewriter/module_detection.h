@@ -1,12 +1,13 @@
 // src/rewriter/module_detection.h
 // detectModule: which module family a song was made for, from its content,
-// with the evidence. It reads a whole file held in memory (SMF, RMID or
-// MacBinary-wrapped, as the converter accepts them) once, event by event as
-// a conversion would (song_reader.h), and looks at its exclusive messages and
-// bank select MSBs (module_messages.h has the kinds and their bytes). Nothing
-// is allocated per event: each kind of message keeps its first occurrence and
-// a count; the evidence list is made at the end. A file cut short or broken
-// gives what its whole events show; a file that is no SMF gives `unknown`.
+// with the evidence. It reads a whole file (SMF, RMID or MacBinary-wrapped,
+// as the converter accepts them) once, event by event as a conversion would
+// (song_reader.h), and looks at its exclusive messages and bank select MSBs
+// (module_messages.h has the kinds and their bytes). Each kind of message
+// keeps its first occurrence and a count, and the evidence list is made at
+// the end; only the tempo map, which gives the evidence its seconds, keeps
+// one entry per tempo event. A file cut short or broken gives what its
+// whole events show; a file that is no SMF gives `unknown`.
 //
 // How the family is decided, in this order:
 //  1. Resets. A family's own reset or mode message (GS reset or System Mode
@@ -42,6 +43,7 @@
 #include <span>
 #include <vector>
 
+#include "io/whole_file.h"
 #include "rewriter/module_family.h"
 #include "rewriter/module_messages.h"
 #include "rewriter/song_reader.h"
@@ -90,5 +92,10 @@ struct ModuleDetection {
 };
 
 ModuleDetection detectModule(std::span<const std::uint8_t> song);
+// The same for a song the driver read whole: one it holds in memory is read
+// there, a mapped one through a stream on its file, so that memory does not
+// grow with it (and from the mapping when that stream cannot be opened or a
+// read of it fails).
+ModuleDetection detectModule(const WholeFile& song);
 
 }  // namespace tonewarp

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "rewriter/reset_messages.h"
+
 namespace tonewarp {
 
 namespace {
@@ -20,6 +22,11 @@ constexpr std::array<MessageInfo, messageKindCount> infos = {{
     {"gm2-on", "GM2 System On", ModuleFamily::gm2, EvidenceStrength::reset},
     {"korg-mode", "maker-42 mode change", ModuleFamily::korg, EvidenceStrength::reset},
     {"maker41-16h", "maker-41 model-16h data set", ModuleFamily::maker41Model16, EvidenceStrength::reset},
+    {"gs-reset-inexact", "GS reset of another device, checksum or mode", ModuleFamily::gs,
+     EvidenceStrength::part},
+    {"xg-on-inexact", "XG System On of another device", ModuleFamily::xg, EvidenceStrength::part},
+    {"gm-on-inexact", "GM System On of another device", ModuleFamily::gm, EvidenceStrength::part},
+    {"gm2-on-inexact", "GM2 System On of another device", ModuleFamily::gm2, EvidenceStrength::part},
     {"gs-rhythm-part", "GS use for rhythm part", ModuleFamily::gs, EvidenceStrength::part},
     {"gs-part", "GS part parameter", ModuleFamily::gs, EvidenceStrength::part},
     {"gs-system", "GS system or common parameter", ModuleFamily::gs, EvidenceStrength::part},
@@ -55,13 +62,25 @@ std::uint8_t gsPartChannel(std::uint8_t partByte) {
   return static_cast<std::uint8_t>(x == 0 ? 9 : (x <= 9 ? x - 1 : x));
 }
 
+// Whether the converter replaces the reset that `b` begins with (GM2 System
+// On taken as a reset, as it is for a GM2 source or destination).
+bool exact(std::span<const std::uint8_t> b) {
+  return recogniseReset(b.data(), static_cast<std::int32_t>(b.size()), true).found;
+}
+
+// The kind of a reset: itself when the converter replaces it, else its inexact kind.
+ExclusiveMessage resetOf(std::span<const std::uint8_t> b, MessageKind kind, MessageKind inexact) {
+  return {exact(b) ? kind : inexact};
+}
+
 // 41 dd 42 12 a1 a2 a3 [data]: a data set of a GS module, by its address.
 ExclusiveMessage gsDataSet(std::span<const std::uint8_t> b) {
   if (b.size() < 7) return {gsOther};
   const std::uint8_t a1 = b[4], a2 = b[5], a3 = b[6];
   const bool zeroData = b.size() > 7 && b[7] == 0x00;
-  if (a1 == 0x40 && a2 == 0x00 && a3 == 0x7F && zeroData) return {gsReset};
-  if (a1 == 0x00 && a2 == 0x00 && a3 == 0x7F && b.size() > 7 && b[7] <= 0x01) return {gsModeSet};
+  if (a1 == 0x40 && a2 == 0x00 && a3 == 0x7F && zeroData) return resetOf(b, gsReset, gsResetInexact);
+  if (a1 == 0x00 && a2 == 0x00 && a3 == 0x7F && b.size() > 7 && b[7] <= 0x01)
+    return resetOf(b, gsModeSet, gsResetInexact);
   if (a1 == 0x40) {
     if ((a2 & 0xF0) == 0x10 && a3 == 0x15) return {gsRhythmPart, gsPartChannel(a2)};
     if ((a2 & 0xF0) == 0x10 || (a2 & 0xF0) == 0x20 || (a2 & 0xF0) == 0x40) return {gsPart, gsPartChannel(a2)};
@@ -88,7 +107,8 @@ ExclusiveMessage yamahaMessage(std::span<const std::uint8_t> b) {
   if ((b[1] & 0xF0) != 0x10 || b.size() < 4) return {xgOther};
   const std::uint8_t a1 = b[3];
   if (a1 == 0x00) {
-    if (b.size() >= 7 && b[4] == 0x00 && b[6] == 0x00 && b[5] == 0x7E) return {xgSystemOn};
+    if (b.size() >= 7 && b[4] == 0x00 && b[6] == 0x00 && b[5] == 0x7E)
+      return resetOf(b, xgSystemOn, xgSystemOnInexact);
     if (b.size() >= 7 && b[4] == 0x00 && b[6] == 0x00 && b[5] == 0x7F) return {xgAllParameterReset};
     return {xgSystem};
   }
@@ -112,9 +132,9 @@ ExclusiveMessage korgMessage(std::span<const std::uint8_t> b) {
 
 ExclusiveMessage universalMessage(std::span<const std::uint8_t> b) {
   if (b.size() >= 4 && b[2] == 0x09) {
-    if (b[3] == 0x01) return {gmSystemOn};
+    if (b[3] == 0x01) return resetOf(b, gmSystemOn, gmSystemOnInexact);
     if (b[3] == 0x02) return {gmSystemOff};
-    if (b[3] == 0x03) return {gm2SystemOn};
+    if (b[3] == 0x03) return resetOf(b, gm2SystemOn, gm2SystemOnInexact);
   }
   return {universalNonRealTime};
 }
@@ -122,6 +142,11 @@ ExclusiveMessage universalMessage(std::span<const std::uint8_t> b) {
 }  // namespace
 
 const MessageInfo& messageInfo(MessageKind kind) { return infos[static_cast<std::size_t>(kind)]; }
+
+bool isResetMessage(MessageKind kind) {
+  return messageInfo(kind).strength == EvidenceStrength::reset || kind == gsResetInexact ||
+         kind == xgSystemOnInexact || kind == gmSystemOnInexact || kind == gm2SystemOnInexact;
+}
 
 ExclusiveMessage classifyExclusive(std::span<const std::uint8_t> body) {
   if (body.empty()) return {otherExclusive};

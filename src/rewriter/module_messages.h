@@ -11,12 +11,24 @@
 // not compared (a song may address any), nor a GS checksum, and a message cut
 // short before them is none of these kinds.
 //
+// The resets that the converter replaces by the destination's (GS reset, GS
+// System Mode Set, XG System On, GM and GM2 System On) it takes byte for
+// byte (reset_messages.h): device 10 or 7F, the checksum, the mode, the F7.
+// One of these that differs there (another device, a wrong checksum, mode
+// 2 of the Mode Set, a byte before its F7) is an inexact reset, a kind of its
+// own of strength `part`: it shows what the song was made for as a part
+// message does, but it is no reset for the decision (a conversion keeps it,
+// so a table chosen for it would leave the song's reset in place), and a
+// song with it and without an exact reset of its family is decided as one
+// without a reset would be. For the refusal of a table it still counts as a
+// reset (isResetMessage), so that it refuses what an exact one refuses.
+//
 // The exclusive messages, as the bytes after F0 (dd a device number, n 0..F):
-//   GS reset                41 dd 42 12 40 00 7F 00
-//   GS System Mode Set      41 dd 42 12 00 00 7F mm (mm 00 or 01)
-//   XG System On            43 1n 4C 00 00 7E 00
+//   GS reset                41 dd 42 12 40 00 7F 00     (exact: 41 10 ... 00 41 F7)
+//   GS System Mode Set      41 dd 42 12 00 00 7F mm (mm 00 or 01; exact: 41 10 ... 00 01 F7)
+//   XG System On            43 1n 4C 00 00 7E 00        (exact: 43 10 ... 00 F7)
 //   XG All Parameter Reset  43 1n 4C 00 00 7F 00
-//   GM System On            7E dd 09 01     GM2 System On  7E dd 09 03
+//   GM System On            7E dd 09 01     GM2 System On  7E dd 09 03  (exact: dd 7F, then F7)
 //   maker-42 mode change    42 3n mm 4E     (the form the converter writes)
 //   model-16h data set      41 dd 16 12
 //   GS data sets (41 dd 42 12 a1 a2 a3): 40 1x 15 "use for rhythm part", other
@@ -47,6 +59,11 @@ enum class MessageKind : std::uint8_t {
   gm2SystemOn,
   korgMode,
   maker41Model16Data,
+  // resets the converter does not replace (strength part)
+  gsResetInexact,
+  xgSystemOnInexact,
+  gmSystemOnInexact,
+  gm2SystemOnInexact,
   // part, set-up and other messages of a family
   gsRhythmPart,
   gsPart,
@@ -73,7 +90,7 @@ enum class MessageKind : std::uint8_t {
   universalRealTime,
   otherExclusive,
 };
-constexpr int messageKindCount = 30;
+constexpr int messageKindCount = 34;
 
 enum class EvidenceStrength : std::uint8_t { none, bank, part, reset };
 
@@ -84,6 +101,8 @@ struct MessageInfo {
   EvidenceStrength strength;
 };
 const MessageInfo& messageInfo(MessageKind kind);
+// A reset or mode message, exact (strength reset) or inexact.
+bool isResetMessage(MessageKind kind);
 
 constexpr std::uint8_t noChannel = 255;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
+#include "rewriter/chunk_ids.h"
 #include "rewriter/framing.h"
 
 namespace tonewarp {
@@ -11,7 +11,6 @@ namespace tonewarp {
 namespace {
 
 constexpr std::uint64_t riffHeaderSize = 12;  // "RIFF", the size, the form type
-constexpr std::uint64_t chunkHeaderSize = 8;  // the chunk ID and its size
 
 // Reads `count` bytes; false when the input ends first.
 bool readBytes(InputStream& input, std::uint8_t* bytes, int count) {
@@ -21,11 +20,6 @@ bool readBytes(InputStream& input, std::uint8_t* bytes, int count) {
     bytes[i] = static_cast<std::uint8_t>(b);
   }
   return true;
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 void patchLittleEndian32(OutputFile& output, std::int64_t position, std::uint32_t value) {
@@ -39,14 +33,14 @@ void patchLittleEndian32(OutputFile& output, std::int64_t position, std::uint32_
 bool scanForData(InputStream& input, RmidEnvelope& envelope) {
   std::array<std::uint8_t, riffHeaderSize> riff{};
   if (!readBytes(input, riff.data(), static_cast<int>(riff.size()))) return false;
-  if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "RMID", 4) != 0) return false;
+  if (!hasChunkId(riff.data(), "RIFF") || !hasChunkId(riff.data() + 8, "RMID")) return false;
   envelope.riffEnd = std::min<std::uint64_t>(chunkHeaderSize + littleEndian32(riff.data() + 4), input.size());
   std::uint64_t at = riffHeaderSize;
   for (;;) {
     std::array<std::uint8_t, chunkHeaderSize> chunk{};
     if (!input.seek(at) || !readBytes(input, chunk.data(), static_cast<int>(chunk.size()))) return false;
     const std::uint32_t size = littleEndian32(chunk.data() + 4);
-    if (std::memcmp(chunk.data(), "data", 4) == 0) {
+    if (hasChunkId(chunk.data(), "data")) {
       envelope.dataStart = at + chunkHeaderSize;
       envelope.dataSize = size;
       return true;

@@ -6,77 +6,91 @@
 #include "rewriter/song_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <limits>
+
+#include "rewriter/chunk_ids.h"
+#include "rewriter/riff_envelope.h"
 
 namespace tonewarp {
 
 namespace {
 
-constexpr std::size_t macBinaryHeaderSize = 128;
-constexpr std::size_t riffHeaderSize = 12;    // "RIFF", the size, the form type
-constexpr std::size_t chunkHeaderSize = 8;    // an ID and a size
+constexpr std::uint64_t macBinaryHeaderSize = 128;
 constexpr std::size_t headerFieldsSize = 10;  // the header chunk's length, format, tracks, division
 constexpr std::uint8_t metaEndOfTrack = 0x2F;
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-// The data chunk of an RMID file: its contents as far as the file holds
-// them, found by walking the chunks after the form type (each padded to an
-// even size). Empty, with `found` false, for anything else.
-std::span<const std::uint8_t> rmidData(std::span<const std::uint8_t> file, bool& found) {
-  found = false;
-  if (file.size() < riffHeaderSize || std::memcmp(file.data(), "RIFF", 4) != 0 ||
-      std::memcmp(file.data() + 8, "RMID", 4) != 0) {
-    return {};
-  }
-  std::uint64_t at = riffHeaderSize;
-  while (at + chunkHeaderSize <= file.size()) {
-    const std::uint8_t* chunk = file.data() + at;
-    const std::uint32_t size = littleEndian32(chunk + 4);
-    if (std::memcmp(chunk, "data", 4) == 0) {
-      found = true;
-      const std::uint64_t start = at + chunkHeaderSize;
-      const std::uint64_t end = std::min<std::uint64_t>(start + size, file.size());
-      return file.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-    }
-    at += chunkHeaderSize + size + (size & 1);
-  }
-  return {};
-}
 
 bool isExclusiveOrMeta(std::uint8_t status) { return status == 0xF0 || status == 0xF7 || status == 0xFF; }
 
 }  // namespace
 
-SongReader::SongReader(std::span<const std::uint8_t> file) {
-  bool inRmid = false;
-  std::span<const std::uint8_t> smf = rmidData(file, inRmid);
-  SongShape shape = SongShape::rmid;
-  if (!inRmid) {
-    // Anything but "M" first is taken for a MacBinary header, as the converter takes it.
-    const bool plain = !file.empty() && file[0] == 'M';
-    shape = plain ? SongShape::smf : SongShape::macBinary;
-    smf = plain ? file : file.subspan(std::min(file.size(), macBinaryHeaderSize));
+template <bool checked>
+int SongReader::byte() {
+  if constexpr (checked) {
+    return at_ < end_ ? *at_++ : -1;
+  } else {
+    return *at_++;
   }
-  at_ = smf.data();
-  end_ = smf.data() + smf.size();
-  if (smf.size() < 4 || std::memcmp(smf.data(), "MThd", 4) != 0) {
-    ended_ = true;  // shape_ stays notMidi
-    return;
+}
+
+template <bool checked>
+std::int64_t SongReader::quantity(int first) {
+  std::int64_t value = first & 0x7F;
+  int last = first;
+  for (int count = 1; (last & 0x80) != 0 && count < 4; ++count) {
+    last = byte<checked>();
+    if (last < 0) return -1;
+    value = (value << 7) | (last & 0x7F);
+  }
+  return value;
+}
+
+SongReader::SongReader(std::span<const std::uint8_t> file) : in_(memory_) {
+  memory_.openMemory(file.data(), file.size());
+  readHeader();
+}
+
+SongReader::SongReader(InputStream& input) : in_(input) {
+  in_.limitTo(InputStream::noLimit);
+  in_.seek(0);
+  readHeader();
+}
+
+SongReader::SongReader(InputStream& input, FromTracks) : in_(input), shape_(SongShape::smf) { take(); }
+
+void SongReader::readHeader() {
+  RmidEnvelope rmid;
+  SongShape shape = SongShape::rmid;
+  if (findRmidData(in_, rmid)) {
+    in_.seek(rmid.dataStart);
+    in_.limitTo(rmid.dataStart + rmid.dataSize);
+  } else {
+    // Anything but "M" first is taken for a MacBinary header, as the converter takes it.
+    const bool plain = in_.getByte() == 'M';
+    shape = plain ? SongShape::smf : SongShape::macBinary;
+    in_.seek(plain ? 0 : macBinaryHeaderSize);
+  }
+  take();
+  ensure(longestHead);
+  for (const char expected : {'M', 'T', 'h', 'd'}) {
+    if (byte<true>() != expected) {
+      ended_ = true;  // shape_ stays notMidi
+      return;
+    }
   }
   shape_ = shape;
-  at_ += 4;
-  if (static_cast<std::size_t>(end_ - at_) < headerFieldsSize) {
-    ended_ = true;  // the header chunk is cut short: no track follows
-    return;
+  std::array<std::uint8_t, headerFieldsSize> fields{};
+  for (std::uint8_t& b : fields) {
+    const int read = byte<true>();
+    if (read < 0) {
+      ended_ = true;  // the header chunk is cut short: no track follows
+      return;
+    }
+    b = static_cast<std::uint8_t>(read);
   }
-  format_ = (at_[4] << 8) | at_[5];
-  declaredTracks_ = (at_[6] << 8) | at_[7];
-  division_ = static_cast<std::uint16_t>((at_[8] << 8) | at_[9]);
-  at_ += headerFieldsSize;
+  format_ = (fields[4] << 8) | fields[5];
+  declaredTracks_ = (fields[6] << 8) | fields[7];
+  division_ = static_cast<std::uint16_t>((fields[8] << 8) | fields[9]);
 }
 
 bool SongReader::cut() {
@@ -87,31 +101,36 @@ bool SongReader::cut() {
 
 bool SongReader::openTrack() {
   for (;;) {
-    const std::size_t left = static_cast<std::size_t>(end_ - at_);
-    if (left < chunkHeaderSize) {
-      // A header cut short is the cut of a declared track, else stray bytes.
-      if (left > 0 && tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
-      ended_ = true;
-      return false;
+    ensure(longestHead);
+    std::array<std::uint8_t, chunkHeaderSize> header{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      const int read = byte<true>();
+      if (read < 0) {
+        // A header cut short is the cut of a declared track, else stray bytes.
+        if (i > 0 && tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
+        ended_ = true;
+        return false;
+      }
+      header[i] = static_cast<std::uint8_t>(read);
     }
-    if (std::memcmp(at_, "MTrk", 4) == 0) break;
+    if (hasChunkId(header.data(), "MTrk")) break;
     // A chunk of another kind is passed over, as the converter copies it
     // through; bytes with no chunk ID, or a second header chunk, end the song.
-    const bool chunkId = std::all_of(at_, at_ + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
-    if (!chunkId || std::memcmp(at_, "MThd", 4) == 0) {
+    if (!isChunkId(header.data()) || hasChunkId(header.data(), "MThd")) {
       ended_ = true;
       return false;
     }
-    const std::uint64_t size = (std::uint64_t{at_[4]} << 24) | (std::uint64_t{at_[5]} << 16) |
-                               (std::uint64_t{at_[6]} << 8) | std::uint64_t{at_[7]};
-    if (size > left - chunkHeaderSize) {  // the input ends inside it: cut, as a header cut short
+    const std::uint32_t size = bigEndian32(header.data() + 4);
+    give();
+    const bool whole = size <= in_.remaining() && skipBytes(in_, size);
+    take();
+    if (!whole) {
+      // The input ends inside it: cut, as a header cut short.
       if (tracksRead_ < declaredTracks_) cutTrack_ = tracksRead_;
       ended_ = true;
       return false;
     }
-    at_ += chunkHeaderSize + size;
   }
-  at_ += chunkHeaderSize;
   track_ = tracksRead_++;
   tick_ = 0;
   status_ = 0xF1;  // no event runs on it
@@ -120,88 +139,124 @@ bool SongReader::openTrack() {
   return true;
 }
 
-std::int64_t SongReader::quantity(int first) {
-  std::int64_t value = first & 0x7F;
-  int last = first;
-  for (int count = 1; (last & 0x80) != 0 && count < 4; ++count) {
-    last = byte();
-    if (last < 0) return -1;
-    value = (value << 7) | (last & 0x7F);
+std::span<const std::uint8_t> SongReader::held(std::int64_t wanted) {
+  const auto want =
+      static_cast<std::size_t>(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max()));
+  if (static_cast<std::size_t>(end_ - at_) < want) {
+    give();
+    in_.fill(want);
+    take();
   }
-  return value;
+  const unsigned char* const at = at_;
+  const std::size_t n = std::min(want, static_cast<std::size_t>(end_ - at));
+  at_ += n;
+  return {at, n};
+}
+
+bool SongReader::takeBody(SongEvent& event, std::int64_t length) {
+  if (length < 0) return cut();
+  if (length > end_ - at_) {  // beyond the window: what the stream says is left
+    give();
+    const bool left = static_cast<std::uint64_t>(length) <= in_.remaining();
+    take();
+    if (!left) return cut();
+  }
+  event.body = held(length);
+  event.bodyLength = length;
+  bodyLeft_ = length - static_cast<std::int64_t>(event.body.size());
+  return true;
+}
+
+bool SongReader::nextBodyPart(std::span<const std::uint8_t>& part) {
+  if (bodyLeft_ == 0) return false;
+  part = held(bodyLeft_);
+  bodyLeft_ -= static_cast<std::int64_t>(part.size());
+  if (part.empty()) {  // the input ended before the body did (a read failed)
+    bodyLeft_ = 0;
+    cut();
+    return false;
+  }
+  return true;
 }
 
 bool SongReader::next(SongEvent& event) {
-  for (;;) {
-    if (ended_) return false;
-    if (!inTrack_ && !openTrack()) return false;
-
-    const int first = byte();
-    if (first < 0) return cut();  // where the next delta time was due
-    const std::int64_t delta = quantity(first);
-    const int s = byte();
-    if (delta < 0 || s < 0) return cut();
-
-    std::uint8_t status = status_;
-    std::uint8_t data1 = 0;
-    if (s < 0x80) {
-      data1 = static_cast<std::uint8_t>(s);
-      if (isExclusiveOrMeta(status_) && lastChannel_ != 0) status = lastChannel_;
-    } else {
-      status = static_cast<std::uint8_t>(s);
-      const int d = byte();
-      if (d < 0) return cut();
-      data1 = static_cast<std::uint8_t>(d);
-    }
-    if (status < 0xF0) lastChannel_ = status;
-    status_ = status;
-    tick_ += delta;
-
-    event.track = track_;
-    event.tick = tick_;
-    event.status = status;
-    event.data1 = data1;
-    event.data2 = 0;
-    event.body = {};
-    switch (status >> 4) {
-      case 0x8:
-      case 0x9:
-      case 0xA:
-      case 0xB:
-      case 0xE: {
-        const int d = byte();
-        if (d < 0) return cut();
-        event.data2 = static_cast<std::uint8_t>(d);
-        return true;
-      }
-      case 0xC:
-      case 0xD:
-        return true;
-      default:
-        break;
-    }
-    if (status == 0xFF) {
-      const int lengthByte = byte();
-      if (lengthByte < 0) return cut();
-      if (data1 == metaEndOfTrack) {  // only its one length byte is read
-        inTrack_ = false;
-        continue;
-      }
-      const std::int64_t length = quantity(lengthByte);
-      if (length < 0 || length > end_ - at_) return cut();
-      event.body = {at_, static_cast<std::size_t>(length)};
-      at_ += length;
-      return true;
-    }
-    if (status == 0xF0 || status == 0xF7) {
-      const std::int64_t length = quantity(data1);  // the length begins with the byte after the status
-      if (length < 0 || length > end_ - at_) return cut();
-      event.body = {at_, static_cast<std::size_t>(length)};
-      at_ += length;
-      return true;
-    }
-    return true;  // F1..FE: the byte after the status goes with it
+  if (bodyLeft_ > 0) {  // the rest of the last event's body, not asked for
+    give();
+    const bool whole = skipBytes(in_, static_cast<std::uint64_t>(bodyLeft_));
+    take();
+    bodyLeft_ = 0;
+    if (!whole) return cut();
   }
+  if (ended_) return false;
+  if (!inTrack_ && !openTrack()) return false;
+  // With the longest head at hand, no byte of it needs a test for the end.
+  if (static_cast<std::size_t>(end_ - at_) >= longestHead) [[likely]]
+    return readEvent<false>(event);
+  ensure(longestHead);
+  if (static_cast<std::size_t>(end_ - at_) >= longestHead) return readEvent<false>(event);
+  return readEvent<true>(event);
+}
+
+template <bool checked>
+bool SongReader::readEvent(SongEvent& event) {
+  const int first = byte<checked>();
+  if (first < 0) return cut();  // where the next delta time was due
+  const std::int64_t delta = (first & 0x80) == 0 ? first : quantity<checked>(first);
+  const int s = byte<checked>();
+  if (delta < 0 || s < 0) return cut();
+
+  std::uint8_t status = status_;
+  std::uint8_t data1 = 0;
+  if (s < 0x80) {
+    data1 = static_cast<std::uint8_t>(s);
+    if (isExclusiveOrMeta(status_) && lastChannel_ != 0) status = lastChannel_;
+  } else {
+    status = static_cast<std::uint8_t>(s);
+    const int d = byte<checked>();
+    if (d < 0) return cut();
+    data1 = static_cast<std::uint8_t>(d);
+  }
+  if (status < 0xF0) lastChannel_ = status;
+  status_ = status;
+  tick_ += delta;
+
+  event.track = track_;
+  event.tick = tick_;
+  event.status = status;
+  event.data1 = data1;
+  event.data2 = 0;
+  event.body = {};
+  event.bodyLength = 0;
+  switch (status >> 4) {
+    case 0x8:
+    case 0x9:
+    case 0xA:
+    case 0xB:
+    case 0xE: {
+      const int d = byte<checked>();
+      if (d < 0) return cut();
+      event.data2 = static_cast<std::uint8_t>(d);
+      return true;
+    }
+    case 0xC:
+    case 0xD:
+      return true;
+    default:
+      break;
+  }
+  if (status == 0xFF) {
+    const int lengthByte = byte<checked>();
+    if (lengthByte < 0) return cut();
+    if (data1 == metaEndOfTrack) {  // only its one length byte is read
+      inTrack_ = false;
+      return true;
+    }
+    return takeBody(event, quantity<checked>(lengthByte));
+  }
+  if (status == 0xF0 || status == 0xF7) {
+    return takeBody(event, quantity<checked>(data1));  // the length begins with the byte after the status
+  }
+  return true;  // F1..FE: the byte after the status goes with it
 }
 
 void TempoMap::add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {

@@ -6,6 +6,7 @@
 
 #include "mapping/module_rules.h"
 #include "mapping/program_change.h"
+#include "rewriter/rhythm_part_message.h"
 #include "rewriter/song_reader.h"
 
 namespace tonewarp {
@@ -67,9 +68,6 @@ void recordSelection(ChannelSurvey& survey, const Channel& channel) {
   }
 }
 
-// 41 dd 42 12 40 1x 15 vv: the map value, 0..2; -1 for any other.
-int rhythmMapOf(std::span<const std::uint8_t> body) { return body.size() > 7 && body[7] <= 2 ? body[7] : -1; }
-
 }  // namespace
 
 ModuleFamily surveyRulesOf(const ModuleDetection& detection) {
@@ -80,14 +78,15 @@ ModuleFamily surveyRulesOf(const ModuleDetection& detection) {
   return detection.family;
 }
 
-SongSurvey surveySong(std::span<const std::uint8_t> song, ModuleFamily rules) {
+namespace {
+
+SongSurvey surveyWith(SongReader& reader, ModuleFamily rules) {
   SongSurvey survey;
   survey.rules = rules;
   std::array<Channel, channelCount> channels{};
   channels[rhythmChannel].rhythm = true;
   survey.channels[rhythmChannel].rhythmAtStart = true;
 
-  SongReader reader(song);
   TempoMap tempo(reader.format(), reader.division());
   SongEvent event;
   while (reader.next(event)) {
@@ -128,22 +127,27 @@ SongSurvey surveySong(std::span<const std::uint8_t> song, ModuleFamily rules) {
     if (status != 0xF0 && status != 0xF7) continue;
     const ExclusiveMessage message = classifyExclusive(event.body);
     ++survey.exclusive[static_cast<std::size_t>(message.kind)];
-    if (messageInfo(message.kind).strength == EvidenceStrength::reset) {
+    if (isResetMessage(message.kind)) {
       if (survey.resets.size() < SongSurvey::resetCapacity) {
         survey.resets.push_back({message.kind, event.track, event.tick, 0.0});
       }
       ++survey.resetCount;
     }
-    const int map = message.kind == MessageKind::gsRhythmPart ? rhythmMapOf(event.body) : -1;
-    if (map >= 0 && message.channel != noChannel) {
-      Channel& channel = channels[message.channel];
-      ChannelSurvey& out = survey.channels[message.channel];
+    // The rhythm-part messages in it, as the converter finds them.
+    auto take = [&](int n, int map) {
+      Channel& channel = channels[static_cast<std::size_t>(n)];
+      ChannelSurvey& out = survey.channels[static_cast<std::size_t>(n)];
       ++out.rhythmPartMessages;
       const bool rhythm = map != 0;
       if (rhythm != channel.rhythm) {
         channel.rhythm = rhythm;
         if (channel.program != unset) recordSelection(out, channel);
       }
+    };
+    RhythmPartRecogniser recogniser;
+    eachRhythmPartMessage(recogniser, event.body, take);
+    for (std::span<const std::uint8_t> part; reader.nextBodyPart(part);) {
+      eachRhythmPartMessage(recogniser, part, take);
     }
   }
   for (int n = 0; n < channelCount; ++n) {
@@ -159,6 +163,22 @@ SongSurvey surveySong(std::span<const std::uint8_t> song, ModuleFamily rules) {
                      if (a.tick != b.tick) return a.tick < b.tick;
                      return a.track < b.track;
                    });
+  return survey;
+}
+
+}  // namespace
+
+SongSurvey surveySong(std::span<const std::uint8_t> song, ModuleFamily rules) {
+  SongReader reader(song);
+  return surveyWith(reader, rules);
+}
+
+SongSurvey surveySong(const WholeFile& song, ModuleFamily rules) {
+  InputStream stream;
+  if (song.inMemory() != nullptr || !song.openStream(stream)) return surveySong(song.bytes(), rules);
+  SongReader reader(stream);
+  SongSurvey survey = surveyWith(reader, rules);
+  if (stream.readFailed()) return surveySong(song.bytes(), rules);
   return survey;
 }
 

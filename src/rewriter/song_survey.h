@@ -8,9 +8,11 @@
 // file cut short gives what its whole events show.
 //
 // Part kinds, as the converter would have them with a source of the family:
-// channel 10 starts as a rhythm part; a GS "use for rhythm part" message
-// makes its part a rhythm part (map 1 or 2) or a normal part (map 0) in every
-// family, as the converter follows it for every source; a program change
+// channel 10 starts as a rhythm part; a GS "use for rhythm part" message, as
+// the converter recognises it (rhythm_part_message.h: anywhere in an
+// exclusive message, device 10, map 0..2, its F7 in place), makes its part a
+// rhythm part (map 1 or 2) or a normal part (map 0) in every family, as the
+// converter follows it for every source; a program change
 // after bank MSB 127 makes an XG part a rhythm part and any other MSB a
 // normal part; for maker 42 the bank and program decide by the rules of the
 // model of the shipped tables (4); for General MIDI level 2 MSB 120 makes a
@@ -54,7 +56,7 @@ struct ChannelSurvey {
   std::uint32_t notes = 0;     // note-ons of velocity 1 or more
   bool rhythmAtStart = false;  // channel 10
   bool rhythmAtEnd = false;
-  std::uint32_t rhythmPartMessages = 0;     // GS "use for rhythm part" for its part
+  std::uint32_t rhythmPartMessages = 0;  // GS "use for rhythm part" for its part, as the converter finds them
   std::vector<SurveySelection> selections;  // distinct (key and kind), in order of first selection
 };
 
@@ -70,8 +72,9 @@ struct SongSurvey {
   std::array<ChannelSurvey, channelCount> channels;
   // Exclusive messages per kind (MessageKind as index; the bank kinds stay 0).
   std::array<std::uint32_t, messageKindCount> exclusive{};
-  // The reset and mode messages in the order of the song (as evidence is
-  // ordered), the first resetCapacity of them; resetCount counts all.
+  // The reset and mode messages, exact or inexact (isResetMessage), in the
+  // order of the song (as evidence is ordered), the first resetCapacity of
+  // them; resetCount counts all.
   static constexpr std::size_t resetCapacity = 64;
   std::vector<ResetSeen> resets;
   std::uint32_t resetCount = 0;
@@ -82,6 +85,8 @@ struct SongSurvey {
 ModuleFamily surveyRulesOf(const ModuleDetection& detection);
 
 SongSurvey surveySong(std::span<const std::uint8_t> song, ModuleFamily rules);
+// The same for a song the driver read whole, as detectModule reads one.
+SongSurvey surveySong(const WholeFile& song, ModuleFamily rules);
 
 struct TableFit {
   std::uint32_t selections = 0;  // distinct selections searched

@@ -49,7 +49,7 @@ TableChoice chooseShippedTable(ModuleFamily detected, ModuleFamily destination) 
 std::vector<ModuleFamily> resetFamilies(const ModuleDetection& detection) {
   std::vector<ModuleFamily> families;
   for (const Evidence& e : detection.evidence) {  // in the order of first occurrence
-    if (e.strength() != EvidenceStrength::reset || e.family() == gm) continue;
+    if (!isResetMessage(e.kind) || e.family() == gm) continue;
     if (std::find(families.begin(), families.end(), e.family()) == families.end())
       families.push_back(e.family());
   }
@@ -59,7 +59,7 @@ std::vector<ModuleFamily> resetFamilies(const ModuleDetection& detection) {
 std::uint16_t resetFamilyBits(const ModuleDetection& detection) {
   std::uint16_t bits = 0;
   for (const Evidence& e : detection.evidence) {
-    if (e.strength() == EvidenceStrength::reset) bits |= familyBit(e.family());
+    if (isResetMessage(e.kind)) bits |= familyBit(e.family());
   }
   return bits;
 }

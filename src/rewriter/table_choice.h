@@ -6,8 +6,10 @@
 // the library (cfg/), with the families of its [SOURCE] and [DESTINATION].
 //
 // "Clearly contradicts" means: the song holds a reset or mode message of a
-// family other than the source's (module_messages.h: the kinds of strength
-// `reset`), and none of the source's family. GM System On neither
+// family other than the source's (module_messages.h: isResetMessage, the
+// kinds of strength `reset` and the inexact resets, which a conversion keeps
+// but which show as plainly what the song was made for), and none of the
+// source's family. GM System On neither
 // contradicts nor supports a table: every family plays General MIDI songs,
 // and XG and GS songs often send it before their own reset. So a song
 // without a reset, or with GM System On alone, is never refused, whatever
@@ -55,11 +57,13 @@ bool contradictsSource(const ModuleDetection& detection, const ModuleId& source)
 // (as a conversion tells them: ConvertResult::resetFamilies), so that a
 // conversion under a named table needs no reading of its own to be judged.
 bool contradictsSource(std::uint16_t resetFamilies, const ModuleId& source);
-// The families of the song's resets, a familyBit each, General MIDI included.
+// The families of the song's resets, a familyBit each, General MIDI and
+// inexact resets included.
 std::uint16_t resetFamilyBits(const ModuleDetection& detection);
 
 // The song's reset families other than General MIDI, each once, in the
-// order of their first reset: what a refusal names as made for.
+// order of their first reset, inexact ones included: what a refusal names
+// as made for.
 std::vector<ModuleFamily> resetFamilies(const ModuleDetection& detection);
 
 }  // namespace tonewarp

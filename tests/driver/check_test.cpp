@@ -79,6 +79,21 @@ TEST(Check, FindingsSummaryAndExitStatus) {
     EXPECT_EQ(got.out, c.out);
     EXPECT_EQ(got.err, c.err);
   }
+  // The summary in the console's language; the reader's reasons in English.
+  const e2e::ProgramRun japanese =
+      e2e::runIn(dir.path(), {"--check", "faulty.cfg", "tracks.trk"}, e2e::defaultEnvironment);
+  EXPECT_EQ(japanese.exitStatus, 1);
+  EXPECT_EQ(
+      japanese.out,
+      "faulty.cfg:7: never selected: line 6 has the same bank and program\n"
+      "    TONE,0,0,5,0,2,0,20,0,0,0,0\n"
+      "faulty.cfg:9: curve 9 is outside 0..7\n"
+      "    CC,7,100,0,9\n"
+      "faulty.cfg：指摘 2 件；音色 2、ドラムキット 0（ノート 0）、CC ルール 1、NRPN ルール 0、RPN ルール 0、"
+      "エクスクルーシブルール 0\n"
+      "tracks.trk：指摘 0 件；トラック 2\n"
+      "clean.cfg：指摘 0 件；音色 1、ドラムキット 0（ノート 0）、CC ルール 0、NRPN ルール 0、RPN ルール 0、"
+      "エクスクルーシブルール 0\n");
   EXPECT_EQ(e2e::listing(dir.path()), before) << "a check writes nothing";
   EXPECT_EQ(readFile(dir.file("song.mid")), smfFile({hex("00 FF 2F 00")}));
 }

@@ -335,6 +335,63 @@ TEST_F(Cli, EachNameOfAFileWithTwoIsConverted) {
   }
 }
 
+// In place a symbolic link is no name of its own: converted beside the file
+// it leads to, that file would be converted twice and the link's backup
+// would lead to a result. The file is converted once, under a name that is
+// no link, and the link is named as skipped; into a folder each name has an
+// output of its own.
+TEST_F(Cli, ASymbolicLinkIsConvertedOnceWithItsFile) {
+  struct LinkCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+    std::vector<std::string> files;  // afterwards
+  };
+  // clang-format off
+  const LinkCase cases[] = {
+      {"a link beside a file of two names", {"h1.mid", "h2.mid", "l.mid", "set.cfg"},
+       utf8(Text::linkSkipped, {"l.mid", "h1.mid"}),
+       {"0l.mid", "a.mid", "h1.mi_", "h1.mid", "h2.mi_", "h2.mid", "l.mid", "set.cfg"}},
+      {"a link listed before its file",     {"*.mid", "set.cfg"},
+       utf8(Text::linkSkipped, {"0l.mid", "a.mid"}) + utf8(Text::linkSkipped, {"l.mid", "h1.mid"}),
+       {"0l.mid", "a.mi_", "a.mid", "h1.mi_", "h1.mid", "h2.mi_", "h2.mid", "l.mid", "set.cfg"}},
+  };
+  // clang-format on
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    writeFile(scratch.file("h1.mid"), song);
+    ASSERT_EQ(link(scratch.file("h1.mid").c_str(), scratch.file("h2.mid").c_str()), 0);
+    ASSERT_EQ(symlink("h1.mid", scratch.file("l.mid").c_str()), 0);
+    writeFile(scratch.file("a.mid"), song);
+    ASSERT_EQ(symlink("a.mid", scratch.file("0l.mid").c_str()), 0);
+    writeFile(scratch.file("set.cfg"), settings);
+    const ProgramRun got = runProgram(scratch.path(), c.arguments, {{"LC_ALL", "ja_JP.UTF-8"}});
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(got.err, c.error);
+    EXPECT_EQ(filesIn(scratch.path()), c.files);
+    for (const std::string& name : c.files) {
+      struct stat st {};
+      ASSERT_EQ(lstat(scratch.file(name).c_str(), &st), 0) << name;
+      const bool isLink = name == "l.mid" || name == "0l.mid";
+      EXPECT_EQ(S_ISLNK(st.st_mode), isLink) << name;
+      if (name == "set.cfg" || isLink) continue;
+      const bool backup = name.back() == '_';
+      const bool converted = !backup && (name != "a.mid" || c.arguments.front() == "*.mid");
+      EXPECT_EQ(readFile(scratch.file(name)), converted ? convertedSong() : song) << name;
+    }
+  }
+  // Into a folder, a link is a name like any other.
+  put("a.mid");
+  ASSERT_EQ(symlink("a.mid", path("l.mid").c_str()), 0);
+  ASSERT_EQ(mkdir(path("out").c_str(), 0755), 0);
+  putSettings();
+  const ProgramRun copied = run({"*.mid", "set.cfg", "-d", "out"});
+  EXPECT_EQ(copied.exitStatus, 0) << copied.err;
+  EXPECT_EQ(copied.err, "");
+  EXPECT_EQ(filesIn(path("out")), (std::vector<std::string>{"a.mid", "l.mid"}));
+}
+
 TEST_F(Cli, AFailedConversionLeavesNothingBehind) {
   put("BAD.MID", hex("4D 5A 00 06 00 00 00 01"));  // M followed by Z: no header chunk
   put("GOOD.MID");
@@ -445,44 +502,6 @@ TEST_F(Cli, ConvertsTheShippedDemo) {
   EXPECT_EQ(readFile(path("TRACKS.MID")), result);  // the same settings for every track
 }
 
-// Each bad word, end to end: status 1, nothing converted or written, nothing
-// on standard output, and on standard error the reason and where the help is.
-TEST_F(Cli, BadWordsConvertNothing) {
-  put("a.mid");
-  put("b.mid");
-  putSettings();
-  const EnvironmentMap english = {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}};
-  // clang-format off
-  const struct { std::vector<std::string> arguments; std::string error; } cases[] = {
-      {{"a.mid", "set.cfg", "-force"},          en(Text::gluedNameNotMidi, {"-force", "orce", "orce"})},
-      {{"a.mid", "set.cfg", "/free"},           en(Text::gluedNameNotMidi, {"/free", "ree", "ree"})},
-      {{"a.mid", "set.cfg", "/nx"},             en(Text::unknownOption, {"/nx"})},
-      {{"a.mid", "set.cfg", "-x"},              en(Text::unknownOption, {"-x"})},
-      {{"a.mid", "set.cfg", "-kx"},             en(Text::unknownOption, {"-kx"})},
-      {{"a.mid", "set.cfg", "--report-json", "-q"},
-       en(Text::valueIsOption, {"--report-json", "-q", "--report-json", "-q"})},
-      {{"a.mid", "set.cfg", "-o", ""},          en(Text::emptyName, {"-o"})},
-      {{"a.mid", "set.cfg", ""},                en(Text::emptyArgument)},
-      {{"a.mid", "set.cfg", "set2.cfg"},        en(Text::secondSettings, {"set2.cfg", "set.cfg"})},
-      {{"a.mid", "set.cfg", "x.cgf"},           en(Text::noSuchArgument, {"x.cgf"})},
-      {{"a.mid", "b.mid", "set.cfg", "-o", "both.mid"}, en(Text::oneOutputManyInputs, {"both.mid", "2"})},
-      {{"*.mid", "set.cfg", "--new"},           en(Text::oneOutputManyInputs, {"NEW.MID", "2"})},
-      {{"--check"},                             en(Text::checkNeedsSettings)},
-      {{"--check", "a.mid"},                    en(Text::checkTakesSettings, {"a.mid"})},
-      {{"--check", "set.cfg", "a.mid"},         en(Text::checkTakesSettings, {"a.mid"})},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
-    const ProgramRun got = run(c.arguments, english);
-    EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, c.error + en(Text::tryHelp));
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.mid", "b.mid", "set.cfg"}));
-    EXPECT_EQ(readFile(path("a.mid")), song);
-  }
-}
-
 // midicsv's convention: "-" reads standard input, and the song goes to
 // standard output, with nothing else on it.
 TEST_F(Cli, PipesConvertAsFilesDo) {
@@ -502,6 +521,19 @@ TEST_F(Cli, PipesConvertAsFilesDo) {
   EXPECT_EQ(toFile.out + toFile.err, "");
   EXPECT_EQ(readFile(path("out.mid")), expected);
   EXPECT_EQ(readFile(path("song.mid")), song);  // the file itself is left alone
+
+  // A song left as it was comes out as it went in: nothing to convert.
+  const Bytes headerAlone = hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60");
+  put("n.mid", headerAlone);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-", "set.cfg"}, std::vector<std::string>{"n.mid", "set.cfg", "-o", "-"}}) {
+    SCOPED_TRACE(arguments.front());
+    const ProgramRun left = runProgram(dir.path(), arguments, {}, path("n.mid"));
+    EXPECT_EQ(left.exitStatus, 2);
+    EXPECT_EQ(bytesOf(left.out), headerAlone);
+    EXPECT_EQ(left.err, sjis(Text::noTrack, {arguments.front()}));
+  }
+  ASSERT_EQ(unlink(path("n.mid").c_str()), 0);
 
   // Standard input that holds no song: the failure, and nothing on standard output.
   put("junk.txt", bytesOf("junk\n"));

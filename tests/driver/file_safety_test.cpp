@@ -13,6 +13,7 @@
 // ignores them; a run stopped any other way leaves none.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,25 +336,35 @@ TEST(FileSafety, RepeatedAndSimultaneousRunsKeepEveryOriginal) {
 }
 
 TEST(FileSafety, ConsoleThatGoesAwayEndsTheRunCleanly) {
-  // Standard output carries the report asked for. With SIGPIPE ignored, the
-  // failed write of the first file's report ends the run with status 1
-  // before anything more is placed, and the temporary file goes. Without a
-  // report nothing is written there, and the run converts every file.
+  // Standard output carries the report asked for, or the JSON report. With
+  // SIGPIPE ignored, the failed write of the first file's report ends the
+  // run with status 1 before anything more is placed, the temporary file
+  // goes, and standard error says why. Without a report nothing is written
+  // there, and the run converts every file.
   const std::map<std::string, Bytes> originals = {{"a.mid", songOf(1, 2000)}, {"b.mid", songOf(2, 2000)}};
   const std::map<std::string, Bytes> once = convertedOnce(originals);
   for (const e2e::Console console : {e2e::Console::closedPipe, e2e::Console::full}) {
-    SCOPED_TRACE(console == e2e::Console::closedPipe ? "a closed pipe" : "/dev/full");
-    TempDir dir;
-    writeBatch(dir, originals);
+    const bool pipe = console == e2e::Console::closedPipe;
+    SCOPED_TRACE(pipe ? "a closed pipe" : "/dev/full");
+    for (const char* report : {"--report", "--report-json=-"}) {
+      SCOPED_TRACE(report);
+      TempDir dir;
+      writeBatch(dir, originals);
+      RunOptions options;
+      options.workDir = dir.path();
+      options.console = console;
+      const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", report}, options);
+      EXPECT_EQ(got.signal, 0);
+      EXPECT_EQ(got.exitStatus, 1);
+      EXPECT_EQ(got.err,
+                japanese(Text::cannotWrite, {"-", pipe ? "Broken pipe" : "No space left on device"}));
+      EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
+      EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
+      EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
+    }
+
     RunOptions options;
-    options.workDir = dir.path();
     options.console = console;
-    const ProgramRun got = e2e::runProgram({"*.mid", "gs2xg.cfg", "--report"}, options);
-    EXPECT_EQ(got.signal, 0);
-    EXPECT_EQ(got.exitStatus, 1);
-    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mi_", "a.mid", "b.mid", "gs2xg.cfg"}));
-    EXPECT_EQ(readFile(dir.file("a.mid")), once.at("a.mid"));
-    EXPECT_EQ(readFile(dir.file("b.mid")), originals.at("b.mid"));
 
     TempDir silent;
     writeBatch(silent, originals);
@@ -568,19 +579,17 @@ TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
     gid_t folderGroup;  // the folder is set-group-ID with this group: new files get it
     uid_t ownerAfter;
     gid_t groupAfter;
-    std::string warning;
+    const char* lost;  // what the warning says was not kept; empty: no warning
   };
   const uid_t other = 4321;  // a second user, and a group of its own
   const uid_t me = e2e::scratchUid;
   const gid_t mine = e2e::scratchGid;
-  const std::string notKept = "警告：変換した song.mid は元の所有者とグループ (";
-  const std::string end = ") を保てませんでした。\n";
   // clang-format off
   const OwnerCase cases[] = {
     {"root keeps another user's owner and group", false, other, other, 0,    other, other, ""},
     {"a user keeps its own group in a folder of another", true, me, mine, 0, me,    mine,  ""},
-    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  notKept + "uid 0" + end},
-    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  notKept + "uid 0 gid 0" + end},
+    {"the group where the owner cannot be given", true, 0,     mine,  0,    me,    mine,  "uid 0"},
+    {"neither can be given: the run goes on",     true, 0,     0,     mine, me,    mine,  "uid 0 gid 0"},
   };
   // clang-format on
   for (const OwnerCase& c : cases) {
@@ -604,7 +613,7 @@ TEST_F(Permissions, OwnerAndGroupAreKeptInPlace) {
       got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
     }
     EXPECT_EQ(got.exitStatus, 0) << got.out << got.err;
-    EXPECT_EQ(got.err, c.warning);
+    EXPECT_EQ(got.err, *c.lost == '\0' ? "" : japanese(Text::ownerNotKept, {"song.mid", c.lost}));
     EXPECT_EQ(readFile(dir + "/song.mi_"), song);
     EXPECT_NE(readFile(dir + "/song.mid"), song);
     struct stat st {};
@@ -647,6 +656,41 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     EXPECT_EQ(readFile(dir.file("song.mid")), song);
   }
   {
+    // The template is written through the descriptor of the file the run
+    // made: a temporary name swapped for a link meanwhile (in a folder
+    // others may write to) leads the text nowhere but into that file.
+    SCOPED_TRACE("a temporary template swapped for a link while the song converts");
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("victim"), bytesOf("the user's own file"));
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    // Stopped as its second step is passed: the temporary template made
+    // here, after the temporary output in out/.
+    options.environment.push_back("TONEWARP_TEST_STOP_AT=2");
+    options.environment.push_back("TONEWARP_TEST_STOP_SIGNAL=" + std::to_string(SIGSTOP));
+    e2e::StartedProgram started =
+        e2e::startProgram({"song.mid", "gs2xg.cfg", "/cfg", "-o", "out/new.mid"}, options);
+    int status = 0;
+    ASSERT_EQ(waitpid(started.pid, &status, WUNTRACED), started.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::vector<std::string> temporaries;
+    for (const std::string& name : e2e::listing(dir.path())) {
+      if (isTemporary(name)) temporaries.push_back(name);
+    }
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string temporary = dir.file(temporaries.front());
+    ASSERT_EQ(unlink(temporary.c_str()), 0);
+    ASSERT_EQ(symlink("victim", temporary.c_str()), 0);
+    kill(started.pid, SIGCONT);
+    const ProgramRun got = e2e::finishProgram(started);
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(readFile(dir.file("victim")), bytesOf("the user's own file"));
+  }
+  {
     SCOPED_TRACE("a template name that is a symbolic link");
     TempDir dir;
     writeFile(dir.file("song.mid"), song);
@@ -663,6 +707,126 @@ TEST(FileSafety, TemplatesTheRunDidNotWriteAreLeftAlone) {
     EXPECT_EQ(e2e::listing(dir.path()),
               (std::vector<std::string>{"gs2xg.cfg", "song.GFC", "song.mi_", "song.mid", "target"}));
   }
+}
+
+// A template that cannot take its name once the song is in place, or whose
+// name an earlier input's template has, is not written; the song stays
+// converted, with a warning, and the run ends with status 2. The template
+// goes with the song to standard output too.
+TEST(FileSafety, ASongIsConvertedWhateverBecomesOfItsTemplate) {
+  const Bytes song = songOf(13, 1500), other = songOf(14, 900);
+  std::map<std::string, Bytes> alone;  // what a run of a.mid alone writes
+  {
+    TempDir dir;
+    writeFile(dir.file("a.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    ASSERT_EQ(e2e::runIn(dir.path(), {"a.mid", "gs2xg.cfg", "/cfg"}).exitStatus, 0);
+    alone = e2e::filesUnder(dir.path());
+  }
+  struct TemplateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string fault;  // TONEWARP_TEST_FAIL
+    int exitStatus;
+    std::string err;
+    std::vector<std::string> files;
+    bool templateWritten;
+  };
+  // clang-format off
+  const TemplateCase cases[] = {
+      {"its rename fails after the song's", {"a.mid", "gs2xg.cfg", "/cfg", "--report-json=r.json"}, "rename:2", 2,
+       japanese(Text::templateNotPlaced, {"a.mid", "a.GFC", "Input/output error"}),
+       {"a.mi_", "a.mid", "gs2xg.cfg", "r.json"}, false},
+      {"an earlier input has its name", {"a.mid", "a.smf", "gs2xg.cfg", "/cfg", "--report-json=r.json"}, "", 2,
+       japanese(Text::sameTemplateName, {"a.smf", "a.GFC"}),
+       {"a.GFC", "a.mi_", "a.mid", "a.sm_", "a.smf", "gs2xg.cfg", "r.json"}, true},
+      {"the song on standard output",   {"a.mid", "gs2xg.cfg", "/cfg", "-o", "-"}, "", 0, "",
+       {"a.GFC", "a.mid", "gs2xg.cfg"}, true},
+  };
+  // clang-format on
+  for (const TemplateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("a.mid"), song);
+    writeFile(dir.file("a.smf"), other);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    if (std::find(c.arguments.begin(), c.arguments.end(), "a.smf") == c.arguments.end()) {
+      ASSERT_EQ(unlink(dir.file("a.smf").c_str()), 0);
+    }
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    if (!c.fault.empty()) options.environment.push_back("TONEWARP_TEST_FAIL=" + c.fault);
+    const ProgramRun got = e2e::runProgram(c.arguments, options);
+    EXPECT_EQ(got.exitStatus, c.exitStatus) << got.err;
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(e2e::listing(dir.path()), c.files);
+    const bool toStandardOutput = c.arguments.back() == "-";
+    EXPECT_EQ(toStandardOutput ? bytesOf(got.out) : readFile(dir.file("a.mid")), alone.at("a.mid"));
+    if (c.templateWritten) {
+      EXPECT_EQ(readFile(dir.file("a.GFC")), alone.at("a.GFC"));  // the first input's
+    }
+    if (fileExists(dir.file("r.json"))) {
+      const std::string report = textOf(readFile(dir.file("r.json")));
+      EXPECT_TRUE(contains(report, "{\"input\":\"a.mid\",\"output\":\"a.mid\",\"result\":0,")) << report;
+      const std::string late = c.arguments[1] == "a.smf" ? "a.smf" : "a.mid";
+      EXPECT_TRUE(contains(report, "{\"input\":\"" + late + "\",\"output\":\"" + late +
+                                       "\",\"result\":0,\"code\":\"template_not_written\""))
+          << report;
+    }
+  }
+}
+
+// Where the input cannot be linked (the test build's link fails with EPERM,
+// as on a file system without hard links), the backup is a copy; a copy
+// that fails at any of its steps leaves the input as it was, no backup and
+// no hidden file, and the run goes on (status 2).
+TEST(FileSafety, ABackupCopyThatFailsLeavesTheInputAsItWas) {
+  const Bytes song = songOf(15, 1500);
+  struct CopyCase {
+    const char* name;
+    std::string fault;  // after the link's
+    std::string err;
+  };
+  // clang-format off
+  const CopyCase cases[] = {
+      {"the original cannot be opened to copy", "open@song.mid:2:EACCES",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Permission denied"})},
+      {"the copy cannot be put on disk",        "fsync:1:EIO",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Input/output error"})},
+      {"the copy cannot take the backup name",  "rename:1:EACCES",
+       japanese(Text::backupFailed, {"song.mid", "song.mi_", "Permission denied"})},
+      {"the result cannot take the input's name after the copy", "rename:2:EACCES",
+       japanese(Text::replaceFailed, {"song.mid", "Permission denied"})},
+  };
+  // clang-format on
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("song.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM," + c.fault);
+    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+    EXPECT_EQ(got.exitStatus, 2) << got.err;
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
+    EXPECT_EQ(readFile(dir.file("song.mid")), song);
+  }
+  // With no fault but the link's, the copy is the backup.
+  TempDir dir;
+  writeFile(dir.file("song.mid"), song);
+  writeFile(dir.file("gs2xg.cfg"), gsToXg);
+  RunOptions options;
+  options.program = e2e::testBuild;
+  options.workDir = dir.path();
+  options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM");
+  const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+  EXPECT_EQ(got.exitStatus, 0) << got.err;
+  EXPECT_EQ(readFile(dir.file("song.mi_")), song);
+  EXPECT_NE(readFile(dir.file("song.mid")), song);
 }
 
 TEST(FileSafety, BackupOfThisRunIsNeverOverwritten) {

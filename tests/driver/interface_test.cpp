@@ -229,8 +229,12 @@ TEST_F(Interface, LocaleChoosesTheLanguage) {
   }
 }
 
+// Each bad word, end to end: status 1, nothing converted or written, nothing
+// on standard output, and on standard error the reason and where the help
+// is (what each word gives in the reader is CommandLine.UsageErrors').
 TEST_F(Interface, UsageErrorsConvertNothing) {
-  put("song.mid");
+  put("a.mid");
+  put("b.mid");
   putSettings();
   struct UsageCase {
     std::vector<std::string> arguments;
@@ -238,17 +242,36 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
   };
   // clang-format off
   const UsageCase cases[] = {
-      {{"song.mid", "set.cfg", "-x"},              en(Text::unknownOption, {"-x"})},
-      {{"--try-run", "song.mid", "set.cfg"},       en(Text::unknownOption, {"--try-run"})},
-      {{"song.mid", "set.cfg", "--keep"},          en(Text::ambiguousOption, {"--keep", "--keep-macbinary --keep-going"})},
-      {{"song.mid", "set.cfg", "-o"},              en(Text::missingValue, {"-o"})},
-      {{"song.mid", "set.cfg", "--output-dir"},    en(Text::missingValue, {"--output-dir"})},
-      {{"song.mid", "set.cfg", "--quiet=yes"},     en(Text::unexpectedValue, {"--quiet=yes"})},
-      {{"song.mid", "set.cfg", "-f"},              en(Text::emptyName, {"-f"})},
-      {{"song.mid", "set.cfg", "/f"},              en(Text::emptyName, {"/f"})},
-      {{"song.mid", "set.cfg", "--output="},       en(Text::emptyName, {"--output="})},
-      {{"song.mid", "set.cfg", "-d", ""},          en(Text::emptyName, {"-d"})},
-      {{"song.mid", "set.cfg", "-q", "-z"},        en(Text::unknownOption, {"-z"})},
+      {{"a.mid", "set.cfg", "-x"},              en(Text::unknownOption, {"-x"})},
+      {{"--try-run", "a.mid", "set.cfg"},       en(Text::unknownOption, {"--try-run"})},
+      {{"a.mid", "set.cfg", "/nx"},             en(Text::unknownOption, {"/nx"})},
+      {{"a.mid", "set.cfg", "-kx"},             en(Text::unknownOption, {"-kx"})},
+      {{"a.mid", "set.cfg", "-q", "-z"},        en(Text::unknownOption, {"-z"})},
+      {{"a.mid", "set.cfg", "-force"},          en(Text::longOptionWithOneDash, {"-force", "--force"})},
+      {{"a.mid", "set.cfg", "-output=b.mid"},   en(Text::longOptionWithOneDash, {"-output=b.mid", "--output=b.mid"})},
+      {{"a.mid", "set.cfg", "-output-dir=out"}, en(Text::longOptionWithOneDash, {"-output-dir=out", "--output-dir=out"})},
+      {{"a.mid", "set.cfg", "-dry-run"},        en(Text::longOptionWithOneDash, {"-dry-run", "--dry-run"})},
+      {{"a.mid", "set.cfg", "/free"},           en(Text::gluedNameNotMidi, {"/free", "ree", "ree"})},
+      {{"a.mid", "set.cfg", "-oresult"},        en(Text::gluedNameNotMidi, {"-oresult", "result", "result"})},
+      {{"a.mid", "set.cfg", "--keep"},          en(Text::ambiguousOption, {"--keep", "--keep-macbinary --keep-going"})},
+      {{"a.mid", "set.cfg", "-o"},              en(Text::missingValue, {"-o"})},
+      {{"a.mid", "set.cfg", "--output-dir"},    en(Text::missingValue, {"--output-dir"})},
+      {{"a.mid", "set.cfg", "--report-json", "-q"},
+       en(Text::valueIsOption, {"--report-json", "-q", "--report-json", "-q"})},
+      {{"a.mid", "set.cfg", "--quiet=yes"},     en(Text::unexpectedValue, {"--quiet=yes"})},
+      {{"a.mid", "set.cfg", "-f"},              en(Text::emptyName, {"-f"})},
+      {{"a.mid", "set.cfg", "/f"},              en(Text::emptyName, {"/f"})},
+      {{"a.mid", "set.cfg", "--output="},       en(Text::emptyName, {"--output="})},
+      {{"a.mid", "set.cfg", "-d", ""},          en(Text::emptyName, {"-d"})},
+      {{"a.mid", "set.cfg", "-o", ""},          en(Text::emptyName, {"-o"})},
+      {{"a.mid", "set.cfg", ""},                en(Text::emptyArgument)},
+      {{"a.mid", "set.cfg", "set2.cfg"},        en(Text::secondSettings, {"set2.cfg", "set.cfg"})},
+      {{"a.mid", "set.cfg", "x.cgf"},           en(Text::noSuchArgument, {"x.cgf"})},
+      {{"a.mid", "b.mid", "set.cfg", "-o", "both.mid"}, en(Text::oneOutputManyInputs, {"both.mid", "2"})},
+      {{"*.mid", "set.cfg", "--new"},           en(Text::oneOutputManyInputs, {"NEW.MID", "2"})},
+      {{"--check"},                             en(Text::checkNeedsSettings)},
+      {{"--check", "a.mid"},                    en(Text::checkTakesSettings, {"a.mid"})},
+      {{"--check", "set.cfg", "a.mid"},         en(Text::checkTakesSettings, {"a.mid"})},
   };
   // clang-format on
   const Files before = e2e::filesUnder(dir.path());
@@ -259,9 +282,10 @@ TEST_F(Interface, UsageErrorsConvertNothing) {
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.error + tryHelp);
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);
+    EXPECT_EQ(e2e::listing(dir.path()).size(), before.size());  // no hidden file left
   }
   // The same in Japanese.
-  const ProgramRun japanese = run({"song.mid", "set.cfg", "-x"}, {"LC_ALL=ja_JP.UTF-8"});
+  const ProgramRun japanese = run({"a.mid", "set.cfg", "-x"}, {"LC_ALL=ja_JP.UTF-8"});
   EXPECT_EQ(japanese.exitStatus, 1);
   EXPECT_EQ(japanese.err,
             "tonewarp: -x: そのようなオプションはありません\n詳しくは「tonewarp --help」で表示します。\n");
@@ -291,7 +315,8 @@ TEST_F(Interface, EndOfOptionsAndOutputsThatAreInputs) {
   const ProgramRun unguarded = run({"set.cfg", "-fvictim.mid", "victim.mid"});
   EXPECT_EQ(unguarded.exitStatus, 1);
   EXPECT_EQ(unguarded.out, "");
-  EXPECT_EQ(unguarded.err, en(Text::clashWithInput, {"victim.mid", "victim.mid"}));
+  EXPECT_EQ(unguarded.err,
+            en(Text::clashWithInput, {"victim.mid", en(Text::nameOutput), "victim.mid"}) + tryHelp);
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 
   const ProgramRun guarded = run({"set.cfg", "--", "-fvictim.mid", "victim.mid"});
@@ -412,6 +437,33 @@ TEST(KeepGoing, PastBrokenFilesInTheMiddle) {
     EXPECT_EQ(readFile(dir.file("a.mid")), converted);
     EXPECT_EQ(readFile(dir.file("b.mid")), broken);
     EXPECT_EQ(readFile(dir.file("d.mid")), converted);
+  }
+  {
+    // Each in its place among the files: the others are converted.
+    SCOPED_TRACE("with --keep-going a name or a pattern that finds no file is a failed file");
+    TempDir dir;
+    folder(dir);
+    const ProgramRun got = runIn(dir.path(), {"a.mid", "gone.mid", "x*.mid", "no/*.mid", "d.mid", "set.cfg",
+                                              "-k", "--report-json=r.json"});
+    EXPECT_EQ(got.exitStatus, 2) << got.out << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, en(Text::cannotOpen, {"gone.mid", "No such file or directory"}) +
+                           en(Text::noMatch, {"x*.mid"}) +
+                           en(Text::cannotOpen, {"no", "No such file or directory"}));
+    EXPECT_EQ(readFile(dir.file("a.mid")), converted);
+    EXPECT_EQ(readFile(dir.file("d.mid")), converted);
+    const std::string records = e2e::readText(dir.file("r.json"));
+    for (const auto& [name, code] : {std::pair<std::string, std::string>{"gone.mid", "input_unreadable"},
+                                     {"x*.mid", "no_match"},
+                                     {"no/*.mid", "input_unreadable"}}) {
+      EXPECT_TRUE(e2e::contains(
+          records, "{\"input\":\"" + name + "\",\"output\":null,\"result\":1,\"code\":\"" + code + "\""))
+          << records;
+    }
+    // Without it the run ends before anything is converted.
+    const ProgramRun stopped = runIn(dir.path(), {"b.mid", "gone.mid", "set.cfg"});
+    EXPECT_EQ(stopped.exitStatus, 1);
+    EXPECT_EQ(stopped.err, en(Text::cannotOpen, {"gone.mid", "No such file or directory"}));
   }
   {
     SCOPED_TRACE("a settings file that cannot be read ends the run before the first file");

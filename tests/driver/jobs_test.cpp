@@ -33,7 +33,7 @@ Bytes songOf(int n) {
 
 struct Folder {
   TempDir dir;
-  explicit Folder(const std::vector<std::string>& broken) {
+  explicit Folder(const std::vector<std::string>& broken, const std::map<std::string, Bytes>& extra = {}) {
     writeFile(dir.file("set.cfg"), settings);
     for (int i = 0; i < 24; ++i) {
       std::string name = "s";
@@ -43,6 +43,7 @@ struct Folder {
     }
     writeFile(dir.file("s15.mi_"), bytesOf("an earlier backup"));
     for (const std::string& name : broken) writeFile(dir.file(name), bytesOf("no song"));
+    for (const auto& [name, bytes] : extra) writeFile(dir.file(name), bytes);
   }
   std::map<std::string, Bytes> files() const { return e2e::filesUnder(dir.path()); }
   e2e::ProgramRun run(const std::vector<std::string>& arguments) const {
@@ -51,18 +52,24 @@ struct Folder {
 };
 
 TEST(Jobs, SameOutcomeAsASerialRun) {
+  // s10.miD comes before s10.mid and shares its backup name s10.mi_, which
+  // the first to be placed takes: a long song, so that the short one after
+  // it is converted first.
+  const std::map<std::string, Bytes> sharedBackup = {{"s10.miD", songOf(4000)}};
   struct {
     const char* name;
     std::vector<std::string> broken;
     std::vector<std::string> options;
+    std::map<std::string, Bytes> extra;
   } cases[] = {
-      {"in place, an old backup and a broken file, going on", {"s20.mid"}, {"-k", "--template"}},
-      {"with the JSON report on standard output", {"s12.mid"}, {"-k", "--report-json=-"}},
-      {"into a folder", {}, {"-d", "out"}},
+      {"in place, an old backup and a broken file, going on", {"s20.mid"}, {"-k", "--template"}, {}},
+      {"with the JSON report on standard output", {"s12.mid"}, {"-k", "--report-json=-"}, {}},
+      {"into a folder", {}, {"-d", "out"}, {}},
+      {"two inputs of one backup name, the later one quicker", {}, {"--report"}, sharedBackup},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Folder serial(c.broken), parallel(c.broken);
+    const Folder serial(c.broken, c.extra), parallel(c.broken, c.extra);
     for (const Folder* f : {&serial, &parallel}) ::mkdir(f->dir.file("out").c_str(), 0755);
     std::vector<std::string> arguments = {"*.mid", "set.cfg"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -80,7 +87,8 @@ TEST(Jobs, SameOutcomeAsASerialRun) {
 // With several jobs a file is put in place as soon as it is converted, so a
 // failure that ends the run may find later files in place already: no file
 // is started after it, and those in place are listed after its message, in
-// order; every other later file is left as it was. Which files get that far
+// order, each with its report and its JSON record; every other later file is
+// left as it was. Which files get that far
 // is the threads' business, so the test holds for any of them: a broken
 // file found at once, and a long song whose second read fails (the test
 // build's hooks) while the short ones after it are converted.
@@ -116,7 +124,9 @@ TEST(Jobs, AFailureEndsTheRunAndWhatIsInPlaceAlreadyIsListed) {
         fault += c.fault;
         options.environment.push_back(fault);
       }
-      const e2e::ProgramRun got = e2e::runProgram({"*.mid", "set.cfg", "-q", "--jobs", jobs}, options);
+      const e2e::ProgramRun got = e2e::runProgram(
+          {"*.mid", "set.cfg", "-q", "--jobs", jobs, "--report", "--report-json=r.json"}, options);
+      const std::string records = e2e::readText(folder.dir.file("r.json"));
       EXPECT_EQ(got.exitStatus, 1) << got.err;
       const std::map<std::string, Bytes> after = folder.files();
       // The lines after the failure's: one note per later file in place.
@@ -137,6 +147,14 @@ TEST(Jobs, AFailureEndsTheRunAndWhatIsInPlaceAlreadyIsListed) {
         if (name == "s15.mid") {
           EXPECT_FALSE(placed);
           continue;
+        }
+        // A file in place has its report and its record, as the one that failed has.
+        const std::string record = "{\"input\":\"" + name + "\",\"output\":\"" + name + "\",\"result\":0,";
+        EXPECT_EQ(e2e::contains(records, record), placed) << name;
+        EXPECT_EQ(e2e::contains(got.out, name + ": done\n"), placed) << name;
+        if (name == c.failing) {
+          EXPECT_TRUE(e2e::contains(records, "{\"input\":\"" + name + "\",\"output\":null,\"result\":1,"))
+              << records;
         }
         if (name == c.failing || !later) {
           EXPECT_EQ(placed, name < c.failing) << name;  // the files before it, and not itself

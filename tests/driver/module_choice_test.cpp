@@ -259,6 +259,15 @@ TEST(ModuleChoice, ASettingsFileRefusesTheSongsItWasNotMadeFor) {
       EXPECT_EQ(readFile(dir.file("song.mi_")), c.song);
     }
   }
+  // In Japanese: no blank between the evidence's closing bracket and 用.
+  TempDir dir;
+  writeFile(dir.file("song.mid"), songWith(xgOn));
+  std::vector<std::string> japanese = environment;
+  japanese.front() = "LANG=ja_JP.UTF-8";
+  const e2e::ProgramRun got = e2e::runIn(dir.path(), {"song.mid", "gs2xg.cfg"}, japanese);
+  EXPECT_EQ(got.err,
+            "tonewarp: song.mid: 元のまま残しました：XG（XG System On、0:00.000、トラック 1）用ですが、"
+            "gs2xg.cfg は GS 用の曲を変換します（それでも変換するには --any-source）\n");
 }
 
 // A folder converted with gs2xg.cfg, and the same command again: nothing
@@ -365,6 +374,8 @@ TEST(ModuleChoice, IdentifyTellsEachSongsFamilyAndWritesNothing) {
   const e2e::ProgramRun clash = run(dir.path(), {"--identify", "a_gs.mid", "--report-json=a_gs.mid"});
   EXPECT_EQ(clash.exitStatus, 1);
   EXPECT_EQ(clash.out, "");
+  EXPECT_EQ(clash.err,
+            en(Text::clashWithInput, {"a_gs.mid", en(Text::nameReport), "a_gs.mid"}) + en(Text::tryHelp));
   EXPECT_EQ(readFile(dir.file("a_gs.mid")), songs[0].bytes);
 }
 

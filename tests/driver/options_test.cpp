@@ -163,7 +163,7 @@ TEST(CommandLine, RhythmMergeAndResetOptions) {
 
 TEST(CommandLine, TrackFilesInOrder) {
   const CommandLine line = read({"one.trk", "a.mid", "/abs/two.TRK"});
-  EXPECT_EQ(line.trackFileNames, (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
+  EXPECT_EQ(line.trackFileNames(), (std::vector<std::string>{"one.trk", "/abs/two.TRK"}));
 }
 
 // A name with none of the extensions the program knows: a file of another
@@ -193,11 +193,19 @@ TEST(CommandLine, UsageErrors) {
       {{"/nx", "a.mid"},             E::unknownOption,    {"/nx"}},
       {{"/version"},                 E::unknownOption,    {"/version"}},
       {{"--try-run", "a.mid"},       E::unknownOption,    {"--try-run"}},
-      {{"-replace-backup"},          E::unknownOption,    {"-replace-backup"}},
+      {{"-replace-backup"},          E::longOptionWithOneDash, {"-replace-backup", "--replace-backup"}},
+      {{"a.mid", "-output=b.mid"},   E::longOptionWithOneDash, {"-output=b.mid", "--output=b.mid"}},  // not -o utput=b.mid
+      {{"-output-dir=out"},          E::longOptionWithOneDash, {"-output-dir=out", "--output-dir=out"}},
+      {{"-dry-run"},                 E::longOptionWithOneDash, {"-dry-run", "--dry-run"}},  // not -d ry-run
+      {{"-Quiet"},                   E::longOptionWithOneDash, {"-Quiet", "--Quiet"}},
+      {{"-jobs=4"},                  E::longOptionWithOneDash, {"-jobs=4", "--jobs=4"}},
+      {{"a.mid", "-oout.txt"},       E::gluedNameNotMidi, {"-oout.txt", "out.txt", "out.txt"}},  // -o glued, as -f
+      {{"a.mid", "-kqoutput"},       E::gluedNameNotMidi, {"-kqoutput", "utput", "utput"}},
       {{"-kx"},                      E::unknownOption,    {"-kx"}},         // every letter must be one
       {{"-K"},                       E::unknownOption,    {"-K"}},          // exactly
       {{"--=x"},                     E::unknownOption,    {"--=x"}},
-      {{"a.mid", "-force"},          E::gluedNameNotMidi, {"-force", "orce", "orce"}},
+      {{"a.mid", "-force"},          E::longOptionWithOneDash, {"-force", "--force"}},
+      {{"a.mid", "-fx.txt"},         E::gluedNameNotMidi, {"-fx.txt", "x.txt", "x.txt"}},
       {{"/free"},                    E::gluedNameNotMidi, {"/free", "ree", "ree"}},
       {{"-fout"},                    E::gluedNameNotMidi, {"-fout", "out", "out"}},
       {{"--keep"},                   E::ambiguousOption,  {"--keep", "--keep-macbinary --keep-going"}},
@@ -288,7 +296,7 @@ TEST(CommandLine, DestinationFamilyAndSurvey) {
 TEST(CommandLine, CheckTakesSeveralSettingsFiles) {
   const CommandLine line = read({"--check", "a.cfg", "b.cfg", "t.trk"});
   EXPECT_EQ(line.request, Request::convert);
-  EXPECT_EQ(line.checkNames, (std::vector<std::string>{"a.cfg", "b.cfg", "t.trk"}));
+  EXPECT_EQ(line.settingsArguments, (std::vector<std::string>{"a.cfg", "b.cfg", "t.trk"}));
   EXPECT_EQ(read({"--check"}, environmentWith("env.cfg", "")).request, Request::convert);  // SMF_CONFIG
 }
 
@@ -336,99 +344,6 @@ TEST(CommandLine, HelpVersionAndListing) {
     SCOPED_TRACE(c.arguments.front());
     EXPECT_EQ(read(c.arguments).request, c.request);
   }
-}
-
-// The probe of the program, on real files.
-TEST(CommandLine, NamedFilesAreTakenByContent) {
-  TempDir dir;
-  writeFile(dir.file("plain.mi_"), smfFile({hex("00 FF 2F 00")}));
-  writeFile(dir.file("rmid.bak"), riff("RMID", riffChunk("data", smfFile({hex("00 FF 2F 00")}))));
-  writeFile(dir.file("mac.bin"), Bytes(128, 0x00) + smfFile({hex("00 FF 2F 00")}));
-  writeFile(dir.file("text.mi_"), std::string("MThx hello"));
-  writeFile(dir.file("short"), std::string("MT"));
-  writeFile(dir.file("riff.wav"), riff("WAVE", riffChunk("data", Bytes(4, 0))));
-  // clang-format off
-  const struct { std::string name; NamedFile kind; } cases[] = {
-      {"plain.mi_", NamedFile::midi},  {"rmid.bak", NamedFile::midi},   {"mac.bin", NamedFile::midi},
-      {"text.mi_", NamedFile::other},  {"short", NamedFile::other},     {"riff.wav", NamedFile::other},
-      {"missing", NamedFile::absent},  {"", NamedFile::folder},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(probeNamedFile(dir.file(c.name)), c.kind);
-  }
-}
-
-TEST(SettingsLibrary, DirectoriesInSearchOrder) {
-  const std::string configured = "/usr/local/share/tonewarp/cfg";
-  // clang-format off
-  const struct { const char* name; std::string variable, program; std::vector<std::string> dirs; } cases[] = {
-      {"the variable alone",     "/my/cfg", "/opt/tw/bin/tonewarp", {"/my/cfg"}},
-      {"beside the program",     "",        "/opt/tw/bin/tonewarp", {"/opt/tw/share/tonewarp/cfg", configured}},
-      {"the same place once",    "",        "/usr/local/bin/tonewarp", {configured}},
-      {"a program at the root",  "",        "/tonewarp",            {"/share/tonewarp/cfg", configured}},
-      {"one level down",         "",        "/bin/tonewarp",        {"/share/tonewarp/cfg", configured}},
-      {"no program path",        "",        "",                     {configured}},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(settingsLibraryDirs(c.variable, c.program, configured), c.dirs);
-  }
-  EXPECT_EQ(settingsLibraryDirs("", "/opt/tw/bin/tonewarp", ""),
-            std::vector<std::string>{"/opt/tw/share/tonewarp/cfg"});
-}
-
-TEST(SettingsLibrary, LooksUpBareNamesThatDoNotExist) {
-  TempDir first;
-  TempDir second;
-  TempDir here;
-  writeFile(first.file("gs2xg.cfg"), std::string("x"));
-  writeFile(second.file("gs2xg.cfg"), std::string("x"));
-  writeFile(second.file("only.cfg"), std::string("x"));
-  writeFile(first.file("song.trk"), std::string("x"));
-  writeFile(here.file("local.cfg"), std::string("x"));
-  const std::vector<std::string> both = {first.path(), second.path() + "/"};
-  // clang-format off
-  const struct { std::string name; std::vector<std::string> dirs; std::string path; std::vector<std::string> tried; } cases[] = {
-      {"gs2xg.cfg",   both,            first.file("gs2xg.cfg"), {"gs2xg.cfg", first.file("gs2xg.cfg")}},
-      {"GS2XG.CFG",   both,            first.file("gs2xg.cfg"), {"GS2XG.CFG", first.file("GS2XG.CFG")}},  // any case
-      {"only.cfg",    both,            second.file("only.cfg"),
-       {"only.cfg", first.file("only.cfg"), second.file("only.cfg")}},
-      {"song.trk",    both,            first.file("song.trk"),  {"song.trk", first.file("song.trk")}},
-      {"missing.cfg", both,            "missing.cfg",
-       {"missing.cfg", first.file("missing.cfg"), second.file("missing.cfg")}},
-      {"gs2xg.cfg",   {},              "gs2xg.cfg",             {"gs2xg.cfg"}},               // no library
-      {"gs2xg.cfg",   {"", first.path()}, first.file("gs2xg.cfg"), {"gs2xg.cfg", first.file("gs2xg.cfg")}},
-      {"./gs2xg.cfg", both,            "./gs2xg.cfg",           {"./gs2xg.cfg"}},             // a directory part
-      {here.file("local.cfg"), both,   here.file("local.cfg"),  {here.file("local.cfg")}},    // exists as given
-      {"",            both,            "",                      {""}},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const LibraryLookup lookup = lookUpInLibrary(c.name, c.dirs);
-    EXPECT_EQ(lookup.given, c.name);
-    EXPECT_EQ(lookup.path, c.path);
-    EXPECT_EQ(lookup.tried, c.tried);
-  }
-}
-
-// The tables --to and --identify use are the library's: the current
-// directory is not looked at, and a name found nowhere leads to no file.
-TEST(SettingsLibrary, ShippedTablesAreLookedUpInTheLibraryAlone) {
-  TempDir first;
-  TempDir second;
-  writeFile(second.file("gs2xg.cfg"), std::string("x"));
-  const std::vector<std::string> both = {first.path(), second.path()};
-  const LibraryLookup found = lookUpShipped("gs2xg.cfg", both);
-  EXPECT_EQ(found.path, second.file("gs2xg.cfg"));
-  EXPECT_EQ(found.tried, (std::vector<std::string>{first.file("gs2xg.cfg"), second.file("gs2xg.cfg")}));
-  const LibraryLookup missing = lookUpShipped("xg2gs.cfg", both);
-  EXPECT_EQ(missing.given, "xg2gs.cfg");
-  EXPECT_EQ(missing.path, first.file("xg2gs.cfg"));
-  EXPECT_EQ(missing.tried, (std::vector<std::string>{first.file("xg2gs.cfg"), second.file("xg2gs.cfg")}));
 }
 
 }  // namespace

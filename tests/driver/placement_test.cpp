@@ -55,12 +55,25 @@ std::vector<std::string> hiddenCopies(const TempDir& dir) {
 }
 
 TEST(Names, BackupAndTemplate) {
-  EXPECT_EQ(backupNameOf("SONG.MID"), "SONG.MI_");
-  EXPECT_EQ(backupNameOf("dir/song.mid"), "dir/song.mi_");
-  EXPECT_EQ(backupNameOf("song.rmi"), "song.rm_");
-  EXPECT_EQ(templateNameOf("SONG.MID"), "SONG.GFC");
-  EXPECT_EQ(templateNameOf("a/b.mid"), "a/b.GFC");
-  EXPECT_EQ(templateNameOf("a/b.RMI"), "a/b.GFC");
+  // The characters replaced are those of the file-name part: a name shorter
+  // than the replacement gets it appended, and no name leaves its folder.
+  // clang-format off
+  const struct { const char* input; const char* backup; const char* templateName; } cases[] = {
+      {"SONG.MID",     "SONG.MI_",     "SONG.GFC"},
+      {"dir/song.mid", "dir/song.mi_", "dir/song.GFC"},
+      {"song.rmi",     "song.rm_",     "song.GFC"},
+      {"a/b.RMI",      "a/b.RM_",      "a/b.GFC"},
+      {"sub/ab",       "sub/a_",       "sub/abGFC"},
+      {"sub/abc",      "sub/ab_",      "sub/GFC"},
+      {"/x/a",         "/x/_",         "/x/aGFC"},
+      {"g.mi_",        "g.mi_",        "g.GFC"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(backupNameOf(c.input), c.backup);
+    EXPECT_EQ(templateNameOf(c.input), c.templateName);
+  }
 }
 
 struct PlacementCase {

@@ -97,6 +97,7 @@ TEST(DirectorySearch, ANameThatExistsIsNoPattern) {
     {"W*.mid",   false, {"Why1.mid", "Why?.mid"}},
     {"*.mid",    true,  {"*.mid"}},
     {"W*.mid",   true,  {}},
+    {"W*/a.mid", false, {}},  // wildcards count in the file-name part alone
   };
   // clang-format on
   for (const LiteralCase& c : cases) {

@@ -7,6 +7,7 @@
 // input read in part is not converted from, and the folder stays as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,52 @@ TEST(InjectedFaults, EachFailsTheFileItHits) {
     }
     EXPECT_EQ(after, before);
   }
+}
+
+// A song above the 8 MiB that are read into memory is converted from its
+// name, and a channel in two tracks has it read once more, for the
+// shared-channel judgement, through the same system calls: a song of the
+// same size whose tracks keep to channels of their own makes fewer reads,
+// and a read that fails after those fails the file like any other.
+TEST(InjectedFaults, TheSharedChannelReadOfALargeSong) {
+  auto songOf = [](int secondChannel) {
+    const Bytes first = hex("00 90 3C 40  10 80 3C 00");
+    const Bytes second = {0x00, static_cast<std::uint8_t>(0x90 | secondChannel), 0x3E, 0x40,
+                          0x10, static_cast<std::uint8_t>(0x80 | secondChannel), 0x3E, 0x00};
+    Bytes a, b;
+    while (a.size() < std::size_t{9} << 19) {
+      a.insert(a.end(), first.begin(), first.end());
+      b.insert(b.end(), second.begin(), second.end());
+    }
+    return smfFile({a + endOfTrack, b + endOfTrack});
+  };
+  const Bytes shared = songOf(0), apart = songOf(1);
+  ASSERT_EQ(shared.size(), apart.size());
+  TempDir dir;
+  auto run = [&dir](const Bytes& song, long failFrom) {
+    writeFile(dir.file("big.mid"), song);
+    writeFile(dir.file("gs2xg.cfg"), gsToXg);
+    e2e::RunOptions options;
+    options.program = e2e::testBuild;
+    options.workDir = dir.path();
+    options.environment = e2e::withSanitizerOptions(e2e::englishEnvironment);
+    options.environment.push_back("TONEWARP_TEST_FAIL=read@big.mid:" + std::to_string(failFrom) + "+");
+    return e2e::runProgram({"-q", "big.mid", "gs2xg.cfg", "-o", "out.mid"}, options);
+  };
+  // The reads the song of channels apart makes: the last N at which a fault
+  // from the Nth read on still fails it.
+  long low = 1, high = 4096;  // low fails, high does not
+  ASSERT_EQ(run(apart, low).exitStatus, 1);
+  ASSERT_EQ(run(apart, high).exitStatus, 0);
+  while (high - low > 1) {
+    const long middle = (low + high) / 2;
+    (run(apart, middle).exitStatus == 0 ? high : low) = middle;
+  }
+  std::filesystem::remove(dir.file("out.mid"));
+  const ProgramRun got = run(shared, high);
+  EXPECT_EQ(got.exitStatus, 1) << got.err;
+  EXPECT_EQ(got.err, en(Text::cannotRead, {"big.mid", "Input/output error"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
   struct {
     const char* name;
     std::vector<std::string> options;
+    const char* linkedBackup;  // a.mi_ a symbolic link to this (a name that leads nowhere); null: none
+    bool converts;             // the real run converts a file
   } cases[] = {
-      {"in place, with a template", {"--template", "-k"}},
-      {"into a folder", {"-k", "-d", "out"}},
-      {"replacing backups", {"-k", "--replace-backup"}},
+      {"in place, with a template", {"--template", "-k"}, nullptr, true},
+      {"into a folder", {"-k", "-d", "out"}, nullptr, true},
+      {"replacing backups", {"-k", "--replace-backup"}, nullptr, true},
+      {"a backup name that is a link to nothing", {"-k"}, "nowhere", false},
+      {"...replaced", {"-k", "--replace-backup"}, "nowhere", true},
+      {"a backup name that is a link to a folder", {"-k"}, "out", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +49,7 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
     for (const TempDir* d : {&dry, &real}) {
       fill(*d);
       ::mkdir(d->file("out").c_str(), 0755);
+      if (c.linkedBackup != nullptr) ::symlink(c.linkedBackup, d->file("a.mi_").c_str());
     }
     std::vector<std::string> arguments = {"*.mid", "set.cfg"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -57,7 +63,9 @@ TEST(DryRun, PlacesNothingAndEndsAsTheRealRunWould) {
     EXPECT_EQ(dryRun.exitStatus, realRun.exitStatus);
     EXPECT_EQ(dryRun.out, realRun.out);
     EXPECT_EQ(dryRun.err, realRun.err);
-    EXPECT_NE(e2e::filesUnder(real.path()), before) << "the real run did convert";
+    if (c.converts) {
+      EXPECT_NE(e2e::filesUnder(real.path()), before) << "the real run did convert";
+    }
   }
 }
 

@@ -317,7 +317,7 @@ inline bool canDropPrivileges(const std::string& program, std::string& why) {
   options.program = program;
   options.unprivileged = true;
   options.workDir = "/";
-  const ProgramRun probe = runProgram({}, options);
+  const ProgramRun probe = runProgram({"--version"}, options);
   if (probe.exitStatus != 0) {
     why = "the program does not run as user 65534 (status " + std::to_string(probe.exitStatus) + ")";
     return false;

@@ -31,12 +31,17 @@ using Files = std::map<std::string, Bytes>;
 const Bytes song = smfFile({hex("00 90 3C 40  60 80 3C 00  00 FF 2F 00")});
 const std::string settings = settingsText({"[DESTINATION]", "MIDI,43,0"});
 
-std::string en(Text text, const std::string& first = {}, const std::string& second = {}) {
-  return formatText(consoleText(ConsoleLanguage::english, text), {first, second});
+std::string en(Text text, const std::vector<std::string>& marks = {}) {
+  return formatText(consoleText(ConsoleLanguage::english, text), marks);
 }
+// What each name written is, as the clash lines say it.
+const std::string report = en(Text::nameReport), output = en(Text::nameOutput),
+                  templateFile = en(Text::nameTemplate), backup = en(Text::nameBackup);
+const std::string tryHelp = en(Text::tryHelp);
 
 // a.mid and b.mid to convert, an earlier backup of b.mid, a hard and a
-// symbolic link to a.mid, the settings, a track file, and NEW.MID.
+// symbolic link to a.mid, the settings, a track file, NEW.MID, g.mid and
+// g.mi_, a song under g.mid's backup name.
 void fill(const TempDir& dir) {
   writeFile(dir.file("a.mid"), song);
   writeFile(dir.file("b.mid"), song);
@@ -44,6 +49,8 @@ void fill(const TempDir& dir) {
   writeFile(dir.file("mine.cfg"), settings);
   writeFile(dir.file("tracks.trk"), settingsText({"[TRACK]", "T,mine.cfg"}));
   writeFile(dir.file("NEW.MID"), song);
+  writeFile(dir.file("g.mi_"), song);
+  writeFile(dir.file("g.mid"), song);
   ASSERT_EQ(link(dir.file("a.mid").c_str(), dir.file("hard.mid").c_str()), 0);
   ASSERT_EQ(symlink("a.mid", dir.file("soft.mid").c_str()), 0);
 }
@@ -58,49 +65,56 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
   const ClashCase cases[] = {
     // --report-json, in a dry run too
     {"the report names the input",         {"a.mid", "mine.cfg", "--dry-run", "--report-json=a.mid"},
-     en(Text::clashWithInput, "a.mid", "a.mid")},
+     en(Text::clashWithInput, {"a.mid", report, "a.mid"})},
     {"... in another spelling",            {"a.mid", "mine.cfg", "--report-json=./a.mid"},
-     en(Text::clashWithInput, "./a.mid", "a.mid")},
+     en(Text::clashWithInput, {"./a.mid", report, "a.mid"})},
     {"... through a hard link",            {"a.mid", "mine.cfg", "--report-json=hard.mid"},
-     en(Text::clashWithInput, "hard.mid", "a.mid")},
+     en(Text::clashWithInput, {"hard.mid", report, "a.mid"})},
     {"... through a symbolic link",        {"a.mid", "mine.cfg", "--report-json=soft.mid"},
-     en(Text::clashWithInput, "soft.mid", "a.mid")},
+     en(Text::clashWithInput, {"soft.mid", report, "a.mid"})},
     {"... a backup that exists",           {"b.mid", "mine.cfg", "--report-json=b.mi_"},
-     en(Text::clashWithBackup, "b.mi_", "b.mi_")},
+     en(Text::clashWithBackup, {"b.mi_", report, "b.mi_"})},
     {"... the backup name the run is to make", {"a.mid", "mine.cfg", "--report-json=a.mi_"},
-     en(Text::clashWithBackup, "a.mi_", "a.mi_")},
+     en(Text::clashWithBackup, {"a.mi_", report, "a.mi_"})},
     {"... the settings file",              {"a.mid", "mine.cfg", "--report-json=mine.cfg"},
-     en(Text::clashWithSettings, "mine.cfg", "mine.cfg")},
+     en(Text::clashWithSettings, {"mine.cfg", report, "mine.cfg"})},
     {"... a track file",                   {"a.mid", "tracks.trk", "--report-json=tracks.trk"},
-     en(Text::clashWithTrackFile, "tracks.trk", "tracks.trk")},
+     en(Text::clashWithTrackFile, {"tracks.trk", report, "tracks.trk"})},
     {"... an input named by an unquoted glob's file", {"--report-json=b.mid", "a.mid", "b.mid", "mine.cfg"},
-     en(Text::clashWithInput, "b.mid", "b.mid")},
+     en(Text::clashWithInput, {"b.mid", report, "b.mid"})},
+    {"... the file of standard output, which carries the song", {"a.mid", "mine.cfg", "-o", "-", "--report-json=/dev/stdout"},
+     en(Text::standardOutputTaken, {"/dev/stdout"})},
     // -o, --new, -d
     {"-o the input",                       {"a.mid", "mine.cfg", "-o", "a.mid"},
-     en(Text::clashWithInput, "a.mid", "a.mid")},
+     en(Text::clashWithInput, {"a.mid", output, "a.mid"})},
     {"-o in another spelling",             {"a.mid", "mine.cfg", "--output=./a.mid"},
-     en(Text::clashWithInput, "./a.mid", "a.mid")},
+     en(Text::clashWithInput, {"./a.mid", output, "a.mid"})},
     {"-o a hard link of the input",        {"a.mid", "mine.cfg", "-fhard.mid"},
-     en(Text::clashWithInput, "hard.mid", "a.mid")},
+     en(Text::clashWithInput, {"hard.mid", output, "a.mid"})},
     {"-o a backup",                        {"b.mid", "mine.cfg", "-o", "b.mi_"},
-     en(Text::clashWithBackup, "b.mi_", "b.mi_")},
+     en(Text::clashWithBackup, {"b.mi_", output, "b.mi_"})},
     {"-o the settings file",               {"a.mid", "mine.cfg", "-o", "mine.cfg"},
-     en(Text::clashWithSettings, "mine.cfg", "mine.cfg")},
+     en(Text::clashWithSettings, {"mine.cfg", output, "mine.cfg"})},
     {"-o a track file",                    {"a.mid", "mine.cfg", "tracks.trk", "-o", "tracks.trk"},
-     en(Text::clashWithTrackFile, "tracks.trk", "tracks.trk")},
+     en(Text::clashWithTrackFile, {"tracks.trk", output, "tracks.trk"})},
     {"/n with NEW.MID the input",          {"NEW.MID", "mine.cfg", "/n"},
-     en(Text::clashWithInput, "NEW.MID", "NEW.MID")},
+     en(Text::clashWithInput, {"NEW.MID", output, "NEW.MID"})},
     {"-d the inputs' own folder",          {"a.mid", "b.mid", "mine.cfg", "-d", "."},
-     en(Text::clashWithInput, "./a.mid", "a.mid") + en(Text::clashWithInput, "./b.mid", "b.mid")},
+     en(Text::clashWithInput, {"./a.mid", output, "a.mid"}) + en(Text::clashWithInput, {"./b.mid", output, "b.mid"})},
+    // in place, a backup
+    {"a song whose backup name is its own", {"g.mi_", "mine.cfg"},
+     en(Text::backupIsInput, {"g.mi_"})},
+    {"a backup that is another input",     {"g.mid", "g.mi_", "mine.cfg"},
+     en(Text::clashWithInput, {"g.mi_", backup, "g.mi_"}) + en(Text::backupIsInput, {"g.mi_"})},
     // names written twice
     {"-o and the report",                  {"a.mid", "mine.cfg", "-o", "out.mid", "--report-json=out.mid"},
-     en(Text::writtenTwice, "out.mid", "out.mid")},
+     en(Text::writtenTwice, {"out.mid", report, output, "out.mid"})},
     {"-o and a template",                  {"a.mid", "mine.cfg", "/cfg", "-o", "a.GFC"},
-     en(Text::writtenTwice, "a.GFC", "a.GFC")},
+     en(Text::writtenTwice, {"a.GFC", output, templateFile, "a.GFC"})},
     {"the report and a template",          {"a.mid", "mine.cfg", "/cfg", "--report-json=a.GFC"},
-     en(Text::writtenTwice, "a.GFC", "a.GFC")},
+     en(Text::writtenTwice, {"a.GFC", report, templateFile, "a.GFC"})},
     {"the report and a backup",            {"a.mid", "mine.cfg", "--report-json=./a.mi_"},
-     en(Text::clashWithBackup, "./a.mi_", "a.mi_")},
+     en(Text::clashWithBackup, {"./a.mi_", report, "a.mi_"})},
   };
   // clang-format on
   for (const ClashCase& c : cases) {
@@ -111,7 +125,7 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
     const ProgramRun got = e2e::runIn(dir.path(), c.arguments, e2e::englishEnvironment);
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, c.error);
+    EXPECT_EQ(got.err, c.error + tryHelp);
     EXPECT_EQ(e2e::filesUnder(dir.path()), before);
     EXPECT_EQ(e2e::listing(dir.path()).size(), before.size());  // no hidden file left
   }
@@ -128,7 +142,7 @@ TEST(WritePlan, BackupsAgainstSettingsNamedByATrackFile) {
   const ProgramRun got =
       e2e::runIn(dir.path(), {"a.mid", "odd.trk", "--replace-backup"}, e2e::englishEnvironment);
   EXPECT_EQ(got.exitStatus, 1);
-  EXPECT_EQ(got.err, en(Text::clashWithSettings, "a.mi_", "a.mi_"));
+  EXPECT_EQ(got.err, en(Text::clashWithSettings, {"a.mi_", backup, "a.mi_"}) + tryHelp);
   EXPECT_EQ(e2e::filesUnder(dir.path()), before);
 }
 
@@ -142,7 +156,7 @@ TEST(WritePlan, NamesThatARenameWouldReplaceWithAFile) {
   const ProgramRun got =
       e2e::runIn(dir.path(), {"a.mid", "mine.cfg", "-o", "pipe.mid"}, e2e::englishEnvironment);
   EXPECT_EQ(got.exitStatus, 1);
-  EXPECT_EQ(got.err, en(Text::notReplaceable, "pipe.mid"));
+  EXPECT_EQ(got.err, en(Text::notReplaceable, {"pipe.mid"}) + tryHelp);
   struct stat st {};
   ASSERT_EQ(lstat(dir.file("pipe.mid").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -161,6 +175,12 @@ TEST(WritePlan, NamesThatAreNoClash) {
   for (const char* name : {"out/a.mid", "out/hard.mid", "out/a.GFC", "out/hard.GFC", "r.json"}) {
     EXPECT_TRUE(fileExists(dir.file(name))) << name;
   }
+  // A file named "-" to standard output: the song goes to no file of that name.
+  writeFile(dir.file("-"), song);
+  const ProgramRun dash = e2e::runIn(dir.path(), {"./-", "mine.cfg", "-o", "-"}, e2e::englishEnvironment);
+  EXPECT_EQ(dash.exitStatus, 0) << dash.err;
+  EXPECT_EQ(dash.err, "");
+  EXPECT_EQ(readFile(dir.file("-")), song);
 }
 
 TEST(WritePlan, TheReportTakesItsNameWhenTheRunEnds) {
@@ -199,7 +219,7 @@ TEST(WritePlan, TheReportTakesItsNameWhenTheRunEnds) {
     }
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"a.mid", "mine.cfg", "r.json"}));
     if (c.exitStatus == 1) {
-      EXPECT_EQ(got.err, en(Text::cannotWrite, "r.json", "No space left on device"));
+      EXPECT_EQ(got.err, en(Text::cannotWrite, {"r.json", "No space left on device"}));
     }
   }
 }

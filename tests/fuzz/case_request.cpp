@@ -53,6 +53,8 @@ CaseRequest::CaseRequest(const ConversionCase& c, const Bytes& smf, const std::s
   request.options.bankSelectException = flag(caseFlag::bankException);
   request.options.pedalToNotes = flag(caseFlag::pedalToNotes);
   request.options.keepMacBinary = flag(caseFlag::keepMacBinary);
+  request.options.addReset = c.addReset;
+  request.options.resetGapMs = c.resetGapMs;
   if ((c.flags & caseFlag::progress) != 0) request.progress = std::move(progress);
 }
 

@@ -2,7 +2,8 @@
 // The conversion request of a conversion case (the layout of fuzz_support.h),
 // all in memory: the case's settings text under one name (in per-track mode,
 // the settings of the tracks the case names), its SMF as the input, the output
-// and the template into buffers of its own, and the options of its flags. Kept
+// and the template into buffers of its own, and the options of its flags
+// (--add-reset and --reset-gap from its second byte). Kept
 // apart from fuzz_support.h, which the corpus generator builds without the
 // converter.
 #pragma once

@@ -22,6 +22,10 @@ ConversionCase splitCase(const std::uint8_t* data, std::size_t size) {
   if (size > 1) {
     c.assignedTracks = std::min(data[1] & 0x3F, 48);
     c.repeatEvents = data[1] == repeatShapedEvents;
+    if (!c.repeatEvents) {
+      c.addReset = (data[1] & secondFlag::addReset) != 0;
+      c.resetGapMs = (data[1] & secondFlag::resetGap) != 0 ? 50 : 0;
+    }
   }
   const std::size_t start = size < 2 ? size : 2;
   const std::string_view rest(reinterpret_cast<const char*>(data) + start, size - start);

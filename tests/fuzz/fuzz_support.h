@@ -35,19 +35,26 @@ constexpr std::uint8_t shapeSmf = 0x80;       // the SMF bytes go through shapeV
 constexpr std::string_view caseSeparator{"\0\0SMF:", 6};
 
 // The second byte: bits 0..5 give the number of tracks whose settings name is
-// the settings file in per-track mode (at most 48); the value FF alone
+// the settings file in per-track mode (at most 48); bit 6 asks for
+// --add-reset and bit 7 for --reset-gap=50 (secondFlag); the value FF alone
 // repeats the events of a shaped SMF until it holds 20 KiB, past the growths
 // of the output in memory (from 4 KiB by doubling); the 64 KiB windows of
 // streams on files are the unit tests' (plain_path_test, byte_streams_test).
 // Such runs are slow: one value in 256, not two bits that one byte in four
 // has, and no larger than they need be.
 constexpr std::uint8_t repeatShapedEvents = 0xFF;
+namespace secondFlag {
+constexpr std::uint8_t addReset = 0x40;  // --add-reset
+constexpr std::uint8_t resetGap = 0x80;  // --reset-gap=50
+}  // namespace secondFlag
 constexpr std::size_t repeatedSize = 20 * 1024;
 
 struct ConversionCase {
   std::uint8_t flags = 0;
   int assignedTracks = 0;  // per-track mode: tracks 0..n-1 name the settings file
   bool repeatEvents = false;
+  bool addReset = false;        // --add-reset
+  std::int16_t resetGapMs = 0;  // --reset-gap
   std::string_view settings;
   std::string_view smf;
 };

@@ -348,6 +348,19 @@ void conversionSeeds(const std::filesystem::path& dir) {
   seed("sixty_tracks_per_track", flag::perTrack, gsToXg, manyTracks, 48);
   seed("sixty_tracks", 0, gsToXg, manyTracks);
   seed("empty", 0, "", {});
+  // --add-reset and --reset-gap (the second byte's flags).
+  const std::uint8_t bothResetOptions = fuzz::secondFlag::addReset | fuzz::secondFlag::resetGap;
+  seed("gs_song_reset_gap", 0, gsToXg, gsSong, fuzz::secondFlag::resetGap);
+  seed("no_reset_add_and_gap", 0, gsToXg,
+       smf({hex("00 FF 51 03 0F 42 40") + eot, hex("00 C0 05  00 90 3C 40  10 80 3C 00") + eot}),
+       bothResetOptions);
+  seed("gm2_reset_gap", 0, gm2ToXg, gm2Song, bothResetOptions);
+  Bytes manyResets;
+  for (int i = 0; i < 300; ++i) manyResets = manyResets + (i % 3 == 0 ? gsReset : xgOn);
+  seed("many_resets_gap", 0, gsToXg,
+       smf({hex("00 FF 51 03 07 A1 20  05 FF 51 03 0F 42 40") + eot, manyResets + hex("00 90 3C 40") + eot,
+            hex("00 FF 03 01 41  00 91 3C 40  60 81 3C 00") + eot}),
+       fuzz::secondFlag::resetGap);
 
   // Shaped: the SMF bytes are a recipe that shapeValidSmf turns into a valid file.
   seed("shaped_gs", flag::shapeSmf, gsToXg,

@@ -12,7 +12,9 @@
 // converter's: a conversion of the same bytes (in memory, under empty
 // settings) fails exactly for the files that are no SMF, ends in the same cut
 // track, and, on a file it reads to the end, replaces as many resets of each
-// of its four kinds as the reader finds exclusive events that begin with it.
+// kind as the reader finds exclusive events that the converter's own reset
+// test (reset_messages.h) takes for one, and as many as the detection counts
+// exact resets of that kind: an inexact one is never replaced.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "rewriter/module_detection.h"
+#include "rewriter/reset_messages.h"
 #include "rewriter/song_survey.h"
 #include "rewriter/table_choice.h"
 
@@ -126,7 +129,7 @@ void checkSurvey(const SongSurvey& survey) {
   }
   std::uint32_t resets = 0;
   for (int k = 0; k < messageKindCount; ++k) {
-    if (messageInfo(static_cast<MessageKind>(k)).strength == EvidenceStrength::reset) {
+    if (isResetMessage(static_cast<MessageKind>(k))) {
       resets += survey.exclusive[static_cast<std::size_t>(k)];
     }
   }
@@ -136,21 +139,41 @@ void checkSurvey(const SongSurvey& survey) {
   }
 }
 
-// Exclusive events whose body begins with each of the converter's reset
-// bodies, in ResetKind order.
-std::array<std::uint64_t, 4> resetsRead(std::span<const std::uint8_t> file) {
-  auto startsWith = [](std::span<const std::uint8_t> body, const auto& head) {
-    return body.size() >= head.size() && std::equal(head.begin(), head.end(), body.begin());
-  };
-  std::array<std::uint64_t, 4> counts{};
+// Exclusive events that the converter's reset test takes for each of its
+// resets, in ResetKind order (GM2 System On is none under empty settings).
+std::array<std::uint64_t, resetKindCount> resetsRead(std::span<const std::uint8_t> file) {
+  std::array<std::uint64_t, resetKindCount> counts{};
   SongReader reader(file);
   SongEvent event;
   while (reader.next(event)) {
     if (event.status != 0xF0 && event.status != 0xF7) continue;
-    if (startsWith(event.body, gsResetBody)) ++counts[0];
-    if (startsWith(event.body, gsModel1ResetBody)) ++counts[1];
-    if (startsWith(event.body, xgSystemOnBody)) ++counts[2];
-    if (startsWith(event.body, gmSystemOnBody)) ++counts[3];
+    const RecognisedReset reset =
+        recogniseReset(event.body.data(), static_cast<std::int32_t>(event.body.size()), false);
+    if (reset.found) ++counts[static_cast<std::size_t>(reset.kind)];
+  }
+  return counts;
+}
+
+// The exact resets the detection counts, in ResetKind order.
+std::array<std::uint64_t, resetKindCount> exactResetsDetected(const ModuleDetection& detection) {
+  std::array<std::uint64_t, resetKindCount> counts{};
+  for (const Evidence& e : detection.evidence) {
+    switch (e.kind) {
+      case MessageKind::gsReset:
+        counts[static_cast<std::size_t>(ResetKind::gsReset)] = e.count;
+        break;
+      case MessageKind::gsModeSet:
+        counts[static_cast<std::size_t>(ResetKind::gsModel1Reset)] = e.count;
+        break;
+      case MessageKind::xgSystemOn:
+        counts[static_cast<std::size_t>(ResetKind::xgSystemOn)] = e.count;
+        break;
+      case MessageKind::gmSystemOn:
+        counts[static_cast<std::size_t>(ResetKind::gmSystemOn)] = e.count;
+        break;
+      default:
+        break;
+    }
   }
   return counts;
 }
@@ -186,12 +209,18 @@ void checkAgainstConversion(std::span<const std::uint8_t> file, const ModuleDete
         "the converter and the reader find resets of other families",
         std::to_string(result.resetFamilies) + " and " + std::to_string(resetFamilyBits(detection)));
   }
-  const std::array<std::uint64_t, 4> read = resetsRead(file);
+  const std::array<std::uint64_t, resetKindCount> read = resetsRead(file);
+  const std::array<std::uint64_t, resetKindCount> detected = exactResetsDetected(detection);
   for (std::size_t k = 0; k < read.size(); ++k) {
     if (read[k] != report.resetsReplaced[k]) {
       fuzz::propertyFailed("the converter replaced another number of resets than the reader found",
                            "kind " + std::to_string(k) + ": " + std::to_string(report.resetsReplaced[k]) +
                                " and " + std::to_string(read[k]));
+    }
+    if (k != static_cast<std::size_t>(ResetKind::gm2SystemOn) && detected[k] != report.resetsReplaced[k]) {
+      fuzz::propertyFailed("the detection counts other exact resets than the converter replaced",
+                           "kind " + std::to_string(k) + ": " + std::to_string(report.resetsReplaced[k]) +
+                               " and " + std::to_string(detected[k]));
     }
   }
 }

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "rewriter/converter_state.h"
+#include "rewriter/event_loop.h"
 #include "rewriter/module_family.h"
 #include "rewriter/table_choice.h"
 #include "settings/settings_cache.h"
@@ -31,14 +35,19 @@ namespace {
 // Events with delta time 0, one message each.
 const Bytes gsReset = hex("00 F0 0A 41 10 42 12 40 00 7F 00 41 F7");
 const Bytes gsReset11 = hex("00 F0 0A 41 11 42 12 40 00 7F 00 41 F7");  // device 17
+const Bytes gsReset41 = hex("00 F0 0A 41 10 42 12 40 00 7F 00 40 F7");  // another checksum
 const Bytes gsModeSet = hex("00 F0 0A 41 10 42 12 00 00 7F 00 01 F7");
+const Bytes gsModeSet2 = hex("00 F0 0A 41 10 42 12 00 00 7F 01 00 F7");  // mode 2
 const Bytes gsRhythmCh11 = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7");
 const Bytes xgOn = hex("00 F0 08 43 10 4C 00 00 7E 00 F7");
+const Bytes xgOn1 = hex("00 F0 08 43 11 4C 00 00 7E 00 F7");  // device 1
 const Bytes xgReset = hex("00 F0 08 43 10 4C 00 00 7F 00 F7");
 const Bytes xgPartMode = hex("00 F0 08 43 10 4C 08 0A 07 01 F7");  // part 10 (channel 11) a drum part
 const Bytes xgDrumSetup = hex("00 F0 08 43 10 4C 30 24 0C 40 F7");
 const Bytes gmOn = hex("00 F0 05 7E 7F 09 01 F7");
+const Bytes gmOn0 = hex("00 F0 05 7E 00 09 01 F7");  // device 0
 const Bytes gm2On = hex("00 F0 05 7E 7F 09 03 F7");
+const Bytes gm2On10 = hex("00 F0 05 7E 10 09 03 F7");  // device 10
 const Bytes korgMode = hex("00 F0 07 42 30 36 4E 04 00 F7");
 const Bytes model16 = hex("00 F0 0A 41 10 16 12 7F 00 00 01 00 F7");
 Bytes bankMsb(int channel, int msb) {
@@ -78,7 +87,6 @@ TEST(ModuleDetection, DecidesTheFamilyFromItsEvidence) {
     {"XG System On, then GM System On", xgOn + gmOn,            xg,  {xg},  {"xg-on"}},
     {"XG All Parameter Reset",         xgReset,                 xg,  {xg},  {"xg-reset"}},
     {"GS reset",                       gsReset,                 gs,  {gs},  {"gs-reset"}},
-    {"GS reset on device 17",          gsReset11,               gs,  {gs},  {"gs-reset"}},
     {"GS System Mode Set",             gsModeSet,               gs,  {gs},  {"gs-mode-set"}},
     {"GM2 System On",                  gm2On,                   gm2, {gm2}, {"gm2-on"}},
     {"GM System On, then GM2 System On", gmOn + gm2On,          gm2, {gm2}, {"gm2-on"}},
@@ -101,6 +109,19 @@ TEST(ModuleDetection, DecidesTheFamilyFromItsEvidence) {
     {"GM System On, then GS rhythm part", gmOn + gsRhythmCh11,  gs,  {gs},  {"gs-rhythm-part"}},
     {"XG drum set-up alone",           xgDrumSetup,             xg,  {xg},  {"xg-drum-setup"}},
     {"GS and XG part messages",        xgDrumSetup + gsRhythmCh11, mixed, {xg, gs}, {"xg-drum-setup", "gs-rhythm-part"}},
+    // Resets the converter does not replace: evidence of their family as
+    // part messages are, and no more.
+    {"GS reset on device 17",          gsReset11,               gs,  {gs},  {"gs-reset-inexact"}},
+    {"GS reset with another checksum", gsReset41,               gs,  {gs},  {"gs-reset-inexact"}},
+    {"GS System Mode Set of mode 2",   gsModeSet2,              gs,  {gs},  {"gs-reset-inexact"}},
+    {"XG System On of device 1",       xgOn1,                   xg,  {xg},  {"xg-on-inexact"}},
+    {"GM System On of device 0",       gmOn0,                   gm,  {gm},  {""}},
+    {"GM2 System On of device 10, and bank MSB 121", gm2On10 + bankMsb(0, 121), gm2, {gm2}, {"bank-gm2"}},
+    {"GM System On, then XG System On of device 1", gmOn + xgOn1, xg, {xg}, {"xg-on-inexact"}},
+    {"a GS reset on device 17 does not stand against XG System On as a reset",
+     gsReset11 + xgOn + xgPartMode,                             xg,  {xg},  {"xg-on"}},
+    {"... nor an XG System On of device 1 against a GS reset",
+     gsReset + xgOn1,                                           mixed, {gs, xg}, {"gs-reset", "xg-on-inexact"}},
     // Bank numbers, only without any reset.
     {"bank MSB 127 on channel 3",      bankMsb(2, 127),         xg,  {xg},  {"bank-xg"}},
     {"bank MSB 64",                    bankMsb(0, 64),          xg,  {xg},  {"bank-xg"}},
@@ -368,11 +389,31 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
     {"model-16h data set, GS table",        model16,                gsSource,   true},
     {"maker-42 mode change, maker-42 table", korgMode,              korgSource, false},
     {"XG song, a source maker no family has", xgOn,                 ModuleId{0x7F, 0}, false},
+    // A reset the converter does not replace refuses as one it does.
+    {"XG System On of device 1, GS table",  xgOn1,                  gsSource,   true},
+    {"GS reset on device 17, GS table",     gsReset11,              gsSource,   false},
+    {"GS reset on device 17, XG table",     gsReset11,              xgSource,   true},
   };
   // clang-format on
+  // The same from the resets a conversion notes as it goes (the guard of a
+  // named table asks that), under empty settings.
+  auto conversionFamilies = [](const Bytes& song) {
+    const std::map<std::string, std::string, std::less<>> texts = {{"empty.cfg", ""}};
+    std::vector<std::uint8_t> output;
+    ConvertRequest request;
+    request.inputName = "song.mid";
+    request.settings.oneFile = "empty.cfg";
+    request.settings.texts = &texts;
+    request.inputBytes = &song;
+    request.outputBytes = &output;
+    request.resetFamilies = true;
+    auto state = std::make_unique<ConverterState>();
+    return convertFile(*state, request).resetFamilies;
+  };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(contradictsSource(detectModule(oneTrack(c.events)), c.source), c.refused);
+    EXPECT_EQ(contradictsSource(conversionFamilies(oneTrack(c.events)), c.source), c.refused);
   }
   const std::vector<ModuleFamily> families = resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
   EXPECT_EQ(families, (std::vector<ModuleFamily>{ModuleFamily::xg, ModuleFamily::gs}));

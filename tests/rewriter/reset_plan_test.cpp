@@ -1,7 +1,10 @@
 // tests/rewriter/reset_plan_test.cpp
 // --add-reset and --reset-gap over small songs for an XG destination, whose
 // reset is XG System On. Division 96 and 120 beats per minute unless a row
-// says otherwise: 50 ms are 9.6 ticks, so a gap of 50 ms takes 10 (0A).
+// says otherwise: 50 ms are 9.6 ticks, so a gap of 50 ms takes 10 (0A); at
+// 60 beats per minute (tempo 0F 42 40) 4.8, so 5.
+#include "rewriter/reset_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,13 +17,18 @@ namespace tonewarp {
 namespace {
 
 const std::string toXg = settingsText({"[DESTINATION]", "MIDI,43,0"});
+const std::string gm2ToXg = settingsText({"[SOURCE]", "MIDI,126,2", "[DESTINATION]", "MIDI,43,0"});
 const char* const xgOn = "F0 08 43 10 4C 00 00 7E 00 F7";
 const char* const gmOn = "F0 05 7E 7F 09 01 F7";
+const char* const gm2On = "F0 05 7E 7F 09 03 F7";
 
 Bytes events(const std::string& text) {
   std::string expanded;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 4, "XGON") == 0) {
+    if (text.compare(i, 5, "GM2ON") == 0) {
+      expanded += gm2On;
+      i += 4;
+    } else if (text.compare(i, 4, "XGON") == 0) {
       expanded += xgOn;
       i += 3;
     } else if (text.compare(i, 4, "GMON") == 0) {
@@ -40,7 +48,15 @@ struct ResetCase {
   std::vector<const char*> tracks;    // each without its end-of-track event
   std::vector<const char*> expected;  // each without its end-of-track event
   int division = 96;
+  bool fromGm2 = false;  // the settings' source is General MIDI level 2, so GM2 System On is a reset
 };
+
+// The same reset `count` times, each with a delta time of its own.
+std::string repeated(const std::string& event, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += event + " ";
+  return text;
+}
 
 TEST(ResetPlan, AddedResetsAndGaps) {
   // clang-format off
@@ -65,9 +81,15 @@ TEST(ResetPlan, AddedResetsAndGaps) {
      {"00 FF 51 03 03 D0 90  00 XGON  00 90 3C 64"}, {"00 FF 51 03 03 D0 90  00 XGON  14 90 3C 64"}},
     {"the added reset makes room too", true, 50,
      {"00 90 3C 64  60 80 3C 40"}, {"00 XGON  0A 90 3C 64  60 80 3C 00"}},
-    {"every track moves by the same ticks", false, 50,
+    {"every track moves by the same ticks; a meta event at the reset's tick stays", false, 50,
      {"00 XGON  00 FF 51 03 07 A1 20", "00 90 3C 64  60 80 3C 40", "30 91 3C 64"},
-     {"00 XGON  0A FF 51 03 07 A1 20", "0A 90 3C 64  60 80 3C 00", "3A 91 3C 64"}},
+     {"00 XGON  00 FF 51 03 07 A1 20", "0A 90 3C 64  60 80 3C 00", "3A 91 3C 64"}},
+    {"a tempo in another track at the reset's tick stays, and the gap is taken at it", false, 50,
+     {"00 FF 51 03 0F 42 40", "00 XGON  00 90 3C 64"}, {"00 FF 51 03 0F 42 40", "00 XGON  05 90 3C 64"}},
+    {"... as is one after it in its own track", false, 50,
+     {"00 XGON  00 FF 51 03 0F 42 40  00 90 3C 64"}, {"00 XGON  00 FF 51 03 0F 42 40  05 90 3C 64"}},
+    {"a meta event after the reset's tick is the song going on", false, 50,
+     {"00 XGON  04 FF 01 00  00 90 3C 64"}, {"00 XGON  0A FF 01 00  00 90 3C 64"}},
     {"a track's events before the reset's tick stay", false, 50,
      {"10 XGON  00 90 3C 64", "00 91 3C 64  20 81 3C 40"},
      {"10 XGON  0A 90 3C 64", "00 91 3C 64  2A 81 3C 00"}},
@@ -77,6 +99,12 @@ TEST(ResetPlan, AddedResetsAndGaps) {
      {"00 XGON  00 90 3C 64"}, {"00 XGON  32 90 3C 64"}, 0xE728},
     {"both off: nothing added, nothing moved", false, 0,
      {"00 90 3C 64  00 XGON  00 90 3E 64"}, {"00 90 3C 64  00 XGON  00 90 3E 64"}},
+    {"GM2 System On is a reset where the source is GM2: none is added", true, 0,
+     {"00 GM2ON  00 90 3C 64"}, {"00 XGON  00 90 3C 64"}, 96, true},
+    {"... and it gets its gap", false, 50,
+     {"00 GM2ON  00 90 3C 64"}, {"00 XGON  0A 90 3C 64"}, 96, true},
+    {"... but nowhere else: it stays, and a reset is added", true, 50,
+     {"00 GM2ON  00 90 3C 64"}, {"00 XGON  0A GM2ON  00 90 3C 64"}},
   };
   // clang-format on
   for (const ResetCase& c : cases) {
@@ -91,13 +119,34 @@ TEST(ResetPlan, AddedResetsAndGaps) {
     if (c.addReset) options.addReset = true;
     options.resetGapMs = static_cast<std::int16_t>(c.gapMs);
     for (const bool plainPath : {true, false}) {
-      ConvertSetup setup = withSettings(toXg, options);
+      ConvertSetup setup = withSettings(c.fromGm2 ? gm2ToXg : toXg, options);
       setup.plainPath = plainPath;
       const Converted got = convertBytes(file(c.tracks), setup);
       EXPECT_EQ(got.result.code, ResultCode::converted);
       EXPECT_EQ(hexOf(got.output), hexOf(file(c.expected)));
     }
   }
+}
+
+// A song of many resets has a gap made after each of the first
+// ResetPlan::capacity of them, and after none of the rest: what the plan
+// keeps does not grow with the song.
+TEST(ResetPlan, ManyResets) {
+  ConvertOptions options;
+  options.resetGapMs = 50;
+  const int count = 4 * ResetPlan::capacity;
+  const Bytes song = smfFile({events(repeated("00 XGON", count) + "00 90 3C 64") + endOfTrack});
+  const Bytes expected =
+      smfFile({events("00 XGON " + repeated("0A XGON", ResetPlan::capacity) +
+                      repeated("00 XGON", count - 1 - ResetPlan::capacity) + "00 90 3C 64") +
+               endOfTrack});
+  ConversionReport report;
+  ConvertSetup setup = withSettings(toXg, options);
+  setup.report = &report;
+  const Converted got = convertBytes(song, setup);
+  EXPECT_EQ(got.result.code, ResultCode::converted);
+  EXPECT_EQ(hexOf(got.output), hexOf(expected));
+  EXPECT_EQ(report.resetGaps, static_cast<std::uint64_t>(ResetPlan::capacity));
 }
 
 // The read of the tracks before the conversion starts inside an RMID file's
@@ -123,7 +172,7 @@ TEST(ResetPlan, PastChunksThatAreNoTrack) {
   const Bytes song = headerChunk(1, 2, 96) + xfih + trackChunk(hex("00 FF 51 03 07 A1 20") + endOfTrack) +
                      xfih + trackChunk(hex("00 90 3C 64  60 80 3C 40") + endOfTrack);
   const Bytes expected = headerChunk(1, 2, 96) + xfih +
-                         trackChunk(events("00 XGON  0A FF 51 03 07 A1 20") + endOfTrack) + xfih +
+                         trackChunk(events("00 XGON  00 FF 51 03 07 A1 20") + endOfTrack) + xfih +
                          trackChunk(events("0A 90 3C 64  60 80 3C 00") + endOfTrack);
   const Converted got = convertBytes(song, withSettings(toXg, options));
   EXPECT_EQ(got.result.code, ResultCode::converted);
@@ -141,8 +190,8 @@ TEST(ResetPlan, ReportSaysWhenTheOptionsActed) {
                      trackChunk(hex("00 90 3C 64  60 80 3C 40") + endOfTrack);
   ASSERT_EQ(convertBytes(song, setup).result.code, ResultCode::converted);
   EXPECT_TRUE(report.resetAdded);
-  EXPECT_EQ(report.resetGaps, 2u) << "one delta time in each track";
-  EXPECT_EQ(report.resetGapTicks, 20u);
+  EXPECT_EQ(report.resetGaps, 1u) << "the note's delta time; the tempo at the reset's tick stays";
+  EXPECT_EQ(report.resetGapTicks, 10u);
 
   ConversionReport none;
   setup.report = &none;
