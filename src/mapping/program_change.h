@@ -19,6 +19,11 @@ namespace tonewarp {
 // `statusBroken`.
 EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte);
 
+// Once the channel maps are made for a load: the kept selections
+// (kept_selections.h) are forgotten, and what the load's program changes
+// ask is worked out for them.
+void startSelections(ConversionRun& run);
+
 // Precondition: the last byte written is Cn. Writes Bn 00 M 00 20 L 00 Cn in
 // place of it with the default bank values, recording their positions.
 void emitDefaultBank(ConversionRun& run, int channel);
