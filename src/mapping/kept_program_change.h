@@ -16,7 +16,6 @@
 
 #include "mapping/conversion_run.h"
 #include "mapping/map_builder.h"
-#include "mapping/module_rules.h"
 
 namespace tonewarp {
 
@@ -30,11 +29,9 @@ constexpr int bankLsbOffset = 5;
 constexpr std::size_t bankSelectLength = 8;
 
 // Bn 00 M 00 20 L 00 Cn at `p`, a byte at a time (the compiler stores the
-// constants as they are), starting at output position `at`: the channel
-// remembers where its value bytes are, for a later selection to patch.
-// Returns the byte after it.
-[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, ChannelState& state,
-                                                             int channel, std::int64_t at, int msb, int lsb) {
+// constants as they are). Returns the byte after it.
+[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, int channel, int msb,
+                                                             int lsb) {
   p[0] = static_cast<unsigned char>(0xB0 | channel);
   p[1] = ccBankSelectMsb;
   p[bankMsbOffset] = static_cast<unsigned char>(msb);
@@ -43,30 +40,20 @@ constexpr std::size_t bankSelectLength = 8;
   p[bankLsbOffset] = static_cast<unsigned char>(lsb);
   p[6] = 0x00;
   p[7] = static_cast<unsigned char>(0xC0 | channel);
+  return p + bankSelectLength;
+}
+
+// The channel remembers where the value bytes of the bank select written
+// at output position `at` are, for a later selection to patch.
+inline void noteBankSelectAt(ChannelState& state, std::int64_t at) {
   state.bankMsbPos = at + bankMsbOffset;
   state.bankLsbPos = at + bankLsbOffset;
-  return p + bankSelectLength;
 }
 
 // Overwrites a value byte written earlier, possibly in an earlier track.
 inline void patchByte(OutputFile& out, std::int64_t position, int value) {
   if (position < 0 || position >= out.end()) return;
   out.patch(position, value);
-}
-
-// The part kind a program change after this bank MSB leaves a part of kind
-// `now` in, under the source's conventions.
-[[gnu::always_inline]] inline PartKind partKindAfter(const ModuleId& source, PartKind now, int bankMsb,
-                                                     int programByte) {
-  switch (partSwitchOf(source, bankMsb, programByte)) {
-    case PartSwitch::toRhythm:
-      return PartKind::rhythm;
-    case PartSwitch::toMelodic:
-      return PartKind::melodic;
-    case PartSwitch::none:
-      break;
-  }
-  return now;
 }
 
 // Whether a selection of an entry that adjusts nothing writes no part
@@ -87,8 +74,11 @@ inline bool hasItsPartValues(const ChannelState& state) {
 // returns true; false, with nothing written or changed, where none answers
 // it: none is kept for the search (nothing is while a report is recorded or
 // rhythm parts are merged), the channel has only one of the bank select
-// values, the part would change kind, or the channel is to be sent part
-// values. Like the handler, it breaks the source's running status.
+// values, or the channel is to be sent part values. Whether the part changes
+// kind follows from the search as well (the source's rules read the part
+// kind, the bank MSB and the program), and only selections that left the
+// kind as it was are kept. Like the handler, it breaks the source's running
+// status.
 [[gnu::always_inline]] inline bool writeKeptProgramChange(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];
   const KeptSelections& selections = run.selections;
@@ -104,11 +94,6 @@ inline bool hasItsPartValues(const ChannelState& state) {
     bank = entry != nullptr ? KeptSelections::bankKey(entry->srcBankMsb, entry->srcBankLsb)
                             : selections.bankWithoutEntry(rhythm);
   }
-  if (selections.switchesParts() &&
-      partKindAfter(run.tables.source, state.partKind, KeptSelections::bankMsbOf(bank), program) !=
-          state.partKind) {
-    return false;
-  }
   const KeptSelection* kept = selections.find(rhythm, bank, program);
   if (kept == nullptr) return false;
   const EntrySelection& s = kept->selection;
@@ -123,14 +108,18 @@ inline bool hasItsPartValues(const ChannelState& state) {
   if (bankPrefix) {
     // The default bank's messages in place of the Cn, and the Cn again.
     out.stepBack(1);
-    const std::int64_t at = out.tell();
-    if (out.room() > bankSelectLength) {
-      unsigned char* const p = out.cursor();
-      storeBankSelect(p, state, channel, at, s.bankMsbByte, s.bankLsbByte)[0] = s.programByte;
-      out.moveCursor(p + bankSelectLength + 1);
+    noteBankSelectAt(state, out.tell());
+    const auto writeAt = [&](unsigned char* p) {
+      std::memcpy(p, kept->bytes.data(), kept->bytes.size());
+      p[0] = static_cast<unsigned char>(0xB0 | channel);
+      p[bankSelectLength - 1] = static_cast<unsigned char>(0xC0 | channel);
+    };
+    if (out.room() >= kept->bytes.size()) {
+      writeAt(out.cursor());
+      out.moveCursor(out.cursor() + kept->bytes.size());
     } else {
-      std::array<unsigned char, bankSelectLength + 1> bytes;
-      storeBankSelect(bytes.data(), state, channel, at, s.bankMsbByte, s.bankLsbByte)[0] = s.programByte;
+      std::array<unsigned char, KeptSelection::byteCount> bytes;
+      writeAt(bytes.data());
       out.writeBytes(bytes.data(), bytes.size());
     }
   } else {

@@ -9,7 +9,7 @@
 // (channel_maps.h). One is kept per part kind and program, for the bank last
 // searched for with them. Beside them, what every program change of the load
 // asks: the bank a channel without bank select and without entry searches
-// for, and whether a program change may switch a part's kind.
+// for.
 // Only selections that write no part controller are kept (no entry, or one
 // that adjusts none), none while a report is recorded (it records each
 // selection; a run's report is set before its first load) or rhythm parts
@@ -35,8 +35,12 @@ struct EntrySelection {
 };
 
 struct KeptSelection {
+  static constexpr std::size_t byteCount = 9;
   std::uint32_t bank = 0;  // KeptSelections::bankKey of the bank searched for; 0: none kept
   EntrySelection selection;
+  // What it writes after a default bank: its bank select and program
+  // change, B0 00 M 00 20 L 00 C0 P, for channel 0.
+  std::array<std::uint8_t, byteCount> bytes;
   ChannelMaps::NoteRoutes routes;
 };
 
@@ -44,26 +48,22 @@ class KeptSelections {
  public:
   // A bank searched for, as one word that is never 0.
   static constexpr std::uint32_t bankKey(std::uint8_t bankMsb, std::uint8_t bankLsb) {
-    return std::uint32_t{1} << 16 | std::uint32_t{bankMsb} << 8 | bankLsb;
+    return std::uint32_t{1} << 16 | std::uint32_t{bankLsb} << 8 | bankMsb;
   }
-  static constexpr std::uint8_t bankMsbOf(std::uint32_t key) { return static_cast<std::uint8_t>(key >> 8); }
-  static constexpr std::uint8_t bankLsbOf(std::uint32_t key) { return static_cast<std::uint8_t>(key); }
 
   // Forgets every selection, for a load whose selections are kept or not,
   // with what its program changes ask (bankKeys, per part kind).
-  void startLoad(bool keeping, std::array<std::uint32_t, 2> withoutEntry, bool switchesParts) {
+  void startLoad(bool keeping, std::array<std::uint32_t, 2> withoutEntry) {
     for (auto& kind : kept_) {
       for (KeptSelection& kept : kind) kept.bank = 0;
     }
     keeping_ = keeping;
     withoutEntry_ = withoutEntry;
-    switchesParts_ = switchesParts;
   }
   bool keeping() const { return keeping_; }
   // The bank a channel of this part kind without bank select and without
-  // entry searches for, and whether a program change may switch a part's kind.
+  // entry searches for.
   std::uint32_t bankWithoutEntry(bool rhythm) const { return withoutEntry_[rhythm ? 1 : 0]; }
-  bool switchesParts() const { return switchesParts_; }
 
   // The selection kept for this search, or null.
   const KeptSelection* find(bool rhythm, std::uint32_t bank, std::uint8_t program) const {
@@ -73,15 +73,15 @@ class KeptSelections {
   // Keeps a selection for this search, in place of the one kept for another
   // bank; nothing while selections are not kept.
   void keep(bool rhythm, std::uint32_t bank, std::uint8_t program, const EntrySelection& selection,
+            const std::array<std::uint8_t, KeptSelection::byteCount>& bytes,
             const ChannelMaps::NoteRoutes& routes) {
-    if (keeping_) kept_[rhythm ? 1 : 0][program] = {bank, selection, routes};
+    if (keeping_) kept_[rhythm ? 1 : 0][program] = {bank, selection, bytes, routes};
   }
 
  private:
   std::array<std::array<KeptSelection, 256>, 2> kept_{};  // per part kind (melodic, rhythm) and program
   bool keeping_ = false;
   std::array<std::uint32_t, 2> withoutEntry_{};
-  bool switchesParts_ = true;
 };
 
 }  // namespace tonewarp

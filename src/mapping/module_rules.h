@@ -34,10 +34,6 @@ constexpr int gm2MelodicBank = 121;
 // messages. A GM2 program change after a bank other than 120 and 121 leaves
 // the part as it is. (Inline, as the rules below: a program change asks them
 // every time.)
-// Whether partSwitchOf may be other than none for the source.
-inline bool switchesPartsByProgramChange(const ModuleId& source) {
-  return source.maker == makerXg || source.maker == makerKorg || isGm2(source);
-}
 inline PartSwitch partSwitchOf(const ModuleId& source, int bankMsb, int program) {
   if (source.maker == makerXg) return bankMsb == 127 ? PartSwitch::toRhythm : PartSwitch::toMelodic;
   if (source.maker == makerKorg) return korgPartSwitch(source.model, bankMsb, program);

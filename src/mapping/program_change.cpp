@@ -24,6 +24,20 @@ static_assert(sizeof(ToneEntry::partAdjust) == sizeof(std::uint64_t) &&
               sizeof(ChannelState::partSource) == sizeof(std::uint32_t) &&
               sizeof(ChannelState::partSent) == sizeof(std::uint32_t));
 
+// The part kind a program change after this bank MSB leaves a part of kind
+// `now` in, under the source's conventions.
+PartKind partKindAfter(const ModuleId& source, PartKind now, int bankMsb, int programByte) {
+  switch (partSwitchOf(source, bankMsb, programByte)) {
+    case PartSwitch::toRhythm:
+      return PartKind::rhythm;
+    case PartSwitch::toMelodic:
+      return PartKind::melodic;
+    case PartSwitch::none:
+      break;
+  }
+  return now;
+}
+
 // The loaded entries of the channel's current part kind.
 std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
   return state.isRhythm() ? tables.drumKits() : tables.toneEntries();
@@ -104,8 +118,9 @@ void writeBankSelect(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   out.stepBack(1);
-  std::array<unsigned char, 8> bytes;
-  storeBankSelect(bytes.data(), state, channel, out.tell(), dataByte(state.bankMsb), dataByte(state.bankLsb));
+  std::array<unsigned char, bankSelectLength> bytes;
+  storeBankSelect(bytes.data(), channel, dataByte(state.bankMsb), dataByte(state.bankLsb));
+  noteBankSelectAt(state, out.tell());
   out.writeBytes(bytes.data(), bytes.size());
 }
 
@@ -170,13 +185,12 @@ class ComposedWrite {
   }
 }
 
-// The selection's bytes up to its program data byte at `p` (output position
-// `at`): with `bankPrefix` the default bank select messages, their values
-// already the selection's, and the Cn again. Returns the byte after them.
-[[gnu::always_inline]] inline unsigned char* storeSelection(unsigned char* p, ChannelState& state,
-                                                            int channel, std::int64_t at,
+// The selection's bytes up to its program data byte at `p`: with
+// `bankPrefix` the default bank select messages, their values already the
+// selection's, and the Cn again. Returns the byte after them.
+[[gnu::always_inline]] inline unsigned char* storeSelection(unsigned char* p, int channel,
                                                             const EntrySelection& s, bool bankPrefix) {
-  if (bankPrefix) p = storeBankSelect(p, state, channel, at, s.bankMsbByte, s.bankLsbByte);
+  if (bankPrefix) p = storeBankSelect(p, channel, s.bankMsbByte, s.bankLsbByte);
   *p++ = s.programByte;
   return p;
 }
@@ -204,7 +218,8 @@ class ComposedWrite {
 
   prepareSelectionWrite(out, state, s, bankPrefix);
   ComposedWrite<8 + 1 + 4 * 4> write(out);
-  unsigned char* p = storeSelection(write.start(), state, channel, out.tell(), s, bankPrefix);
+  if (bankPrefix) noteBankSelectAt(state, out.tell());
+  unsigned char* p = storeSelection(write.start(), channel, s, bankPrefix);
   if (entry != nullptr) {
     // Most entries adjust nothing, and the module has the values already:
     // then no part controller is written (the values are data bytes).
@@ -281,7 +296,9 @@ namespace {
       refreshChannelMaps(run, channel);
     }
     if (isKeepable(run.tables, rhythm, s)) {
-      run.selections.keep(rhythm, KeptSelections::bankKey(key.bankMsb, key.bankLsb), key.program, s,
+      std::array<std::uint8_t, KeptSelection::byteCount> bytes;
+      storeSelection(bytes.data(), 0, s, true);
+      run.selections.keep(rhythm, KeptSelections::bankKey(key.bankMsb, key.bankLsb), key.program, s, bytes,
                           noteRoutesOf(run, channel));
     }
     return EventEnd::statusBroken;
@@ -305,8 +322,7 @@ void startSelections(ConversionRun& run) {
     const ProgramKey key = selectionKeyOf(run.tables, rhythm, unset, unset, 0);
     withoutEntry[rhythm ? 1 : 0] = KeptSelections::bankKey(key.bankMsb, key.bankLsb);
   }
-  run.selections.startLoad(run.report == nullptr && !run.maps.mergeRhythm, withoutEntry,
-                           switchesPartsByProgramChange(run.tables.source));
+  run.selections.startLoad(run.report == nullptr && !run.maps.mergeRhythm, withoutEntry);
 }
 
 // The events written here break the source's running status.
