@@ -34,7 +34,8 @@ struct EntrySelection {
   std::uint8_t bankMsbByte, bankLsbByte, programByte;  // the data bytes written
 };
 
-struct KeptSelection {
+// One cache line each, so that a lookup reads one line and finds a slot by a shift.
+struct alignas(64) KeptSelection {
   static constexpr std::size_t byteCount = 9;
   std::uint32_t bank = 0;  // KeptSelections::bankKey of the bank searched for; 0: none kept
   EntrySelection selection;
@@ -43,6 +44,8 @@ struct KeptSelection {
   std::array<std::uint8_t, byteCount> bytes;
   ChannelMaps::NoteRoutes routes;
 };
+
+static_assert(sizeof(KeptSelection) == 64);
 
 class KeptSelections {
  public:

@@ -31,9 +31,10 @@ inline void takeNoteRoutes(ConversionRun& run, int channel, const ChannelMaps::N
   ChannelMaps& maps = run.maps;
   const auto c = static_cast<unsigned>(channel);
   maps.notes[c] = routes.notes;
-  maps.firstWords[0x80u | c] = routes.offWords;
-  maps.firstWords[0x90u | c] = routes.onWords;
-  maps.firstWords[0xA0u | c] = routes.pressureWords;
+  const std::uint16_t** const words = &maps.firstWords[0x80u | c];  // 8n, then 9n and An 16 and 32 on
+  words[0] = routes.offWords;
+  words[0x10] = routes.onWords;
+  words[0x20] = routes.pressureWords;
 }
 // The note map of a channel's selection.
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
