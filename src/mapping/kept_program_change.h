@@ -96,7 +96,7 @@ inline bool hasItsPartValues(const ChannelState& state) {
   }
   const KeptSelection* kept = selections.find(rhythm, bank, program);
   if (kept == nullptr) return false;
-  const EntrySelection& s = kept->selection;
+  const KeptSelection& s = *kept;
   if (s.entryIndex != noEntry && !hasItsPartValues(state)) return false;
 
   // What the channel maps follow, as after a selection made anew.
@@ -110,13 +110,13 @@ inline bool hasItsPartValues(const ChannelState& state) {
     out.stepBack(1);
     noteBankSelectAt(state, out.tell());
     const auto writeAt = [&](unsigned char* p) {
-      std::memcpy(p, kept->bytes.data(), kept->bytes.size());
+      std::memcpy(p, s.bytes.data(), s.bytes.size());
       p[0] = static_cast<unsigned char>(0xB0 | channel);
       p[bankSelectLength - 1] = static_cast<unsigned char>(0xC0 | channel);
     };
-    if (out.room() >= kept->bytes.size()) {
+    if (out.room() >= s.bytes.size()) {
       writeAt(out.cursor());
-      out.moveCursor(out.cursor() + kept->bytes.size());
+      out.moveCursor(out.cursor() + s.bytes.size());
     } else {
       std::array<unsigned char, KeptSelection::byteCount> bytes;
       writeAt(bytes.data());
@@ -124,15 +124,15 @@ inline bool hasItsPartValues(const ChannelState& state) {
     }
   } else {
     if (s.entryIndex != noEntry) {
-      patchByte(out, state.bankMsbPos, s.bankMsbByte);
-      patchByte(out, state.bankLsbPos, s.bankLsbByte);
+      patchByte(out, state.bankMsbPos, s.bytes[bankMsbOffset]);
+      patchByte(out, state.bankLsbPos, s.bytes[bankLsbOffset]);
     }
-    out.putByte(s.programByte);
+    out.putByte(s.bytes[bankSelectLength]);
     // A bank select applies to the next program change only.
     state.bankMsb = unset;
     state.bankLsb = unset;
   }
-  if (mapsFollow) takeNoteRoutes(run, channel, kept->routes);
+  if (mapsFollow) takeNoteRoutes(run, channel, s.routes);
   return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "mapping/channel_maps.h"
 
@@ -34,18 +35,17 @@ struct EntrySelection {
   std::uint8_t bankMsbByte, bankLsbByte, programByte;  // the data bytes written
 };
 
-// One cache line each, so that a lookup reads one line and finds a slot by a shift.
-struct alignas(64) KeptSelection {
+struct KeptSelection {
   static constexpr std::size_t byteCount = 9;
-  std::uint32_t bank = 0;  // KeptSelections::bankKey of the bank searched for; 0: none kept
-  EntrySelection selection;
+  std::uint32_t bank = 0;   // KeptSelections::bankKey of the bank searched for; 0: none kept
+  std::int16_t entryIndex;  // as EntrySelection's
+  std::uint8_t program;
   // What it writes after a default bank: its bank select and program
-  // change, B0 00 M 00 20 L 00 C0 P, for channel 0.
+  // change, B0 00 M 00 20 L 00 C0 P, for channel 0 (the values of a bank
+  // select given are patched to M and L).
   std::array<std::uint8_t, byteCount> bytes;
   ChannelMaps::NoteRoutes routes;
 };
-
-static_assert(sizeof(KeptSelection) == 64);
 
 class KeptSelections {
  public:
@@ -57,7 +57,7 @@ class KeptSelections {
   // Forgets every selection, for a load whose selections are kept or not,
   // with what its program changes ask (bankKeys, per part kind).
   void startLoad(bool keeping, std::array<std::uint32_t, 2> withoutEntry) {
-    for (auto& kind : kept_) {
+    for (auto& kind : *kept_) {
       for (KeptSelection& kept : kind) kept.bank = 0;
     }
     keeping_ = keeping;
@@ -70,7 +70,7 @@ class KeptSelections {
 
   // The selection kept for this search, or null.
   const KeptSelection* find(bool rhythm, std::uint32_t bank, std::uint8_t program) const {
-    const KeptSelection& kept = kept_[rhythm ? 1 : 0][program];
+    const KeptSelection& kept = (*kept_)[rhythm ? 1 : 0][program];
     return kept.bank == bank ? &kept : nullptr;
   }
   // Keeps a selection for this search, in place of the one kept for another
@@ -78,11 +78,16 @@ class KeptSelections {
   void keep(bool rhythm, std::uint32_t bank, std::uint8_t program, const EntrySelection& selection,
             const std::array<std::uint8_t, KeptSelection::byteCount>& bytes,
             const ChannelMaps::NoteRoutes& routes) {
-    if (keeping_) kept_[rhythm ? 1 : 0][program] = {bank, selection, bytes, routes};
+    if (keeping_) {
+      (*kept_)[rhythm ? 1 : 0][program] = {bank, selection.entryIndex, selection.program, bytes, routes};
+    }
   }
 
  private:
-  std::array<std::array<KeptSelection, 256>, 2> kept_{};  // per part kind (melodic, rhythm) and program
+  // Per part kind (melodic, rhythm) and program; on the heap, as they take
+  // some 28 KiB (a conversion's run lives on the stack).
+  using Table = std::array<std::array<KeptSelection, 256>, 2>;
+  std::unique_ptr<Table> kept_ = std::make_unique<Table>();
   bool keeping_ = false;
   std::array<std::uint32_t, 2> withoutEntry_{};
 };
