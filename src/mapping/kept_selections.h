@@ -87,7 +87,7 @@ class KeptSelections {
   // Per part kind (melodic, rhythm) and program; on the heap, as they take
   // some 28 KiB (a conversion's run lives on the stack).
   using Table = std::array<std::array<KeptSelection, 256>, 2>;
-  std::unique_ptr<Table> kept_ = std::make_unique<Table>();
+  std::unique_ptr<Table> kept_ = std::make_unique_for_overwrite<Table>();  // each slot none kept
   bool keeping_ = false;
   std::array<std::uint32_t, 2> withoutEntry_{};
 };
