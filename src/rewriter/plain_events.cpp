@@ -282,11 +282,14 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
 }
 
 // A program change the loop stopped at, handed to its handler as the event
-// loop hands it: the loop's running state goes into the run, the event is
-// begun there (beginEvent, with its delta time as read), and the state comes
-// back from it after the handler. False when the event is not one to hand
-// over: then it is the event loop's, untouched. Inline: a call costs as much
-// as the hand-over in a song of many program changes.
+// loop hands it. Where its status byte is written (every program change
+// forces the next event's, so nearly always) the loop writes it, and the
+// program change is written from its kept selection or by its handler;
+// otherwise the loop's running state goes into the run, the event is begun
+// there (beginEvent, with its delta time as read), and the state comes back
+// from it after the handler. False when the event is not one to hand over:
+// then it is the event loop's, untouched. Inline: a call costs as much as the
+// hand-over in a song of many program changes.
 [[gnu::always_inline]] inline bool handOver(FileRun& f, const StoppedEvent& stopped, PlainState& state) {
   // Copies: the byte stores into the run below could change what a reference reads.
   const StoppedEvent e = stopped;
@@ -300,8 +303,8 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
     // change of a part merged into channel 10 is no direct handler's, so
     // its status is written as read). Of the cursor the loop's running
     // status is all that is read before the next event begins: the handler
-    // reads none of it, breaks the running status and carries no delta
-    // time. A program change that a kept selection answers is written here.
+    // reads none of it, breaks the running status (it always returns
+    // statusBroken) and carries no delta time.
     *e.head = static_cast<unsigned char>(status);
     output.moveCursor(e.head + 1);
     run.input.moveCursor(e.data + 1);
