@@ -3,7 +3,9 @@
 // change, switches the channel between normal and rhythm part by the source
 // module's rules, selects the matching tone or drum kit entry, patches the bank
 // select values already written and writes the destination program and the
-// entry's part adjustments.
+// entry's part adjustments. What a selection gives is kept for the search that
+// made it (kept_selections.h), and a program change that searches for the
+// same is written from there (kept_program_change.h).
 #pragma once
 
 #include <cstdint>
