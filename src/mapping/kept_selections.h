@@ -85,9 +85,10 @@ class KeptSelections {
 
  private:
   // Per part kind (melodic, rhythm) and program; on the heap, as they take
-  // some 28 KiB (a conversion's run lives on the stack).
+  // 24 KiB (a conversion's run lives on the stack).
   using Table = std::array<std::array<KeptSelection, 256>, 2>;
-  std::unique_ptr<Table> kept_ = std::make_unique_for_overwrite<Table>();  // each slot none kept
+  // Default-initialised, not zeroed: each slot's bank starts 0, none kept.
+  std::unique_ptr<Table> kept_{new Table};
   bool keeping_ = false;
   std::array<std::uint32_t, 2> withoutEntry_{};
 };
