@@ -205,6 +205,9 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
   }
   prepared_ = convert(state, buffers, stops);
   if (report_ != nullptr) report_->destination = state.tables.destination;
+  // Nothing after the conversion reads the song: a file that waits for its
+  // turn holds none of it.
+  song_.clear();
 }
 
 // The song whole, once: its detection decides what it is converted with,
