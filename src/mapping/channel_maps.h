@@ -67,6 +67,16 @@ struct ChannelMaps {
     // read, so a note that stays is written as read).
     std::array<std::uint16_t, 256> plainWords, handlerWords, onWords, pressureWords;
   };
+  // What a channel's notes go through: its note map, and the first words
+  // of its note-offs, note-ons and key pressure (those of statuses 8n, 9n
+  // and An). Without the rhythm merge they are all of a channel's maps that
+  // follow its state.
+  struct NoteRoutes {
+    const NoteMap* notes;
+    const std::uint16_t* offWords;
+    const std::uint16_t* onWords;
+    const std::uint16_t* pressureWords;
+  };
   // What the plain path needs of a status as read: whether an event of it is
   // written through rows alone or left to its handler (which keeps the state
   // that some events change: bank select and part controllers, the

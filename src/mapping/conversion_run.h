@@ -4,12 +4,13 @@
 // settings load in force (read-only: a load replaces them, a conversion never
 // writes them), copies the options, and owns what mapping keeps while a file
 // is converted: the channel states, the notes the pedal conversion holds, the
-// channel maps, the entries used and the part set-ups written. Those are written only by the functions
-// of mapping; the rewriter, which makes the run and keeps the event in hand
-// (rewriter/event_cursor.h), asks mapping through them. The handlers read the
-// further bytes of their event from `input` and write through `output`; the
-// event loop keeps the invariant that when a handler starts, the write
-// position is the output's end.
+// channel maps, the entries used, the part set-ups written and the selections
+// kept. Those are written only by the functions of mapping; the rewriter,
+// which makes the run and keeps the event in hand (rewriter/event_cursor.h),
+// asks mapping through them. The handlers read the further bytes of their
+// event from `input` and write through `output`; the event loop keeps the
+// invariant that when a handler starts, the write position is the output's
+// end.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "mapping/channel_state.h"
 #include "mapping/conversion_report.h"
 #include "mapping/held_notes.h"
+#include "mapping/kept_selections.h"
 #include "mapping/part_set_ups.h"
 #include "mapping/used_entries.h"
 #include "settings/conversion_tables.h"
@@ -43,6 +45,7 @@ struct ConversionRun {
   HeldNoteTable held{};
   UsedEntries used;
   PartSetUps setUps;
+  KeptSelections selections;
   // What the handlers and the event loop's fast path decide from; made at
   // every load (startLoad), before the first event.
   ChannelMaps maps;

@@ -5,6 +5,7 @@
 
 #include "mapping/module_rules.h"
 #include "mapping/note_mapping.h"
+#include "mapping/program_change.h"
 #include "mapping/rhythm_merge.h"
 
 namespace tonewarp {
@@ -286,6 +287,8 @@ void prepareChannelMaps(ConversionRun& run) {
   if (maps.mergeRhythm) {
     for (int n = 0; n < channelCount; ++n) refreshChannelMaps(run, n);
   }
+  // The kept selections point into the maps made here.
+  startSelections(run);
 }
 
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int n) {

@@ -19,6 +19,23 @@ void startLoad(ConversionRun& run);
 void prepareChannelMaps(ConversionRun& run);
 // Makes the maps of one channel again after its state changed.
 void refreshChannelMaps(ConversionRun& run, int channel);
+// Without the rhythm merge: the note routes refreshChannelMaps made for the
+// channel last, and the same put back for a state that they were made for
+// (inline: a program change that a kept selection answers puts them back).
+inline ChannelMaps::NoteRoutes noteRoutesOf(const ConversionRun& run, int channel) {
+  const ChannelMaps& maps = run.maps;
+  const auto c = static_cast<unsigned>(channel);
+  return {maps.notes[c], maps.firstWords[0x80u | c], maps.firstWords[0x90u | c], maps.firstWords[0xA0u | c]};
+}
+inline void takeNoteRoutes(ConversionRun& run, int channel, const ChannelMaps::NoteRoutes& routes) {
+  ChannelMaps& maps = run.maps;
+  const auto c = static_cast<unsigned>(channel);
+  maps.notes[c] = routes.notes;
+  const std::uint16_t** const words = &maps.firstWords[0x80u | c];  // 8n, then 9n and An 16 and 32 on
+  words[0] = routes.offWords;
+  words[0x10] = routes.onWords;
+  words[0x20] = routes.pressureWords;
+}
 // The note map of a channel's selection.
 const ChannelMaps::NoteMap& noteMapOf(ConversionRun& run, int channel);
 

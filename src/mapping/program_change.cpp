@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mapping/control_change.h"
+#include "mapping/kept_program_change.h"
+#include "mapping/kept_selections.h"
 #include "mapping/map_builder.h"
 #include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
@@ -22,17 +24,10 @@ static_assert(sizeof(ToneEntry::partAdjust) == sizeof(std::uint64_t) &&
               sizeof(ChannelState::partSource) == sizeof(std::uint32_t) &&
               sizeof(ChannelState::partSent) == sizeof(std::uint32_t));
 
-constexpr int ccBankSelectMsb = 0;
-constexpr int ccBankSelectLsb = 32;
-
-// The loaded entries of the channel's current part kind.
-std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
-  return state.isRhythm() ? tables.drumKits() : tables.toneEntries();
-}
-
-// The part kind the program change leaves the channel in.
-PartKind partKindAfter(const ModuleId& source, const ChannelState& state, int programByte) {
-  switch (partSwitchOf(source, state.bankMsb, programByte)) {
+// The part kind a program change after this bank MSB leaves a part of kind
+// `now` in, under the source's conventions.
+PartKind partKindAfter(const ModuleId& source, PartKind now, int bankMsb, int programByte) {
+  switch (partSwitchOf(source, bankMsb, programByte)) {
     case PartSwitch::toRhythm:
       return PartKind::rhythm;
     case PartSwitch::toMelodic:
@@ -40,7 +35,12 @@ PartKind partKindAfter(const ModuleId& source, const ChannelState& state, int pr
     case PartSwitch::none:
       break;
   }
-  return state.partKind;
+  return now;
+}
+
+// The loaded entries of the channel's current part kind.
+std::span<const ToneEntry> currentTable(const ConversionTables& tables, const ChannelState& state) {
+  return state.isRhythm() ? tables.drumKits() : tables.toneEntries();
 }
 
 // The bank and program a search looks for.
@@ -81,12 +81,6 @@ struct EntryKey {
 // status byte, so it is limited to 127 like every other data byte.
 int dataByte(std::uint8_t value) { return std::min<int>(value, 127); }
 
-// Overwrites a value byte written earlier, possibly in an earlier track.
-void patchByte(OutputFile& out, std::int64_t position, int value) {
-  if (position < 0 || position >= out.end()) return;
-  out.patch(position, value);
-}
-
 // The bank a channel without bank select values takes: its own values where
 // they were given, the default bank rule for the others.
 [[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
@@ -117,30 +111,6 @@ void recordSelection(ConversionRun& run, int channel, const EntryKey& key, int i
   run.report->recordSelection(channel, selection);
 }
 
-// The value bytes of the bank select messages written in front of a program
-// change (Bn 00 M 00 20 L 00 Cn), from the byte after the Cn stepped back over.
-constexpr int bankMsbOffset = 2;
-constexpr int bankLsbOffset = 5;
-
-// Bn 00 M 00 20 L 00 Cn at `p`, a byte at a time (the compiler stores the
-// constants as they are), starting at output position `at`: the channel
-// remembers where its value bytes are, for selectEntry to patch. Returns the
-// byte after it.
-[[gnu::always_inline]] inline unsigned char* storeBankSelect(unsigned char* p, ChannelState& state,
-                                                             int channel, std::int64_t at, int msb, int lsb) {
-  p[0] = static_cast<unsigned char>(0xB0 | channel);
-  p[1] = ccBankSelectMsb;
-  p[bankMsbOffset] = static_cast<unsigned char>(msb);
-  p[3] = 0x00;
-  p[4] = ccBankSelectLsb;
-  p[bankLsbOffset] = static_cast<unsigned char>(lsb);
-  p[6] = 0x00;
-  p[7] = static_cast<unsigned char>(0xC0 | channel);
-  state.bankMsbPos = at + bankMsbOffset;
-  state.bankLsbPos = at + bankLsbOffset;
-  return p + 8;
-}
-
 // The channel's bank select (its default bank taken) in place of the Cn just
 // written. Both messages always go out, so that selectEntry has both value
 // bytes to patch.
@@ -148,52 +118,109 @@ void writeBankSelect(ConversionRun& run, int channel) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   out.stepBack(1);
-  std::array<unsigned char, 8> bytes;
-  storeBankSelect(bytes.data(), state, channel, out.tell(), dataByte(state.bankMsb), dataByte(state.bankLsb));
+  std::array<unsigned char, bankSelectLength> bytes;
+  storeBankSelect(bytes.data(), channel, dataByte(state.bankMsb), dataByte(state.bankLsb));
+  noteBankSelectAt(state, out.tell());
   out.writeBytes(bytes.data(), bytes.size());
+}
+
+// What the search for the channel's bank and program (its default bank
+// taken) selects: the entry, the program the channel has after it, and the
+// data bytes written for the bank select and the program.
+[[gnu::always_inline]] inline EntrySelection selectionFor(const ConversionTables& tables, bool rhythm,
+                                                          const EntryKey& key) {
+  const int index = findEntry(tables, tables.source, rhythm, key);
+  if (index == noEntry) {
+    // The program passes through; the bank stays as written.
+    return {noEntry, key.program, static_cast<std::uint8_t>(dataByte(key.bankMsb)),
+            static_cast<std::uint8_t>(dataByte(key.bankLsb)),
+            static_cast<std::uint8_t>(dataByte(key.program))};
+  }
+  const ToneEntry& entry =
+      (rhythm ? tables.drumKits() : tables.toneEntries())[static_cast<std::size_t>(index)];
+  return {static_cast<std::int16_t>(index), entry.dstProgram,
+          static_cast<std::uint8_t>(dataByte(entry.dstBankMsb)),
+          static_cast<std::uint8_t>(dataByte(entry.dstBankLsb)),
+          static_cast<std::uint8_t>(dataByte(entry.dstProgram))};
+}
+
+// A composed write of at most `longest` bytes: straight into the output
+// buffer when it has room for them, else through a buffer of its own.
+template <std::size_t longest>
+class ComposedWrite {
+ public:
+  explicit ComposedWrite(OutputFile& out) : out_(out) {
+    if (out.room() < longest) out.reserve(longest);
+    inPlace_ = out.room() >= longest;
+    start_ = inPlace_ ? out.cursor() : own_.data();
+  }
+  unsigned char* start() const { return start_; }
+  // The bytes from start() up to `end` are the write.
+  void finish(unsigned char* end) {
+    if (inPlace_) {
+      out_.moveCursor(end);
+    } else {
+      out_.writeBytes(own_.data(), static_cast<std::size_t>(end - start_));
+    }
+  }
+
+ private:
+  OutputFile& out_;
+  std::array<unsigned char, longest> own_;
+  bool inPlace_;
+  unsigned char* start_;
+};
+
+// A selection is written in place of the Cn just written. Before its
+// composed write: with `bankPrefix` the Cn is stepped back over (it is
+// written again after the bank select); without it the bank select values
+// written before are patched to the selection's, where it has an entry.
+[[gnu::always_inline]] inline void prepareSelectionWrite(OutputFile& out, const ChannelState& state,
+                                                         const EntrySelection& s, bool bankPrefix) {
+  if (bankPrefix) {
+    out.stepBack(1);
+  } else if (s.entryIndex != noEntry) {
+    patchByte(out, state.bankMsbPos, s.bankMsbByte);
+    patchByte(out, state.bankLsbPos, s.bankLsbByte);
+  }
+}
+
+// The selection's bytes up to its program data byte at `p`: with
+// `bankPrefix` the default bank select messages, their values already the
+// selection's, and the Cn again. Returns the byte after them.
+[[gnu::always_inline]] inline unsigned char* storeSelection(unsigned char* p, int channel,
+                                                            const EntrySelection& s, bool bankPrefix) {
+  if (bankPrefix) p = storeBankSelect(p, channel, s.bankMsbByte, s.bankLsbByte);
+  *p++ = s.programByte;
+  return p;
 }
 
 // Selects the entry for the channel's bank and program and writes, in one
 // composed write, the program data byte and the entry's part adjustments;
 // with `bankPrefix`, the default bank select messages in place of the Cn
 // before them, their values already the entry's. The caller brings the
-// channel maps up to date.
-[[gnu::always_inline]] inline void writeSelection(ConversionRun& run, int channel, bool bankPrefix) {
+// channel maps up to date. Returns the selection.
+[[gnu::always_inline]] inline EntrySelection writeSelection(ConversionRun& run, int channel,
+                                                            bool bankPrefix) {
   const ConversionTables& tables = run.tables;
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   const bool rhythm = state.isRhythm();
-  const std::span<const ToneEntry> table = currentTable(tables, state);
-  const int index = findEntry(tables, tables.source, rhythm, {state.bankMsb, state.bankLsb, state.program});
-  state.entryIndex = static_cast<std::int16_t>(index);
-  const ToneEntry* entry = index == noEntry ? nullptr : &table[static_cast<std::size_t>(index)];
-  if (run.report != nullptr)
-    recordSelection(run, channel, {state.bankMsb, state.bankLsb, state.program}, index);
+  const EntryKey key{state.bankMsb, state.bankLsb, state.program};
+  const EntrySelection s = selectionFor(tables, rhythm, key);
+  state.entryIndex = s.entryIndex;
+  state.program = s.program;
+  const ToneEntry* entry = s.entryIndex == noEntry
+                               ? nullptr
+                               : &currentTable(tables, state)[static_cast<std::size_t>(s.entryIndex)];
+  if (run.report != nullptr) recordSelection(run, channel, key, s.entryIndex);
+  if (entry != nullptr) run.used.record(rhythm, s.entryIndex);
 
-  if (!bankPrefix && entry != nullptr) {
-    patchByte(out, state.bankMsbPos, dataByte(entry->dstBankMsb));
-    patchByte(out, state.bankLsbPos, dataByte(entry->dstBankLsb));
-  }
-  if (bankPrefix) out.stepBack(1);  // the Cn, written again after the bank select
-  // The bytes go straight into the output buffer when it has room for the
-  // longest such message, else through a buffer of their own.
-  constexpr std::size_t longest = 8 + 1 + 4 * 4;
-  std::array<std::uint8_t, longest> own;
-  if (out.room() < longest) out.reserve(longest);
-  const bool inPlace = out.room() >= longest;
-  unsigned char* const start = inPlace ? out.cursor() : own.data();
-  unsigned char* p = start;
-  if (bankPrefix) {
-    p = storeBankSelect(p, state, channel, out.tell(),
-                        dataByte(entry != nullptr ? entry->dstBankMsb : state.bankMsb),
-                        dataByte(entry != nullptr ? entry->dstBankLsb : state.bankLsb));
-  }
-  if (entry == nullptr) {
-    *p++ = static_cast<unsigned char>(dataByte(state.program));  // passes through; the bank stays as written
-  } else {
-    run.used.record(rhythm, index);
-    state.program = entry->dstProgram;
-    *p++ = static_cast<unsigned char>(dataByte(entry->dstProgram));
+  prepareSelectionWrite(out, state, s, bankPrefix);
+  ComposedWrite<8 + 1 + 4 * 4> write(out);
+  if (bankPrefix) noteBankSelectAt(state, out.tell());
+  unsigned char* p = storeSelection(write.start(), channel, s, bankPrefix);
+  if (entry != nullptr) {
     // Most entries adjust nothing, and the module has the values already:
     // then no part controller is written (the values are data bytes).
     std::uint64_t adjusts;
@@ -212,14 +239,22 @@ void writeBankSelect(ConversionRun& run, int channel) {
       }
     }
   }
-  if (inPlace) {
-    out.moveCursor(p);
-  } else {
-    out.writeBytes(own.data(), static_cast<std::size_t>(p - start));
-  }
+  write.finish(p);
   // A bank select applies to the next program change only.
   state.bankMsb = unset;
   state.bankLsb = unset;
+  return s;
+}
+
+// Whether a selection may be kept (kept_selections.h): it writes no part
+// controller on a channel that has its part values.
+bool isKeepable(const ConversionTables& tables, bool rhythm, const EntrySelection& s) {
+  if (s.entryIndex == noEntry) return true;
+  const ToneEntry& entry =
+      (rhythm ? tables.drumKits() : tables.toneEntries())[static_cast<std::size_t>(s.entryIndex)];
+  std::uint64_t adjusts;
+  std::memcpy(&adjusts, entry.partAdjust.data(), sizeof adjusts);
+  return adjusts == 0;
 }
 
 }  // namespace
@@ -239,7 +274,11 @@ int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& 
   return findEntry(tables, tables.source, rhythm, {key.bankMsb, key.bankLsb, key.program});
 }
 
-EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
+namespace {
+
+// A program change that no kept selection answers: the selection made, and
+// kept where it may be.
+[[gnu::noinline]] EventEnd changeProgram(ConversionRun& run, int channel, int programByte) {
   ChannelState& state = run.channels[channel];
   // What the channel maps follow: most program changes leave all of it as it
   // was, and the maps need nothing then.
@@ -248,12 +287,19 @@ EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   state.program = static_cast<std::uint8_t>(programByte);
   const bool defaultBank = state.bankLsb == unset || state.bankMsb == unset;
   if (defaultBank) takeDefaultBank(run, state);
-  // The events written here break the source's running status.
-  const PartKind kind = partKindAfter(run.tables.source, state, state.program);
+  const PartKind kind = partKindAfter(run.tables.source, state.partKind, state.bankMsb, state.program);
   if (kind == state.partKind) {
-    writeSelection(run, channel, defaultBank);
+    const bool rhythm = state.isRhythm();
+    const EntryKey key{state.bankMsb, state.bankLsb, state.program};
+    const EntrySelection s = writeSelection(run, channel, defaultBank);
     if (state.entryIndex != entryBefore || programWasUnset != (state.program == unset)) {
       refreshChannelMaps(run, channel);
+    }
+    if (isKeepable(run.tables, rhythm, s)) {
+      std::array<std::uint8_t, KeptSelection::byteCount> bytes;
+      storeSelection(bytes.data(), 0, s, true);
+      run.selections.keep(rhythm, KeptSelections::bankKey(key.bankMsb, key.bankLsb), key.program, s, bytes,
+                          noteRoutesOf(run, channel));
     }
     return EventEnd::statusBroken;
   }
@@ -266,6 +312,23 @@ EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   refreshChannelMaps(run, channel);
   if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);  // it leaves the merge
   return EventEnd::statusBroken;
+}
+
+}  // namespace
+
+void startSelections(ConversionRun& run) {
+  std::array<std::uint32_t, 2> withoutEntry{};
+  for (const bool rhythm : {false, true}) {
+    const ProgramKey key = selectionKeyOf(run.tables, rhythm, unset, unset, 0);
+    withoutEntry[rhythm ? 1 : 0] = KeptSelections::bankKey(key.bankMsb, key.bankLsb);
+  }
+  run.selections.startLoad(run.report == nullptr && !run.maps.mergeRhythm, withoutEntry);
+}
+
+// The events written here break the source's running status.
+EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
+  if (writeKeptProgramChange(run, channel, programByte)) return EventEnd::statusBroken;
+  return changeProgram(run, channel, programByte);
 }
 
 void emitDefaultBank(ConversionRun& run, int channel) {

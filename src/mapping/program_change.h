@@ -3,7 +3,9 @@
 // change, switches the channel between normal and rhythm part by the source
 // module's rules, selects the matching tone or drum kit entry, patches the bank
 // select values already written and writes the destination program and the
-// entry's part adjustments.
+// entry's part adjustments. What a selection gives is kept for the search that
+// made it (kept_selections.h), and a program change that searches for the
+// same is written from there (kept_program_change.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,11 @@ namespace tonewarp {
 // adjustments, part set-up) break the source's running status: always
 // `statusBroken`.
 EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte);
+
+// Once the channel maps are made for a load: the kept selections
+// (kept_selections.h) are forgotten, and what the load's program changes
+// ask is worked out for them.
+void startSelections(ConversionRun& run);
 
 // Precondition: the last byte written is Cn. Writes Bn 00 M 00 20 L 00 Cn in
 // place of it with the default bank values, recording their positions.

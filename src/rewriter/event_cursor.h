@@ -8,7 +8,9 @@
 // output position of its first byte, and the delta time of dropped events
 // that the next event carries. One function begins an event (beginEvent):
 // the event loop calls it for every event it reads, the fast path for every
-// event it hands to a handler, and the running-status rule behind it
+// event it hands to a handler but a program change whose status byte the
+// rule writes (it writes that byte itself: nothing else of the cursor is
+// read before the next event begins), and the running-status rule behind it
 // (writesStatusByte) is the one the fast path applies to its own events. Only
 // the rewriter writes a cursor; the handlers tell what it is to do through
 // the EventEnd they return.

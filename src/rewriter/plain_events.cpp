@@ -31,6 +31,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "mapping/kept_program_change.h"
 #include "mapping/program_change.h"
 #include "rewriter/event_cursor.h"
 #include "rewriter/exclusive.h"
@@ -281,11 +282,14 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
 }
 
 // A program change the loop stopped at, handed to its handler as the event
-// loop hands it: the loop's running state goes into the run, the event is
-// begun there (beginEvent, with its delta time as read), and the state comes
-// back from it after the handler. False when the event is not one to hand
-// over: then it is the event loop's, untouched. Inline: a call costs as much
-// as the hand-over in a song of many program changes.
+// loop hands it. Where its status byte is written (every program change
+// forces the next event's, so nearly always) the loop writes it, and the
+// program change is written from its kept selection or by its handler;
+// otherwise the loop's running state goes into the run, the event is begun
+// there (beginEvent, with its delta time as read), and the state comes back
+// from it after the handler. False when the event is not one to hand over:
+// then it is the event loop's, untouched. Inline: a call costs as much as the
+// hand-over in a song of many program changes.
 [[gnu::always_inline]] inline bool handOver(FileRun& f, const StoppedEvent& stopped, PlainState& state) {
   // Copies: the byte stores into the run below could change what a reference reads.
   const StoppedEvent e = stopped;
@@ -293,6 +297,24 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
   if (e.route->directHandler != programChangeHandler || program >= 0x80) return false;
   ConversionRun& run = f.run;
   OutputFile& output = run.output;
+  const std::size_t status = e.status;
+  if (e.byte >= 0x80 && (state.force || e.byte != state.running)) {
+    // A status byte that is written, as beginEvent writes it (a program
+    // change of a part merged into channel 10 is no direct handler's, so
+    // its status is written as read). Of the cursor the loop's running
+    // status is all that is read before the next event begins: the handler
+    // reads none of it, breaks the running status (it always returns
+    // statusBroken) and carries no delta time.
+    *e.head = static_cast<unsigned char>(status);
+    output.moveCursor(e.head + 1);
+    run.input.moveCursor(e.data + 1);
+    const int channel = static_cast<int>(status & 0x0F);
+    if (!writeKeptProgramChange(run, channel, static_cast<int>(program))) {
+      handleProgramChange(run, channel, static_cast<int>(program));
+    }
+    state = {e.data + 1, output.cursor(), status, state.channelsUsed | (1u << channel), true};
+    return true;
+  }
   // The delta time's bytes, as the event loop reads them (four at most).
   const unsigned char* const deltaEnd = state.in + (e.head - state.out);
   std::int32_t delta = state.in[0] & 0x7F;

@@ -7,7 +7,8 @@
 // that mapping keeps in the run's channel maps for it (which statuses it may
 // write itself, and through which rows), under the event cursor's
 // running-status rule (event_cursor.h). A program change goes from the loop
-// straight to its handler, begun as the event loop begins it; every other
+// straight to its handler, begun as the event loop begins it, or is written
+// from the selection kept for it (kept_program_change.h); every other
 // event leaves the loop through an out-of-line call to the event loop, which
 // reads it as a whole and hands it to its handler. The handlers stay the
 // reference: a conversion can be run without this path, and the output is the

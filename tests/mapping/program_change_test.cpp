@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "mapping/conversion_report.h"
 #include "support/conversion.h"
 #include "support/track_case.h"
 
@@ -329,6 +332,144 @@ TEST(ProgramChange, PartAdjustments) {
   };
   // clang-format on
   for (const TrackCase& c : cases) expectTrack(c);
+}
+
+// A program change that asks what an earlier one asked is written from the
+// selection kept for it; a conversion that records a report keeps none and
+// makes every selection anew. The bytes, the entries used and the channels
+// must come out the same, through the plain path and through the handlers.
+void expectAsMadeAnew(const TrackCase& c) {
+  SCOPED_TRACE(c.name);
+  const Bytes input = smfFile({c.events + endOfTrack});
+  ConversionReport report;
+  ConvertSetup anew = withSettings(c.settings);
+  anew.plainPath = false;
+  anew.report = &report;
+  const Converted made = convertBytes(input, anew);
+  ASSERT_EQ(made.result.code, ResultCode::converted);
+  if (!c.expected.empty()) {
+    EXPECT_EQ(hexOf(made.output), hexOf(smfFile({c.expected + endOfTrack})));
+  }
+  for (const bool plainPath : {true, false}) {
+    SCOPED_TRACE(plainPath ? "plain path" : "handlers");
+    ConvertSetup keeping = withSettings(c.settings);
+    keeping.plainPath = plainPath;
+    const Converted got = convertBytes(input, keeping);
+    const auto [differs, same] =
+        std::mismatch(got.output.begin(), got.output.end(), made.output.begin(), made.output.end());
+    EXPECT_TRUE(differs == got.output.end() && same == made.output.end())
+        << "the outputs differ from byte " << differs - got.output.begin() << " on";
+    EXPECT_EQ(got.mapping.used.toneEntries, made.mapping.used.toneEntries);
+    EXPECT_EQ(got.mapping.used.drumKits, made.mapping.used.drumKits);
+    for (int n = 0; n < channelCount; ++n) {
+      const ChannelState& a = got.mapping.channels[n];
+      const ChannelState& b = made.mapping.channels[n];
+      EXPECT_EQ(a.entryIndex, b.entryIndex) << "channel " << n;
+      EXPECT_EQ(a.program, b.program) << "channel " << n;
+      EXPECT_EQ(a.partKind, b.partKind) << "channel " << n;
+      EXPECT_EQ(a.bankMsbPos, b.bankMsbPos) << "channel " << n;
+      EXPECT_EQ(a.bankLsbPos, b.bankLsbPos) << "channel " << n;
+      EXPECT_EQ(a.partSent, b.partSent) << "channel " << n;
+    }
+  }
+}
+
+// Program changes, bank selects, volumes, notes and GS rhythm-part
+// messages on four channels, the programs drawn from a few so that most
+// searches come again.
+Bytes repeatedSearches(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  const std::uint8_t programs[] = {0, 5, 6, 7, 25, 48, 120};
+  const int channels[] = {0, 1, 3, 9};
+  Bytes events;
+  for (int i = 0; i < 3000; ++i) {
+    const auto c = static_cast<std::uint8_t>(channels[rng() % 4]);
+    const auto value = static_cast<std::uint8_t>(rng() % 128);
+    switch (rng() % 10) {
+      case 0:
+        events = events + Bytes{0x00, static_cast<std::uint8_t>(0xB0 | c),
+                                0x00, static_cast<std::uint8_t>(rng() % 3 * 8),
+                                0x00, static_cast<std::uint8_t>(0xB0 | c),
+                                0x20, static_cast<std::uint8_t>(rng() % 2)};
+        break;
+      case 1:  // the MSB alone
+        events = events + Bytes{0x00, static_cast<std::uint8_t>(0xB0 | c), 0x00,
+                                static_cast<std::uint8_t>(rng() % 2 * 127)};
+        break;
+      case 2:
+        events = events + Bytes{0x00, static_cast<std::uint8_t>(0xB0 | c), 0x07, value};
+        break;
+      case 3:
+        events = events + Bytes{0x00, static_cast<std::uint8_t>(0x90 | c), value, 0x40, 0x10, value, 0x00};
+        break;
+      case 4: {  // channel 1 (part 2) becomes a rhythm part with map 1 or 2, or a normal part
+        const auto map = static_cast<std::uint8_t>(rng() % 3);
+        const auto sum = static_cast<std::uint8_t>((128 - (0x40 + 0x12 + 0x15 + map) % 128) % 128);
+        events = events + Bytes{0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, map, sum, 0xF7};
+        break;
+      }
+      default:
+        events = events + Bytes{0x00, static_cast<std::uint8_t>(0xC0 | c), programs[rng() % 7]};
+        break;
+    }
+  }
+  return events;
+}
+
+TEST(ProgramChange, KeptSelectionsWriteWhatASelectionMadeAnewWrites) {
+  const std::string tones = settingsText({
+      "[SOURCE]",
+      "MIDI,41,0",
+      "[DESTINATION]",
+      "MIDI,43,0",
+      "[ADJUST]",
+      "TONE,0,0,5,0,8,0,20,0,0,0,0",
+      "TONE,0,0,6,10,9,0,30,0,0,0,0",  // adjusts the volume: never kept
+      "TONE,8,0,5,0,8,1,21,0,0,0,0",
+  });
+  const std::string xg =
+      settingsText({"[SOURCE]", "MIDI,43,0", "[DESTINATION]", "MIDI,43,0", "[ADJUST]",
+                    "TONE,0,0,5,0,8,0,20,0,0,0,0", "[DRUMS]", "(DRUM,127,0,5,0,127,0,25,0,0,0,0"});
+  auto library = [](const char* file) {
+    return textOf(readFile(std::string(TONEWARP_SOURCE_DIR) + "/cfg/" + file));
+  };
+  const Bytes entry5 = hex("B0 00 08 00 20 00 00 C0 14");
+  // clang-format off
+  const TrackCase cases[] = {
+    {"the same program twice: the default bank is the entry's source bank", tones,
+     hex("00 C0 05  10 C0 05"), hex("00") + entry5 + hex("10") + entry5},
+    {"a program without an entry twice: it passes through", tones,
+     hex("00 C0 07  10 C0 07"), hex("00 B0 00 00 00 20 00 00 C0 07  10 B0 00 00 00 20 00 00 C0 07")},
+    {"kept on one channel, written on another", tones,
+     hex("00 C0 05  00 C3 05"), hex("00") + entry5 + hex("00 B3 00 08 00 20 00 00 C3 14")},
+    {"both bank values given: the kept selection patches them", tones,
+     hex("00 C0 05  00 B0 00 00  00 B0 20 00  00 C0 05"),
+     hex("00") + entry5 + hex("00 B0 00 08  00 B0 20 00  00 C0 14")},
+    {"only the MSB given: the default LSB and both messages again", tones,
+     hex("00 C0 05  00 B0 00 00  00 C0 05"), hex("00") + entry5 + hex("00 B0 00 00  00") + entry5},
+    {"another bank for the same program replaces the kept one", tones,
+     hex("00 C0 05  00 B0 00 08  00 B0 20 00  00 C0 05  00 C0 05  00 B0 00 00  00 B0 20 00  00 C0 05"),
+     hex("00") + entry5 + hex("00 B0 00 08  00 B0 20 01  00 C0 15  00 B0 00 08 00 20 01 00 C0 15"
+                              "  00 B0 00 08  00 B0 20 00  00 C0 14")},
+    {"an entry that adjusts the volume, and one selected after it that has a volume to send", tones,
+     hex("00 C0 05  00 C0 06  00 B0 07 50  00 C0 05  00 C0 06"),
+     hex("00") + entry5 + hex("00 B0 00 09 00 20 00 00 C0 1E  00 B0 07 6E  00 B0 07 5A  00") + entry5 +
+         hex("00 B0 07 50  00 B0 00 09 00 20 00 00 C0 1E  00 B0 07 5A")},
+    {"only the MSB given where the default LSB is an entry's -1: both messages again",
+     settingsText({"[ADJUST]", "TONE,0,-1,5,0,8,0,20,0,0,0,0"}),
+     hex("00 C0 05  00 C0 05  00 B0 00 00  00 C0 05"),
+     hex("00") + entry5 + hex("00") + entry5 + hex("00 B0 00 00  00") + entry5},
+    {"an XG source: bank MSB 127 makes the part a rhythm part and the default keeps it one", xg,
+     hex("00 C0 05  00 B0 00 7F  00 B0 20 00  00 C0 05  00 C0 05  00 C0 05"
+         "  00 B0 00 00  00 B0 20 00  00 C0 05  00 C0 05"),
+     {}},
+    {"gs2xg.cfg over repeated searches", library("gs2xg.cfg"), repeatedSearches(1), {}},
+    {"xg2gs.cfg over repeated searches", library("xg2gs.cfg"), repeatedSearches(2), {}},
+    {"gs2gm.cfg (rhythm parts merged: none kept) over repeated searches", library("gs2gm.cfg"),
+     repeatedSearches(3), {}},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) expectAsMadeAnew(c);
 }
 
 TEST(ProgramChange, UsedEntriesInOrderOfFirstSelection) {
