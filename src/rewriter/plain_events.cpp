@@ -106,6 +106,18 @@ struct Window {
     in += count;
     clear >>= count;
   }
+  // On to `to`, from the window's place on: the mask holds while `to` lies
+  // in reach; else the window is spent, and read again before the next event
+  // (none is read here: the input may end within a window's bytes of `to`).
+  void moveTo(const unsigned char* to) {
+    const std::ptrdiff_t read = to - in;
+    if (read < static_cast<std::ptrdiff_t>(windowReach)) {
+      advance(static_cast<unsigned>(read));
+    } else {
+      in = to;
+      clear = 0;
+    }
+  }
 };
 static_assert(62 - windowReach >= loaded, "an event's own bits lie below the top bits");
 
@@ -218,9 +230,90 @@ template <bool forced>
   return true;
 }
 
-// The loop itself: plain events until `left` is 0 (true) or the next event
-// is not the loop's (false). Its state is copied into locals for the loop,
-// so that it stays in registers, and back after it.
+// How many more events surely lie whole in the input buffer with a window's
+// bytes after their start, when the next starts at `in`, and fit the output
+// buffer from `out` on (one more byte for a forced status): one test per
+// event.
+std::ptrdiff_t eventsBefore(const unsigned char* in, const unsigned char* inputEnd, const unsigned char* out,
+                            const unsigned char* outputEnd) {
+  const std::ptrdiff_t inputLeft = inputEnd - in;
+  const std::ptrdiff_t room = outputEnd - out;
+  if (inputLeft < static_cast<std::ptrdiff_t>(margin) || room < static_cast<std::ptrdiff_t>(outputMargin))
+    return 0;
+  return std::min((inputLeft - windowBytes) >> longestEventShift, (room - loaded - 1) >> longestEventShift);
+}
+
+// Where the loop goes on after an exclusive message it took itself; `in`
+// null: the message is its handler's, and nothing has been passed.
+struct TakenMessage {
+  const unsigned char* in;
+  unsigned char* out;
+  std::ptrdiff_t left;  // the events the loop may take after it
+  unsigned channelsUsed;
+};
+
+// An exclusive event (F0 or F7) the loop stopped at, taken as handleExclusive takes it
+// when its body lies whole in the input buffer and the event fits the
+// output's room: copied as it was read (its delta time, F0 or F7, length
+// and body), and, where the body is one rhythm-part message that only its
+// recogniser acts on, taken by takeWholeRhythmPartMessage; every other
+// message (ExclusiveHeads) is its handler's. The loop's running status is
+// the message's after it, none forced, and the last channel status, on
+// which a data byte after the message runs, goes into the cursor. Off the
+// loop's path, so that its state stays in registers.
+[[gnu::noinline]] TakenMessage takeExclusive(FileRun& f, const StoppedEvent& e, const unsigned char* in,
+                                             unsigned char* out, std::size_t running, unsigned channelsUsed,
+                                             std::ptrdiff_t left) {
+  const TakenMessage handlers = {nullptr, out, left, channelsUsed};
+  // The length as the event loop reads it (four bytes at most; the input's
+  // margin holds them).
+  const unsigned char* body = e.data;
+  std::uint32_t length = 0;
+  for (int k = 0;; ++k) {
+    const unsigned b = *body++;
+    length = (length << 7) | (b & 0x7Fu);
+    if (b < 0x80) break;
+    if (k == 3) return handlers;
+  }
+  InputStream& input = f.run.input;
+  OutputFile& output = f.run.output;
+  const unsigned char* const inputEnd = input.bufferEnd();
+  if (length > static_cast<std::size_t>(inputEnd - body)) return handlers;
+  // Short events are copied as 32 bytes (the input's margin holds them):
+  // what lies past the event is written over.
+  constexpr std::ptrdiff_t shortEvent = 32;
+  const std::ptrdiff_t size = body + length - in;
+  unsigned char* outputEnd = output.cursor() + output.room();
+  if (std::max(size, shortEvent) > outputEnd - out) return handlers;
+  const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
+  if (verdict == HeadVerdict::watch) return handlers;
+  if (size <= shortEvent) {
+    std::memcpy(out, in, shortEvent);
+  } else {
+    std::memcpy(out, in, static_cast<std::size_t>(size));
+  }
+  out += size;
+  in += size;
+  if (running < 0xF0) f.cursor.channelStatus = static_cast<std::uint8_t>(running);
+  if (verdict == HeadVerdict::rhythmPart) {
+    // Mapping writes through the output, and may mark the part's channel.
+    output.moveCursor(out);
+    f.channels.track = static_cast<std::uint16_t>(channelsUsed);
+    takeWholeRhythmPartMessage(f, body);
+    out = output.cursor();
+    outputEnd = out + output.room();
+    channelsUsed = f.channels.track;
+  }
+  // The bytes left in both buffers bound the count again.
+  return {in, out, std::min(left - 1, eventsBefore(in, inputEnd, out, outputEnd)), channelsUsed};
+}
+
+// The loop itself: plain events, and the exclusive messages among them that
+// it takes itself, until `left` is 0 (true) or the next event is not the
+// loop's (false). Each event takes one from `left`; where the bytes left
+// after a message bound the events further, `count` goes down as `left`
+// does, so that `count - left` stays the events taken. Its state is copied
+// into locals for the loop, so that it stays in registers, and back after it.
 struct LoopState {
   Window window;
   unsigned char* out;
@@ -228,15 +321,27 @@ struct LoopState {
   unsigned channelsUsed;
 };
 
-[[gnu::always_inline]] inline bool runOfPlainEvents(const FileRun& f, LoopState& state, std::ptrdiff_t& left,
-                                                    StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool runOfPlainEvents(FileRun& f, LoopState& state, std::ptrdiff_t& count,
+                                                    std::ptrdiff_t& left, StoppedEvent& stopped) {
   Window window = state.window;
   unsigned char* out = state.out;
   std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
   std::ptrdiff_t n = left;
   bool plain = true;
-  while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
+  for (;;) {
+    while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
+    if (plain || (stopped.byte != 0xF0 && stopped.byte != 0xF7)) break;
+    const TakenMessage m = takeExclusive(f, stopped, window.in, out, running, channelsUsed, n);
+    if (m.in == nullptr) break;
+    window.moveTo(m.in);
+    out = m.out;
+    running = stopped.byte;
+    channelsUsed = m.channelsUsed;
+    count -= n - 1 - m.left;
+    n = m.left;
+    plain = true;
+  }
   state = {window, out, running, channelsUsed};
   left = n;
   return plain;
@@ -334,7 +439,7 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
         force = false;
       }
     }
-    if (plain && runOfPlainEvents(f, loop, left, event)) break;
+    if (plain && runOfPlainEvents(f, loop, count, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
     bool exclusive = false;
     if (!handOver(f, event, s) &&
