@@ -1,7 +1,6 @@
 // src/rewriter/exclusive_heads.cpp
 #include "rewriter/exclusive_heads.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "mapping/module_rules.h"
@@ -27,10 +26,18 @@ ExclusiveHeads::PackedHead ExclusiveHeads::packed(const BodyHead& head) {
   return p;
 }
 
+HeadVerdict ExclusiveHeads::laterRhythmPart(const unsigned char* p, std::int32_t n) {
+  const void* first = std::memchr(p + 1, rhythmPartHead[0], static_cast<std::size_t>(n - rhythmPartLength));
+  return first != nullptr ? HeadVerdict::watch : HeadVerdict::copy;
+}
+
 void ExclusiveHeads::build(const ConversionTables& tables, bool resetFamilies) {
   std::array<BodyHead, capacity> heads;
   std::size_t count = 0;
   auto add = [&heads, &count](const BodyHead& head) { heads[count++] = head; };
+  // The rhythm-part message first: of the heads of its first byte, it is
+  // compared first.
+  add(rhythmPartMessageHead);
   // The resets the watchers replace (reset_messages.h).
   add(literalHead(gsResetBody));
   add(literalHead(gsModel1ResetBody));
@@ -41,50 +48,48 @@ void ExclusiveHeads::build(const ConversionTables& tables, bool resetFamilies) {
   if (resetFamilies) {
     for (const BodyHead& head : resetMessageHeads) add(head);
   }
-  // Whether a head above can match a rhythm-part message: then none is the
-  // recogniser's alone.
-  bool overlaps = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    for (int k = 0; k < BodyHead::length; ++k) {
-      const auto at = static_cast<std::size_t>(k);
-      if (((heads[i].bytes[at] ^ rhythmPartMessageHead.bytes[at]) & heads[i].mask[at] &
-           rhythmPartMessageHead.mask[at]) != 0)
-        break;
-      if (k == BodyHead::length - 1) overlaps = true;
+  // Whether two heads can match the same body, and whether one takes in
+  // all the other does.
+  auto overlap = [](const BodyHead& a, const BodyHead& b) {
+    for (std::size_t k = 0; k < BodyHead::length; ++k) {
+      if (((a.bytes[k] ^ b.bytes[k]) & a.mask[k] & b.mask[k]) != 0) return false;
     }
-  }
-  add(rhythmPartMessageHead);
-  // A head that another takes in is left out (of two equal ones, the
-  // second): each body is compared with as few as can tell.
+    return true;
+  };
   auto takesIn = [](const BodyHead& a, const BodyHead& b) {
     for (std::size_t k = 0; k < BodyHead::length; ++k) {
       if ((a.mask[k] & ~b.mask[k]) != 0 || ((a.bytes[k] ^ b.bytes[k]) & a.mask[k]) != 0) return false;
     }
     return true;
   };
-  std::array<BodyHead, capacity> kept;
+  bool rhythmPartAlone = !tables.indexes.ruleTree.takesFirst(rhythmPartHead[0]);
+  for (std::size_t i = 1; i < count; ++i) rhythmPartAlone = rhythmPartAlone && !overlap(heads[i], heads[0]);
+  // A head that another takes in is left out (of two equal ones, the
+  // second): each body is compared with as few as can tell.
+  std::array<PackedHead, capacity> kept;
+  std::array<std::uint8_t, capacity> firstOf{};
   std::size_t keptCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     bool takenIn = false;
     for (std::size_t j = 0; j < count && !takenIn; ++j) {
       takenIn = j != i && takesIn(heads[j], heads[i]) && (j < i || !takesIn(heads[i], heads[j]));
     }
-    if (!takenIn) kept[keptCount++] = heads[i];
+    if (takenIn) continue;
+    firstOf[keptCount] = heads[i].bytes[0];
+    kept[keptCount] = packed(heads[i]);
+    kept[keptCount].rhythmPart = i == 0 && rhythmPartAlone;
+    ++keptCount;
   }
-  heads = kept;
-  count = keptCount;
-
-  std::stable_sort(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(count),
-                   [](const BodyHead& a, const BodyHead& b) { return a.bytes[0] < b.bytes[0]; });
-  std::size_t i = 0;
+  // By first byte, in the order above.
+  std::size_t at = 0;
   for (unsigned first = 0; first < 256; ++first) {
-    from_[first] = static_cast<std::uint8_t>(i);
-    for (; i < count && heads[i].bytes[0] == first; ++i) heads_[i] = packed(heads[i]);
+    from_[first] = static_cast<std::uint8_t>(at);
+    for (std::size_t i = 0; i < keptCount; ++i) {
+      if (firstOf[i] == first) heads_[at++] = kept[i];
+    }
     ruleFirstBytes_[first] = tables.indexes.ruleTree.takesFirst(static_cast<int>(first));
   }
-  from_[256] = static_cast<std::uint8_t>(count);
-  rhythmPart_ = packed(rhythmPartMessageHead);
-  rhythmPartAlone_ = !overlaps && !ruleFirstBytes_[rhythmPartHead[0]];
+  from_[256] = static_cast<std::uint8_t>(at);
 }
 
 }  // namespace tonewarp

@@ -56,39 +56,36 @@ class ExclusiveHeads {
     std::uint64_t bytes;
     std::memcpy(&bytes, p, sizeof bytes);
     if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-    if (rhythmPartAlone_ && n == rhythmPartLength && ((bytes ^ rhythmPart_.bytes) & rhythmPart_.mask) == 0 &&
-        p[7] <= 2 && p[9] == 0xF7) {
-      return HeadVerdict::rhythmPart;
-    }
     // Only the body's own bytes are compared.
     const std::uint64_t own = n >= BodyHead::length ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    for (unsigned i = from_[first]; i < from_[first + 1]; ++i) {
-      if (((bytes ^ heads_[i].bytes) & heads_[i].mask & own) == 0) return HeadVerdict::watch;
+    const PackedHead* head = heads_.data() + from_[first];
+    const PackedHead* const end = heads_.data() + from_[first + 1];
+    while (head != end && ((bytes ^ head->bytes) & head->mask & own) != 0) ++head;
+    if (head != end) {
+      return head->rhythmPart && n == rhythmPartLength && p[7] <= 2 && p[9] == 0xF7 ? HeadVerdict::rhythmPart
+                                                                                    : HeadVerdict::watch;
     }
-    if (n > rhythmPartLength &&
-        std::memchr(p + 1, rhythmPartHead[0], static_cast<std::size_t>(n - rhythmPartLength)) != nullptr) {
-      return HeadVerdict::watch;
-    }
-    return HeadVerdict::copy;
+    return n > rhythmPartLength ? laterRhythmPart(p, n) : HeadVerdict::copy;
   }
 
  private:
-  // A BodyHead as two words, byte k in bits 8k..8k+7.
+  // A BodyHead as two words, byte k in bits 8k..8k+7. `rhythmPart`: the head
+  // of the rhythm-part message, where a whole one is the recogniser's alone
+  // (no other head matches it, and no rule takes its first byte).
   struct PackedHead {
     std::uint64_t bytes = 0;
     std::uint64_t mask = 0;
+    bool rhythmPart = false;
   };
   static PackedHead packed(const BodyHead& head);
+  // Of a body of more than ten bytes that begins with no head: whether a
+  // rhythm-part message may begin at a later byte.
+  static HeadVerdict laterRhythmPart(const unsigned char* p, std::int32_t n);
   static constexpr int capacity = 16;
 
   std::array<bool, 256> ruleFirstBytes_{};    // a rule takes this first data byte
   std::array<std::uint8_t, 257> from_{};      // the heads of first byte b: [from_[b], from_[b + 1])
   std::array<PackedHead, capacity> heads_{};  // by first byte
-  // The rhythm-part message up to its address, and whether a whole one is
-  // the rhythm-part recogniser's alone (no rule takes 41, no other head
-  // matches it).
-  PackedHead rhythmPart_{};
-  bool rhythmPartAlone_ = false;
 };
 
 }  // namespace tonewarp

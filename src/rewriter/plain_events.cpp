@@ -248,23 +248,33 @@ std::ptrdiff_t eventsBefore(const unsigned char* in, const unsigned char* inputE
 struct TakenMessage {
   const unsigned char* in;
   unsigned char* out;
-  std::ptrdiff_t left;  // the events the loop may take after it
-  unsigned channelsUsed;
 };
 
-// An exclusive event (F0 or F7) the loop stopped at, taken as handleExclusive takes it
-// when its body lies whole in the input buffer and the event fits the
-// output's room: copied as it was read (its delta time, F0 or F7, length
-// and body), and, where the body is one rhythm-part message that only its
-// recogniser acts on, taken by takeWholeRhythmPartMessage; every other
-// message (ExclusiveHeads) is its handler's. The loop's running status is
-// the message's after it, none forced, and the last channel status, on
-// which a data byte after the message runs, goes into the cursor. Off the
-// loop's path, so that its state stays in registers.
+// After a rhythm-part message copied up to `out`, whose body is at `body`:
+// mapping writes through the output, and may mark the part's channel.
+[[gnu::noinline]] TakenMessage takeRhythmPart(FileRun& f, const unsigned char* body, const unsigned char* in,
+                                              unsigned char* out, unsigned channelsUsed) {
+  OutputFile& output = f.run.output;
+  output.moveCursor(out);
+  f.channels.track = static_cast<std::uint16_t>(channelsUsed);
+  takeWholeRhythmPartMessage(f, body);
+  return {in, output.cursor()};
+}
+
+// An exclusive event (F0 or F7) the loop stopped at, taken as
+// handleExclusive takes it when its body lies whole in the input buffer and
+// the event fits the output's room: copied as it was read (its delta time,
+// F0 or F7, length and body), and, where the body is one rhythm-part
+// message that only its recogniser acts on, taken by
+// takeWholeRhythmPartMessage (which may mark the part's channel in
+// f.channels.track); every other message (ExclusiveHeads) is its handler's.
+// The loop's running status is the message's after it, none forced, and the
+// last channel status, on which a data byte after the message runs, goes
+// into the cursor. Off the loop's path, so that its state stays in
+// registers.
 [[gnu::noinline]] TakenMessage takeExclusive(FileRun& f, const StoppedEvent& e, const unsigned char* in,
-                                             unsigned char* out, std::size_t running, unsigned channelsUsed,
-                                             std::ptrdiff_t left) {
-  const TakenMessage handlers = {nullptr, out, left, channelsUsed};
+                                             unsigned char* out, std::size_t running, unsigned channelsUsed) {
+  const TakenMessage handlers = {nullptr, out};
   // The length as the event loop reads it (four bytes at most; the input's
   // margin holds them).
   const unsigned char* body = e.data;
@@ -275,16 +285,13 @@ struct TakenMessage {
     if (b < 0x80) break;
     if (k == 3) return handlers;
   }
-  InputStream& input = f.run.input;
-  OutputFile& output = f.run.output;
-  const unsigned char* const inputEnd = input.bufferEnd();
-  if (length > static_cast<std::size_t>(inputEnd - body)) return handlers;
+  if (length > static_cast<std::size_t>(f.run.input.bufferEnd() - body)) return handlers;
   // Short events are copied as 32 bytes (the input's margin holds them):
   // what lies past the event is written over.
   constexpr std::ptrdiff_t shortEvent = 32;
   const std::ptrdiff_t size = body + length - in;
-  unsigned char* outputEnd = output.cursor() + output.room();
-  if (std::max(size, shortEvent) > outputEnd - out) return handlers;
+  OutputFile& output = f.run.output;
+  if (std::max(size, shortEvent) > output.roomEnd() - out) return handlers;
   const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
   if (verdict == HeadVerdict::watch) return handlers;
   if (size <= shortEvent) {
@@ -292,20 +299,9 @@ struct TakenMessage {
   } else {
     std::memcpy(out, in, static_cast<std::size_t>(size));
   }
-  out += size;
-  in += size;
   if (running < 0xF0) f.cursor.channelStatus = static_cast<std::uint8_t>(running);
-  if (verdict == HeadVerdict::rhythmPart) {
-    // Mapping writes through the output, and may mark the part's channel.
-    output.moveCursor(out);
-    f.channels.track = static_cast<std::uint16_t>(channelsUsed);
-    takeWholeRhythmPartMessage(f, body);
-    out = output.cursor();
-    outputEnd = out + output.room();
-    channelsUsed = f.channels.track;
-  }
-  // The bytes left in both buffers bound the count again.
-  return {in, out, std::min(left - 1, eventsBefore(in, inputEnd, out, outputEnd)), channelsUsed};
+  if (verdict == HeadVerdict::rhythmPart) return takeRhythmPart(f, body, in + size, out + size, channelsUsed);
+  return {in + size, out + size};
 }
 
 // The loop itself: plain events, and the exclusive messages among them that
@@ -332,14 +328,17 @@ struct LoopState {
   for (;;) {
     while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
     if (plain || (stopped.byte != 0xF0 && stopped.byte != 0xF7)) break;
-    const TakenMessage m = takeExclusive(f, stopped, window.in, out, running, channelsUsed, n);
+    const TakenMessage m = takeExclusive(f, stopped, window.in, out, running, channelsUsed);
     if (m.in == nullptr) break;
+    // The bytes left in both buffers bound the count again.
+    const std::ptrdiff_t bound =
+        std::min(n - 1, eventsBefore(m.in, f.run.input.bufferEnd(), m.out, f.run.output.roomEnd()));
+    count -= n - 1 - bound;
+    n = bound;
     window.moveTo(m.in);
     out = m.out;
     running = stopped.byte;
-    channelsUsed = m.channelsUsed;
-    count -= n - 1 - m.left;
-    n = m.left;
+    channelsUsed |= f.channels.track;
     plain = true;
   }
   state = {window, out, running, channelsUsed};
@@ -417,10 +416,10 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
   return true;
 }
 
-// The plain events from state.in on, and the program changes among them, up
-// to `count` events in all; returns how many were taken. `stopped`: the loop
-// stopped at the event loop's event (else at the count, or short of the
-// output's room after a handler wrote).
+// The plain events from state.in on, and the program changes and exclusive
+// messages among them, up to `count` events in all; returns how many were
+// taken. `stopped`: the loop stopped at the event loop's event (else at the
+// count, or short of the buffers' bytes after a handler or a message).
 [[gnu::noinline]] std::ptrdiff_t plainEvents(FileRun& f, PlainState& state, std::ptrdiff_t count,
                                              bool& stopped) {
   stopped = false;
