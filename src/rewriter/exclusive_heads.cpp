@@ -26,7 +26,7 @@ ExclusiveHeads::PackedHead ExclusiveHeads::packed(const BodyHead& head) {
   return p;
 }
 
-HeadVerdict ExclusiveHeads::laterRhythmPart(const unsigned char* p, std::int32_t n) {
+HeadVerdict ExclusiveHeads::laterRhythmPartFar(const unsigned char* p, std::int32_t n) {
   const void* first = std::memchr(p + 1, rhythmPartHead[0], static_cast<std::size_t>(n - rhythmPartLength));
   return first != nullptr ? HeadVerdict::watch : HeadVerdict::copy;
 }
@@ -66,8 +66,7 @@ void ExclusiveHeads::build(const ConversionTables& tables, bool resetFamilies) {
   for (std::size_t i = 1; i < count; ++i) rhythmPartAlone = rhythmPartAlone && !overlap(heads[i], heads[0]);
   // A head that another takes in is left out (of two equal ones, the
   // second): each body is compared with as few as can tell.
-  std::array<PackedHead, capacity> kept;
-  std::array<std::uint8_t, capacity> firstOf{};
+  std::array<BodyHead, capacity> kept;
   std::size_t keptCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     bool takenIn = false;
@@ -75,17 +74,18 @@ void ExclusiveHeads::build(const ConversionTables& tables, bool resetFamilies) {
       takenIn = j != i && takesIn(heads[j], heads[i]) && (j < i || !takesIn(heads[i], heads[j]));
     }
     if (takenIn) continue;
-    firstOf[keptCount] = heads[i].bytes[0];
-    kept[keptCount] = packed(heads[i]);
-    kept[keptCount].rhythmPart = i == 0 && rhythmPartAlone;
-    ++keptCount;
+    kept[keptCount++] = heads[i];
   }
-  // By first byte, in the order above.
+  // By first byte, in the order above. (A head that no other overlaps is
+  // kept: the rhythm-part head alone is kept[0].)
   std::size_t at = 0;
+  rhythmPartAt_ = capacity;
   for (unsigned first = 0; first < 256; ++first) {
     from_[first] = static_cast<std::uint8_t>(at);
     for (std::size_t i = 0; i < keptCount; ++i) {
-      if (firstOf[i] == first) heads_[at++] = kept[i];
+      if (kept[i].bytes[0] != first) continue;
+      if (i == 0 && rhythmPartAlone) rhythmPartAt_ = static_cast<std::ptrdiff_t>(at);
+      heads_[at++] = packed(kept[i]);
     }
     ruleFirstBytes_[first] = tables.indexes.ruleTree.takesFirst(static_cast<int>(first));
   }

@@ -62,30 +62,40 @@ class ExclusiveHeads {
     const PackedHead* const end = heads_.data() + from_[first + 1];
     while (head != end && ((bytes ^ head->bytes) & head->mask & own) != 0) ++head;
     if (head != end) {
-      return head->rhythmPart && n == rhythmPartLength && p[7] <= 2 && p[9] == 0xF7 ? HeadVerdict::rhythmPart
-                                                                                    : HeadVerdict::watch;
+      const bool rhythmPart = head - heads_.data() == rhythmPartAt_;
+      return rhythmPart && n == rhythmPartLength && p[7] <= 2 && p[9] == 0xF7 ? HeadVerdict::rhythmPart
+                                                                              : HeadVerdict::watch;
     }
     return n > rhythmPartLength ? laterRhythmPart(p, n) : HeadVerdict::copy;
   }
 
  private:
-  // A BodyHead as two words, byte k in bits 8k..8k+7. `rhythmPart`: the head
-  // of the rhythm-part message, where a whole one is the recogniser's alone
-  // (no other head matches it, and no rule takes its first byte).
+  // A BodyHead as two words, byte k in bits 8k..8k+7.
   struct PackedHead {
     std::uint64_t bytes = 0;
     std::uint64_t mask = 0;
-    bool rhythmPart = false;
   };
   static PackedHead packed(const BodyHead& head);
   // Of a body of more than ten bytes that begins with no head: whether a
   // rhythm-part message may begin at a later byte.
-  static HeadVerdict laterRhythmPart(const unsigned char* p, std::int32_t n);
+  static HeadVerdict laterRhythmPart(const unsigned char* p, std::int32_t n) {
+    const std::int32_t last = n - rhythmPartLength;  // the last byte at which one fits
+    if (last > 16) return laterRhythmPartFar(p, n);
+    for (std::int32_t i = 1; i <= last; ++i) {
+      if (p[i] == rhythmPartHead[0]) return HeadVerdict::watch;
+    }
+    return HeadVerdict::copy;
+  }
+  static HeadVerdict laterRhythmPartFar(const unsigned char* p, std::int32_t n);
   static constexpr int capacity = 16;
 
   std::array<bool, 256> ruleFirstBytes_{};    // a rule takes this first data byte
   std::array<std::uint8_t, 257> from_{};      // the heads of first byte b: [from_[b], from_[b + 1])
   std::array<PackedHead, capacity> heads_{};  // by first byte
+  // The head of the rhythm-part message, where a whole one is the
+  // recogniser's alone (no other head matches it, and no rule takes its
+  // first byte); capacity: none is.
+  std::ptrdiff_t rhythmPartAt_ = capacity;
 };
 
 }  // namespace tonewarp

@@ -205,11 +205,11 @@ template <bool forced>
   // be the next event's: that event is theirs then too), and so is an event
   // whose first word says so, and one whose delta time goes on past four
   // bytes (where its data bytes are not the bits above tell).
-  if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
+  if (((pair | firstWord) & 0x8080) != 0 || h.deltaLength > 4) {
     // Taken as the event loop takes it: a delta time of four bytes at most.
-    stopped = (clear & 0x0F) == 0 ? stoppedAt(maps, window, out, running)
-                                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
-                                                 static_cast<unsigned>(h.status), h.b};
+    stopped = h.deltaLength > 4 ? stoppedAt(maps, window, out, running)
+                                : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
+                                               static_cast<unsigned>(h.status), h.b};
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
@@ -251,14 +251,39 @@ struct TakenMessage {
 };
 
 // After a rhythm-part message copied up to `out`, whose body is at `body`:
-// mapping writes through the output, and may mark the part's channel.
+// mapping writes through the output, and may mark the part's channel in
+// f.channels.track (which the loop adds to its own).
 [[gnu::noinline]] TakenMessage takeRhythmPart(FileRun& f, const unsigned char* body, const unsigned char* in,
-                                              unsigned char* out, unsigned channelsUsed) {
+                                              unsigned char* out) {
   OutputFile& output = f.run.output;
   output.moveCursor(out);
-  f.channels.track = static_cast<std::uint16_t>(channelsUsed);
   takeWholeRhythmPartMessage(f, body);
   return {in, output.cursor()};
+}
+
+// Copies the event [in, end) to `out` and takes it as takeExclusive says,
+// its verdict given; `shortEvent`: it takes 32 bytes at most, and 32 are
+// copied (the input's margin holds them, and the room was checked for them).
+template <bool shortEvent>
+[[gnu::always_inline]] inline TakenMessage copyMessage(FileRun& f, HeadVerdict verdict,
+                                                       const unsigned char* body, const unsigned char* end,
+                                                       const unsigned char* in, unsigned char* out) {
+  const std::ptrdiff_t size = end - in;
+  std::memcpy(out, in, shortEvent ? 32 : static_cast<std::size_t>(size));
+  if (verdict == HeadVerdict::rhythmPart) return takeRhythmPart(f, body, end, out + size);
+  return {end, out + size};
+}
+
+// A message of more than 26 data bytes: takeExclusive's, with a copy of its size.
+[[gnu::noinline]] TakenMessage takeLongMessage(FileRun& f, const unsigned char* body, std::uint32_t length,
+                                               const unsigned char* in, unsigned char* out) {
+  const unsigned char* const end = body + length;
+  if (length > static_cast<std::size_t>(f.run.input.bufferEnd() - body) ||
+      f.run.output.roomEnd() - out < end - in)
+    return {nullptr, out};
+  const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
+  if (verdict == HeadVerdict::watch) return {nullptr, out};
+  return copyMessage<false>(f, verdict, body, end, in, out);
 }
 
 // An exclusive event (F0 or F7) the loop stopped at, taken as
@@ -266,15 +291,11 @@ struct TakenMessage {
 // the event fits the output's room: copied as it was read (its delta time,
 // F0 or F7, length and body), and, where the body is one rhythm-part
 // message that only its recogniser acts on, taken by
-// takeWholeRhythmPartMessage (which may mark the part's channel in
-// f.channels.track); every other message (ExclusiveHeads) is its handler's.
-// The loop's running status is the message's after it, none forced, and the
-// last channel status, on which a data byte after the message runs, goes
-// into the cursor. Off the loop's path, so that its state stays in
-// registers.
+// takeWholeRhythmPartMessage; every other message (ExclusiveHeads) is its
+// handler's. Off the loop's path, so that its state stays in registers; a
+// short message calls nothing on the way.
 [[gnu::noinline]] TakenMessage takeExclusive(FileRun& f, const StoppedEvent& e, const unsigned char* in,
-                                             unsigned char* out, std::size_t running, unsigned channelsUsed) {
-  const TakenMessage handlers = {nullptr, out};
+                                             unsigned char* out) {
   // The length as the event loop reads it (four bytes at most; the input's
   // margin holds them).
   const unsigned char* body = e.data;
@@ -283,25 +304,15 @@ struct TakenMessage {
     const unsigned b = *body++;
     length = (length << 7) | (b & 0x7Fu);
     if (b < 0x80) break;
-    if (k == 3) return handlers;
+    if (k == 3) return {nullptr, out};
   }
-  if (length > static_cast<std::size_t>(f.run.input.bufferEnd() - body)) return handlers;
-  // Short events are copied as 32 bytes (the input's margin holds them):
-  // what lies past the event is written over.
-  constexpr std::ptrdiff_t shortEvent = 32;
-  const std::ptrdiff_t size = body + length - in;
-  OutputFile& output = f.run.output;
-  if (std::max(size, shortEvent) > output.roomEnd() - out) return handlers;
+  // An event of up to 26 data bytes takes 32 bytes at most, and its bytes
+  // lie in the input's margin.
+  if (length > 26) return takeLongMessage(f, body, length, in, out);
+  if (f.run.output.roomEnd() - out < 32) return {nullptr, out};
   const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
-  if (verdict == HeadVerdict::watch) return handlers;
-  if (size <= shortEvent) {
-    std::memcpy(out, in, shortEvent);
-  } else {
-    std::memcpy(out, in, static_cast<std::size_t>(size));
-  }
-  if (running < 0xF0) f.cursor.channelStatus = static_cast<std::uint8_t>(running);
-  if (verdict == HeadVerdict::rhythmPart) return takeRhythmPart(f, body, in + size, out + size, channelsUsed);
-  return {in + size, out + size};
+  if (verdict == HeadVerdict::watch) return {nullptr, out};
+  return copyMessage<true>(f, verdict, body, body + length, in, out);
 }
 
 // The loop itself: plain events, and the exclusive messages among them that
@@ -328,11 +339,17 @@ struct LoopState {
   for (;;) {
     while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
     if (plain || (stopped.byte != 0xF0 && stopped.byte != 0xF7)) break;
-    const TakenMessage m = takeExclusive(f, stopped, window.in, out, running, channelsUsed);
+    const TakenMessage m = takeExclusive(f, stopped, window.in, out);
     if (m.in == nullptr) break;
-    // The bytes left in both buffers bound the count again.
-    const std::ptrdiff_t bound =
-        std::min(n - 1, eventsBefore(m.in, f.run.input.bufferEnd(), m.out, f.run.output.roomEnd()));
+    // The loop's running status is the message's after it, none forced; the
+    // last channel status, on which a data byte after the message runs,
+    // goes into the cursor.
+    if (running < 0xF0) f.cursor.channelStatus = static_cast<std::uint8_t>(running);
+    // The bytes left in both buffers bound the count again (eight of both
+    // per event, and a window's more of the input).
+    const std::ptrdiff_t bytes =
+        std::min(f.run.input.bufferEnd() - windowBytes - m.in, f.run.output.roomEnd() - (loaded + 1) - m.out);
+    const std::ptrdiff_t bound = std::max<std::ptrdiff_t>(0, std::min(n - 1, bytes >> longestEventShift));
     count -= n - 1 - bound;
     n = bound;
     window.moveTo(m.in);
