@@ -204,9 +204,11 @@ void writeReplacement(ConversionRun& run, const CapturedValues& captured, const 
 }
 
 // A rhythm-part message has completed: the part's kind follows its map.
-void takePartKind(ConversionRun& run, int channel, int map) {
-  takeRhythmPartMessage(run, channel, map);
+// True when the destination needs a program change after it.
+bool takePartKind(ConversionRun& run, int channel, int map) {
+  const bool programChangeFollows = takeRhythmPartMessage(run, channel, map);
   if (run.report != nullptr) ++run.report->rhythmPartMessages;
+  return programChangeFollows;
 }
 
 // The watchers of one message, fed its data bytes a block at a time.
@@ -386,8 +388,7 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
 
 void takeWholeRhythmPartMessage(FileRun& f, const unsigned char* body) {
   const int channel = channelOfGsPart(body[5]);
-  takePartKind(f.run, channel, body[7]);
-  if (rhythmMessageNeedsProgramChange(f.run.tables.destination)) appendProgramChange(f, channel);
+  if (takePartKind(f.run, channel, body[7])) appendProgramChange(f, channel);
 }
 
 }  // namespace tonewarp
