@@ -230,19 +230,6 @@ template <bool forced>
   return true;
 }
 
-// How many more events surely lie whole in the input buffer with a window's
-// bytes after their start, when the next starts at `in`, and fit the output
-// buffer from `out` on (one more byte for a forced status): one test per
-// event.
-std::ptrdiff_t eventsBefore(const unsigned char* in, const unsigned char* inputEnd, const unsigned char* out,
-                            const unsigned char* outputEnd) {
-  const std::ptrdiff_t inputLeft = inputEnd - in;
-  const std::ptrdiff_t room = outputEnd - out;
-  if (inputLeft < static_cast<std::ptrdiff_t>(margin) || room < static_cast<std::ptrdiff_t>(outputMargin))
-    return 0;
-  return std::min((inputLeft - windowBytes) >> longestEventShift, (room - loaded - 1) >> longestEventShift);
-}
-
 // Where the loop goes on after an exclusive message it took itself; `in`
 // null: the message is its handler's, and nothing has been passed.
 struct TakenMessage {
