@@ -17,9 +17,14 @@
 // not end there) is left untouched for the event loop, which reads it again
 // from its first byte; so is the event after the end of a buffer's sure
 // part, and the progress step is the event loop's. Program changes and
-// exclusive messages are the exceptions: the loop writes the head of one and
-// calls its handler itself, as the event loop would, without leaving (an
-// exclusive message only when it lies whole in the input buffer).
+// exclusive messages are the exceptions. An exclusive message that lies
+// whole in the input buffer is judged by the head of its body
+// (exclusive_heads.h): one that no watcher can act on is copied as it was
+// read, in one block, without a call on the way when it is short, and one
+// that is a rhythm-part message alone is copied and taken by
+// takeWholeRhythmPartMessage; the loop's own running state goes on after
+// either. Every other, and a program change, has its head written by the
+// loop and its handler called, as the event loop would, without leaving.
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
