@@ -62,8 +62,10 @@ struct ChannelMaps {
     bool adjusts = false;                       // some velocityAdjust is not 0
     // The same notes as first words (below) of a note event that is the
     // plain path's, and of one that is its handler's; onWords are the plain
-    // words of a note-on, which also say which are written as read.
-    std::array<std::uint16_t, 256> plainWords, handlerWords, onWords;
+    // words of a note-on, which also say which are written as read, and
+    // pressureWords those of a key pressure (whose pressure is written as
+    // read, so a note that stays is written as read).
+    std::array<std::uint16_t, 256> plainWords, handlerWords, onWords, pressureWords;
   };
   // What the plain path needs of a status as read: whether an event of it is
   // written through rows alone or left to its handler (which keeps the state
@@ -76,8 +78,8 @@ struct ChannelMaps {
   // holds the byte written in its low byte, asReadBit where the whole event
   // is written as read, and bit 15 where the event is its handler's (for
   // every byte from 128 up, as for every byte of a status whose events are
-  // the handlers'): the note map for a note, the controller words for a
-  // control change, the bytes themselves elsewhere. Data byte 2
+  // the handlers'): the note map for a note and a key pressure, the
+  // controller words for a control change, the bytes themselves elsewhere. Data byte 2
   // goes through the row that secondRows gives for data byte 1: the velocity
   // map for a note-on, zeros for a note-off, a control change's value
   // through the row of its controller, the bytes themselves elsewhere.

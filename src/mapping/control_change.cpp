@@ -56,26 +56,35 @@ const ParamRule* findParamRule(const std::array<ParamRule, N>& rules, std::int16
   return nullptr;
 }
 
-// Data entry: rescaled by the RPN rule and then the NRPN rule of the channel's
-// selection. A maker-41 source's sound controller NRPNs become controllers
-// 71..74 for another destination, but only where a rule claims the NRPN.
+}  // namespace
+
+int dataEntryValue(const ConversionTables& tables, const ParameterSelection& selection, int value) {
+  if (const ParamRule* rule =
+          findParamRule(tables.rpnRules, tables.rpnRuleCount, selection.rpnMsb, selection.rpnLsb)) {
+    value = ruleValue(*rule, value);
+  }
+  if (const ParamRule* rule =
+          findParamRule(tables.nrpnRules, tables.nrpnRuleCount, selection.nrpnMsb, selection.nrpnLsb)) {
+    value = ruleValue(*rule, value);
+  }
+  return value;
+}
+
+namespace {
+
+// Data entry, through dataEntryValue. A maker-41 source's sound controller
+// NRPNs become controllers 71..74 for another destination, but only where a
+// rule claims the NRPN.
 void writeDataEntry(ConversionRun& run, const ChannelState& channel, int value) {
   const ConversionTables& tables = run.tables;
   int controller = ccDataEntry;
-  if (const ParamRule* rule =
-          findParamRule(tables.rpnRules, tables.rpnRuleCount, channel.rpnMsb, channel.rpnLsb)) {
-    value = ruleValue(*rule, value);
-  }
-  if (const ParamRule* rule =
-          findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb)) {
-    value = ruleValue(*rule, value);
-    if (soundNrpnsBecomeControllers(tables.source, tables.destination)) {
-      if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
-        controller = pair->controller;
-      }
+  if (soundNrpnsBecomeControllers(tables.source, tables.destination) &&
+      findParamRule(tables.nrpnRules, tables.nrpnRuleCount, channel.nrpnMsb, channel.nrpnLsb) != nullptr) {
+    if (const SoundControllerNrpn* pair = soundControllerForNrpn(channel.nrpnMsb, channel.nrpnLsb)) {
+      controller = pair->controller;
     }
   }
-  run.output.writeBytes(controller, value);
+  run.output.writeBytes(controller, dataEntryValue(tables, selectionOf(channel), value));
 }
 
 // A maker-41 destination takes controllers 71..74 as NRPNs; the selector is

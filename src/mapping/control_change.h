@@ -34,6 +34,10 @@ inline std::uint8_t mapController(const ConversionTables& tables, int controller
                   : ruleValue(tables.ccRules[static_cast<std::size_t>(rule)], value);
 }
 
+// A data entry value (after its [CC CHANGE] rule) through the RPN rule and
+// then the NRPN rule of the selection, as handleControlChange writes it.
+int dataEntryValue(const ConversionTables& tables, const ParameterSelection& selection, int value);
+
 // The value to write for part controller k (0..3 in partControllers order):
 // the selected entry's adjustment applied, limited to 0..127. Records the
 // channel's partSource and partSent.

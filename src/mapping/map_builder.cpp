@@ -53,7 +53,7 @@ constexpr std::array<std::uint16_t, 256> markedAsRead(std::array<std::uint16_t, 
   }
   return words;
 }
-// Key pressure and pitch bend, written as read.
+// Pitch bend (and key pressure on a note that stays), written as read.
 constexpr auto asReadWords = markedAsRead(sameWords, [](std::size_t) { return true; });
 
 bool isSameRow(const std::uint8_t* row) { return std::equal(sameBytes.begin(), sameBytes.end(), row); }
@@ -86,6 +86,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bo
     map.plainWords = sameWords;
     map.handlerWords = handlerWords;
     map.onWords = velocitiesAsRead ? asReadWords : sameWords;
+    map.pressureWords = asReadWords;
     return;
   }
   for (int n = 0; n < 128; ++n) {
@@ -104,6 +105,7 @@ void makeNoteMap(const ConversionTables& tables, const ChannelState& channel, bo
   std::copy(handlerWords.begin() + 128, handlerWords.end(), map.handlerWords.begin() + 128);
   map.onWords =
       markedAsRead(map.plainWords, [&](std::size_t n) { return velocitiesAsRead && map.note[n] == n; });
+  map.pressureWords = markedAsRead(map.plainWords, [&](std::size_t n) { return map.note[n] == n; });
 }
 
 // The made map of `key`, made now if this load has none (index into madeMaps).
@@ -155,15 +157,23 @@ bool notesAreHandlers(const ConversionRun& run, unsigned channel) {
          run.maps.notes[channel]->adjusts || (run.report != nullptr && run.channels[channel].isRhythm());
 }
 
+// handleKeyPressure selects the entry at a key pressure on a channel that
+// has had no program change, as at a note; the rest the plain path writes.
+bool keyPressureIsHandlers(const ConversionRun& run, unsigned channel) {
+  return run.channels[channel].program == unset;
+}
+
 // The first words of a status (as written) that is not a control change's,
 // its events the handlers' or not.
 const std::uint16_t* firstWordsOf(const ConversionRun& run, unsigned status, bool handlers) {
-  if ((status >> 4) == 0x8 || (status >> 4) == 0x9) {
+  const unsigned kind = status >> 4;
+  if (kind == 0x8 || kind == 0x9 || kind == 0xA) {
     const ChannelMaps::NoteMap& map = *run.maps.notes[status & 0x0F];
     // A note-off is written with velocity 0, not as read.
-    return handlers               ? map.handlerWords.data()
-           : (status >> 4) == 0x9 ? map.onWords.data()
-                                  : map.plainWords.data();
+    return handlers      ? map.handlerWords.data()
+           : kind == 0x9 ? map.onWords.data()
+           : kind == 0xA ? map.pressureWords.data()
+                         : map.plainWords.data();
   }
   return handlers ? handlerWords.data() : asReadWords.data();
 }
@@ -195,7 +205,9 @@ void makeRoute(ConversionRun& run, unsigned source) {
       route.secondRows = maps.controllerRows.data();
       maps.firstWords[source] = maps.controllerWords.data();
       return;
-    case 0xA:
+    case 0xA:  // the note through the note map, the pressure as read
+      handlers = keyPressureIsHandlers(run, status & 0x0F);
+      break;
     case 0xE:
       handlers = false;
       break;
@@ -208,8 +220,8 @@ void makeRoute(ConversionRun& run, unsigned source) {
   maps.firstWords[source] = firstWordsOf(run, status, handlers);
 }
 
-// The first words of the notes of channel n, written as read, made again
-// (those firstWordsOf gives).
+// The first words of the notes and key pressure of channel n, written as
+// read, made again (those firstWordsOf gives).
 void classifyNotes(ConversionRun& run, int n) {
   const bool handlers = notesAreHandlers(run, static_cast<unsigned>(n));
   const ChannelMaps::NoteMap& map = *run.maps.notes[static_cast<std::size_t>(n)];
@@ -217,6 +229,9 @@ void classifyNotes(ConversionRun& run, int n) {
       handlers ? map.handlerWords.data() : map.plainWords.data();
   run.maps.firstWords[0x90u | static_cast<unsigned>(n)] =
       handlers ? map.handlerWords.data() : map.onWords.data();
+  run.maps.firstWords[0xA0u | static_cast<unsigned>(n)] = keyPressureIsHandlers(run, static_cast<unsigned>(n))
+                                                              ? map.handlerWords.data()
+                                                              : map.pressureWords.data();
 }
 
 void makeRoutes(ConversionRun& run, int n) {

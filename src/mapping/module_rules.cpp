@@ -72,6 +72,20 @@ bool needsOctaveFold(const ModuleId& source, const ModuleId& destination, int ba
          (model == 4 && bank == 81 && program == 14);
 }
 
+PartSetUpMessage partSetUpFor(const ModuleId& source, const ModuleId& destination, PartKind kind) {
+  if (source.maker == destination.maker) return PartSetUpMessage::none;
+  switch (destination.maker) {
+    case makerGs:
+      return PartSetUpMessage::gsRhythmPart;
+    case makerXg:
+      return kind == PartKind::rhythm ? PartSetUpMessage::xgDrumPart : PartSetUpMessage::none;
+    case makerKorg:
+      return PartSetUpMessage::korgPartMode;
+    default:
+      return PartSetUpMessage::none;
+  }
+}
+
 bool takesSoundControllersAsNrpn(const ModuleId& destination) { return destination.maker == makerGs; }
 
 bool soundNrpnsBecomeControllers(const ModuleId& source, const ModuleId& destination) {

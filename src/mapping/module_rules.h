@@ -2,16 +2,18 @@
 // What the module families do differently, asked in one place: how a
 // program change switches a part between melodic and rhythm on the source,
 // the bank a part takes without bank select, the reset a destination gets and
-// its bytes, which destination tones fold their high notes, whether a
-// destination takes controllers 71..74 as NRPNs, and whether a GS
-// rhythm-part message needs a program change after it. The handlers and the
-// exclusive rewriter ask these; none of them compares maker codes itself.
+// its bytes, the part set-up message a destination gets, which destination
+// tones fold their high notes, whether a destination takes controllers
+// 71..74 as NRPNs, and whether a GS rhythm-part message needs a program
+// change after it. The handlers and the exclusive rewriter ask these; none
+// of them compares maker codes itself.
 // Everything here is a pure function of the modules the settings name.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "mapping/channel_state.h"
 #include "settings/conversion_tables.h"
 
 namespace tonewarp {
@@ -67,6 +69,15 @@ bool needsOctaveFold(const ModuleId& source, const ModuleId& destination, int ds
 inline bool playsRhythmOnChannel10Only(const ModuleId& destination) {
   return destination.maker == makerGm && !isGm2(destination);
 }
+
+// The message that sets a part up on the destination when it becomes a part
+// of `kind`: GS "use for rhythm part" for maker 41, the XG part mode (drum
+// parts only) for maker 43, the maker's own part mode for maker 42. None
+// when the source is of the destination's maker (the file speaks its
+// dialect already), for General MIDI, and for General MIDI level 2, where
+// the entry's bank select MSB 120 or 121 sets the part up.
+enum class PartSetUpMessage : std::uint8_t { none, gsRhythmPart, xgDrumPart, korgPartMode };
+PartSetUpMessage partSetUpFor(const ModuleId& source, const ModuleId& destination, PartKind kind);
 
 // A maker-41 destination takes controllers 71..74 as NRPNs.
 bool takesSoundControllersAsNrpn(const ModuleId& destination);

@@ -32,33 +32,34 @@ void emitXgDrumPart(ConversionRun& run, int channel) {
 
 }  // namespace
 
-// Nothing is written when the destination is of the source's own maker: the
-// file already speaks its dialect.
+// The message partSetUpFor names, with what the part's state adds: the GS
+// drum map, the maker-42 modes, and no maker-42 message for a kit of the
+// destination's program 69.
 void emitPartMode(ConversionRun& run, int channel) {
-  const ConversionTables& tables = run.tables;
   const ChannelState& state = run.channels[channel];
-  const std::uint8_t source = tables.source.maker;
-  const std::uint8_t destination = tables.destination.maker;
-  if (state.isRhythm()) {
-    if (source != makerGs && destination == makerGs) {
-      // Channel 10's own program is always "the same", so it always gets map 1.
-      emitGsRhythmPart(run, channel, state.program == run.channels[rhythmChannel].program ? 1 : 2);
-    } else if (source != makerXg && destination == makerXg) {
-      emitXgDrumPart(run, channel);
-    } else if (source != makerKorg && destination == makerKorg) {
-      if (state.program != destinationProgramWithoutKorgDrums) emitKorgPartMode(run, channel, 0x1F, 0x1F);
+  const bool rhythm = state.isRhythm();
+  switch (partSetUpFor(run.tables.source, run.tables.destination, state.partKind)) {
+    case PartSetUpMessage::gsRhythmPart: {
+      // Map 0 for a normal part; a kit of channel 10's program gets map 1
+      // (channel 10's own is always "the same"), any other map 2.
+      int map = 0;
+      if (rhythm) map = state.program == run.channels[rhythmChannel].program ? 1 : 2;
+      emitGsRhythmPart(run, channel, map);
+      return;
     }
-    // A General MIDI level 2 destination needs no message: the kit's bank
-    // select MSB 120 makes the part a rhythm part on any channel.
-    return;
+    case PartSetUpMessage::xgDrumPart:
+      emitXgDrumPart(run, channel);
+      return;
+    case PartSetUpMessage::korgPartMode:
+      if (!rhythm) {
+        emitKorgPartMode(run, channel, 0x0F, 0x30);
+      } else if (state.program != destinationProgramWithoutKorgDrums) {
+        emitKorgPartMode(run, channel, 0x1F, 0x1F);
+      }
+      return;
+    case PartSetUpMessage::none:
+      return;
   }
-  if (source != makerGs && destination == makerGs) {
-    emitGsRhythmPart(run, channel, 0);
-  } else if (source != makerKorg && destination == makerKorg) {
-    emitKorgPartMode(run, channel, 0x0F, 0x30);
-  }
-  // An XG destination needs nothing when a part becomes normal again, nor
-  // does a General MIDI level 2 one (the tone's bank select MSB 121 says so).
 }
 
 void emitGsRhythmPart(ConversionRun& run, int channel, int map) {

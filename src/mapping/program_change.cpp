@@ -43,19 +43,27 @@ PartKind partKindAfter(const ModuleId& source, const ChannelState& state, int pr
   return state.partKind;
 }
 
-// The bank values of a channel without bank select and without a selected
-// entry, through the [CC CHANGE] rules of controllers 0 and 32.
-std::uint8_t defaultMsbOf(const ConversionTables& tables, bool rhythm) {
-  return mapController(tables, ccBankSelectMsb, defaultBankMsb(tables.source, rhythm));
-}
-std::uint8_t defaultLsbOf(const ConversionTables& tables) {
-  return mapController(tables, ccBankSelectLsb, 0);
-}
-
 // The bank and program a search looks for.
 struct EntryKey {
   std::uint8_t bankMsb, bankLsb, program;
 };
+
+// The default bank rule, the one place it is written: a bank value not given
+// (unset) is that of the channel's selected entry (`entry`) where it has
+// one, else the source maker's default through the [CC CHANGE] rules of
+// controllers 0 and 32. Inline: a program change without bank select asks it.
+[[gnu::always_inline]] inline EntryKey withDefaultBank(const ConversionTables& tables, bool rhythm,
+                                                       const ToneEntry* entry, EntryKey key) {
+  if (key.bankLsb == unset) {
+    key.bankLsb = entry != nullptr ? entry->srcBankLsb : mapController(tables, ccBankSelectLsb, 0);
+  }
+  if (key.bankMsb == unset) {
+    key.bankMsb = entry != nullptr
+                      ? entry->srcBankMsb
+                      : mapController(tables, ccBankSelectMsb, defaultBankMsb(tables.source, rhythm));
+  }
+  return key;
+}
 
 // First the exact key; then a looser one: bank LSB and program for a maker-43
 // model-0 source (which has no program-only fallback), the program alone for
@@ -80,19 +88,10 @@ void patchByte(OutputFile& out, std::int64_t position, int value) {
 }
 
 // The bank a channel without bank select values takes: its own values where
-// they were given; otherwise those of its selected entry, or the source
-// maker's default through the [CC CHANGE] rules of controllers 0 and 32.
-// Inline for the same reason as findEntry.
+// they were given, the default bank rule for the others.
 [[gnu::always_inline]] inline EntryKey defaultBankOf(const ConversionRun& run, const ChannelState& state) {
-  const ToneEntry* entry = selectedEntry(run.tables, state);
-  EntryKey key{state.bankMsb, state.bankLsb, state.program};
-  if (key.bankLsb == unset) key.bankLsb = entry != nullptr ? entry->srcBankLsb : defaultLsbOf(run.tables);
-  if (key.bankMsb == unset) {
-    key.bankMsb = entry != nullptr ? entry->srcBankMsb
-                                   : mapController(run.tables, ccBankSelectMsb,
-                                                   defaultBankMsb(run.tables.source, state.isRhythm()));
-  }
-  return key;
+  return withDefaultBank(run.tables, state.isRhythm(), selectedEntry(run.tables, state),
+                         {state.bankMsb, state.bankLsb, state.program});
 }
 
 [[gnu::always_inline]] inline void takeDefaultBank(const ConversionRun& run, ChannelState& state) {
@@ -227,12 +226,13 @@ void writeBankSelect(ConversionRun& run, int channel) {
 
 ProgramKey selectionKeyOf(const ConversionTables& tables, bool rhythm, std::uint8_t bankMsb,
                           std::uint8_t bankLsb, std::uint8_t program) {
-  ProgramKey key;
-  key.bankMsb =
-      bankMsb == unset ? defaultMsbOf(tables, rhythm) : mapController(tables, ccBankSelectMsb, bankMsb);
-  key.bankLsb = bankLsb == unset ? defaultLsbOf(tables) : mapController(tables, ccBankSelectLsb, bankLsb);
-  key.program = program;
-  return key;
+  // A value given goes through its [CC CHANGE] rule, as the control change
+  // handler keeps it; that never makes it 255, the mark of a value not given.
+  const EntryKey key =
+      withDefaultBank(tables, rhythm, nullptr,
+                      {bankMsb == unset ? unset : mapController(tables, ccBankSelectMsb, bankMsb),
+                       bankLsb == unset ? unset : mapController(tables, ccBankSelectLsb, bankLsb), program});
+  return {key.bankMsb, key.bankLsb, key.program};
 }
 
 int findEntryFor(const ConversionTables& tables, bool rhythm, const ProgramKey& key) {
@@ -264,6 +264,7 @@ EventEnd handleProgramChange(ConversionRun& run, int channel, int programByte) {
   emitPartMode(run, channel);
   writeSelection(run, channel, false);
   refreshChannelMaps(run, channel);
+  if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);  // it leaves the merge
   return EventEnd::statusBroken;
 }
 
@@ -279,10 +280,10 @@ void selectEntrySilently(ConversionRun& run, int channel) {
   const EntryKey key = defaultBankOf(run, state);
   const int index = findEntry(run.tables, run.tables.source, rhythm, key);
   if (run.report != nullptr) recordSelection(run, channel, key, index);
-  if (index != noEntry) {
-    state.entryIndex = static_cast<std::int16_t>(index);
-    run.used.record(rhythm, index);
-  }
+  // No entry found is an answer too: an index kept from before may be of
+  // the other part kind's table.
+  state.entryIndex = static_cast<std::int16_t>(index);
+  if (index != noEntry) run.used.record(rhythm, index);
   refreshChannelMaps(run, channel);
 }
 
@@ -292,55 +293,59 @@ void selectEntry(ConversionRun& run, int channel) {
 }
 
 // A part already of that kind keeps its maps as they are: they follow its
-// state, which the message leaves as it was.
+// state, which the message leaves as it was. A part that changes kind has
+// no entry until it selects one: the index it held is into the other table.
 bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
-  if (run.channels[channel].partKind != kind) {
-    run.channels[channel].partKind = kind;
+  ChannelState& state = run.channels[channel];
+  const bool programChangeFollows = rhythmMessageNeedsProgramChange(run.tables.destination);
+  if (state.partKind != kind) {
+    state.partKind = kind;
+    state.entryIndex = noEntry;
     refreshChannelMaps(run, channel);
+    // A part that leaves the merge without a program change after it (for
+    // a GS destination) has no set-up to send its left-out values after:
+    // the next program change sends its part controllers.
+    if (!programChangeFollows) state.leftOut = LeftOutValues{};
   }
-  return rhythmMessageNeedsProgramChange(run.tables.destination);
+  return programChangeFollows;
 }
 
-// A part that the message merges into channel 10 takes its kit without a
-// message of its own: its program changes are left out of the merge.
-// A set-up that finds its channel as a kept one did is written again from
-// it; one that can be kept is made with room for the longest in the output
-// buffer, so that its bytes are there to keep when it is done.
-void appendPartProgramChange(ConversionRun& run, int channel) {
-  if (isMergedStatus(run.maps, 0xC0 | channel)) {
-    selectEntrySilently(run, channel);
-    return;
-  }
+namespace {
+
+// A kept set-up that found the channel as it is now, written again: its
+// bytes (a fixed copy where the output buffer has room for the longest),
+// and the channel left as the set-up left it.
+void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
-  // (A GS destination's set-up, which no rhythm-part message asks for, would
-  // also read channel 10's program.)
-  const bool keepable = run.report == nullptr && state.bankMsb == unset && state.bankLsb == unset &&
-                        rhythmMessageNeedsProgramChange(run.tables.destination);
-  const PartSetUp::From from = PartSetUps::fromOf(state);
-  if (keepable) {
-    if (const PartSetUp* kept = run.setUps.find(channel, from)) {
-      out.reserve(PartSetUp::longest);
-      const std::int64_t start = out.tell();
-      if (out.room() >= PartSetUp::longest) {
-        std::memcpy(out.cursor(), kept->bytes.data(), PartSetUp::longest);  // the room holds it: a fixed copy
-        out.moveCursor(out.cursor() + kept->length);
-      } else {
-        out.writeBytes(kept->bytes.data(), kept->length);
-      }
-      const bool mapsFollow =
-          state.entryIndex != kept->entryIndex || (state.program == unset) != (kept->program == unset);
-      state.program = kept->program;
-      state.entryIndex = kept->entryIndex;
-      state.partSent = kept->partSent;
-      if (kept->bankMsbAt >= 0) state.bankMsbPos = start + kept->bankMsbAt;
-      if (kept->bankLsbAt >= 0) state.bankLsbPos = start + kept->bankLsbAt;
-      if (mapsFollow) refreshChannelMaps(run, channel);
-      return;
-    }
-    out.reserve(PartSetUp::longest);
+  out.reserve(PartSetUp::longest);
+  const std::int64_t start = out.tell();
+  if (out.room() >= PartSetUp::longest) {
+    std::memcpy(out.cursor(), kept.bytes.data(), PartSetUp::longest);
+    out.moveCursor(out.cursor() + kept.length);
+  } else {
+    out.writeBytes(kept.bytes.data(), kept.length);
   }
+  const bool mapsFollow =
+      state.entryIndex != kept.entryIndex || (state.program == unset) != (kept.program == unset);
+  state.program = kept.program;
+  state.entryIndex = kept.entryIndex;
+  state.partSent = kept.partSent;
+  if (kept.bankMsbAt >= 0) state.bankMsbPos = start + kept.bankMsbAt;
+  if (kept.bankLsbAt >= 0) state.bankLsbPos = start + kept.bankLsbAt;
+  if (mapsFollow) refreshChannelMaps(run, channel);
+}
+
+// A set-up made anew: the program change, the destination's part message,
+// the default bank where the part has no bank select, program 0 where it
+// has no program, and the entry's selection. A `keepable` one is made with
+// room for the longest in the output buffer and kept, found `from` the
+// channel's state, when its bytes lie there whole.
+void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSetUp::From& from) {
+  ChannelState& state = run.channels[channel];
+  OutputFile& out = run.output;
+  if (keepable) out.reserve(PartSetUp::longest);
   const std::int64_t start = out.tell();
   const unsigned char* const startAt = out.cursor();
   const bool inBuffer = keepable && out.room() >= PartSetUp::longest;
@@ -366,6 +371,34 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   kept.length = static_cast<std::uint8_t>(length);
   std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
   run.setUps.keep(channel, kept);
+}
+
+}  // namespace
+
+// A part that the message merges into channel 10 takes its kit without a
+// message of its own: its program changes are left out of the merge.
+// Another gets a set-up, written again from a kept one that found its
+// channel as it is now, or made anew. A part that leaves the merge with it
+// gets its left-out values after it.
+void appendPartProgramChange(ConversionRun& run, int channel) {
+  if (isMergedStatus(run.maps, 0xC0 | channel)) {
+    selectEntrySilently(run, channel);
+    return;
+  }
+  const ChannelState& state = run.channels[channel];
+  // Only a set-up that starts without bank select values can be kept: every
+  // byte it patches is then its own. (A GS destination's set-up, which no
+  // rhythm-part message asks for, would also read channel 10's program.)
+  const bool keepable = run.report == nullptr && state.bankMsb == unset && state.bankLsb == unset &&
+                        rhythmMessageNeedsProgramChange(run.tables.destination);
+  const PartSetUp::From from = PartSetUps::fromOf(state);
+  const PartSetUp* kept = keepable ? run.setUps.find(channel, from) : nullptr;
+  if (kept != nullptr) {
+    writeKeptSetUp(run, channel, *kept);
+  } else {
+    writeNewSetUp(run, channel, keepable, from);
+  }
+  if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
 }
 
 }  // namespace tonewarp

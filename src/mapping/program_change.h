@@ -34,11 +34,12 @@ void selectEntry(ConversionRun& run, int channel);
 // the bank select state stays as it is, so a later program change behaves as
 // it would have without this. A channel that has a program (a part that a
 // GS rhythm-part message merges into channel 10) has the entry of that program
-// selected the same way.
+// selected the same way. When no line is found the channel has no entry.
 void selectEntrySilently(ConversionRun& run, int channel);
 
 // At the F7 of a GS rhythm-part message that sets the rhythm map of the
-// channel's part to `map` (0: a melodic part): the part takes that kind. True
+// channel's part to `map` (0: a melodic part): the part takes that kind, and
+// a part that changes kind has no entry until it selects one. True
 // when the destination needs a program change after the message
 // (appendPartProgramChange).
 bool takeRhythmPartMessage(ConversionRun& run, int channel, int map);

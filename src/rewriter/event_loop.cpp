@@ -274,6 +274,8 @@ MetaStep dispatchEvent(FileRun& f, LoopContext& context) {
       endEvent(f, handleNote(run, status, dataByte1));
       break;
     case 0xA:
+      endEvent(f, handleKeyPressure(run, status, dataByte1));
+      break;
     case 0xE:
       run.output.writeBytes(dataByte1, run.input.getByte());
       break;

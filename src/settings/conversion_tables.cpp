@@ -35,6 +35,7 @@ void resetTables(ConversionTables& tables) {
   tables.destination = ModuleId{};
   tables.title.clear();
   tables.channel10IsRhythm = false;
+  tables.destinationNamed = false;
 }
 
 std::string_view titleText(const ConversionTables& tables) {

@@ -103,8 +103,8 @@ struct ExclusiveRule {
 };
 
 // The transform of one wildcard code (slot index = code - 256). The byte a
-// code last captured is no part of the tables: the exclusive rewriter keeps it
-// (rewriter/converter_state.h), from one file to the next.
+// code last captured is no part of the tables: the exclusive rewriter keeps
+// it, from one file to the next.
 struct ExcValueSlot {
   std::int16_t rate = 100, offset = 0;
   std::uint8_t curve = 0;
@@ -185,6 +185,10 @@ struct ConversionTables {
   // Set by a [SOURCE] line (of a maker other than 127): channel 10 starts as a
   // rhythm part, as it does on every module the settings name.
   bool channel10IsRhythm = false;
+  // Set by a [DESTINATION] line. A file without one converts for the default
+  // destination (General MIDI) as it always did: its rhythm parts are merged
+  // into channel 10 only when /jv asks for it.
+  bool destinationNamed = false;
 
   // Derived from the tables above at the end of every load (load_indexes.h).
   LoadIndexes indexes;

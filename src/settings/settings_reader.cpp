@@ -524,6 +524,7 @@ void SettingsLoad::storeLine(const Values& v) {
       return;
     case Section::destination:
       tables.destination = {v.low8(0), v.low8(1)};
+      tables.destinationNamed = true;
       return;
     case Section::voiceReserve:
       for (std::size_t i = 0; i < tables.voiceReserve.size(); ++i) tables.voiceReserve[i] = v.low8(i);

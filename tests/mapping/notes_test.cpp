@@ -141,6 +141,40 @@ TEST(Notes, FirstNoteWithoutProgramChangeSelectsSilently) {
   EXPECT_NE(got.templateText.find("(DRUM   ,    0,  0,  0"), std::string::npos) << got.templateText;
 }
 
+// Key pressure names a sounding note: it goes through the channel's note
+// map as the note did (a kit's NOTE lines, a tone's key shift), on the
+// plain path and through the handlers alike, and a channel without a
+// program change takes its entry at it as at a note.
+TEST(Notes, KeyPressureFollowsItsNote) {
+  const std::string kit = settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", "MIDI,43,0", "[DRUMS]",
+                                        "(DRUM,0,0,-1,0,127,0,0,0,0,0,0", "NOTE,27,0,15"});
+  const std::string shifted =
+      settingsText({"[SOURCE]", "MIDI,41,0", "[ADJUST]", "TONE,0,0,0,0,0,0,0,12,0,0,0"});
+  // clang-format off
+  const TrackCase cases[] = {
+    {"a kit's NOTE line", kit,
+     hex("00 99 1B 64  00 A9 1B 28  00 1B 10  00 A9 24 30"), hex("00 99 0F 64  00 A9 0F 28  00 0F 10  00 24 30")},
+    {"before the channel's first note", kit,
+     hex("00 A9 1B 28  00 99 1B 64"), hex("00 A9 0F 28  00 99 0F 64")},
+    {"a tone's key shift", shifted,
+     hex("00 C0 00  00 90 3C 64  00 A0 3C 28"), hex("00 B0 00 00 00 20 00 00 C0 00  00 90 48 64  00 A0 48 28")},
+    {"no entry: as read", "",
+     hex("00 90 3C 64  00 A0 3C 28"), hex("00 90 3C 64  00 A0 3C 28")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool plainPath : {true, false}) {
+      SCOPED_TRACE(plainPath ? "plain path" : "handlers only");
+      ConvertSetup setup = withSettings(c.settings);
+      setup.plainPath = plainPath;
+      const Converted got = convertBytes(smfFile({c.events + endOfTrack}), setup);
+      EXPECT_EQ(got.result.code, ResultCode::converted);
+      EXPECT_EQ(hexOf(got.output), hexOf(smfFile({c.expected + endOfTrack})));
+    }
+  }
+}
+
 struct DrumCase {
   const char* name;
   std::int16_t kitShift;

@@ -220,6 +220,36 @@ TEST(ProgramChange, XgRhythmPartByBankMsb127AndBack) {
   EXPECT_EQ(got.mapping.channels[0].entryIndex, 0);
 }
 
+// A GS rhythm-part message changes the part's kind: the entry selected
+// before is of the other table and is not read as one of this table. A
+// merged part looks for its kit at once; another part keeps no entry until
+// its next program change. The tone of program 5 and the kit of program 0
+// hold index 0 in their tables; the kit moves note 40 to 50, the tone
+// shifts by an octave.
+TEST(ProgramChange, RhythmPartMessageForgetsTheEntryOfTheOtherKind) {
+  auto settings = [](const char* destination) {
+    return settingsText({"[SOURCE]", "MIDI,41,0", "[DESTINATION]", destination, "[ADJUST]",
+                         "TONE,0,0,5,0,0,0,5,12,0,0,0", "[DRUMS]", "(DRUM,0,0,0,0,0,0,0,0,0,0,0",
+                         "NOTE,40,0,50"});
+  };
+  const Bytes rhythm11 = hex("00 F0 0A 41 10 42 12 40 1A 15 01 10 F7");  // channel 11 to rhythm map 1
+  const Bytes normal11 = hex("00 F0 0A 41 10 42 12 40 1A 15 00 11 F7");  // and back
+  // clang-format off
+  const TrackCase cases[] = {
+    {"merged for a General MIDI destination: no kit for program 5, so the note stays",
+     settings("MIDI,126,0"), hex("00 CA 05") + rhythm11 + hex("00 9A 28 64"),
+     hex("00 BA 00 00 00 20 00 00 CA 05") + rhythm11 + hex("00 99 28 64")},
+    {"a GS destination: the tone's index is not read as the kit's",
+     settings("MIDI,41,0"), hex("00 CA 05") + rhythm11 + hex("00 9A 28 64"),
+     hex("00 BA 00 00 00 20 00 00 CA 05") + rhythm11 + hex("00 9A 28 64")},
+    {"a GS destination: the kit's index is not read as the tone's",
+     settings("MIDI,41,0"), rhythm11 + hex("00 CA 00") + normal11 + hex("00 9A 3C 64"),
+     rhythm11 + hex("00 BA 00 00 00 20 00 00 CA 00") + normal11 + hex("00 9A 3C 64")},
+  };
+  // clang-format on
+  for (const TrackCase& c : cases) expectTrack(c);
+}
+
 struct DetectionCase {
   const char* name;
   const char* source;

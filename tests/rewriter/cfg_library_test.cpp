@@ -1,4 +1,4 @@
-// tests/settings/cfg_library_test.cpp
+// tests/rewriter/cfg_library_test.cpp
 // The shipped settings library (cfg/*.cfg). Every file must load into the
 // tables it was written for, with no line lost to the reader's line rules (an
 // empty line or a missing comma swallows the next line; a misspelt header
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/program_change.h"
 #include "rewriter/converter_state.h"
 #include "settings/conversion_tables.h"
 #include "settings/settings_check.h"
@@ -252,9 +253,9 @@ const LibraryCase library[] = {
   {"korg2gm.cfg",  42, 4, 126, 0,  128, 41,   0, 0},
   {"korg2gs.cfg",  42, 4,  41, 0,  128, 41,   0, 0},
   {"korg2xg.cfg",  42, 4,  43, 0,  128, 41,  66, 0},
-  {"xg2gm.cfg",    43, 1, 126, 0,  244, 25, 418, 0},
-  {"xg2gs.cfg",    43, 1,  41, 0,  244, 25, 418, 0},
-  {"xgtogm2.cfg",  43, 1, 126, 2,  244, 25, 418, 0},
+  {"xg2gm.cfg",    43, 1, 126, 0,  331, 25, 418, 0},
+  {"xg2gs.cfg",    43, 1,  41, 0,  331, 25, 418, 0},
+  {"xgtogm2.cfg",  43, 1, 126, 2,  331, 25, 418, 0},
 };
 // clang-format on
 
@@ -793,6 +794,96 @@ TEST(CfgLibrary, UnlistedKitStaysARhythmPart) {
       EXPECT_EQ(picks[i].program, want.program);
     }
     EXPECT_EQ(noteOns(smf, 9), c.heard);
+  }
+}
+
+// An XG SFX voice (bank MSB 64, LSB 0) is a sound effect in every XG-source
+// file: each of the 128 programs has a line of its own that gives the
+// destination's effect of its block of 16 (0-15 guitar noises to program
+// 120, ..., 112-127 weapons to 127), its named counterpart's variation
+// where there is one. Without such a line the program would fall back to
+// the capital tone of its number: XG SFX 1 would play Bright Acoustic Piano.
+TEST(CfgLibrary, EveryXgSfxVoiceIsASoundEffect) {
+  struct Case {
+    const char* file;
+    int bankMsb, bankLsb;  // of the destination; -1: any (a variation)
+  };
+  for (const Case& c : {Case{"xg2gm.cfg", 0, 0}, Case{"xg2gs.cfg", -1, 0}, Case{"xgtogm2.cfg", 121, -1}}) {
+    SCOPED_TRACE(c.file);
+    ConverterState state;
+    RecordStorage storage(state.tables);
+    loadInto(state, storage, libraryDir + "/" + c.file);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int program = 0; program < 128; ++program) {
+      SCOPED_TRACE("SFX voice " + std::to_string(program));
+      const int index = findEntryFor(state.tables, false, {64, 0, static_cast<std::uint8_t>(program)});
+      ASSERT_NE(index, noEntry);
+      const ToneEntry& entry = state.tables.toneEntries()[static_cast<std::size_t>(index)];
+      EXPECT_EQ(entry.srcBankMsb, 64) << "a line of its own";
+      EXPECT_EQ(entry.dstProgram, 120 + program / 16);
+      if (c.bankMsb >= 0) {
+        EXPECT_EQ(entry.dstBankMsb, c.bankMsb);
+      }
+      if (c.bankLsb >= 0) {
+        EXPECT_EQ(entry.dstBankLsb, c.bankLsb);
+      }
+    }
+  }
+  // The bytes of one: XG SFX voice 1 (Guitar Cutting Noise's block) on channel 2.
+  // clang-format off
+  const TrackCase cases[] = {
+    {"xgtogm2.cfg", textOf(readFile(libraryDir + "/xgtogm2.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 79  00 B1 20 00  00 C1 78")},
+    {"xg2gm.cfg", textOf(readFile(libraryDir + "/xg2gm.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 00  00 B1 20 00  00 C1 78")},
+    {"xg2gs.cfg", textOf(readFile(libraryDir + "/xg2gs.cfg")),
+     hex("00 B1 00 40  00 B1 20 00  00 C1 01"), hex("00 B1 00 00  00 B1 20 00  00 C1 78")},
+  };
+  // clang-format on
+  expectTracks(cases);
+}
+
+// The GM2 files pair their tones both ways: a GM2 variation that a file to
+// GM2 reaches, or that a file from GM2 sends to a voice other than the
+// capital, comes back to itself through the other file of the pair (GM2 ->
+// GS or XG -> GM2). A line that pairs one way only (a GM2 Acid Bass sent to
+// the XG basic voice while XG AcidBass comes to GM2 Acid Bass) fails here.
+TEST(CfgLibrary, Gm2TablesPairTheirVariationsBothWays) {
+  struct Pair {
+    const char* toGm2;
+    const char* fromGm2;
+  };
+  for (const Pair& pair : {Pair{"gstogm2.cfg", "gm2togs.cfg"}, Pair{"xgtogm2.cfg", "gm2toxg.cfg"}}) {
+    SCOPED_TRACE(std::string(pair.toGm2) + " and " + pair.fromGm2);
+    ConverterState to, from;
+    RecordStorage toStorage(to.tables), fromStorage(from.tables);
+    loadInto(to, toStorage, libraryDir + "/" + pair.toGm2);
+    loadInto(from, fromStorage, libraryDir + "/" + pair.fromGm2);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto destinationOf = [](const ConversionTables& tables, const ProgramKey& key) {
+      const int index = findEntryFor(tables, false, key);
+      EXPECT_NE(index, noEntry);
+      if (index == noEntry) return key;
+      const ToneEntry& e = tables.toneEntries()[static_cast<std::size_t>(index)];
+      return ProgramKey{e.dstBankMsb, e.dstBankLsb, e.dstProgram};
+    };
+    std::vector<ProgramKey> variations;
+    for (const ToneEntry& e : to.tables.toneEntries()) {
+      if (e.dstBankLsb != 0) variations.push_back({e.dstBankMsb, e.dstBankLsb, e.dstProgram});
+    }
+    for (const ToneEntry& e : from.tables.toneEntries()) {
+      if (e.srcBankLsb != 0 && (e.dstBankMsb != 0 || e.dstBankLsb != 0))
+        variations.push_back({e.srcBankMsb, e.srcBankLsb, e.srcProgram});
+    }
+    ASSERT_GT(variations.size(), 80u);
+    for (const ProgramKey& gm2 : variations) {
+      const ProgramKey away = destinationOf(from.tables, gm2);
+      const ProgramKey back = destinationOf(to.tables, away);
+      const auto text = [](const ProgramKey& k) {
+        return std::to_string(k.bankMsb) + "/" + std::to_string(k.bankLsb) + "/" + std::to_string(k.program);
+      };
+      EXPECT_EQ(text(back), text(gm2)) << "by way of " << text(away);
+    }
   }
 }
 

@@ -265,7 +265,8 @@ TEST(Exclusive, RhythmPartMessages) {
   const Bytes toRhythm = hex("00 F0 0A 41 10 42 12 40 1A 15 02 0F F7");
   const Bytes channel9Normal = hex("00 F0 0A 41 10 42 12 40 10 15 00 1B F7");
   const std::string gsToKorg = settingsText({gsSource, "[DESTINATION]", "MIDI,42,0"});
-  const std::string gsToGmWithKit = settingsText({gsSource, "[DRUMS]", "(DRUM,0,0,0,0,127,0,25,0,0,0,0"});
+  const std::string gsToGmWithKit =
+      settingsText({gsSource, "[DESTINATION]", "MIDI,126,0", "[DRUMS]", "(DRUM,0,0,0,0,127,0,25,0,0,0,0"});
   const std::string gsToGs = settingsText({gsSource, "[DESTINATION]", "MIDI,41,0"});
   const std::string gsToGsWithRule = settingsText({
       gsSource,

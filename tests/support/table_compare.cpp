@@ -114,6 +114,7 @@ std::string templateDifferences(const ConversionTables& a, const ConversionTable
     const auto kind = [](bool rhythm) { return rhythm ? "a rhythm part" : "a melodic part"; };
     d.add("channel 10 after [SOURCE]", kind(a.source.maker != 0x7F), kind(b.channel10IsRhythm));
   }
+  if (!b.destinationNamed) d.add("[DESTINATION] named", "yes, always", "no");
   compareRules(d, "[CC CHANGE] rule", a.ccRules.data(), a.ccRuleCount, b.ccRules.data(), b.ccRuleCount,
                sameCcRule, tt::ccRuleText);
   compareRules(d, "[NRPN CHANGE] rule", a.nrpnRules.data(), a.nrpnRuleCount, b.nrpnRules.data(),

@@ -19,7 +19,9 @@ namespace tonewarp {
 // `read` what loading the template gave. Returns one line per difference,
 // such as "[CC CHANGE] rule 1: written 7 80 0 0, read 7 50 0 0", and nothing
 // when the round trip holds. Compared: the modules, channel 10 as a rhythm
-// part after [SOURCE] (all but maker 127), every rule, the voice reserve
+// part after [SOURCE] (all but maker 127), the destination as named (the
+// template always names it, so a file without one gives a template that
+// merges rhythm parts for General MIDI), every rule, the voice reserve
 // (only its absence when its first value is 255), the exclusive rows up to
 // their first end mark, velocity, tempo, and the used tone and kit entries in
 // the order of use, with every note of each kit. The template has no [TITLE]
