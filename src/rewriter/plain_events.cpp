@@ -287,7 +287,7 @@ template <bool shortEvent>
 // handler's. Off the loop's path, so that its state stays in registers; a
 // short message calls nothing on the way.
 [[gnu::noinline]] TakenMessage takeExclusive(FileRun& f, const StoppedEvent& e, const unsigned char* in,
-                                             unsigned char* out) {
+                                             unsigned char* out, std::ptrdiff_t left) {
   // The length as the event loop reads it (four bytes at most; the input's
   // margin holds them).
   const unsigned char* body = e.data;
@@ -299,9 +299,10 @@ template <bool shortEvent>
     if (k == 3) return {nullptr, out};
   }
   // An event of up to 26 data bytes takes 32 bytes at most, and its bytes
-  // lie in the input's margin.
+  // lie in the input's margin; the output has room for them where the loop
+  // may take three events more (eight bytes each, and one).
   if (length > 26) return takeLongMessage(f, body, length, in, out);
-  if (f.run.output.roomEnd() - out < 32) return {nullptr, out};
+  if (left < 3 && f.run.output.roomEnd() - out < 32) return {nullptr, out};
   const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
   if (verdict == HeadVerdict::watch) return {nullptr, out};
   return copyMessage<true>(f, verdict, body, body + length, in, out);
@@ -331,7 +332,7 @@ struct LoopState {
   for (;;) {
     while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
     if (plain || (stopped.byte != 0xF0 && stopped.byte != 0xF7)) break;
-    const TakenMessage m = takeExclusive(f, stopped, window.in, out);
+    const TakenMessage m = takeExclusive(f, stopped, window.in, out, n);
     if (m.in == nullptr) break;
     // The loop's running status is the message's after it, none forced; the
     // last channel status, on which a data byte after the message runs,
