@@ -18,7 +18,10 @@
 //    gs2xg.cfg at 1, 4, 8 and 14 jobs and into another folder (-d) at 4,
 //    against `cp -r` of the folder, beside `perl -pi.bak -e ''` and
 //    `sed -i.bak ''` over the same files (and the cheapest copy there is:
-//    read and write in process);
+//    read and write in process), and the floor of the placement: the
+//    system calls of an in-place run at each job count, in its order, with
+//    no conversion ("calls only": bench_convert --placement-floor JOBS
+//    FOLDER);
 //  - instructions per event of the realistic song, per program change and
 //    per exclusive message, from perf stat where the machine counts them,
 //    otherwise from callgrind on 2 MB songs: each the difference between a
@@ -42,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -460,6 +464,55 @@ RunFigures shell(const std::string& command, const fs::path& cwd) {
   return runCommand({"/bin/sh", "-c", command}, cwd);
 }
 
+// The system calls of an in-place run of the converter over the `.mid`
+// files of `folder` at `jobs` jobs, in its order, with no conversion (each
+// file written back as it is): the listing (every name stat'ed), then for
+// each file on any of the threads its hidden temporary output made and
+// stat'ed, a second descriptor of it, the input opened, stat'ed and read to
+// its end, the bytes written, the write-out started, the backup linked and
+// the temporary renamed over the input. What the converter takes beyond
+// this is its own work. 0, or 1 when a call fails.
+int placementFloor(unsigned jobs, const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".mid") != 0) continue;
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0) return 1;
+    names.push_back(entry.path().string());
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    std::vector<char> buffer(256 * 1024);
+    for (std::size_t i; (i = next++) < names.size();) {
+      const std::string& input = names[i];
+      const std::string backup = input.substr(0, input.size() - 1) + "_";
+      const std::string temp = (folder / (".tonewarp-floor" + std::to_string(i))).string();
+      struct stat st {};
+      const int out = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      fstat(out, &st);
+      const int second = fcntl(out, F_DUPFD_CLOEXEC, 0);
+      const int in = open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      fstat(in, &st);
+      ssize_t size = 0;
+      for (ssize_t n; (n = read(in, buffer.data() + size, buffer.size() - size)) > 0;) size += n;
+      close(in);
+      const bool written = pwrite(out, buffer.data(), size, 0) == size;
+      close(out);
+      sync_file_range(second, 0, 0, SYNC_FILE_RANGE_WRITE);
+      close(second);
+      if (!written || link(input.c_str(), backup.c_str()) != 0 || rename(temp.c_str(), input.c_str()) != 0)
+        failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return failed ? 1 : 0;
+}
+
 double copyFilesInProcess(const std::vector<fs::path>& files, const fs::path& outDir) {
   std::vector<char> buffer(1 << 16);
   const auto start = Clock::now();
@@ -594,6 +647,7 @@ std::string nameOf(const std::string& path) { return fs::path(path).filename().s
 
 struct Bench {
   std::string program;
+  std::string self;  // this program, for --placement-floor
   fs::path work;
   int rounds = 11;
   std::vector<std::string> extraSettings;
@@ -682,6 +736,14 @@ struct Bench {
                              work);
                        }},
                       "batch"});
+    }
+    for (const int jobs : jobCounts) {
+      rows.push_back({"calls only, --jobs " + std::to_string(jobs),
+                      {freshBatch,
+                       [this, jobs] {
+                         return runCommand({self, "--placement-floor", std::to_string(jobs), "batch"}, work);
+                       }},
+                      ""});
     }
     rows.push_back({"-d DIR, --jobs 4",
                     {[&] {
@@ -819,6 +881,9 @@ int main(int argc, char** argv) {
   bench.work = fs::temp_directory_path() / "tonewarp-bench";
   std::vector<std::string> only;
   std::vector<int> jobCounts = {1, 4, 8, 14};
+  if (argc == 4 && std::string(argv[1]) == "--placement-floor")
+    return placementFloor(static_cast<unsigned>(std::max(1, std::atoi(argv[2]))), argv[3]);
+  bench.self = fs::canonical("/proc/self/exe").string();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;

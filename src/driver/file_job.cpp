@@ -205,6 +205,9 @@ void FileJob::prepare(ConverterState& state, StreamBuffers& buffers, StopPoints&
   }
   prepared_ = convert(state, buffers, stops);
   if (report_ != nullptr) report_->destination = state.tables.destination;
+  // Nothing after the conversion reads the song: a file that waits for its
+  // turn holds none of it.
+  song_.clear();
 }
 
 // The song whole, once: its detection decides what it is converted with,
@@ -356,7 +359,9 @@ FileOutcome FileJob::convert(ConverterState& state, StreamBuffers& buffers, Stop
       return fail("output_unwritable", Text::cannotCreate, {target_.outputName, systemReason(error)});
     }
     if (inPlace && !standardInput) ownerLost_ = temp_.takeOwner(input_.owner, input_.group, mode);
-    outputFd = temp_.releaseDescriptor();
+    // With --jobs the file keeps a descriptor of its own, to start the data's
+    // write-out on its thread before it takes its name (placeNow).
+    outputFd = line_.jobs > 1 ? temp_.shareDescriptor() : temp_.releaseDescriptor();
     stops.passed();
   }
 

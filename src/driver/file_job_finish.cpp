@@ -46,6 +46,10 @@ bool FileJob::placesEarly() const {
 }
 
 FileOutcome FileJob::placeNow(BatchRecords& records, StopPoints& stops) {
+  // Files placed side by side in one folder: the write-out that ext4 makes
+  // within a rename over another file, one rename of the folder at a time,
+  // is started here, beside the other files' placements.
+  temp_.startWriteOut();
   placed_ = place(records, stops);
   placedEarly_ = true;
   return placed_;

@@ -4,15 +4,20 @@
 // Each item is prepared (converted) and, when that says so, placed on any of
 // `jobs` threads, as many at once as there are threads; it is then finished
 // (its lines written, the decision to go on taken) in item order, one at a
-// time. The first item whose finish says to stop ends the run: no item after
-// it is started from then on, and of the items after it that were started
-// already, those that were placed are listed (in item order, after the
-// stopping item's own lines, so that the console tells what is on disk) and
-// the others discarded, never placed. An item that is to stop the run says
-// so as soon as its prepare or its placement knows, so that later items are
-// neither started nor placed from then on. A finished item wakes only the
-// thread that holds the next one. With one job everything runs on the
-// calling thread, each item prepared, placed and finished before the next.
+// time. No thread waits for its item's turn: the thread that completes the
+// earliest unfinished item finishes it and every later one already done,
+// while the others go on with new items, up to twice as many items under
+// way (started and not yet finished) as threads; so a run hands nothing
+// from thread to thread per item, and a thread waits only when an item
+// lags that far behind. The first item whose finish says to stop ends the
+// run: no item after it is started from then on, and of the items after it
+// that were started already, those that were placed are listed (in item
+// order, after the stopping item's own lines, so that the console tells
+// what is on disk) and the others discarded, never placed. An item that is
+// to stop the run says so as soon as its prepare or its placement knows,
+// so that later items are neither started nor placed from then on. With
+// one job everything runs on the calling thread, each item prepared,
+// placed and finished before the next.
 #pragma once
 
 #include <algorithm>
@@ -35,16 +40,19 @@ enum class ItemStep {
   stop,   // the run ends at it: its finish returns false
 };
 
-// No item: a Turn's before it waits, the stop's before one is known.
+// No item: the stop's before one is known.
 inline constexpr std::size_t noItem = std::numeric_limits<std::size_t>::max();
 
 // `prepare(worker, item)` and `place(worker, item)` with worker 0..jobs-1
 // (each worker's own state can be kept by that index) return an ItemStep;
-// place is called only for an item whose prepare returned `place`.
-// `finish(item)` returns false to stop the run (it must for an item whose
-// prepare or place said `stop`). After the stop, `listPlaced(item)` for each
-// later item that was placed and `discard(item)` for each other that was
-// prepared.
+// place is called only for an item whose prepare returned `place` (on the
+// thread that prepared it, or, held back by a stop that did not come after
+// all, in its turn). `finish(item)` returns false to stop the run (it must
+// for an item whose prepare or place said `stop`). After the stop,
+// `listPlaced(item)` for each later item that was placed and
+// `discard(item)` for each other that was prepared. finish, listPlaced,
+// discard and a placement in its turn run one at a time, in item order, on
+// any of the threads.
 template <typename Prepare, typename Place, typename Finish, typename ListPlaced, typename Discard>
 void runPlacing(std::size_t count, unsigned jobs, Prepare prepare, Place place, Finish finish,
                 ListPlaced listPlaced, Discard discard) {
@@ -56,78 +64,95 @@ void runPlacing(std::size_t count, unsigned jobs, Prepare prepare, Place place, 
     return;
   }
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
-  std::mutex mutex;
-  // One condition per worker: a finished item wakes the worker that holds
-  // the next one, and no other.
-  struct Turn {
-    std::condition_variable come;
-    std::size_t item = noItem;  // the item the worker waits to finish
+  // Items under way, each in the slot of its number modulo the window.
+  const std::size_t window = std::size_t{2} * threads;
+  struct Done {
+    bool done = false;    // prepared (and placed, when it was to be and might)
+    bool placed = false;  // place() has run for it
+    ItemStep step = ItemStep::goOn;
   };
-  std::vector<Turn> turns(threads);
+  std::vector<Done> slots(window);
+  std::mutex mutex;
+  std::condition_variable room;  // the window has room again, or the run ends
+  unsigned waiting = 0;          // threads waiting for room
   std::size_t nextToStart = 0;
   std::size_t nextToFinish = 0;
+  bool finishing = false;  // a thread is finishing items
   // The earliest item known to stop the run: no item after it is started or placed.
   std::size_t stopsAt = noItem;
   bool stopped = false;  // an item's finish has stopped the run
 
-  auto work = [&](unsigned worker) {
-    Turn& turn = turns[worker];
-    for (;;) {
-      std::size_t item;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (stopped || nextToStart >= count || nextToStart > stopsAt) return;
-        item = nextToStart++;
+  // With the lock held by `lock`: every item done from nextToFinish on,
+  // in order, each without the lock.
+  auto finishDone = [&](unsigned worker, std::unique_lock<std::mutex>& lock) {
+    finishing = true;
+    while (nextToFinish < count && slots[nextToFinish % window].done) {
+      const std::size_t item = nextToFinish;
+      Done& slot = slots[item % window];
+      const bool afterStop = stopped;
+      ItemStep step = slot.step;
+      bool placed = slot.placed;
+      slot = Done{};
+      lock.unlock();
+      if (!afterStop && step == ItemStep::place) {
+        step = place(worker, item);
+        placed = true;
       }
+      bool goOn = true;
+      if (!afterStop) {
+        goOn = finish(item);
+      } else if (placed) {
+        listPlaced(item);
+      } else {
+        discard(item);
+      }
+      lock.lock();
+      if (!goOn) {
+        stopped = true;
+        stopsAt = std::min(stopsAt, item);
+      }
+      ++nextToFinish;
+      if (waiting > 0) {
+        if (stopped) {
+          room.notify_all();
+        } else {
+          room.notify_one();
+        }
+      }
+    }
+    finishing = false;
+  };
+
+  auto work = [&](unsigned worker) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      auto ended = [&] { return stopped || nextToStart >= count || nextToStart > stopsAt; };
+      while (!ended() && nextToStart >= nextToFinish + window) {
+        ++waiting;
+        room.wait(lock);
+        --waiting;
+      }
+      if (ended()) {
+        if (waiting > 0) room.notify_all();
+        return;
+      }
+      const std::size_t item = nextToStart++;
+      lock.unlock();
       ItemStep step = prepare(worker, item);
       bool placed = false;
       if (step == ItemStep::place) {
-        bool mayPlace;
-        {
-          const std::lock_guard<std::mutex> lock(mutex);
-          mayPlace = !stopped && (stopsAt == noItem || item <= stopsAt);
-        }
+        lock.lock();
+        const bool mayPlace = !stopped && (stopsAt == noItem || item <= stopsAt);
+        lock.unlock();
         if (mayPlace) {
           step = place(worker, item);
           placed = true;
         }
       }
-      std::unique_lock<std::mutex> lock(mutex);
+      lock.lock();
       if (step == ItemStep::stop) stopsAt = std::min(stopsAt, item);
-      turn.item = item;
-      turn.come.wait(lock, [&] { return nextToFinish == item; });
-      turn.item = noItem;
-      const bool afterStop = stopped;
-      lock.unlock();
-      // Held back by a stop that did not come after all: placed in its turn.
-      if (!afterStop && step == ItemStep::place) {
-        step = place(worker, item);
-        placed = true;
-      }
-      if (afterStop) {
-        if (placed) {
-          listPlaced(item);
-        } else {
-          discard(item);
-        }
-        lock.lock();
-      } else {
-        // The turn is this item's alone: the finish runs without the lock,
-        // so that later items go on being prepared and placed meanwhile.
-        const bool goOn = finish(item);
-        lock.lock();
-        if (!goOn) {
-          stopped = true;
-          stopsAt = std::min(stopsAt, item);
-        }
-      }
-      ++nextToFinish;
-      Turn* next = nullptr;
-      for (Turn& t : turns) {
-        if (t.item == nextToFinish) next = &t;
-      }
-      lock.unlock();
-      if (next != nullptr) next->come.notify_one();
+      slots[item % window] = {true, placed, step};
+      if (!finishing && item == nextToFinish) finishDone(worker, lock);
     }
   };
 

@@ -310,6 +310,8 @@ std::string TempOutput::takeOwner(uid_t owner, gid_t group, mode_t permissions) 
 }
 
 void TempOutput::keep() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   kept_ = true;
   removal_.clear();
 }
@@ -329,6 +331,22 @@ int TempOutput::releaseDescriptor() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
+}
+
+int TempOutput::shareDescriptor() {
+  if (fd_ < 0) return -1;
+  const int second = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  return second >= 0 ? second : releaseDescriptor();
+}
+
+void TempOutput::startWriteOut() {
+  if (fd_ < 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // What is not written out yet, at once and without waiting for it.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace tonewarp

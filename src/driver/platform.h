@@ -136,6 +136,14 @@ class TempOutput {
   const std::string& name() const { return name_; }
   // Gives up the descriptor: the caller closes it from now on.
   int releaseDescriptor();
+  // A second descriptor of the file for whoever writes it, who closes it;
+  // this one keeps its own until startWriteOut(), keep() or discard() (where
+  // no second one can be had, its own is given up, as by releaseDescriptor).
+  int shareDescriptor();
+  // Starts writing the file's data out to its disk, as a rename over another
+  // file does on ext4 (there within the rename, which holds the folder, one
+  // file of the folder at a time), and closes the own descriptor.
+  void startWriteOut();
   void keep();
   void discard();  // closes and removes the file now
 

@@ -4,36 +4,62 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
+#include <initializer_list>
 
 #include "driver/placement.h"
 
 namespace tonewarp {
 
 WritePlan::Name WritePlan::identify(NameRole role, const std::string& name, const FileId* known) {
-  if (const auto before = identified_.find(name); before != identified_.end()) {
-    Name again = before->second;
-    again.role = role;
-    return again;
-  }
-  Name identified{role, name, std::nullopt, std::nullopt};
-  const std::string folder(directoryPart(name));
-  auto [at, fresh] = folders_.try_emplace(folder);
+  auto [at, fresh] = identified_.try_emplace(name);
+  Name& identified = at->second;
   if (fresh) {
-    FileId id;
-    if (identifyFile(folder.empty() ? std::string(".") : folder, id)) at->second = id;
+    identified = {role, name, std::nullopt, std::nullopt};
+    const std::string folder(directoryPart(name));
+    auto [dir, freshFolder] = folders_.try_emplace(folder);
+    if (freshFolder) {
+      FileId id;
+      if (identifyFile(folder.empty() ? std::string(".") : folder, id)) dir->second = id;
+    }
+    if (dir->second) identified.entry = EntryId{*dir->second, std::string(fileNamePart(name))};
+    if (known != nullptr) {
+      identified.file = *known;
+    } else if (role == NameRole::backup && !backupsMet_) {
+      identified.fileUnknown = true;
+    } else {
+      lookUp(identified);
+    }
+  } else if (identified.fileUnknown && role != NameRole::backup) {
+    lookUp(identified);  // a backup name given in another role as well
   }
-  if (at->second) identified.entry = EntryId{*at->second, std::string(fileNamePart(name))};
+  Name again = identified;
+  again.role = role;
+  return again;
+}
+
+void WritePlan::lookUp(Name& name) {
   FileId id;
   mode_t type = 0;
-  if (known != nullptr) {
-    identified.file = *known;
-  } else if (identifyFile(name, id, type)) {
-    identified.file = id;
-    identified.special = type != S_IFREG && type != S_IFDIR;
+  name.fileUnknown = false;
+  if (!identifyFile(name.name, id, type)) return;
+  name.file = id;
+  name.special = type != S_IFREG && type != S_IFDIR;
+}
+
+void WritePlan::lookUpBackups() {
+  if (backupsMet_) return;
+  backupsMet_ = true;
+  for (std::vector<Name>* names : {&read_, &written_}) {
+    for (Name& name : *names) {
+      if (!name.fileUnknown) continue;
+      Name& known = identified_.at(name.name);
+      if (known.fileUnknown) lookUp(known);
+      name.file = known.file;
+      name.special = known.special;
+      name.fileUnknown = false;
+    }
   }
-  identified_.emplace(name, identified);
-  return identified;
 }
 
 void WritePlan::reads(NameRole role, const std::string& name) {
@@ -46,13 +72,15 @@ void WritePlan::reads(NameRole role, const std::string& name, const FileId& file
 }
 
 void WritePlan::writes(NameRole role, const std::string& name) {
-  if (!name.empty()) written_.push_back(identify(role, name));
+  if (!name.empty()) writes(role, name, noInput);
 }
 
 void WritePlan::writes(NameRole role, const std::string& name, std::size_t input) {
   if (name.empty()) return;
   written_.push_back(identify(role, name));
   written_.back().input = input;
+  // A name written over a file that exists meets the files of the backup names.
+  if (role != NameRole::backup && written_.back().file) lookUpBackups();
 }
 
 bool WritePlan::oneFile(const Name& written, const Name& other) {
@@ -63,15 +91,17 @@ bool WritePlan::oneFile(const Name& written, const Name& other) {
   return written.file && other.file && *written.file == *other.file;
 }
 
-std::string WritePlan::entryKeyOf(const Name& name) {
-  if (!name.entry) return "name " + name.name;  // without a folder to reach, the name as given
-  const EntryId& e = *name.entry;
-  return "entry " + std::to_string(e.folder.device) + ":" + std::to_string(e.folder.inode) + "/" + e.name;
+WritePlan::EntryKey WritePlan::entryKeyOf(const Name& name) {
+  if (!name.entry) return {FileId{}, true, name.name};  // without a folder to reach, the name as given
+  return {name.entry->folder, false, name.entry->name};
 }
 
-std::string WritePlan::fileKeyOf(const Name& name) {
-  if (!name.file) return {};
-  return std::to_string(name.file->device) + ":" + std::to_string(name.file->inode);
+std::size_t WritePlan::KeyHash::operator()(const EntryKey& key) const {
+  return (*this)(key.folder) ^ (std::hash<std::string_view>{}(key.name) + key.byName);
+}
+
+std::size_t WritePlan::KeyHash::operator()(const FileId& file) const {
+  return std::hash<dev_t>{}(file.device) * 31 + std::hash<ino_t>{}(file.inode);
 }
 
 std::vector<NameClash> WritePlan::clashes() const {
@@ -81,18 +111,21 @@ std::vector<NameClash> WritePlan::clashes() const {
   std::vector<const Name*> all;
   for (const Name& name : read_) all.push_back(&name);
   for (const Name& name : written_) all.push_back(&name);
-  std::unordered_map<std::string, std::vector<std::size_t>> byEntry, byFile;
+  std::unordered_map<EntryKey, std::vector<std::size_t>, KeyHash> byEntry;
+  std::unordered_map<FileId, std::vector<std::size_t>, KeyHash> byFile;
+  byEntry.reserve(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     byEntry[entryKeyOf(*all[i])].push_back(i);
-    if (const std::string key = fileKeyOf(*all[i]); !key.empty()) byFile[key].push_back(i);
+    if (all[i]->file) byFile[*all[i]->file].push_back(i);
   }
   std::vector<NameClash> found;
+  std::vector<std::size_t> met;
   for (std::size_t w = 0; w < written_.size(); ++w) {
     const Name& written = written_[w];
     const std::size_t self = read_.size() + w;
-    std::vector<std::size_t> met = byEntry[entryKeyOf(written)];
-    if (const std::string key = fileKeyOf(written); !key.empty()) {
-      const std::vector<std::size_t>& sameFile = byFile[key];
+    met = byEntry[entryKeyOf(written)];
+    if (written.file) {
+      const std::vector<std::size_t>& sameFile = byFile[*written.file];
       met.insert(met.end(), sameFile.begin(), sameFile.end());
     }
     std::sort(met.begin(), met.end());
@@ -139,13 +172,14 @@ std::vector<std::string> WritePlan::onStandardOutput() const {
 std::vector<bool> WritePlan::repeated(NameRole role, std::size_t inputCount) const {
   std::vector<bool> repeats(inputCount, false);
   // The first input's name of each entry and of each file, in input order.
-  std::unordered_map<std::string, std::size_t> byEntry, byFile;
+  std::unordered_map<EntryKey, std::size_t, KeyHash> byEntry;
+  std::unordered_map<FileId, std::size_t, KeyHash> byFile;
   for (const Name& written : written_) {
     if (written.role != role || written.input >= inputCount) continue;
     const bool entryTaken = !byEntry.try_emplace(entryKeyOf(written), written.input).second;
     // A backup is made as a new name: only its entry tells.
-    const std::string fileKey = role == NameRole::backup ? std::string() : fileKeyOf(written);
-    const bool fileTaken = !fileKey.empty() && !byFile.try_emplace(fileKey, written.input).second;
+    const bool byItsFile = role != NameRole::backup && written.file;
+    const bool fileTaken = byItsFile && !byFile.try_emplace(*written.file, written.input).second;
     repeats[written.input] = entryTaken || fileTaken;
   }
   return repeats;

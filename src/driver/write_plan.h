@@ -24,12 +24,17 @@
 // shares a backup name is placed in its turn, after the earlier one). The
 // song on standard output ("-o -") is no name: a name the run writes that
 // reaches the file standard output is (--report-json=/dev/stdout) is found
-// apart. Nothing here writes, and only printClashes prints.
+// apart. A backup name can meet another name by its file only where a name
+// written (not a backup) exists or the song goes to standard output: until
+// one does, it is not looked up (a run in place stats no name of its
+// thousand backups). Nothing here writes, and only printClashes prints.
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/messages.h"
@@ -69,7 +74,10 @@ class WritePlan {
   // template or its backup.
   void writes(NameRole role, const std::string& name, std::size_t input);
   // The file that standard output is, when the song goes there.
-  void songToStandardOutput(const FileId& file) { standardOutput_ = file; }
+  void songToStandardOutput(const FileId& file) {
+    standardOutput_ = file;
+    lookUpBackups();
+  }
   // Every clash, each written name with each name it meets, in the order the
   // written names were given.
   std::vector<NameClash> clashes() const;
@@ -91,19 +99,36 @@ class WritePlan {
     std::optional<EntryId> entry;  // when its folder can be reached
     std::optional<FileId> file;    // when it exists
     bool special = false;          // it exists, and is no regular file and no folder
+    bool fileUnknown = false;      // a backup name not looked up (yet): nothing could meet its file
     std::size_t input = noInput;   // the input it is written for, if any
   };
   static constexpr std::size_t noInput = static_cast<std::size_t>(-1);
-  // One stat of each name and of each folder, however often they come.
+  // One stat of each name and of each folder, however often they come (a
+  // backup name's only once something could meet it by file).
   Name identify(NameRole role, const std::string& name, const FileId* known = nullptr);
+  void lookUp(Name& name);
+  // Every backup name's file, from now on: something could meet it.
+  void lookUpBackups();
   static bool oneFile(const Name& written, const Name& other);
-  static std::string entryKeyOf(const Name& name);
-  static std::string fileKeyOf(const Name& name);
+  // The entry a name stands for, as a key: its folder's identity and its
+  // name there, or without a folder to reach the name as given.
+  struct EntryKey {
+    FileId folder;
+    bool byName = false;
+    std::string_view name;
+    bool operator==(const EntryKey&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const EntryKey& key) const;
+    std::size_t operator()(const FileId& file) const;
+  };
+  static EntryKey entryKeyOf(const Name& name);
 
   std::vector<Name> read_, written_;
-  std::map<std::string, Name> identified_;                // by name
-  std::map<std::string, std::optional<FileId>> folders_;  // by folder part
+  std::unordered_map<std::string, Name> identified_;                // by name
+  std::unordered_map<std::string, std::optional<FileId>> folders_;  // by folder part
   std::optional<FileId> standardOutput_;
+  bool backupsMet_ = false;  // a name that could meet a backup by its file is in the plan
 };
 
 // The plan of a run of `line` over `inputs`, reading `settingsFiles` and

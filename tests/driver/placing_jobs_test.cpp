@@ -102,8 +102,9 @@ TEST(PlacingJobs, PlacesAsPreparedFinishesInOrderAndListsWhatIsOnDiskAfterAStop)
         EXPECT_EQ(r.placed.count(item), 0u);
       }
       EXPECT_EQ(r.prepared.size(), r.finished.size() + r.listed.size() + r.discarded.size());
-      // No more items are started past the stop than there are other workers.
-      EXPECT_LE(r.listed.size() + r.discarded.size(), c.jobs > 0 ? c.jobs - 1 : 0);
+      // No more items are started past the stop than fit beside it in the
+      // window of items under way, twice the workers.
+      EXPECT_LE(r.listed.size() + r.discarded.size(), 2 * c.jobs - 1);
       if (c.jobs == 1) {
         EXPECT_TRUE(r.listed.empty() && r.discarded.empty());
       }

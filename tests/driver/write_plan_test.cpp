@@ -41,7 +41,8 @@ const std::string tryHelp = en(Text::tryHelp);
 
 // a.mid and b.mid to convert, an earlier backup of b.mid, a hard and a
 // symbolic link to a.mid, the settings, a track file, NEW.MID, g.mid and
-// g.mi_, a song under g.mid's backup name.
+// g.mi_, a song under g.mid's backup name; c.mid, whose template name is a
+// symbolic link to b.mid's backup, and a hard link to that backup.
 void fill(const TempDir& dir) {
   writeFile(dir.file("a.mid"), song);
   writeFile(dir.file("b.mid"), song);
@@ -53,6 +54,9 @@ void fill(const TempDir& dir) {
   writeFile(dir.file("g.mid"), song);
   ASSERT_EQ(link(dir.file("a.mid").c_str(), dir.file("hard.mid").c_str()), 0);
   ASSERT_EQ(symlink("a.mid", dir.file("soft.mid").c_str()), 0);
+  writeFile(dir.file("c.mid"), song);
+  ASSERT_EQ(symlink("b.mi_", dir.file("c.GFC").c_str()), 0);
+  ASSERT_EQ(link(dir.file("b.mi_").c_str(), dir.file("backup.json").c_str()), 0);
 }
 
 TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
@@ -74,6 +78,8 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
      en(Text::clashWithInput, {"soft.mid", report, "a.mid"})},
     {"... a backup that exists",           {"b.mid", "mine.cfg", "--report-json=b.mi_"},
      en(Text::clashWithBackup, {"b.mi_", report, "b.mi_"})},
+    {"... a backup through a hard link",   {"b.mid", "mine.cfg", "--report-json=backup.json"},
+     en(Text::clashWithBackup, {"backup.json", report, "b.mi_"})},
     {"... the backup name the run is to make", {"a.mid", "mine.cfg", "--report-json=a.mi_"},
      en(Text::clashWithBackup, {"a.mi_", report, "a.mi_"})},
     {"... the settings file",              {"a.mid", "mine.cfg", "--report-json=mine.cfg"},
@@ -106,6 +112,8 @@ TEST(WritePlan, EveryNameWrittenAgainstEveryFileRead) {
      en(Text::backupIsInput, {"g.mi_"})},
     {"a backup that is another input",     {"g.mid", "g.mi_", "mine.cfg"},
      en(Text::clashWithInput, {"g.mi_", backup, "g.mi_"}) + en(Text::backupIsInput, {"g.mi_"})},
+    {"a template through a link to a backup", {"c.mid", "b.mid", "mine.cfg", "/cfg"},
+     en(Text::clashWithBackup, {"c.GFC", templateFile, "b.mi_"})},
     // names written twice
     {"-o and the report",                  {"a.mid", "mine.cfg", "-o", "out.mid", "--report-json=out.mid"},
      en(Text::writtenTwice, {"out.mid", report, output, "out.mid"})},
