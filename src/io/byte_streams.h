@@ -186,6 +186,8 @@ class OutputFile {
   // Outside appending mode the room is 0.
   unsigned char* cursor() { return next_; }
   std::size_t room() const { return appending() ? static_cast<std::size_t>(appendLimit_ - next_) : 0; }
+  // Where the room ends: cursor() + room().
+  const unsigned char* roomEnd() const { return appending() ? appendLimit_ : next_; }
   void moveCursor(unsigned char* p) { next_ = p; }
   // While appending: makes room() at least `count` (a small number), putting
   // the buffer on disk early or letting it grow.

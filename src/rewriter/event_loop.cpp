@@ -58,6 +58,7 @@ LoadResult loadSettingsFor(FileRun& f, const SettingsPlan& plan, const std::stri
   if (load != LoadResult::loaded) return load;
   f.titleTaken = false;
   startLoad(f.run);
+  f.exclusiveHeads.build(f.run.tables, f.watchResetFamilies);
   return load;
 }
 

@@ -38,6 +38,7 @@
 #include "mapping/module_rules.h"
 #include "mapping/part_messages.h"
 #include "mapping/program_change.h"
+#include "rewriter/exclusive_heads.h"
 #include "rewriter/module_messages.h"
 #include "rewriter/reset_messages.h"
 #include "rewriter/rhythm_part_message.h"
@@ -58,9 +59,6 @@ struct HeadAct {
   std::int32_t at = noByte;
   ResetKind reset = ResetKind::gsReset;  // the reset recognised
 };
-
-constexpr std::array<std::uint8_t, 7> voiceReserveHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
-constexpr std::int32_t voiceReserveLength = 25;  // the head, 16 values, checksum, F7
 
 template <std::size_t N>
 bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::uint8_t, N>& body) {
@@ -205,6 +203,14 @@ void writeReplacement(ConversionRun& run, const CapturedValues& captured, const 
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
+// A rhythm-part message has completed: the part's kind follows its map.
+// True when the destination needs a program change after it.
+bool takePartKind(ConversionRun& run, int channel, int map) {
+  const bool programChangeFollows = takeRhythmPartMessage(run, channel, map);
+  if (run.report != nullptr) ++run.report->rhythmPartMessages;
+  return programChangeFollows;
+}
+
 // The watchers of one message, fed its data bytes a block at a time.
 class Watchers {
  public:
@@ -262,11 +268,7 @@ class Watchers {
   int rhythmChannel() const { return rhythm_.channel(); }
 
  private:
-  // A rhythm-part message has completed: the part's kind follows its map.
-  void setPartKind() {
-    takeRhythmPartMessage(run_, rhythm_.channel(), rhythm_.map());
-    if (run_.report != nullptr) ++run_.report->rhythmPartMessages;
-  }
+  void setPartKind() { takePartKind(run_, rhythm_.channel(), rhythm_.map()); }
 
   Act replaceByRule(int rule, std::int64_t statusEnd) {
     if (run_.report != nullptr) {
@@ -382,6 +384,11 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
       return;
     }
   }
+}
+
+void takeWholeRhythmPartMessage(FileRun& f, const unsigned char* body) {
+  const int channel = channelOfGsPart(body[5]);
+  if (takePartKind(f.run, channel, body[7])) appendProgramChange(f, channel);
 }
 
 }  // namespace tonewarp

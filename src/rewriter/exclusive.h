@@ -15,4 +15,12 @@ namespace tonewarp {
 // `firstLengthByte` is read but not written.
 void handleExclusive(FileRun& f, int firstLengthByte);
 
+// What handleExclusive does after a message whose body, copied already, is
+// one GS rhythm-part message and nothing more, on which no other watcher
+// acts (ExclusiveHeads says which): the part takes its kind, and a
+// destination other than GS has the part's program change appended. The
+// event cursor is left as handleExclusive leaves it; the output goes on
+// from its cursor.
+void takeWholeRhythmPartMessage(FileRun& f, const unsigned char* body);
+
 }  // namespace tonewarp

@@ -21,6 +21,7 @@
 #include "mapping/conversion_run.h"
 #include "rewriter/converter_state.h"
 #include "rewriter/event_cursor.h"
+#include "rewriter/exclusive_heads.h"
 
 namespace tonewarp {
 
@@ -63,6 +64,8 @@ struct FileRun {
   // (noteResetFamily in exclusive.cpp).
   bool watchResetFamilies = false;
   std::uint16_t resetFamilies = 0;
+  // The exclusive messages the load in force may act on, for the fast path.
+  ExclusiveHeads exclusiveHeads;
 
   // Constant tables, copied into the run so that the fast path reads them
   // beside the channel maps, through the same pointer.

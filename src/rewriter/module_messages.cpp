@@ -148,6 +148,14 @@ bool isResetMessage(MessageKind kind) {
          kind == xgSystemOnInexact || kind == gmSystemOnInexact || kind == gm2SystemOnInexact;
 }
 
+const std::array<BodyHead, 5> resetMessageHeads = {{
+    {{makerGsId, 0, gsModel, dataSet, 0x00, 0x00, 0x7F, 0x00}, {0xFF, 0, 0xFF, 0xFF, 0xBF, 0xFF, 0xFF, 0xFE}},
+    {{makerGsId, 0, model16, dataSet}, {0xFF, 0, 0xFF, 0xFF}},
+    {{makerXgId, 0x10, xgModel, 0x00, 0x00, 0x7E, 0x00}, {0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF}},
+    {{universalNonRealTimeId, 0, 0x09, 0x01}, {0xFF, 0, 0xFF, 0xFD}},
+    {{makerKorgId, 0x30, 0, 0x4E}, {0xFF, 0xF0, 0, 0xFF}},
+}};
+
 ExclusiveMessage classifyExclusive(std::span<const std::uint8_t> body) {
   if (body.empty()) return {otherExclusive};
   switch (body[0]) {

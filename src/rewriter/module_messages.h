@@ -45,6 +45,7 @@
 #include <span>
 #include <string_view>
 
+#include "rewriter/body_head.h"
 #include "rewriter/module_family.h"
 
 namespace tonewarp {
@@ -103,6 +104,15 @@ struct MessageInfo {
 const MessageInfo& messageInfo(MessageKind kind);
 // A reset or mode message, exact (strength reset) or inexact.
 bool isResetMessage(MessageKind kind);
+// The heads every body that classifyExclusive takes for a reset or mode
+// message begins with; a body that begins with none of them is of no such
+// kind (dd a device number, n 0..F), as few as tell them:
+//   41 dd 42 12 a1 00 7F 0m   GS reset (a1 40, m 0), GS System Mode Set (a1 00, m 0 or 1)
+//   41 dd 16 12               maker-41 model-16h data set
+//   43 1n 4C 00 00 7E 00      XG System On (7F: All Parameter Reset)
+//   7E dd 09 01               GM System On (03: GM2 System On)
+//   42 3n mm 4E               maker-42 mode change
+extern const std::array<BodyHead, 5> resetMessageHeads;
 
 constexpr std::uint8_t noChannel = 255;
 

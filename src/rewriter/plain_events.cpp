@@ -17,9 +17,14 @@
 // not end there) is left untouched for the event loop, which reads it again
 // from its first byte; so is the event after the end of a buffer's sure
 // part, and the progress step is the event loop's. Program changes and
-// exclusive messages are the exceptions: the loop writes the head of one and
-// calls its handler itself, as the event loop would, without leaving (an
-// exclusive message only when it lies whole in the input buffer).
+// exclusive messages are the exceptions. An exclusive message that lies
+// whole in the input buffer is judged by the head of its body
+// (exclusive_heads.h): one that no watcher can act on is copied as it was
+// read, in one block, without a call on the way when it is short, and one
+// that is a rhythm-part message alone is copied and taken by
+// takeWholeRhythmPartMessage; the loop's own running state goes on after
+// either. Every other, and a program change, has its head written by the
+// loop and its handler called, as the event loop would, without leaving.
 #include "rewriter/plain_events.h"
 
 #include <algorithm>
@@ -106,6 +111,18 @@ struct Window {
   void advance(unsigned count) {
     in += count;
     clear >>= count;
+  }
+  // On to `to`, from the window's place on: the mask holds while `to` lies
+  // in reach; else the window is spent, and read again before the next event
+  // (none is read here: the input may end within a window's bytes of `to`).
+  void moveTo(const unsigned char* to) {
+    const std::ptrdiff_t read = to - in;
+    if (read < static_cast<std::ptrdiff_t>(windowReach)) {
+      advance(static_cast<unsigned>(read));
+    } else {
+      in = to;
+      clear = 0;
+    }
   }
 };
 static_assert(62 - windowReach >= loaded, "an event's own bits lie below the top bits");
@@ -194,11 +211,11 @@ template <bool forced>
   // be the next event's: that event is theirs then too), and so is an event
   // whose first word says so, and one whose delta time goes on past four
   // bytes (where its data bytes are not the bits above tell).
-  if (((pair | firstWord) & 0x8080) != 0 || (clear & 0x0F) == 0) {
+  if (((pair | firstWord) & 0x8080) != 0 || h.deltaLength > 4) {
     // Taken as the event loop takes it: a delta time of four bytes at most.
-    stopped = (clear & 0x0F) == 0 ? stoppedAt(maps, window, out, running)
-                                  : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
-                                                 static_cast<unsigned>(h.status), h.b};
+    stopped = h.deltaLength > 4 ? stoppedAt(maps, window, out, running)
+                                : StoppedEvent{&maps.routes[h.status], h.data, out + h.deltaLength,
+                                               static_cast<unsigned>(h.status), h.b};
     return false;
   }
   const unsigned length = static_cast<unsigned>(__builtin_ctzll(clear & (clear - 1))) + 2;
@@ -219,9 +236,85 @@ template <bool forced>
   return true;
 }
 
-// The loop itself: plain events until `left` is 0 (true) or the next event
-// is not the loop's (false). Its state is copied into locals for the loop,
-// so that it stays in registers, and back after it.
+// Where the loop goes on after an exclusive message it took itself; `in`
+// null: the message is its handler's, and nothing has been passed.
+struct TakenMessage {
+  const unsigned char* in;
+  unsigned char* out;
+};
+
+// After a rhythm-part message copied up to `out`, whose body is at `body`:
+// mapping writes through the output, and may mark the part's channel in
+// f.channels.track (which the loop adds to its own).
+[[gnu::noinline]] TakenMessage takeRhythmPart(FileRun& f, const unsigned char* body, const unsigned char* in,
+                                              unsigned char* out) {
+  OutputFile& output = f.run.output;
+  output.moveCursor(out);
+  takeWholeRhythmPartMessage(f, body);
+  return {in, output.cursor()};
+}
+
+// Copies the event [in, end) to `out` and takes it as takeExclusive says,
+// its verdict given; `shortEvent`: it takes 32 bytes at most, and 32 are
+// copied (the input's margin holds them, and the room was checked for them).
+template <bool shortEvent>
+[[gnu::always_inline]] inline TakenMessage copyMessage(FileRun& f, HeadVerdict verdict,
+                                                       const unsigned char* body, const unsigned char* end,
+                                                       const unsigned char* in, unsigned char* out) {
+  const std::ptrdiff_t size = end - in;
+  std::memcpy(out, in, shortEvent ? 32 : static_cast<std::size_t>(size));
+  if (verdict == HeadVerdict::rhythmPart) return takeRhythmPart(f, body, end, out + size);
+  return {end, out + size};
+}
+
+// A message of more than 26 data bytes: takeExclusive's, with a copy of its size.
+[[gnu::noinline]] TakenMessage takeLongMessage(FileRun& f, const unsigned char* body, std::uint32_t length,
+                                               const unsigned char* in, unsigned char* out) {
+  const unsigned char* const end = body + length;
+  if (length > static_cast<std::size_t>(f.run.input.bufferEnd() - body) ||
+      f.run.output.roomEnd() - out < end - in)
+    return {nullptr, out};
+  const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
+  if (verdict == HeadVerdict::watch) return {nullptr, out};
+  return copyMessage<false>(f, verdict, body, end, in, out);
+}
+
+// An exclusive event (F0 or F7) the loop stopped at, taken as
+// handleExclusive takes it when its body lies whole in the input buffer and
+// the event fits the output's room: copied as it was read (its delta time,
+// F0 or F7, length and body), and, where the body is one rhythm-part
+// message that only its recogniser acts on, taken by
+// takeWholeRhythmPartMessage; every other message (ExclusiveHeads) is its
+// handler's. Off the loop's path, so that its state stays in registers; a
+// short message calls nothing on the way.
+[[gnu::noinline]] TakenMessage takeExclusive(FileRun& f, const StoppedEvent& e, const unsigned char* in,
+                                             unsigned char* out, std::ptrdiff_t left) {
+  // The length as the event loop reads it (four bytes at most; the input's
+  // margin holds them).
+  const unsigned char* body = e.data;
+  std::uint32_t length = 0;
+  for (int k = 0;; ++k) {
+    const unsigned b = *body++;
+    length = (length << 7) | (b & 0x7Fu);
+    if (b < 0x80) break;
+    if (k == 3) return {nullptr, out};
+  }
+  // An event of up to 26 data bytes takes 32 bytes at most, and its bytes
+  // lie in the input's margin; the output has room for them where the loop
+  // may take three events more (eight bytes each, and one).
+  if (length > 26) return takeLongMessage(f, body, length, in, out);
+  if (left < 3 && f.run.output.roomEnd() - out < 32) return {nullptr, out};
+  const HeadVerdict verdict = f.exclusiveHeads.verdict(body, static_cast<std::int32_t>(length));
+  if (verdict == HeadVerdict::watch) return {nullptr, out};
+  return copyMessage<true>(f, verdict, body, body + length, in, out);
+}
+
+// The loop itself: plain events, and the exclusive messages among them that
+// it takes itself, until `left` is 0 (true) or the next event is not the
+// loop's (false). Each event takes one from `left`; where the bytes left
+// after a message bound the events further, `count` goes down as `left`
+// does, so that `count - left` stays the events taken. Its state is copied
+// into locals for the loop, so that it stays in registers, and back after it.
 struct LoopState {
   Window window;
   unsigned char* out;
@@ -229,15 +322,36 @@ struct LoopState {
   unsigned channelsUsed;
 };
 
-[[gnu::always_inline]] inline bool runOfPlainEvents(const FileRun& f, LoopState& state, std::ptrdiff_t& left,
-                                                    StoppedEvent& stopped) {
+[[gnu::always_inline]] inline bool runOfPlainEvents(FileRun& f, LoopState& state, std::ptrdiff_t& count,
+                                                    std::ptrdiff_t& left, StoppedEvent& stopped) {
   Window window = state.window;
   unsigned char* out = state.out;
   std::size_t running = state.running;
   unsigned channelsUsed = state.channelsUsed;
   std::ptrdiff_t n = left;
   bool plain = true;
-  while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
+  for (;;) {
+    while (n > 0 && (plain = plainEvent<false>(f, window, out, running, channelsUsed, stopped))) --n;
+    if (plain || (stopped.byte != 0xF0 && stopped.byte != 0xF7)) break;
+    const TakenMessage m = takeExclusive(f, stopped, window.in, out, n);
+    if (m.in == nullptr) break;
+    // The loop's running status is the message's after it, none forced; the
+    // last channel status, on which a data byte after the message runs,
+    // goes into the cursor.
+    if (running < 0xF0) f.cursor.channelStatus = static_cast<std::uint8_t>(running);
+    // The bytes left in both buffers bound the count again (eight of both
+    // per event, and a window's more of the input).
+    const std::ptrdiff_t bytes =
+        std::min(f.run.input.bufferEnd() - windowBytes - m.in, f.run.output.roomEnd() - (loaded + 1) - m.out);
+    const std::ptrdiff_t bound = std::max<std::ptrdiff_t>(0, std::min(n - 1, bytes >> longestEventShift));
+    count -= n - 1 - bound;
+    n = bound;
+    window.moveTo(m.in);
+    out = m.out;
+    running = stopped.byte;
+    channelsUsed |= f.channels.track;
+    plain = true;
+  }
   state = {window, out, running, channelsUsed};
   left = n;
   return plain;
@@ -334,10 +448,10 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
   return true;
 }
 
-// The plain events from state.in on, and the program changes among them, up
-// to `count` events in all; returns how many were taken. `stopped`: the loop
-// stopped at the event loop's event (else at the count, or short of the
-// output's room after a handler wrote).
+// The plain events from state.in on, and the program changes and exclusive
+// messages among them, up to `count` events in all; returns how many were
+// taken. `stopped`: the loop stopped at the event loop's event (else at the
+// count, or short of the buffers' bytes after a handler or a message).
 [[gnu::noinline]] std::ptrdiff_t plainEvents(FileRun& f, PlainState& state, std::ptrdiff_t count,
                                              bool& stopped) {
   stopped = false;
@@ -356,7 +470,7 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
         force = false;
       }
     }
-    if (plain && runOfPlainEvents(f, loop, left, event)) break;
+    if (plain && runOfPlainEvents(f, loop, count, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
     bool exclusive = false;
     if (!handOver(f, event, s) &&

@@ -6,13 +6,16 @@
 // to say: the loop writes a status byte and two data bytes through the routes
 // that mapping keeps in the run's channel maps for it (which statuses it may
 // write itself, and through which rows), under the event cursor's
-// running-status rule (event_cursor.h). A program change goes from the loop
-// straight to its handler, begun as the event loop begins it, or is written
-// from the selection kept for it (kept_program_change.h); every other
-// event leaves the loop through an out-of-line call to the event loop, which
-// reads it as a whole and hands it to its handler. The handlers stay the
-// reference: a conversion can be run without this path, and the output is the
-// same.
+// running-status rule (event_cursor.h). An exclusive message that no watcher
+// can act on (exclusive_heads.h) is copied by the loop as it was read, and
+// a lone rhythm-part message taken as handleExclusive takes it; a program
+// change goes from the loop straight to its handler, begun as the event loop
+// begins it, or is written from the selection kept for it
+// (kept_program_change.h); any other exclusive message that lies whole in
+// the input buffer goes straight to its handler too; every other event leaves
+// the loop through an out-of-line call to the event loop, which reads it as a
+// whole and hands it to its handler. The handlers stay the reference: a
+// conversion can be run without this path, and the output is the same.
 #pragma once
 
 #include "rewriter/file_run.h"

@@ -22,6 +22,12 @@ constexpr int channelOfGsPart(int part) {
   return part == 0x10 ? 9 : (part <= 0x19 ? part - 0x11 : part - 0x10);
 }
 
+// The message's fixed bytes: its head, then the part 10..1F, the address 15,
+// the map 0..2, the checksum and F7; ten bytes in all.
+constexpr std::array<std::uint8_t, 5> rhythmPartHead = {0x41, 0x10, 0x42, 0x12, 0x40};
+constexpr std::uint8_t gsPartRhythmMap = 0x15;  // GS address 40 p 15
+constexpr int rhythmPartLength = 10;
+
 // RhythmPartRecogniser follows 41 10 42 12 40 p 15 v s F7, the GS message
 // that sets the rhythm map of part p to v, anywhere in the message: a byte that breaks the sequence
 // sends it back to the start without being tested as a first byte again, and
@@ -60,25 +66,24 @@ class RhythmPartRecogniser {
   int map() const { return map_; }
 
  private:
-  static constexpr int messageLength = 10;
+  static constexpr int messageLength = rhythmPartLength;
   static constexpr int endOfExclusive = 0xF7;
-  static constexpr std::uint8_t gsPartRhythmMap = 0x15;  // GS address 40 p 15
 
   // The offset of the next 41 in [p + i, p + n), or n. Most messages are
   // short: a loop costs less than a call there.
   static std::int32_t nextFirstByte(const unsigned char* p, std::int32_t i, std::int32_t n) {
     if (n - i > 32) {
-      const void* first = std::memchr(p + i, head_[0], static_cast<std::size_t>(n - i));
+      const void* first = std::memchr(p + i, rhythmPartHead[0], static_cast<std::size_t>(n - i));
       return first == nullptr ? n : static_cast<std::int32_t>(static_cast<const unsigned char*>(first) - p);
     }
-    while (i < n && p[i] != head_[0]) ++i;
+    while (i < n && p[i] != rhythmPartHead[0]) ++i;
     return i;
   }
 
   // How many bytes from `m` on follow the message, up to its ten.
   static int matchedBytes(const unsigned char* m) {
     int k = 0;
-    while (k < 5 && m[k] == head_[k]) ++k;
+    while (k < 5 && m[k] == rhythmPartHead[k]) ++k;
     if (k < 5) return k;
     if (m[5] < 0x10 || m[5] > 0x1F) return 5;
     if (m[6] != gsPartRhythmMap) return 6;
@@ -108,14 +113,13 @@ class RhythmPartRecogniser {
         state_ = 0;
         return false;
       default:
-        advanceIf(b == head_[state_]);
+        advanceIf(b == rhythmPartHead[state_]);
         return false;
     }
   }
   void advanceIf(bool matched) { state_ = matched ? state_ + 1 : 0; }
 
-  static constexpr std::array<std::uint8_t, 5> head_ = {0x41, 0x10, 0x42, 0x12, 0x40};
-  int state_ = 0;  // 0..4: bytes of head_ matched; then part, 15, map, checksum
+  int state_ = 0;  // 0..4: bytes of rhythmPartHead matched; then part, 15, map, checksum
   int channel_ = 0;
   int map_ = 0;
 };

@@ -3,7 +3,8 @@
 // layout of fuzz_support.h, the corpus of convert_file_fuzz) is converted with
 // the plain path and without it (the latter recording a report, which the
 // bytes written never depend on), and both must give the same result code,
-// the same output bytes, the same template and the same progress text.
+// the same output bytes, the same template, the same progress text and the
+// same families of the song's resets.
 // A case that asks for --add-reset or --reset-gap is converted a third time
 // without them, and for a valid song the two outputs must hold the same
 // events in the same
@@ -53,6 +54,10 @@ Outcome convert(const fuzz::ConversionCase& c, const fuzz::Bytes& smf, bool plai
   fuzz::CaseRequest made(c, smf, "plain",
                          [&got](int percent) { got.progress += std::to_string(percent) + " "; });
   made.request.plainPath = plainPath;
+  // The families of the song's resets, on half the cases (any bit of the
+  // case would do): the plain path passes messages by that a conversion
+  // without it looks at.
+  made.request.resetFamilies = (c.flags & fuzz::caseFlag::keepMacBinary) != 0;
   if (!resetOptions) {
     made.request.options.addReset = false;
     made.request.options.resetGapMs = 0;
@@ -243,6 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    std::to_string(plain.output.size()) + " with, " +
                                                    std::to_string(general.output.size()) + " without");
   }
+  if (plain.result.resetFamilies != general.result.resetFamilies)
+    fuzz::propertyFailed("the reset families differ", std::to_string(plain.result.resetFamilies) + " with, " +
+                                                          std::to_string(general.result.resetFamilies) +
+                                                          " without the plain path");
   if (plain.templ != general.templ) fuzz::propertyFailed("the template differs");
   if (plain.progress != general.progress) fuzz::propertyFailed("the progress text differs");
   checkResetOptions(c, smf, general);

@@ -20,6 +20,7 @@
 #include "rewriter/converter_state.h"
 #include "rewriter/event_loop.h"
 #include "rewriter/module_family.h"
+#include "rewriter/module_messages.h"
 #include "rewriter/table_choice.h"
 #include "settings/settings_cache.h"
 #include "support/bytes.h"
@@ -417,6 +418,43 @@ TEST(TableChoice, RefusesATableOnlyWhenTheSongHoldsAnotherFamilysReset) {
   }
   const std::vector<ModuleFamily> families = resetFamilies(detectModule(oneTrack(gmOn + xgOn + gsReset)));
   EXPECT_EQ(families, (std::vector<ModuleFamily>{ModuleFamily::xg, ModuleFamily::gs}));
+}
+
+TEST(ModuleMessages, EveryResetBeginsWithOneOfTheResetHeads) {
+  // The bodies of every reset kind, exact and not, and each of them with
+  // every value at each of its first ten bytes and cut short at every
+  // length: whatever classifyExclusive takes for a reset begins with a head
+  // of resetMessageHeads, by which the converter passes the others by.
+  // clang-format off
+  const Bytes seeds[] = {
+      hex("41 10 42 12 40 00 7F 00 41 F7"), hex("41 10 42 12 00 00 7F 01 00 F7"),
+      hex("41 10 16 12 00 01 02 F7"),       hex("43 10 4C 00 00 7E 00 F7"),
+      hex("43 10 4C 00 00 7F 00 F7"),       hex("7E 7F 09 01 F7"),
+      hex("7E 7F 09 03 F7"),                hex("42 30 00 4E 01 F7"),
+  };
+  // clang-format on
+  auto begins = [](const Bytes& body) {
+    return std::any_of(resetMessageHeads.begin(), resetMessageHeads.end(), [&body](const BodyHead& head) {
+      return head.begins(body.data(), static_cast<std::int32_t>(body.size()));
+    });
+  };
+  int resets = 0;
+  for (const Bytes& seed : seeds) {
+    for (std::size_t at = 0; at < 10; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        Bytes body = seed;
+        if (at >= body.size()) body.resize(at + 1, 0xF7);
+        body[at] = static_cast<std::uint8_t>(value);
+        for (std::size_t length = 0; length <= body.size(); ++length) {
+          const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+          if (!isResetMessage(classifyExclusive(cut).kind)) continue;
+          ++resets;
+          EXPECT_TRUE(begins(cut)) << hexOf(cut);
+        }
+      }
+    }
+  }
+  EXPECT_GT(resets, 1000);
 }
 
 TEST(ModuleFamilyCodes, EveryCodeNamesItsFamilyAgain) {

@@ -372,6 +372,97 @@ TEST(PlainPath, ExclusiveMessagesTheLoopHandsOver) {
   }
 }
 
+// The plain path copies an exclusive message itself when no watcher can act
+// on it, and takes a lone rhythm-part message itself, by the head of its
+// body. Messages on which each watcher acts, and near misses of each (one
+// byte off, a mode or map out of range, cut short, longer, another device,
+// at a later byte of the body), as F0 and as F7 events, each followed by a
+// data byte that runs on the track's last channel status, under settings
+// that change what is watched: the handlers' output, and the families of the
+// resets they note, are the reference.
+TEST(PlainPath, ExclusiveMessagesByTheirHeads) {
+  // clang-format off
+  const char* const bodies[] = {
+      "41 10 42 12 40 00 7F 00 41 F7",        // GS reset
+      "41 11 42 12 40 00 7F 00 41 F7",        //   of another device: inexact
+      "41 10 42 12 40 00 7F 01 41 F7",        //   another value
+      "41 10 42 12 00 00 7F 01 00 F7",        // GS System Mode Set, mode 1
+      "41 10 42 12 00 00 7F 02 7F F7",        //   mode 2
+      "41 10 16 12 00 01 02 F7",              // maker-41 model-16h data set
+      "43 10 4C 00 00 7E 00 F7",              // XG System On
+      "43 13 4C 00 00 7E 00 F7",              //   device 3: inexact
+      "43 10 4C 00 00 7F 00 F7",              // XG All Parameter Reset
+      "43 10 4C 00 00 7D 00 F7",              //   another address
+      "7E 7F 09 01 F7",                       // GM System On
+      "7E 7F 09 03 F7",                       // GM2 System On
+      "7E 7F 09 02 F7",                       // GM System Off
+      "7E 7F 09",                             // cut short
+      "42 30 00 4E 01 F7",                    // maker-42 mode change
+      "42 30 00 41 01 F7",                    //   a parameter change
+      "41 10 42 12 40 01 10 02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00 15 F7",  // voice reserve
+      "41 10 42 12 40 01 11 02 02 02 02 02 02 02 02 02 08 00 00 00 00 00 00 15 F7",  //   another address
+      "41 10 42 12 40 1A 15 02 0F F7",        // rhythm part
+      "41 10 42 12 40 10 15 00 1B F7",        //   part 10, melodic
+      "41 10 42 12 40 1A 15 03 0E F7",        //   map 3
+      "41 10 42 12 40 2A 15 02 0F F7",        //   part 2A
+      "41 10 42 12 40 1A 15 02 0F 00",        //   without its F7
+      "41 10 42 12 40 1A 15 02 0F F7 F7",     //   a second F7
+      "41 10 42 12 40 1A 15 02 0F F7 00",     //   a byte after it
+      "00 41 10 42 12 40 1A 15 02 0F F7",     //   at the second byte
+      "41 41 10 42 12 40 1A 15 02 0F F7",     //   after a 41, which breaks it
+      "41 10 42 12 40 19 15 01 0F F7 41 10 42 12 40 11 15 00 18 F7",  // two of them
+      "41 10 42 12 40 1A 15 02",              //   cut short
+      "41 10 42 12 40 11 19 05 0F F7",        // a GS part parameter
+      "43 10 4C 08 01 0B 40 F7",              // an XG part parameter
+      "7F 7F 04 01 00 40 F7",                 // universal real-time master volume
+      "41",
+      "7D 01 F7",
+  };
+  // clang-format on
+  const std::string rules = settingsText({"[EXCLUSIVE]", "(No.0,F0,41,10,42,12,40,11,19,100,101,F7",
+                                          " No.0,F0,41,10,42,12,40,11,1A,100,101,F7"});
+  const std::string anyFirstByte =
+      settingsText({"[EXCLUSIVE]", "(No.0,F0,100,7F,04,01,F7", " No.0,F0,7D,100,F7"});
+  auto modules = [](const char* source, const char* destination) {
+    return "[SOURCE]\r\nMIDI," + std::string(source) + "\r\n[DESTINATION]\r\nMIDI," + destination + "\r\n";
+  };
+  const std::string settings[] = {
+      "",
+      modules("41,0", "43,0"),
+      modules("43,0", "41,0") + "[VOICE RESERVE]\r\nVOICE RESERVE,2,2,2,2,2,2,2,2,2,8\r\n",
+      modules("41,0", "7E,0"),
+      modules("41,0", "43,0") + rules,
+      modules("43,0", "41,0") + anyFirstByte,
+  };
+  Bytes after;
+  for (int i = 0; i < 40; ++i) after = after + hex("00 93 3C 40 01 3E 00 81 00 B3 0B 40 00 E3 00 40");
+  for (const char* body : bodies) {
+    const Bytes b = hex(body);
+    for (const std::uint8_t status : {std::uint8_t{0xF0}, std::uint8_t{0xF7}}) {
+      Bytes message = {0x00, status, static_cast<std::uint8_t>(b.size())};
+      message = message + b;
+      // Two of the message, a data byte that runs on after each, then notes.
+      const Bytes track = hex("00 C1 05 00 91 3C 40 00 B3 0B 40") + message + hex("00 3C 40") + message +
+                          hex("00 3D 40") + after;
+      const Bytes song = smfFile({track + endOfTrack, message + after + endOfTrack});
+      for (std::size_t s = 0; s < std::size(settings); ++s) {
+        for (const bool families : {false, true}) {
+          SCOPED_TRACE(std::string(body) + ", status " + std::to_string(status) + ", settings " +
+                       std::to_string(s) + (families ? ", reset families" : ""));
+          ConvertSetup setup = withSettings(settings[s], ConvertOptions{});
+          setup.resetFamilies = families;
+          const Converted plain = convertBytes(song, setup);
+          setup.plainPath = false;
+          const Converted general = convertBytes(song, setup);
+          EXPECT_EQ(plain.result.code, general.result.code);
+          EXPECT_EQ(hexOf(plain.output), hexOf(general.output));
+          EXPECT_EQ(plain.result.resetFamilies, general.result.resetFamilies);
+        }
+      }
+    }
+  }
+}
+
 TEST(PlainPath, ChannelsSharedThroughAnyPlainEvent) {
   // Two tracks that share a channel only through events the plain path
   // writes itself: the shared channel is seen all the same.

@@ -36,6 +36,7 @@ Converted convertBytes(ConverterState& state, const Bytes& input, const ConvertS
   }
   request.options = setup.options;
   request.plainPath = setup.plainPath;
+  request.resetFamilies = setup.resetFamilies;
   request.report = setup.report;
   request.progress = setup.progress;
   request.mappingAfter = &got.mapping;

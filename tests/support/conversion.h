@@ -29,6 +29,7 @@ struct ConvertSetup {
   ConvertOptions options;
   bool writeTemplate = false;
   bool plainPath = true;               // false: every event through the handlers
+  bool resetFamilies = false;          // the result tells the families of the song's resets
   ConversionReport* report = nullptr;  // where the conversion records what it changes
   // Not empty: per-track mode, in which track i loads trackSettings[i] (a
   // settings file text of its own). The braces spare setups written as
