@@ -69,9 +69,10 @@ class PartSetUps {
   }
 
  private:
-  // Two per channel: a part that changes kind back and forth comes back to
-  // the states of both kinds.
-  static constexpr std::size_t perChannel = 2;
+  // Four per channel: a part that changes kind back and forth comes back to
+  // four states, each kind just taken (no entry yet: the index held was
+  // into the other kind's table) and each kind kept with its entry.
+  static constexpr std::size_t perChannel = 4;
   std::array<std::array<PartSetUp, perChannel>, channelCount> kept_{};
   std::array<std::uint8_t, channelCount> next_{};
 };
