@@ -355,34 +355,42 @@ void selectEntry(ConversionRun& run, int channel) {
   refreshChannelMaps(run, channel);
 }
 
-// A part already of that kind keeps its maps as they are: they follow its
-// state, which the message leaves as it was. A part that changes kind has
+namespace {
+
+// The part takes the kind the map names (0: melodic). A part already of that
+// kind keeps its state, and its maps with it. A part that changes kind has
 // no entry until it selects one: the index it held is into the other table.
-bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
+// True when the kind changes: the channel maps are then behind its state.
+bool takePartKind(ChannelState& state, int map) {
   const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
+  if (state.partKind == kind) return false;
+  state.partKind = kind;
+  state.entryIndex = noEntry;
+  return true;
+}
+
+}  // namespace
+
+void takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   ChannelState& state = run.channels[channel];
-  const bool programChangeFollows = rhythmMessageNeedsProgramChange(run.tables.destination);
-  if (state.partKind != kind) {
-    state.partKind = kind;
-    state.entryIndex = noEntry;
-    refreshChannelMaps(run, channel);
-    // A part that leaves the merge without a program change after it (for
-    // a GS destination) has no set-up to send its left-out values after:
-    // the next program change sends its part controllers.
-    if (!programChangeFollows) state.leftOut = LeftOutValues{};
-  }
-  return programChangeFollows;
+  if (!takePartKind(state, map)) return;
+  refreshChannelMaps(run, channel);
+  // A part that leaves the merge without a program change after it (for
+  // a GS destination) has no set-up to send its left-out values after:
+  // the next program change sends its part controllers.
+  if (!rhythmMessageNeedsProgramChange(run.tables.destination)) state.leftOut = LeftOutValues{};
 }
 
 namespace {
 
 // A kept set-up that found the channel as it is now, written again: its
 // bytes (a fixed copy where the output buffer has room for the longest),
-// and the channel left as the set-up left it.
-void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept) {
+// and the channel left as the set-up left it. With `mapsBehind` the channel
+// maps are made again whatever the set-up leaves.
+void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool mapsBehind) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
-  out.reserve(PartSetUp::longest);
+  if (out.room() < PartSetUp::longest) out.reserve(PartSetUp::longest);
   const std::int64_t start = out.tell();
   if (out.room() >= PartSetUp::longest) {
     std::memcpy(out.cursor(), kept.bytes.data(), PartSetUp::longest);
@@ -390,8 +398,8 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept) {
   } else {
     out.writeBytes(kept.bytes.data(), kept.length);
   }
-  const bool mapsFollow =
-      state.entryIndex != kept.entryIndex || (state.program == unset) != (kept.program == unset);
+  const bool mapsFollow = mapsBehind || state.entryIndex != kept.entryIndex ||
+                          (state.program == unset) != (kept.program == unset);
   state.program = kept.program;
   state.entryIndex = kept.entryIndex;
   state.partSent = kept.partSent;
@@ -438,17 +446,25 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
 
 }  // namespace
 
-// A part that the message merges into channel 10 takes its kit without a
-// message of its own: its program changes are left out of the merge.
-// Another gets a set-up, written again from a kept one that found its
-// channel as it is now, or made anew. A part that leaves the merge with it
-// gets its left-out values after it.
-void appendPartProgramChange(ConversionRun& run, int channel) {
+// The part takes its kind first, as takeRhythmPartMessage has it. A part
+// that the message merges into channel 10 takes its kit without a message
+// of its own: its program changes are left out of the merge. Another gets a
+// set-up, written again from a kept one that found its channel as it is
+// now, or made anew. Every way brings the channel maps up to date, so that
+// a part that changes kind has them made once, after its set-up; with the
+// merge, whose routes tell what the part is, they follow the kind first. A
+// part that leaves the merge with it gets its left-out values after it.
+void appendPartProgramChange(ConversionRun& run, int channel, int map) {
+  ChannelState& state = run.channels[channel];
+  bool mapsBehind = takePartKind(state, map);
+  if (mapsBehind && run.maps.mergeRhythm) {
+    refreshChannelMaps(run, channel);
+    mapsBehind = false;
+  }
   if (isMergedStatus(run.maps, 0xC0 | channel)) {
     selectEntrySilently(run, channel);
     return;
   }
-  const ChannelState& state = run.channels[channel];
   // Only a set-up that starts without bank select values can be kept: every
   // byte it patches is then its own. (A GS destination's set-up, which no
   // rhythm-part message asks for, would also read channel 10's program.)
@@ -457,9 +473,9 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   const PartSetUp::From from = PartSetUps::fromOf(state);
   const PartSetUp* kept = keepable ? run.setUps.find(channel, from) : nullptr;
   if (kept != nullptr) {
-    writeKeptSetUp(run, channel, *kept);
+    writeKeptSetUp(run, channel, *kept, mapsBehind);
   } else {
-    writeNewSetUp(run, channel, keepable, from);
+    writeNewSetUp(run, channel, keepable, from);  // selectEntry makes the maps
   }
   if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
 }
