@@ -30,11 +30,12 @@ struct PartSetUp {
   };
   From from;
   // What it leaves: the channel's program, entry and part values, and where
-  // its bank select value bytes are, from the set-up's first byte.
+  // its bank select value bytes are, from the set-up's first byte (a kept
+  // set-up writes its own bank select).
   std::uint8_t program;
   std::int16_t entryIndex;
   std::array<std::uint8_t, 4> partSent;
-  std::int64_t bankMsbAt, bankLsbAt;
+  std::uint8_t bankMsbAt, bankLsbAt;
   std::uint8_t length;
   std::array<std::uint8_t, longest> bytes;
 };

@@ -403,8 +403,8 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool
   state.program = kept.program;
   state.entryIndex = kept.entryIndex;
   state.partSent = kept.partSent;
-  if (kept.bankMsbAt >= 0) state.bankMsbPos = start + kept.bankMsbAt;
-  if (kept.bankLsbAt >= 0) state.bankLsbPos = start + kept.bankLsbAt;
+  state.bankMsbPos = start + kept.bankMsbAt;
+  state.bankLsbPos = start + kept.bankLsbAt;
   if (mapsFollow) refreshChannelMaps(run, channel);
 }
 
@@ -412,15 +412,17 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool
 // the default bank where the part has no bank select, program 0 where it
 // has no program, and the entry's selection. A `keepable` one is made with
 // room for the longest in the output buffer and kept, found `from` the
-// channel's state, when its bytes lie there whole.
-void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSetUp::From& from) {
+// channel's state, when its bytes lie there whole and it wrote its own bank
+// select (as one that starts without bank select values does). Not inline:
+// most set-ups are written again from a kept one.
+[[gnu::noinline]] void writeNewSetUp(ConversionRun& run, int channel, bool keepable,
+                                     const PartSetUp::From& from) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   if (keepable) out.reserve(PartSetUp::longest);
   const std::int64_t start = out.tell();
   const unsigned char* const startAt = out.cursor();
   const bool inBuffer = keepable && out.room() >= PartSetUp::longest;
-  const std::int64_t msbBefore = state.bankMsbPos, lsbBefore = state.bankLsbPos;
   out.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
@@ -428,7 +430,8 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
   selectEntry(run, channel);
   const std::int64_t length = out.tell() - start;
   if (!inBuffer || out.positionAt(startAt) != start || out.cursor() - startAt != length ||
-      length > static_cast<std::int64_t>(PartSetUp::longest)) {
+      length > static_cast<std::int64_t>(PartSetUp::longest) || state.bankMsbPos < start ||
+      state.bankLsbPos < start) {
     return;
   }
   PartSetUp kept;
@@ -436,9 +439,8 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
   kept.program = state.program;
   kept.entryIndex = state.entryIndex;
   kept.partSent = state.partSent;
-  // A position the set-up did not write stays as it was (-1 here).
-  kept.bankMsbAt = state.bankMsbPos == msbBefore ? -1 : state.bankMsbPos - start;
-  kept.bankLsbAt = state.bankLsbPos == lsbBefore ? -1 : state.bankLsbPos - start;
+  kept.bankMsbAt = static_cast<std::uint8_t>(state.bankMsbPos - start);
+  kept.bankLsbAt = static_cast<std::uint8_t>(state.bankLsbPos - start);
   kept.length = static_cast<std::uint8_t>(length);
   std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
   run.setUps.keep(channel, kept);
