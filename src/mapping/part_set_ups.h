@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mapping/channel_maps.h"
 #include "mapping/channel_state.h"
 
 namespace tonewarp {
@@ -31,7 +32,9 @@ struct PartSetUp {
   From from;
   // What it leaves: the channel's program, entry and part values, and where
   // its bank select value bytes are, from the set-up's first byte (a kept
-  // set-up writes its own bank select).
+  // set-up writes its own bank select); and the note routes that state
+  // gives the channel without the rhythm merge (map_builder.h).
+  ChannelMaps::NoteRoutes routes;
   std::uint8_t program;
   std::int16_t entryIndex;
   std::array<std::uint8_t, 4> partSent;

@@ -385,8 +385,10 @@ namespace {
 
 // A kept set-up that found the channel as it is now, written again: its
 // bytes (a fixed copy where the output buffer has room for the longest),
-// and the channel left as the set-up left it. With `mapsBehind` the channel
-// maps are made again whatever the set-up leaves.
+// and the channel left as the set-up left it, with the note routes kept
+// with it (with the rhythm merge a channel's maps are more than its note
+// routes: they are made again). With `mapsBehind` the channel maps follow
+// whatever the set-up leaves.
 void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool mapsBehind) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
@@ -405,7 +407,12 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool
   state.partSent = kept.partSent;
   state.bankMsbPos = start + kept.bankMsbAt;
   state.bankLsbPos = start + kept.bankLsbAt;
-  if (mapsFollow) refreshChannelMaps(run, channel);
+  if (!mapsFollow) return;
+  if (run.maps.mergeRhythm) {
+    refreshChannelMaps(run, channel);
+  } else {
+    takeNoteRoutes(run, channel, kept.routes);
+  }
 }
 
 // A set-up made anew: the program change, the destination's part message,
@@ -439,6 +446,7 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool
   kept.program = state.program;
   kept.entryIndex = state.entryIndex;
   kept.partSent = state.partSent;
+  kept.routes = noteRoutesOf(run, channel);  // selectEntry made them
   kept.bankMsbAt = static_cast<std::uint8_t>(state.bankMsbPos - start);
   kept.bankLsbAt = static_cast<std::uint8_t>(state.bankLsbPos - start);
   kept.length = static_cast<std::uint8_t>(length);
