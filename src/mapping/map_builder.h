@@ -21,7 +21,8 @@ void prepareChannelMaps(ConversionRun& run);
 void refreshChannelMaps(ConversionRun& run, int channel);
 // Without the rhythm merge: the note routes refreshChannelMaps made for the
 // channel last, and the same put back for a state that they were made for
-// (inline: a program change that a kept selection answers puts them back).
+// (inline: a program change that a kept selection answers, and a part
+// set-up written again from a kept one, put them back).
 inline ChannelMaps::NoteRoutes noteRoutesOf(const ConversionRun& run, int channel) {
   const ChannelMaps& maps = run.maps;
   const auto c = static_cast<unsigned>(channel);

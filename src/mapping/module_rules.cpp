@@ -92,8 +92,6 @@ bool soundNrpnsBecomeControllers(const ModuleId& source, const ModuleId& destina
   return source.maker == makerGs && destination.maker != makerGs;
 }
 
-bool rhythmMessageNeedsProgramChange(const ModuleId& destination) { return destination.maker != makerGs; }
-
 ResetKind resetKindFor(const ModuleId& destination) {
   if (destination.maker == makerXg) return ResetKind::xgSystemOn;
   if (destination.maker == makerGs && destination.model == 0) return ResetKind::gsReset;

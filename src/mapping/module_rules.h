@@ -86,8 +86,11 @@ bool takesSoundControllersAsNrpn(const ModuleId& destination);
 bool soundNrpnsBecomeControllers(const ModuleId& source, const ModuleId& destination);
 
 // After a GS rhythm-part message, a destination other than GS needs a program
-// change on the part's channel to set the part up its own way.
-bool rhythmMessageNeedsProgramChange(const ModuleId& destination);
+// change on the part's channel to set the part up its own way. Inline: every
+// rhythm-part message asks it.
+inline bool rhythmMessageNeedsProgramChange(const ModuleId& destination) {
+  return destination.maker != makerGs;
+}
 
 // The resets the exclusive rewriter recognises, in its order.
 enum class ResetKind { gsReset, gsModel1Reset, xgSystemOn, gmSystemOn, gm2SystemOn };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mapping/channel_maps.h"
 #include "mapping/channel_state.h"
 
 namespace tonewarp {
@@ -30,11 +31,14 @@ struct PartSetUp {
   };
   From from;
   // What it leaves: the channel's program, entry and part values, and where
-  // its bank select value bytes are, from the set-up's first byte.
+  // its bank select value bytes are, from the set-up's first byte (a kept
+  // set-up writes its own bank select); and the note routes that state
+  // gives the channel without the rhythm merge (map_builder.h).
+  ChannelMaps::NoteRoutes routes;
   std::uint8_t program;
   std::int16_t entryIndex;
   std::array<std::uint8_t, 4> partSent;
-  std::int64_t bankMsbAt, bankLsbAt;
+  std::uint8_t bankMsbAt, bankLsbAt;
   std::uint8_t length;
   std::array<std::uint8_t, longest> bytes;
 };

@@ -355,34 +355,44 @@ void selectEntry(ConversionRun& run, int channel) {
   refreshChannelMaps(run, channel);
 }
 
-// A part already of that kind keeps its maps as they are: they follow its
-// state, which the message leaves as it was. A part that changes kind has
+namespace {
+
+// The part takes the kind the map names (0: melodic). A part already of that
+// kind keeps its state, and its maps with it. A part that changes kind has
 // no entry until it selects one: the index it held is into the other table.
-bool takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
+// True when the kind changes: the channel maps are then behind its state.
+bool takePartKind(ChannelState& state, int map) {
   const PartKind kind = map == 0 ? PartKind::melodic : PartKind::rhythm;
+  if (state.partKind == kind) return false;
+  state.partKind = kind;
+  state.entryIndex = noEntry;
+  return true;
+}
+
+}  // namespace
+
+void takeRhythmPartMessage(ConversionRun& run, int channel, int map) {
   ChannelState& state = run.channels[channel];
-  const bool programChangeFollows = rhythmMessageNeedsProgramChange(run.tables.destination);
-  if (state.partKind != kind) {
-    state.partKind = kind;
-    state.entryIndex = noEntry;
-    refreshChannelMaps(run, channel);
-    // A part that leaves the merge without a program change after it (for
-    // a GS destination) has no set-up to send its left-out values after:
-    // the next program change sends its part controllers.
-    if (!programChangeFollows) state.leftOut = LeftOutValues{};
-  }
-  return programChangeFollows;
+  if (!takePartKind(state, map)) return;
+  refreshChannelMaps(run, channel);
+  // A part that leaves the merge without a program change after it (for
+  // a GS destination) has no set-up to send its left-out values after:
+  // the next program change sends its part controllers.
+  if (!rhythmMessageNeedsProgramChange(run.tables.destination)) state.leftOut = LeftOutValues{};
 }
 
 namespace {
 
 // A kept set-up that found the channel as it is now, written again: its
 // bytes (a fixed copy where the output buffer has room for the longest),
-// and the channel left as the set-up left it.
-void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept) {
+// and the channel left as the set-up left it, with the note routes kept
+// with it (with the rhythm merge a channel's maps are more than its note
+// routes: they are made again). With `mapsBehind` the channel maps follow
+// whatever the set-up leaves.
+void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept, bool mapsBehind) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
-  out.reserve(PartSetUp::longest);
+  if (out.room() < PartSetUp::longest) out.reserve(PartSetUp::longest);
   const std::int64_t start = out.tell();
   if (out.room() >= PartSetUp::longest) {
     std::memcpy(out.cursor(), kept.bytes.data(), PartSetUp::longest);
@@ -390,29 +400,36 @@ void writeKeptSetUp(ConversionRun& run, int channel, const PartSetUp& kept) {
   } else {
     out.writeBytes(kept.bytes.data(), kept.length);
   }
-  const bool mapsFollow =
-      state.entryIndex != kept.entryIndex || (state.program == unset) != (kept.program == unset);
+  const bool mapsFollow = mapsBehind || state.entryIndex != kept.entryIndex ||
+                          (state.program == unset) != (kept.program == unset);
   state.program = kept.program;
   state.entryIndex = kept.entryIndex;
   state.partSent = kept.partSent;
-  if (kept.bankMsbAt >= 0) state.bankMsbPos = start + kept.bankMsbAt;
-  if (kept.bankLsbAt >= 0) state.bankLsbPos = start + kept.bankLsbAt;
-  if (mapsFollow) refreshChannelMaps(run, channel);
+  state.bankMsbPos = start + kept.bankMsbAt;
+  state.bankLsbPos = start + kept.bankLsbAt;
+  if (!mapsFollow) return;
+  if (run.maps.mergeRhythm) {
+    refreshChannelMaps(run, channel);
+  } else {
+    takeNoteRoutes(run, channel, kept.routes);
+  }
 }
 
 // A set-up made anew: the program change, the destination's part message,
 // the default bank where the part has no bank select, program 0 where it
 // has no program, and the entry's selection. A `keepable` one is made with
 // room for the longest in the output buffer and kept, found `from` the
-// channel's state, when its bytes lie there whole.
-void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSetUp::From& from) {
+// channel's state, when its bytes lie there whole and it wrote its own bank
+// select (as one that starts without bank select values does). Not inline:
+// most set-ups are written again from a kept one.
+[[gnu::noinline]] void writeNewSetUp(ConversionRun& run, int channel, bool keepable,
+                                     const PartSetUp::From& from) {
   ChannelState& state = run.channels[channel];
   OutputFile& out = run.output;
   if (keepable) out.reserve(PartSetUp::longest);
   const std::int64_t start = out.tell();
   const unsigned char* const startAt = out.cursor();
   const bool inBuffer = keepable && out.room() >= PartSetUp::longest;
-  const std::int64_t msbBefore = state.bankMsbPos, lsbBefore = state.bankLsbPos;
   out.writeBytes(0x00, 0xC0 | channel);
   emitPartMode(run, channel);
   if (state.bankLsb == unset || state.bankMsb == unset) emitDefaultBank(run, channel);
@@ -420,7 +437,8 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
   selectEntry(run, channel);
   const std::int64_t length = out.tell() - start;
   if (!inBuffer || out.positionAt(startAt) != start || out.cursor() - startAt != length ||
-      length > static_cast<std::int64_t>(PartSetUp::longest)) {
+      length > static_cast<std::int64_t>(PartSetUp::longest) || state.bankMsbPos < start ||
+      state.bankLsbPos < start) {
     return;
   }
   PartSetUp kept;
@@ -428,9 +446,9 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
   kept.program = state.program;
   kept.entryIndex = state.entryIndex;
   kept.partSent = state.partSent;
-  // A position the set-up did not write stays as it was (-1 here).
-  kept.bankMsbAt = state.bankMsbPos == msbBefore ? -1 : state.bankMsbPos - start;
-  kept.bankLsbAt = state.bankLsbPos == lsbBefore ? -1 : state.bankLsbPos - start;
+  kept.routes = noteRoutesOf(run, channel);  // selectEntry made them
+  kept.bankMsbAt = static_cast<std::uint8_t>(state.bankMsbPos - start);
+  kept.bankLsbAt = static_cast<std::uint8_t>(state.bankLsbPos - start);
   kept.length = static_cast<std::uint8_t>(length);
   std::memcpy(kept.bytes.data(), startAt, static_cast<std::size_t>(length));
   run.setUps.keep(channel, kept);
@@ -438,17 +456,25 @@ void writeNewSetUp(ConversionRun& run, int channel, bool keepable, const PartSet
 
 }  // namespace
 
-// A part that the message merges into channel 10 takes its kit without a
-// message of its own: its program changes are left out of the merge.
-// Another gets a set-up, written again from a kept one that found its
-// channel as it is now, or made anew. A part that leaves the merge with it
-// gets its left-out values after it.
-void appendPartProgramChange(ConversionRun& run, int channel) {
+// The part takes its kind first, as takeRhythmPartMessage has it. A part
+// that the message merges into channel 10 takes its kit without a message
+// of its own: its program changes are left out of the merge. Another gets a
+// set-up, written again from a kept one that found its channel as it is
+// now, or made anew. Every way brings the channel maps up to date, so that
+// a part that changes kind has them made once, after its set-up; with the
+// merge, whose routes tell what the part is, they follow the kind first. A
+// part that leaves the merge with it gets its left-out values after it.
+void appendPartProgramChange(ConversionRun& run, int channel, int map) {
+  ChannelState& state = run.channels[channel];
+  bool mapsBehind = takePartKind(state, map);
+  if (mapsBehind && run.maps.mergeRhythm) {
+    refreshChannelMaps(run, channel);
+    mapsBehind = false;
+  }
   if (isMergedStatus(run.maps, 0xC0 | channel)) {
     selectEntrySilently(run, channel);
     return;
   }
-  const ChannelState& state = run.channels[channel];
   // Only a set-up that starts without bank select values can be kept: every
   // byte it patches is then its own. (A GS destination's set-up, which no
   // rhythm-part message asks for, would also read channel 10's program.)
@@ -457,9 +483,9 @@ void appendPartProgramChange(ConversionRun& run, int channel) {
   const PartSetUp::From from = PartSetUps::fromOf(state);
   const PartSetUp* kept = keepable ? run.setUps.find(channel, from) : nullptr;
   if (kept != nullptr) {
-    writeKeptSetUp(run, channel, *kept);
+    writeKeptSetUp(run, channel, *kept, mapsBehind);
   } else {
-    writeNewSetUp(run, channel, keepable, from);
+    writeNewSetUp(run, channel, keepable, from);  // selectEntry makes the maps
   }
   if (leftOutValuesPending(run, channel)) emitLeftOutValues(run, channel);
 }

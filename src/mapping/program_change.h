@@ -45,16 +45,18 @@ void selectEntry(ConversionRun& run, int channel);
 void selectEntrySilently(ConversionRun& run, int channel);
 
 // At the F7 of a GS rhythm-part message that sets the rhythm map of the
-// channel's part to `map` (0: a melodic part): the part takes that kind, and
-// a part that changes kind has no entry until it selects one. True
-// when the destination needs a program change after the message
-// (appendPartProgramChange).
-bool takeRhythmPartMessage(ConversionRun& run, int channel, int map);
+// channel's part to `map` (0: a melodic part), where no program change
+// follows it (a GS destination, or the input ends inside the message): the
+// part takes that kind, and a part that changes kind has no entry until it
+// selects one; its channel maps follow.
+void takeRhythmPartMessage(ConversionRun& run, int channel, int map);
 
-// After the last byte of such a message: a program change on the channel,
-// delta 0, sets the part up again for the destination, with its default bank
-// where it has no bank select and program 0 where it has no program.
-void appendPartProgramChange(ConversionRun& run, int channel);
+// After the last byte of such a message, for a destination that needs a
+// program change after it (rhythmMessageNeedsProgramChange): the part takes
+// the kind as above, then a program change on the channel, delta 0, sets
+// the part up again for the destination, with its default bank where it has
+// no bank select and program 0 where it has no program.
+void appendPartProgramChange(ConversionRun& run, int channel, int map);
 
 // The key a program change searches for on a channel of this part kind that
 // has no selected entry: the bank values given (unset: none) through the

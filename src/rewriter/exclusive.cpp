@@ -203,12 +203,20 @@ void writeReplacement(ConversionRun& run, const CapturedValues& captured, const 
   if (isGsResetReplacement(cells)) emitVoiceReserve(run);
 }
 
-// A rhythm-part message has completed: the part's kind follows its map.
-// True when the destination needs a program change after it.
-bool takePartKind(ConversionRun& run, int channel, int map) {
-  const bool programChangeFollows = takeRhythmPartMessage(run, channel, map);
+// A rhythm-part message has completed and no program change follows it:
+// the part's kind follows its map.
+void takePartKind(ConversionRun& run, int channel, int map) {
+  takeRhythmPartMessage(run, channel, map);
   if (run.report != nullptr) ++run.report->rhythmPartMessages;
-  return programChangeFollows;
+}
+
+// After the last byte of a rhythm-part message that the destination sets up
+// its own way: the part's kind follows its map, and a program change on the
+// part's channel, which that channel uses, sets it up.
+void appendProgramChange(FileRun& f, int channel, int map) {
+  if (f.run.report != nullptr) ++f.run.report->rhythmPartMessages;
+  f.channels.mark(channel);
+  appendPartProgramChange(f.run, channel, map);
 }
 
 // The watchers of one message, fed its data bytes a block at a time.
@@ -227,7 +235,7 @@ class Watchers {
   enum class Act {
     copy,           // go on copying
     programChange,  // a rhythm-part message for a destination other than GS: the
-                    // rest is copied, then a program change follows
+                    // rest is copied, then the part is set up (appendProgramChange)
     replaced,       // the message was written over: the rest is skipped
   };
 
@@ -244,10 +252,7 @@ class Watchers {
       int rule = 0;
       const std::int32_t ruleAt = rules_.run(p, rulesTo - from, rule);
       if (ruleAt >= 0) return replaceByRule(rule, statusEnd);
-      if (rhythm != noByte && rhythm <= headAt) {
-        setPartKind();
-        return Act::programChange;
-      }
+      if (rhythm != noByte && rhythm <= headAt) return Act::programChange;
       return headAt != noByte ? replaceByHead(statusEnd) : Act::copy;
     }
     // For a GS destination a rhythm-part message only sets the part's kind:
@@ -265,7 +270,9 @@ class Watchers {
     if (ruleAt >= 0) return replaceByRule(rule, statusEnd);
     return headAt != noByte ? replaceByHead(statusEnd) : Act::copy;
   }
+  // The part and map of the rhythm-part message that asked for a program change.
   int rhythmChannel() const { return rhythm_.channel(); }
+  int rhythmMap() const { return rhythm_.map(); }
 
  private:
   void setPartKind() { takePartKind(run_, rhythm_.channel(), rhythm_.map()); }
@@ -323,14 +330,6 @@ void noteResetFamily(FileRun& f, const unsigned char* p, std::int32_t n) {
   if (isResetMessage(kind)) f.resetFamilies |= familyBit(messageInfo(kind).family);
 }
 
-// After the F7 of a rhythm-part message that the destination sets up its own
-// way: the rest of the message is copied, then a program change on the part's
-// channel, which that channel uses.
-void appendProgramChange(FileRun& f, int channel) {
-  f.channels.mark(channel);
-  appendPartProgramChange(f.run, channel);
-}
-
 }  // namespace
 
 void handleExclusive(FileRun& f, int firstLengthByte) {
@@ -358,7 +357,9 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
     if (noWatcherActs(f.run.tables, body, length)) return;
     Watchers watchers(f, body, length);
     const Watchers::Act act = watchers.watch(body, 0, length, statusEnd);
-    if (act == Watchers::Act::programChange) appendProgramChange(f, watchers.rhythmChannel());
+    if (act == Watchers::Act::programChange) {
+      appendProgramChange(f, watchers.rhythmChannel(), watchers.rhythmMap());
+    }
     return;
   }
   Watchers watchers(f, input.cursor(), std::min(length, held()));
@@ -376,7 +377,13 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
     count += n;
     const auto remaining = static_cast<std::uint64_t>(length - count);
     if (act == Watchers::Act::programChange) {
-      if (copyBytes(input, output, remaining)) appendProgramChange(f, watchers.rhythmChannel());
+      // Where the input ends inside the message the part takes its kind
+      // all the same, without the program change.
+      if (copyBytes(input, output, remaining)) {
+        appendProgramChange(f, watchers.rhythmChannel(), watchers.rhythmMap());
+      } else {
+        takePartKind(f.run, watchers.rhythmChannel(), watchers.rhythmMap());
+      }
       return;
     }
     if (act == Watchers::Act::replaced) {
@@ -388,7 +395,11 @@ void handleExclusive(FileRun& f, int firstLengthByte) {
 
 void takeWholeRhythmPartMessage(FileRun& f, const unsigned char* body) {
   const int channel = channelOfGsPart(body[5]);
-  if (takePartKind(f.run, channel, body[7])) appendProgramChange(f, channel);
+  if (rhythmMessageNeedsProgramChange(f.run.tables.destination)) {
+    appendProgramChange(f, channel, body[7]);
+  } else {
+    takePartKind(f.run, channel, body[7]);
+  }
 }
 
 }  // namespace tonewarp
