@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -185,6 +187,36 @@ TEST(ValueScan, GeneratedTextsReadAsTheCLibraryReadsThem) {
       }
     }
   }
+}
+
+// Every line of the shipped settings, whole and from its first comma on (where
+// the reader's value text begins), in every format.
+TEST(ValueScan, ShippedSettingsReadAsTheCLibraryReadsThem) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TONEWARP_SOURCE_DIR "/cfg")) {
+    if (entry.path().extension() != ".cfg") continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      line += '\n';
+      const std::size_t comma = line.find(',');
+      for (const std::string& text :
+           {line, comma == std::string::npos ? std::string() : line.substr(comma + 1)}) {
+        for (const std::string_view kinds : readerKinds) {
+          std::array<std::uint16_t, testing::maxScanKinds> bits;
+          bits.fill(untouched);
+          std::array<std::uint16_t, testing::maxScanKinds> expected = bits;
+          const int read = scanValues(text.c_str(), kinds, bits.data());
+          ASSERT_EQ(read, referenceScan(text.c_str(), kinds, expected.data()))
+              << entry.path() << ": " << testing::scanFormat(kinds) << " on \"" << text << "\"";
+          ASSERT_EQ(bits, expected) << entry.path() << ": " << testing::scanFormat(kinds) << " on \"" << text
+                                    << "\"";
+        }
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
