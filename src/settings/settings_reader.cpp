@@ -13,6 +13,7 @@
 #include "settings/line_reader.h"
 #include "settings/load_indexes.h"
 #include "settings/settings_check.h"
+#include "settings/value_scan.h"
 
 namespace tonewarp {
 
@@ -71,59 +72,31 @@ Section sectionOf(std::string_view header, Section current, bool& matched) {
   return current;
 }
 
-// "%hx , %hx , ..." or "%hu , %hu , ...": `count` conversions separated by
-// " , ", so that values may have blanks on either side of their commas.
-template <int count>
-constexpr std::array<char, 6 * count - 2> repeatedFormat(char conversion) {
-  std::array<char, 6 * count - 2> format{};
-  std::size_t at = 0;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) {
-      format[at++] = ' ';
-      format[at++] = ',';
-      format[at++] = ' ';
-    }
-    format[at++] = '%';
-    format[at++] = 'h';
-    format[at++] = conversion;
-  }
-  format[at] = '\0';
-  return format;
-}
-
-constexpr auto cellFormat = repeatedFormat<exclusiveLineCells>('x');
-constexpr auto voiceReserveFormat = repeatedFormat<16>('u');
-
-// sscanf gives EOF (-1) for a text without any conversion: nothing was read.
-int readCount(int scanned) { return std::max(scanned, 0); }
-
-// Up to 32 hexadecimal values of an exclusive row, from cell 0.
+// An exclusive row: up to 32 hexadecimal values, from cell 0.
 using RowCells = std::array<std::uint16_t, exclusiveLineCells>;
-template <std::size_t... index>
-int scanRow(const char* text, RowCells& cells, std::index_sequence<index...>) {
-  return std::sscanf(text, cellFormat.data(), &cells[index]...);
-}
+constexpr std::string_view rowKinds = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+static_assert(rowKinds.size() == static_cast<std::size_t>(exclusiveLineCells));
+
+int scanRow(const char* text, RowCells& cells) { return scanValues(text, rowKinds, cells.data()); }
 
 // ---- one data line: its values parsed, checked, stored ----
 
-// How a section's lines are read: the sscanf format, and per value its
-// conversion, 'd' (%hd), 'u' (%hu) or 'x' (%hx).
+// How a section's lines are read: per value its conversion, 'd' (signed
+// decimal), 'u' (unsigned decimal) or 'x' (hexadecimal), as value_scan.h reads them.
 struct Columns {
-  const char* format;
   std::string_view kinds;
 };
 
 constexpr std::size_t maxColumns = 16;
-constexpr Columns ccColumns{"%hd , %hd , %hd , %hd", "dddd"};
-constexpr Columns toneColumns{"%hu , %hu , %hu , %hd , %hu , %hu , %hu , %hd , %hd , %hd , %hd",
-                              "uuuduuudddd"};
-constexpr Columns drumNoteColumns{"%hd , %hd , %hd", "ddd"};
-constexpr Columns paramColumns{"%hd , %hd , %hd , %hd , %hd", "ddddd"};
-constexpr Columns moduleColumns{"%hd , %hd", "dd"};
-constexpr Columns voiceReserveColumns{voiceReserveFormat.data(), "uuuuuuuuuuuuuuuu"};
-constexpr Columns tempoColumns{"%hd , %hd", "dd"};
-constexpr Columns velocityColumns{"%hd , %hd , %hu", "ddu"};
-constexpr Columns excValueColumns{"%hx , %hd , %hd , %hu", "xddu"};
+constexpr Columns ccColumns{"dddd"};
+constexpr Columns toneColumns{"uuuduuudddd"};
+constexpr Columns drumNoteColumns{"ddd"};
+constexpr Columns paramColumns{"ddddd"};
+constexpr Columns moduleColumns{"dd"};
+constexpr Columns voiceReserveColumns{"uuuuuuuuuuuuuuuu"};
+constexpr Columns tempoColumns{"dd"};
+constexpr Columns velocityColumns{"ddu"};
+constexpr Columns excValueColumns{"xddu"};
 
 // The values of one line: each value's 16 bits as its conversion stored them
 // (a signed value in two's complement), 0 for every value the line does not
@@ -135,26 +108,9 @@ struct Values {
   std::int16_t signed16(std::size_t i) const { return static_cast<std::int16_t>(bits[i]); }
 };
 
-template <std::size_t... index>
-int scanInto(const char* text, const char* format, const std::array<void*, maxColumns>& at,
-             std::index_sequence<index...>) {
-  return std::sscanf(text, format, at[index]...);
-}
-
 Values parseValues(const char* text, const Columns& columns) {
-  std::array<short, maxColumns> signedValues{};
-  std::array<unsigned short, maxColumns> unsignedValues{};
-  std::array<void*, maxColumns> at{};
-  for (std::size_t i = 0; i < maxColumns; ++i) {
-    const bool isSigned = i < columns.kinds.size() && columns.kinds[i] == 'd';
-    at[i] = isSigned ? static_cast<void*>(&signedValues[i]) : static_cast<void*>(&unsignedValues[i]);
-  }
   Values values;
-  values.read = readCount(scanInto(text, columns.format, at, std::make_index_sequence<maxColumns>{}));
-  for (std::size_t i = 0; i < maxColumns; ++i) {
-    const bool isSigned = i < columns.kinds.size() && columns.kinds[i] == 'd';
-    values.bits[i] = isSigned ? static_cast<std::uint16_t>(signedValues[i]) : unsignedValues[i];
-  }
+  values.read = scanValues(text, columns.kinds, values.bits.data());
   return values;
 }
 
@@ -319,7 +275,7 @@ void SettingsLoad::openingLine(const char* text) {
       // The count stays: a second opening line writes over the same pattern.
       if (tables.exclusiveRuleCount < ConversionTables::exclusiveRuleCapacity) {
         RowCells cells;
-        const int read = readCount(scanRow(text, cells, std::make_index_sequence<exclusiveLineCells>{}));
+        const int read = scanRow(text, cells);
         std::copy_n(
             cells.begin(), read,
             tables.exclusiveRules[static_cast<std::size_t>(tables.exclusiveRuleCount)].pattern.begin());
@@ -566,7 +522,7 @@ void SettingsLoad::replacementLine(const char* text) {
   }
   const auto rule = static_cast<std::size_t>(tables.exclusiveRuleCount);
   RowCells cells;
-  const int read = readCount(scanRow(text, cells, std::make_index_sequence<exclusiveLineCells>{}));
+  const int read = scanRow(text, cells);
   std::copy_n(cells.begin(), read, tables.exclusiveRules[rule].replacement.begin());
   tables.exclusiveRuleLines[rule] = valueLine();
   if (read == 0) note("a replacement without a single cell");

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 build="${TONEWARP_FUZZ_BUILD:-build-fuzz}"
-targets=(convert_file plain_path settings_template track_assignments module_detection)
+targets=(convert_file plain_path settings_template track_assignments module_detection value_scan)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTONEWARP_FUZZ=ON -DTONEWARP_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzz}"
@@ -24,9 +24,9 @@ trap 'rm -rf "$work"' EXIT
 
 # Runs and input sizes per target: 10 to 30 seconds each on one core.
 declare -A runs=([convert_file]=15000 [plain_path]=10000 [settings_template]=30000 [track_assignments]=30000
-                 [module_detection]=150000)
+                 [module_detection]=150000 [value_scan]=1000000)
 declare -A maxLen=([convert_file]=8192 [plain_path]=8192 [settings_template]=4096 [track_assignments]=4096
-                   [module_detection]=8192)
+                   [module_detection]=8192 [value_scan]=256)
 # plain_path converts the cases of convert_file (twice each) and has no corpus of its own.
 declare -A corpusOf=([plain_path]=convert_file)
 

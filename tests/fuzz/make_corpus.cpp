@@ -1,10 +1,12 @@
 // tests/fuzz/make_corpus.cpp
 // Writes the seed corpus of the fuzz targets into DIR/convert_file,
-// DIR/settings_template, DIR/track_assignments and DIR/module_detection:
+// DIR/settings_template, DIR/track_assignments, DIR/module_detection and
+// DIR/value_scan:
 //   build-fuzz/tests/fuzz/make_fuzz_corpus tests/fuzz/corpus
 // The seeds are small and made here: the byte fixtures of the tests, GS- and
 // XG-style songs with exclusive messages, settings files with every section,
-// track assignment files, and songs of each module family for the detection.
+// track assignment files, songs of each module family for the detection, and
+// value texts with the edge cases of number reading.
 // Running it again writes the same files.
 #include <cstdio>
 #include <cstdlib>
@@ -465,6 +467,15 @@ void detectionSeeds(const std::filesystem::path& dir) {
             header(0, 1, 0xE728) + track(hex("87 68 F0 0A 41 10 42 12 40 00 7F 00 41 F7") + eot));
 }
 
+void valueSeeds(const std::filesystem::path& dir) {
+  auto seed = [&dir](const char* name, const std::string& values) { writeSeed(dir, name, text(values)); };
+  seed("tone_line", "8, 0, 24, -10, 0, 0, 25, 12, 1064, 0, 0\r\n");
+  seed("exclusive_row", "F0,41,10,42,12,40,00,7F,00,41,F7\n");
+  seed("hex_prefixes", "0x7F , 0X, 0x,-0x5 , +0xg");
+  seed("overflow", "99999999999999999999999,-9223372036854775808, 18446744073709551616");
+  seed("signs_and_blanks", " -5 ,\t+7\v,\f- 3, +, --1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,5 +488,6 @@ int main(int argc, char** argv) {
   settingsSeeds(root / "settings_template");
   trackSeeds(root / "track_assignments");
   detectionSeeds(root / "module_detection");
+  valueSeeds(root / "value_scan");
   return 0;
 }
