@@ -88,12 +88,8 @@ inline bool hasItsPartValues(const ChannelState& state) {
   // selected entry's source bank, else the load's bank without entry).
   const bool bankPrefix = state.bankMsb == unset;
   if (bankPrefix != (state.bankLsb == unset)) return false;
-  std::uint32_t bank = KeptSelections::bankKey(state.bankMsb, state.bankLsb);
-  if (bankPrefix) {
-    const ToneEntry* entry = selectedEntry(run.tables, state);
-    bank = entry != nullptr ? KeptSelections::bankKey(entry->srcBankMsb, entry->srcBankLsb)
-                            : selections.bankWithoutEntry(rhythm);
-  }
+  const std::uint32_t bank = bankPrefix ? selections.defaultBank(rhythm, state.entryIndex)
+                                        : KeptSelections::bankKey(state.bankMsb, state.bankLsb);
   const KeptSelection* kept = selections.find(rhythm, bank, program);
   if (kept == nullptr) return false;
   const KeptSelection& s = *kept;

@@ -322,7 +322,7 @@ void startSelections(ConversionRun& run) {
     const ProgramKey key = selectionKeyOf(run.tables, rhythm, unset, unset, 0);
     withoutEntry[rhythm ? 1 : 0] = KeptSelections::bankKey(key.bankMsb, key.bankLsb);
   }
-  run.selections.startLoad(run.report == nullptr && !run.maps.mergeRhythm, withoutEntry);
+  run.selections.startLoad(run.report == nullptr && !run.maps.mergeRhythm, run.tables, withoutEntry);
 }
 
 // The events written here break the source's running status.

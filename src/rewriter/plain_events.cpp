@@ -473,10 +473,16 @@ std::int32_t deltaOf(const unsigned char* in, const unsigned char* end) {
     if (plain && runOfPlainEvents(f, loop, count, left, event)) break;
     PlainState s{loop.window.in, loop.out, loop.running, loop.channelsUsed, force};
     bool exclusive = false;
-    if (!handOver(f, event, s) &&
-        !(exclusive = (event.byte == 0xF0 || event.byte == 0xF7) && handOverExclusive(f, event, s))) {
-      stopped = true;
-      break;
+    if (!handOver(f, event, s)) {
+      // A state of its own for the call, so that `s` stays in registers on
+      // the program change's way.
+      PlainState x = s;
+      exclusive = (event.byte == 0xF0 || event.byte == 0xF7) && handOverExclusive(f, event, x);
+      if (!exclusive) {
+        stopped = true;
+        break;
+      }
+      s = x;
     }
     taken += count - left + 1;
     loop.out = s.out;
