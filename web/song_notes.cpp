@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "mapping/channel_state.h"
 #include "mapping/control_change.h"
 #include "mapping/module_rules.h"
+#include "rewriter/replaced_message.h"
 #include "rewriter/rhythm_part_message.h"
 #include "rewriter/song_reader.h"
 
@@ -17,33 +17,16 @@ namespace {
 
 constexpr int keyCount = channelCount * 128;
 constexpr std::int32_t none = -1;
-constexpr std::uint8_t endOfExclusive = 0xF7;
-
-template <std::size_t N>
-bool startsWith(std::span<const std::uint8_t> body, const std::array<std::uint8_t, N>& head) {
-  return body.size() >= N && std::memcmp(body.data(), head.data(), N) == 0;
-}
 
 // The byte at which the exclusive rewriter replaces the whole message by a
-// reset or a voice reserve (the last byte of the head it recognised), or
-// none: after it no rhythm-part message of the same message counts.
+// reset or a voice reserve, or none: after it no rhythm-part message of the
+// same message counts.
 std::int64_t replacedAt(std::span<const std::uint8_t> body, const NoteRules& rules) {
-  constexpr std::array<std::uint8_t, 7> voiceReserveHead = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x10};
-  constexpr std::size_t voiceReserveLength = 25;
-  auto at = [](std::size_t length) { return static_cast<std::int64_t>(length) - 1; };
-  if (startsWith(body, gsResetBody)) return at(gsResetBody.size());
-  if (startsWith(body, gsModel1ResetBody)) return at(gsModel1ResetBody.size());
-  if (startsWith(body, xgSystemOnBody)) return at(xgSystemOnBody.size());
-  if (startsWith(body, gmSystemOnBody)) return at(gmSystemOnBody.size());
-  if (recognisesGm2Reset(rules.source, rules.destination) && startsWith(body, gm2SystemOnBody)) {
-    return at(gm2SystemOnBody.size());
-  }
   const bool voiceReserve = rules.tables != nullptr && rules.tables->voiceReserve[0] != unset;
-  if (voiceReserve && body.size() >= voiceReserveLength && startsWith(body, voiceReserveHead) &&
-      body[voiceReserveLength - 1] == endOfExclusive) {
-    return at(voiceReserveLength);
-  }
-  return none;
+  const auto n = static_cast<std::int32_t>(std::min<std::size_t>(body.size(), voiceReserveLength));
+  const HeadAct act =
+      headActOf(body.data(), n, voiceReserve, recognisesGm2Reset(rules.source, rules.destination));
+  return act.kind == HeadAct::Kind::none ? none : act.at;
 }
 
 // The part kinds and bank select MSBs of the 16 channels, as a conversion

@@ -52,6 +52,34 @@ enum ControllerKind : std::uint8_t {
 };
 constexpr int partIndexOf(std::uint8_t kind) { return kind - volumeController; }
 
+// A selector (an NRPN or RPN MSB or LSB) sets its byte of the selection and
+// clears the byte of the other kind at the same position, so that one
+// parameter is selected at a time: the channel's selection and the one kept
+// for a merged part follow the same rule.
+template <typename Selection>
+void takeSelector(Selection& s, std::uint8_t kind, std::uint8_t value) {
+  switch (kind) {
+    case nrpnLsbController:
+      s.nrpnLsb = value;
+      s.rpnLsb = unset;
+      return;
+    case nrpnMsbController:
+      s.nrpnMsb = value;
+      s.rpnMsb = unset;
+      return;
+    case rpnLsbController:
+      s.rpnLsb = value;
+      s.nrpnLsb = unset;
+      return;
+    case rpnMsbController:
+      s.rpnMsb = value;
+      s.nrpnMsb = unset;
+      return;
+    default:
+      return;
+  }
+}
+
 struct ChannelMaps {
   // Per note below 128: the note written and the velocity adjustment applied
   // to a note-on (a drum NOTE line's), and what the map was made for.

@@ -121,8 +121,7 @@ int drumInstrumentNote(ConversionRun& run, int channelNumber, int note) {
 // An NRPN LSB, mapped when it names a drum instrument.
 void writeNrpnLsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
   ChannelState& channel = run.channels[channelNumber];
-  channel.nrpnLsb = m;
-  channel.rpnLsb = unset;
+  takeSelector(channel, nrpnLsbController, m);
   int written = m;
   if (editsDrumInstrument(channel, channel.nrpnMsb)) {
     written = drumInstrumentNote(run, channelNumber, m);
@@ -137,8 +136,7 @@ void writeNrpnLsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
 void writeNrpnMsb(ConversionRun& run, int channelNumber, std::uint8_t m) {
   ChannelState& channel = run.channels[channelNumber];
   const bool wasDrum = editsDrumInstrument(channel, channel.nrpnMsb);
-  channel.nrpnMsb = m;
-  channel.rpnMsb = unset;
+  takeSelector(channel, nrpnMsbController, m);
   run.output.writeBytes(ccNrpnMsb, m);
   const bool isDrum = editsDrumInstrument(channel, m);
   if (wasDrum == isDrum || channel.nrpnLsb >= 128) return;
@@ -209,7 +207,7 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller, 
     case sustainPedalController:
       convertPedal(run, channelNumber, m, statusWritten);
       return;
-    // Each selector clears the selector of the other kind at the same position.
+    // Each selector clears the selector of the other kind at the same position (takeSelector).
     case nrpnLsbController:
       writeNrpnLsb(run, channelNumber, m);
       return;
@@ -217,12 +215,8 @@ void handleControlChange(ConversionRun& run, int channelNumber, int controller, 
       writeNrpnMsb(run, channelNumber, m);
       return;
     case rpnLsbController:
-      channel.rpnLsb = m;
-      channel.nrpnLsb = unset;
-      break;
     case rpnMsbController:
-      channel.rpnMsb = m;
-      channel.nrpnMsb = unset;
+      takeSelector(channel, kind, m);
       break;
     case soundController:
       writeSoundControllerNrpn(run, channel, *soundControllerOf(controller), m);

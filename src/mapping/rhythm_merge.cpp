@@ -55,26 +55,11 @@ void keepLeftOutControlChange(ConversionRun& run, int channel, int controller) {
       if (song.rpnMsb != 0 || song.rpnLsb != 0) return;
       kept.bendRange = static_cast<std::uint8_t>(dataEntryValue(run.tables, song, m));
       break;
-    // Each selector clears the selector of the other kind at its position,
-    // as handleControlChange keeps them.
     case nrpnLsbController:
-      song.nrpnLsb = m;
-      song.rpnLsb = unset;
-      kept.selected = true;
-      break;
     case nrpnMsbController:
-      song.nrpnMsb = m;
-      song.rpnMsb = unset;
-      kept.selected = true;
-      break;
     case rpnLsbController:
-      song.rpnLsb = m;
-      song.nrpnLsb = unset;
-      kept.selected = true;
-      break;
     case rpnMsbController:
-      song.rpnMsb = m;
-      song.nrpnMsb = unset;
+      takeSelector(song, kind, m);  // as handleControlChange keeps them
       kept.selected = true;
       break;
     default:

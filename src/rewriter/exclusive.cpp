@@ -40,6 +40,7 @@
 #include "mapping/program_change.h"
 #include "rewriter/exclusive_heads.h"
 #include "rewriter/module_messages.h"
+#include "rewriter/replaced_message.h"
 #include "rewriter/reset_messages.h"
 #include "rewriter/rhythm_part_message.h"
 #include "settings/curves.h"
@@ -49,35 +50,7 @@ namespace tonewarp {
 namespace {
 
 constexpr int endOfExclusive = 0xF7;
-constexpr std::int32_t noByte = INT32_MAX;  // no watcher acts in the bytes looked at
-
-// What the voice reserve and reset recognisers do with a message, from its
-// head: the byte at which one of them acts, or noByte.
-struct HeadAct {
-  enum class Kind { none, voiceReserve, reset };
-  Kind kind = Kind::none;
-  std::int32_t at = noByte;
-  ResetKind reset = ResetKind::gsReset;  // the reset recognised
-};
-
-template <std::size_t N>
-bool startsWith(const unsigned char* p, std::int32_t n, const std::array<std::uint8_t, N>& body) {
-  return n >= static_cast<std::int32_t>(N) && std::memcmp(p, body.data(), N) == 0;
-}
-
-// `p` holds the first `n` data bytes: all of the message's first 25, or as
-// many as the message or the input has. Only a voice reserve that the
-// settings replace acts, and GM2 System On only `withGm2`; the resets are
-// those of reset_messages.h, and at most one body begins a message.
-HeadAct headActOf(const unsigned char* p, std::int32_t n, bool haveVoiceReserve, bool withGm2) {
-  if (const RecognisedReset reset = recogniseReset(p, n, withGm2); reset.found)
-    return {HeadAct::Kind::reset, reset.length - 1, reset.kind};
-  if (haveVoiceReserve && n >= voiceReserveLength && startsWith(p, n, voiceReserveHead) &&
-      p[voiceReserveLength - 1] == endOfExclusive) {
-    return {HeadAct::Kind::voiceReserve, voiceReserveLength - 1, ResetKind::gsReset};
-  }
-  return {};
-}
+constexpr std::int32_t noByte = HeadAct::noByte;  // no watcher acts in the bytes looked at
 
 // The [EXCLUSIVE] rules still matching the message, as the nodes of the rule
 // tree they have reached: every rule compares its cell 1 with the first data

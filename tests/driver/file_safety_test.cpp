@@ -800,16 +800,20 @@ TEST(FileSafety, ABackupCopyThatFailsLeavesTheInputAsItWas) {
        japanese(Text::replaceFailed, {"song.mid", "Permission denied"})},
   };
   // clang-format on
-  for (const CopyCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
+  // The song converted in place in `dir` by the test build, under `faults`.
+  auto convertUnder = [&](const TempDir& dir, const std::string& faults) {
     writeFile(dir.file("song.mid"), song);
     writeFile(dir.file("gs2xg.cfg"), gsToXg);
     RunOptions options;
     options.program = e2e::testBuild;
     options.workDir = dir.path();
-    options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM," + c.fault);
-    const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+    options.environment.push_back("TONEWARP_TEST_FAIL=" + faults);
+    return e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const ProgramRun got = convertUnder(dir, "link:1:EPERM," + c.fault);
     EXPECT_EQ(got.exitStatus, 2) << got.err;
     EXPECT_EQ(got.err, c.err);
     EXPECT_EQ(e2e::listing(dir.path()), (std::vector<std::string>{"gs2xg.cfg", "song.mid"}));
@@ -817,13 +821,7 @@ TEST(FileSafety, ABackupCopyThatFailsLeavesTheInputAsItWas) {
   }
   // With no fault but the link's, the copy is the backup.
   TempDir dir;
-  writeFile(dir.file("song.mid"), song);
-  writeFile(dir.file("gs2xg.cfg"), gsToXg);
-  RunOptions options;
-  options.program = e2e::testBuild;
-  options.workDir = dir.path();
-  options.environment.push_back("TONEWARP_TEST_FAIL=link:1:EPERM");
-  const ProgramRun got = e2e::runProgram({"song.mid", "gs2xg.cfg"}, options);
+  const ProgramRun got = convertUnder(dir, "link:1:EPERM");
   EXPECT_EQ(got.exitStatus, 0) << got.err;
   EXPECT_EQ(readFile(dir.file("song.mi_")), song);
   EXPECT_NE(readFile(dir.file("song.mid")), song);
